@@ -223,6 +223,9 @@ TEST_F(MainWindowTest, SearchListsTheCheckedCategoriesInShiftJisOrder) {
         {"A'", true, true, true, true, {"A'1"}},     // a quote searches instead of failing
         {"   ", false, false, true, false, {"A'1", "P-1", "P-2"}},
         {"Z", true, true, true, true, {}},
+        {"?-#", true, true, true, true, {"B-100", "B-200", "P-1", "P-2", "S-1", "U-1"}},  // wildcards as typed
+        {"[!B]-", true, true, true, true, {"P-1", "P-2", "S-1", "U-1"}},
+        {"[B", true, true, true, true, {}},  // a '[' without its ']' stands for itself
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.find.toStdString());
@@ -239,7 +242,13 @@ TEST_F(MainWindowTest, SearchThatFailsLeavesAnEmptyWorkingList) {
     Start();
     OpenFile(DataFile("data.mdb", kItems));
     Search("B");
-    Search("[B");  // an unclosed class in the code pattern
+    // The search statement fails (its table is gone for a moment).
+    auto rename = [](const char* from, const char* to) {
+        frmItem->Dao->GetDatabase()->Prepare(std::string("ALTER TABLE ") + from + " RENAME TO " + to)->Step();
+    };
+    rename("MasItem", "MasItemAway");
+    Search("B");
+    rename("MasItemAway", "MasItem");
     EXPECT_EQ(Errors().size(), 1);
     EXPECT_EQ(List()->Count(), 0);
     EXPECT_EQ(frmItem->sbarPanel1->text(), "");

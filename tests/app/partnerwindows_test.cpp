@@ -150,10 +150,13 @@ TEST_F(PartnerWindowsTest, SearchListsSortsAndSelects) {
     EXPECT_FALSE(frmTori->ItemCopyAddAct->isEnabled());
     EXPECT_TRUE(frmTori->ItemDelAct->isEnabled());
 
-    // Prefix search on the name, taken literally, keeps the sort order.
+    // Prefix search on the name, with the wildcards as typed, keeps the sort
+    // order; a '[' without its ']' stands for itself.
     Search("山田");
     EXPECT_EQ(Lines(), (QStringList{"仕入先/S01", "払出先/S01"}));
-    Search("山*");
+    Search("*工");
+    EXPECT_EQ(Lines(), QStringList{"仕入先/A02"});
+    Search("山[");
     EXPECT_EQ(Lines(), QStringList{});
     EXPECT_EQ(frmTori->sbarPanel1->text(), "該当件数: 0件　　");
     EXPECT_FALSE(frmTori->PrintAct->isEnabled());

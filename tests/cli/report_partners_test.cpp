@@ -47,7 +47,13 @@ TEST_F(CliReportPartners, TextListsTheSearchInTheListOrder) {
         {"o'neil [", "S'1\t仕入先\tO'Neil [株]\tｵﾆｰﾙ\t--\t\t\n"},
         {"   ", "S'1\t仕入先\tO'Neil [株]\tｵﾆｰﾙ\t--\t\t\nS02\t仕入先\t山田商店\t\t\t\t\nZ9\t自達\t自社\t\t\t\t\n"
                "G01\t払出先\t山田外注\t山外\t06-111-2222\t06-111-3333\t大阪府\n"},
-        {"*", ""},
+        // The text is a pattern with the data file's wildcards; a '[' without
+        // its ']' stands for itself.
+        {"*", "S'1\t仕入先\tO'Neil [株]\tｵﾆｰﾙ\t--\t\t\nS02\t仕入先\t山田商店\t\t\t\t\nZ9\t自達\t自社\t\t\t\t\n"
+              "G01\t払出先\t山田外注\t山外\t06-111-2222\t06-111-3333\t大阪府\n"},
+        {"?田", "S02\t仕入先\t山田商店\t\t\t\t\nG01\t払出先\t山田外注\t山外\t06-111-2222\t06-111-3333\t大阪府\n"},
+        {"o'neil [株]", ""},
+        {"o'neil [[]株]", "S'1\t仕入先\tO'Neil [株]\tｵﾆｰﾙ\t--\t\t\n"},
     };
     for (const auto& c : cases) {
         r = Run({path, "--find", c.find, "--text"});

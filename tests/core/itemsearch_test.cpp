@@ -88,6 +88,7 @@ TEST_F(ItemSearchFile, CodePatternsThroughTheKeyRange) {
     Exec("INSERT INTO MasItem (CD, KBN) VALUES ('zeta', 0)");
     Exec("INSERT INTO MasItem (CD, KBN) VALUES ('AB01', 0)");
     Exec("INSERT INTO MasItem (CD, KBN) VALUES ('AB0X', 0)");
+    Exec("INSERT INTO MasItem (CD, KBN) VALUES ('AB[1', 0)");
     struct {
         const char* find;
         std::vector<std::string> codes;
@@ -97,6 +98,8 @@ TEST_F(ItemSearchFile, CodePatternsThroughTheKeyRange) {
         {"AB0#", {"AB01"}},  // the literal start ends before '#' (a digit)
         {"ab0?", {"AB01", "AB0X"}},
         {"AB0[!0-9]", {"AB0X"}},
+        {"AB[", {"AB[1"}},  // a '[' without its ']' stands for itself
+        {"AB[1", {"AB[1"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> got = Codes(Search({2, 1, 0, 3}, c.find));

@@ -91,10 +91,12 @@ TEST(PartnerSearch, StatementMatchesTheTextAsTyped) {
     EXPECT_EQ(ToriSearchStatement("   "), "SELECT * FROM MasTori");
     EXPECT_EQ(ToriSearchStatement("山"), "SELECT * FROM MasTori WHERE NAME LIKE '山*'");
     EXPECT_EQ(ToriSearchStatement(" 山 "), "SELECT * FROM MasTori WHERE NAME LIKE ' 山 *'");
-    EXPECT_EQ(ToriSearchStatement("O'[*?#]"), "SELECT * FROM MasTori WHERE NAME LIKE 'O''[[][*][?][#]]*'");
+    EXPECT_EQ(ToriSearchStatement("O'[*?#]"), "SELECT * FROM MasTori WHERE NAME LIKE 'O''[*?#]*'");
 }
 
-TEST_F(PartnerTest, SearchFindsNamesByPrefixExactly) {
+// The search text is a pattern with the engine's wildcards, as in the item
+// search; a '[' without its ']' stands for itself.
+TEST_F(PartnerTest, SearchTakesWildcardsAsTyped) {
     const char* names[] = {"山田商店", "山本", "大山", "O'Brien", "A*Z", "AZ", "[株]三共", "株三共", "#1工業", "11工業"};
     int i = 0;
     for (const char* n : names)
@@ -107,9 +109,13 @@ TEST_F(PartnerTest, SearchFindsNamesByPrefixExactly) {
         {"", {"山田商店", "山本", "大山", "O'Brien", "A*Z", "AZ", "[株]三共", "株三共", "#1工業", "11工業"}},
         {"山", {"山田商店", "山本"}},
         {"o'", {"O'Brien"}},  // letters without regard to case, as the data file compares
-        {"A*", {"A*Z"}},
+        {"A*", {"A*Z", "AZ"}},
+        {"A[*]", {"A*Z"}},
+        {"?山", {"大山"}},
+        {"[山大]", {"山田商店", "山本", "大山"}},
         {"[株", {"[株]三共"}},
-        {"#", {"#1工業"}},
+        {"#", {"11工業"}},
+        {"[#]", {"#1工業"}},
         {"無い", {}},
     };
     for (const auto& c : cases) {

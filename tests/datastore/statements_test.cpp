@@ -138,5 +138,8 @@ TEST(JetLikeMatcher, Wildcards) {
         {"表*", "表示", true},    {"?示", "表示", true},  {"ｱ*", "ｱｲ", true},       {"A[?]", "A?", true},
     };
     for (const auto& c : cases) EXPECT_EQ(JetLike(c.pat, c.text), c.want) << c.pat << " ~ " << c.text;
-    EXPECT_THROW(JetLike("[abc", "a"), std::invalid_argument);
+    // A '[' without its ']' is no class: it matches itself.
+    EXPECT_TRUE(JetLike("[abc*", "[abcd"));
+    EXPECT_FALSE(JetLike("[abc*", "a"));
+    EXPECT_TRUE(JetLike("A[B", "a[b"));
 }
