@@ -10,6 +10,10 @@ size_t CharCount(std::string_view utf8) {
     return n;
 }
 
+std::string TooLongMessage(const std::string& caption, size_t size, const std::string& note) {
+    return caption + "は" + note + std::to_string(size) + "文字以内で入力してください。";
+}
+
 std::string FieldTextsMessage(clsDao& dao, const std::string& table, const std::vector<sFieldText>& fields) {
     auto db = dao.GetDatabase();
     const TableInfo* info = db ? &db->Table(table) : nullptr;
@@ -20,7 +24,7 @@ std::string FieldTextsMessage(clsDao& dao, const std::string& table, const std::
                    "があります。\nこの文字は保存できません。別の文字で入力してください。";
         const ColumnInfo* c = info ? info->Find(f.column) : nullptr;
         if (c && c->size > 0 && CharCount(f.value) > static_cast<size_t>(c->size))
-            return f.caption + "は" + f.note + std::to_string(c->size) + "文字以内で入力してください。";
+            return TooLongMessage(f.caption, static_cast<size_t>(c->size), f.note);
     }
     return "";
 }

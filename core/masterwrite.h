@@ -14,6 +14,10 @@
 // them (code points).
 size_t CharCount(std::string_view utf8);
 
+// The message for a text longer than its field takes: caption + "は" +
+// note + size + "文字以内で入力してください。".
+std::string TooLongMessage(const std::string& caption, size_t size, const std::string& note = {});
+
 // A text about to be written to a column, with the caption the user knows
 // the field by (and a note for the message, such as how the length counts).
 struct sFieldText {

@@ -1,14 +1,43 @@
 #include "selectionlists.h"
 
 #include <algorithm>
+#include <string_view>
 
+#include "masterwrite.h"
 #include "settings.h"
+#include "udaoment.h"
 #include "ucommon.h"
 #include "usersettings.h"
 
 const char* SelectionListSection(SelectionListId id) {
     static const char* const sections[kSelectionListCount] = {"TANI", "SOUKO", "FLOW", "LINEN"};
     return sections[static_cast<int>(id)];
+}
+
+const char* SelectionListCaption(SelectionListId id) {
+    static const char* const captions[kSelectionListCount] = {"単位", "倉庫", "工程", "ライン"};
+    return captions[static_cast<int>(id)];
+}
+
+size_t SelectionListMaxLength(SelectionListId id) {
+    // The item columns the entries go to, from the one definition of the
+    // data file's layout.
+    static const char* const columns[kSelectionListCount] = {"TANI", "SOUKO", "FLOW", "LINE"};
+    for (const SchemaTable& t : VelmoSchema())
+        if (std::string_view(t.name) == "MasItem")
+            for (const SchemaColumn& c : t.columns)
+                if (std::string_view(c.name) == columns[static_cast<int>(id)]) return static_cast<size_t>(c.size);
+    return 0;
+}
+
+std::string SelectionListTooLongMessage(SelectionListId id) {
+    return TooLongMessage(SelectionListCaption(id), SelectionListMaxLength(id));
+}
+
+EntryEdit JudgeEntryEdit(SelectionListId id, const std::string& before, const std::string& after) {
+    size_t limit = SelectionListMaxLength(id), was = CharCount(before), now = CharCount(after);
+    if (now <= limit || now <= was) return EntryEdit::Take;
+    return now == was + 1 ? EntryEdit::Stop : EntryEdit::Refuse;
 }
 
 std::vector<std::string> ReadSelectionList(SelectionListId id, bool skipEmpty) {
@@ -49,9 +78,11 @@ bool clsSelectionList::Select(int index) {
     return true;
 }
 
+bool clsSelectionList::EditTextTooLong() const { return MaxLength > 0 && CharCount(Trim(EditText)) > MaxLength; }
+
 bool clsSelectionList::Add() {
     std::string t = Trim(EditText);
-    if (t.empty() || Contains(t)) return false;
+    if (t.empty() || EditTextTooLong() || Contains(t)) return false;
     Entries.push_back(t);
     Selected = static_cast<int>(Entries.size()) - 1;
     return true;
@@ -59,7 +90,7 @@ bool clsSelectionList::Add() {
 
 bool clsSelectionList::Replace() {
     std::string t = Trim(EditText);
-    if (t.empty() || Contains(t)) return false;
+    if (t.empty() || EditTextTooLong() || Contains(t)) return false;
     if (Selected < 0 || Selected >= static_cast<int>(Entries.size())) return false;
     Entries[Selected] = t;
     return true;
@@ -92,8 +123,11 @@ bool clsSelectionList::Down() {
 }
 
 void clsEnvSettings::Load() {
-    for (int i = 0; i < kSelectionListCount; ++i)
-        Lists[i].Load(ReadSelectionList(static_cast<SelectionListId>(i), true));
+    for (int i = 0; i < kSelectionListCount; ++i) {
+        auto id = static_cast<SelectionListId>(i);
+        Lists[i].Load(ReadSelectionList(id, true));
+        Lists[i].MaxLength = SelectionListMaxLength(id);
+    }
     for (int i = 0; i < 6; ++i) Captions[i] = ReadItemCaption(static_cast<ItemCaption>(i));
 }
 

@@ -14,6 +14,25 @@ constexpr int kSelectionListCount = 4;
 // "TANI", "SOUKO", "FLOW", "LINEN".
 const char* SelectionListSection(SelectionListId id);
 
+// The caption of a list's page and of the item field its entries go to
+// ("単位", "倉庫", "工程", "ライン").
+const char* SelectionListCaption(SelectionListId id);
+// Longest entry of a list, in characters as the data file counts them: the
+// width of the item column the entry is stored in (MasItem TANI, SOUKO,
+// FLOW, LINE). A longer entry could never be saved with an item.
+size_t SelectionListMaxLength(SelectionListId id);
+// "単位は4文字以内で入力してください。", as the item dialog says it.
+std::string SelectionListTooLongMessage(SelectionListId id);
+
+// What an entry box does with an edit that turns its text from `before`
+// into `after`. An edit that leaves the text within the list's length, or
+// does not lengthen it, is taken. A longer text is not taken: one character
+// more (a typed key) just stops at the limit; more at once (a paste, a drop,
+// a converted input) is refused with the message, so nothing is cut without
+// a word.
+enum class EntryEdit { Take, Stop, Refuse };
+EntryEdit JudgeEntryEdit(SelectionListId id, const std::string& before, const std::string& after);
+
 // Entries of a list as stored (a missing CNT counts 0, a missing key reads
 // empty). skipEmpty drops empty entries, so gaps close up; without it every
 // value is taken as read.
@@ -31,16 +50,21 @@ public:
     std::vector<std::string> Entries;
     int Selected = -1;
     std::string EditText;
+    // Characters an added or replacing text may have (0: no limit).
+    size_t MaxLength = 0;
 
     // Takes the entries; the first is selected and copied into the edit text.
     void Load(std::vector<std::string> entries);
     // A click on an entry: it becomes selected and goes into the edit text.
     bool Select(int index);
-    // The trimmed edit text is appended and selected, unless it is blank or
-    // already an entry.
+    // True when the trimmed edit text is longer than MaxLength: Add and
+    // Replace refuse it (the window says why).
+    bool EditTextTooLong() const;
+    // The trimmed edit text is appended and selected, unless it is blank,
+    // too long or already an entry.
     bool Add();
-    // The selected entry becomes the trimmed edit text, unless that is blank
-    // or already an entry, or nothing is selected.
+    // The selected entry becomes the trimmed edit text, unless that is
+    // blank, too long or already an entry, or nothing is selected.
     bool Replace();
     // Removes the selected entry; the one before it (or the new first one)
     // is selected and copied into the edit text. An emptied list keeps the

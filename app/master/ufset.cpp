@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "masterwidgets.h"
 #include "platform.h"
@@ -49,6 +50,7 @@ TfrmSet::TfrmSet(QWidget* parent) : QDialog(parent) {
         g->setRowStretch(5, 1);
         pgcMain->addTab(page, QString::fromUtf8(titles[i]));
         connect(p.lst, &QListWidget::currentRowChanged, this, [this, i] { ListSelect(i); });
+        connect(p.edt, &QLineEdit::textEdited, this, [this, i](const QString& text) { EntryEdited(i, text); });
         connect(p.btnAdd, &QPushButton::clicked, this, [this, i] { ListAdd(i); });
         connect(p.btnEdit, &QPushButton::clicked, this, [this, i] { ListReplace(i); });
         connect(p.btnDel, &QPushButton::clicked, this, [this, i] { ListDelete(i); });
@@ -127,7 +129,32 @@ void TfrmSet::ShowList(int list) {
         p.lst->setCurrentItem(nullptr);
         p.lst->clearSelection();
     }
-    SetEditText(p.edt, ToQ(l.EditText));
+    SetEntryText(list, ToQ(l.EditText));
+}
+
+void TfrmSet::SetEntryText(int list, const QString& text) {
+    SetEditText(Pages[list].edt, text);
+    entryTaken_[list] = text;
+}
+
+void TfrmSet::EntryEdited(int list, const QString& text) {
+    // The box holds no more than the item column takes; a longer text put in
+    // at once is refused whole with the message instead of being cut.
+    auto id = static_cast<SelectionListId>(list);
+    EntryEdit e = JudgeEntryEdit(id, ToStd(entryTaken_[list]), ToStd(text));
+    if (e == EntryEdit::Take) {
+        entryTaken_[list] = text;
+        return;
+    }
+    QLineEdit* edt = Pages[list].edt;
+    int cursor = edt->cursorPosition() - static_cast<int>(text.size() - entryTaken_[list].size());
+    edt->setText(entryTaken_[list]);
+    edt->setCursorPosition(std::max(cursor, 0));
+    if (e == EntryEdit::Refuse) {
+        // Shown after the box has finished its own handling of the input.
+        QString message = ToQ(SelectionListTooLongMessage(id));
+        QMetaObject::invokeMethod(this, [message] { Platform().Info(message); }, Qt::QueuedConnection);
+    }
 }
 
 void TfrmSet::RunListOp(int list, bool (clsSelectionList::*op)()) {
@@ -136,13 +163,23 @@ void TfrmSet::RunListOp(int list, bool (clsSelectionList::*op)()) {
     if ((l.*op)()) ShowList(list);
 }
 
-void TfrmSet::ListSelect(int list) {
+void TfrmSet::RunEntryOp(int list, bool (clsSelectionList::*op)()) {
     clsSelectionList& l = env_.Lists[list];
-    if (l.Select(Pages[list].lst->currentRow())) SetEditText(Pages[list].edt, ToQ(l.EditText));
+    l.EditText = ToStd(Pages[list].edt->text());
+    if (l.EditTextTooLong()) {
+        Platform().Info(ToQ(SelectionListTooLongMessage(static_cast<SelectionListId>(list))));
+        return;
+    }
+    RunListOp(list, op);
 }
 
-void TfrmSet::ListAdd(int list) { RunListOp(list, &clsSelectionList::Add); }
-void TfrmSet::ListReplace(int list) { RunListOp(list, &clsSelectionList::Replace); }
+void TfrmSet::ListSelect(int list) {
+    clsSelectionList& l = env_.Lists[list];
+    if (l.Select(Pages[list].lst->currentRow())) SetEntryText(list, ToQ(l.EditText));
+}
+
+void TfrmSet::ListAdd(int list) { RunEntryOp(list, &clsSelectionList::Add); }
+void TfrmSet::ListReplace(int list) { RunEntryOp(list, &clsSelectionList::Replace); }
 void TfrmSet::ListDelete(int list) { RunListOp(list, &clsSelectionList::Delete); }
 void TfrmSet::ListUp(int list) { RunListOp(list, &clsSelectionList::Up); }
 void TfrmSet::ListDown(int list) { RunListOp(list, &clsSelectionList::Down); }

@@ -3,6 +3,7 @@
 // The list rules live in clsSelectionList (core).
 #pragma once
 #include <QDialog>
+#include <QString>
 #include <array>
 
 #include "selectionlists.h"
@@ -58,8 +59,17 @@ private:
     // Runs a list operation on the model with the edit box's text and shows
     // the result.
     void RunListOp(int list, bool (clsSelectionList::*op)());
+    // Add and Replace: a text longer than the list takes is refused with the
+    // message (an entry read from the settings file may be that long).
+    void RunEntryOp(int list, bool (clsSelectionList::*op)());
     void ShowList(int list);
+    // The entry box's text as the window puts it in, and what the user
+    // changes in it (held to the list's length).
+    void SetEntryText(int list, const QString& text);
+    void EntryEdited(int list, const QString& text);
     QList<QLineEdit*> CaptionEdits() const;
 
     clsEnvSettings env_;
+    // The last text of each entry box that was taken.
+    std::array<QString, kSelectionListCount> entryTaken_;
 };

@@ -1,5 +1,8 @@
 // The environment settings dialog offscreen: what it loads, how its buttons
 // drive the lists, and that only OK writes the settings file.
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -102,6 +105,67 @@ TEST_F(SettingsDialogTest, ButtonsDriveTheListAndOkSaves) {
     // Each opening reloads from the file.
     dlg.LoadSettings();
     EXPECT_EQ(Items(dlg.Pages[0].lst), (QStringList{"個", "ｹｰｽ"}));
+}
+
+// An entry box takes no more than its item column holds: typing stops at
+// the limit, a longer text pasted at once is refused whole with a message, and
+// an entry of the settings file that is already too long cannot be added or
+// put in place of another.
+TEST_F(SettingsDialogTest, EntryBoxesHoldTheLengthOfTheirItemColumn) {
+    WriteText(ini.Path(), ToSjis("[FLOW]\r\nCNT=2\r\n1=ABCDEFGHIJ\r\n2=X\r\n"));
+    dlg.LoadSettings();
+    struct Case {
+        int list;
+        QString fits, tooLong;
+        QString message;
+    };
+    const Case cases[] = {
+        {0, "ﾀﾞｰｽ", "ﾀﾞｰｽ箱", "単位は4文字以内で入力してください。"},
+        {1, "第一倉庫東棟一階", "第一倉庫東棟一階奥", "倉庫は8文字以内で入力してください。"},
+        {3, "LINE-001", "LINE-0012", "ラインは8文字以内で入力してください。"},
+    };
+    auto type = [](QLineEdit* edt, const QString& text) {
+        for (QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(edt, &press);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        QLineEdit* edt = dlg.Pages[c.list].edt;
+        fake.calls.clear();
+        edt->selectAll();
+        type(edt, c.tooLong);
+        EXPECT_EQ(edt->text(), c.fits) << "typing stops at the limit";
+        QApplication::processEvents();
+        EXPECT_TRUE(fake.calls.empty());
+
+        edt->selectAll();
+        edt->del();
+        QApplication::clipboard()->setText(c.tooLong);
+        edt->paste();
+        QApplication::processEvents();
+        EXPECT_EQ(edt->text(), "") << "a longer paste is refused whole";
+        EXPECT_EQ(fake.Texts("info"), QStringList{c.message});
+        QApplication::clipboard()->setText(c.fits);
+        edt->paste();
+        EXPECT_EQ(edt->text(), c.fits);
+        dlg.Pages[c.list].btnAdd->click();
+        EXPECT_EQ(Items(dlg.Pages[c.list].lst).last(), c.fits);
+    }
+
+    const auto& flow = dlg.Pages[2];
+    EXPECT_EQ(flow.edt->text(), "ABCDEFGHIJ");
+    fake.calls.clear();
+    flow.btnDel->click();
+    EXPECT_EQ(Items(flow.lst), QStringList{"X"});
+    EXPECT_EQ(flow.edt->text(), "X");
+    flow.edt->setText("ABCDEFGHIJ");
+    for (QPushButton* b : {flow.btnAdd, flow.btnEdit}) {
+        b->click();
+        EXPECT_EQ(Items(flow.lst), QStringList{"X"});
+    }
+    EXPECT_EQ(fake.Texts("info"), QStringList(2, "工程は8文字以内で入力してください。"));
 }
 
 TEST_F(SettingsDialogTest, UnwritableSettingsAreReportedAndTheDialogStays) {

@@ -3,10 +3,12 @@
 // settings file.
 #include <gtest/gtest.h>
 
+#include "masterwrite.h"
 #include "selectionlists.h"
 #include "settings.h"
 #include "sjis.h"
 #include "testutil.h"
+#include "ucommon.h"
 #include "usersettings.h"
 
 namespace {
@@ -118,6 +120,71 @@ TEST(EnvSettings, GapsCloseUpAndKeysAboveTheCountStay) {
     env.Lists[1].Delete();
     env.Save();
     EXPECT_EQ(ini.ReadString("SOUKO", "CNT", ""), "0");
+}
+
+// A list takes no entry longer than the item column it ends up in (counted
+// in characters as the data file counts them), so every entry can be saved
+// with an item. Entries already in the file stay as they are.
+TEST(EnvSettings, EntriesNoLongerThanTheirItemColumn) {
+    ScopedSettings s;
+    WriteText(s.path, ToSjis("[FLOW]\r\nCNT=1\r\n1=ABCDEFGHIJ\r\n"));
+    clsEnvSettings env;
+    env.Load();
+    EXPECT_EQ(env.Lists[2].Entries, std::vector<std::string>{"ABCDEFGHIJ"});
+    struct Case {
+        int list;
+        const char* fits;
+        const char* tooLong;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, " ｹｰｽ箱 ", "ｹｰｽ箱入", "単位は4文字以内で入力してください。"},
+        {1, "第一倉庫東棟一階", "第一倉庫東棟一階奥", "倉庫は8文字以内で入力してください。"},
+        {2, "ABCDEFGH", "ABCDEFGHI", "工程は8文字以内で入力してください。"},
+        {3, "LINE-001", "LINE-0001", "ラインは8文字以内で入力してください。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        clsSelectionList& l = env.Lists[c.list];
+        EXPECT_EQ(SelectionListTooLongMessage(static_cast<SelectionListId>(c.list)), c.message);
+        size_t before = l.Entries.size();
+        l.EditText = c.tooLong;
+        EXPECT_TRUE(l.EditTextTooLong());
+        EXPECT_FALSE(l.Add());
+        l.EditText = c.fits;
+        EXPECT_FALSE(l.EditTextTooLong());
+        EXPECT_TRUE(l.Add());
+        l.EditText = c.tooLong;
+        EXPECT_FALSE(l.Replace());
+        EXPECT_EQ(l.Entries.size(), before + 1);
+        EXPECT_EQ(CharCount(l.Entries.back()), CharCount(Trim(c.fits)));
+    }
+}
+
+// How an entry box takes an edit: within the length, or not longer than
+// before, it is taken; one character past the limit stops there; more at
+// once is refused (and the window says why).
+TEST(EnvSettings, EntryBoxEditsStopOrAreRefusedAtTheLength) {
+    struct Case {
+        SelectionListId id;
+        const char* before;
+        const char* after;
+        EntryEdit want;
+    };
+    const Case cases[] = {
+        {SelectionListId::Tani, "ｹｰｽ", "ｹｰｽ箱", EntryEdit::Take},
+        {SelectionListId::Tani, "ｹｰｽ箱", "ｹｰｽ箱入", EntryEdit::Stop},         // a typed key
+        {SelectionListId::Tani, "", "ｹｰｽ箱入", EntryEdit::Refuse},           // a paste
+        {SelectionListId::Tani, "ｹｰ", "ｹｰｽ箱入", EntryEdit::Refuse},         // two at once
+        {SelectionListId::Souko, "", "第一倉庫東棟一階", EntryEdit::Take},
+        {SelectionListId::Souko, "", "第一倉庫東棟一階奥", EntryEdit::Refuse},
+        {SelectionListId::Linen, "LINE-001", "LINE-0010", EntryEdit::Stop},
+        {SelectionListId::Flow, "ABCDEFGHIJ", "ABCDEFGHI", EntryEdit::Take},  // an old long entry shortened
+        {SelectionListId::Flow, "ABCDEFGHIJ", "ABCDEFGHIK", EntryEdit::Take},
+        {SelectionListId::Flow, "ABCDEFGHIJ", "ABCDEFGHIJK", EntryEdit::Stop},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JudgeEntryEdit(c.id, c.before, c.after), c.want) << c.before << " -> " << c.after;
 }
 
 TEST(EnvSettings, CaptionsDefaultOnlyWhenMissingAndSaveTrimmed) {
