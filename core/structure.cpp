@@ -561,17 +561,40 @@ int clsStructure::LoadItems(bool showProgress) {
 // ---------------------------------------------------------------------------
 // Tree and list
 
+int clsStructure::TreeNext(int line) const {
+    // Removed lines and parts make no node.
+    int child = ChildId(line);
+    if (lines_[static_cast<size_t>(line)].Removed) return -1;
+    int item = itemOf_[static_cast<size_t>(child)];
+    return item && items_[static_cast<size_t>(item)].Kbn == 0 ? -1 : child;
+}
+
 void clsStructure::WalkTree(const std::string& code, int node, const std::function<int(int, int)>& addNode) {
     clsIdPath path(codes_, cycles_);
     WalkDepthFirst(
         FindId(code), node, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
-        [this](int a) {
-            int child = ChildId(a);
-            if (lines_[static_cast<size_t>(a)].Removed) return -1;
-            int item = itemOf_[static_cast<size_t>(child)];
-            return item && items_[static_cast<size_t>(item)].Kbn == 0 ? -1 : child;
-        },
+        [this](int a) { return TreeNext(a); },
         [&](int a, int parentNode) { return WalkStep{true, addNode(parentNode, a)}; }, [](int) {});
+}
+
+std::vector<int> clsStructure::TreeLines(const std::string& code) const {
+    std::vector<int> out;
+    int id = FindId(code);
+    if (id < 0) return out;
+    for (int a : ParentLines(id))
+        if (TreeNext(a) >= 0) out.push_back(a);
+    return out;
+}
+
+unsigned long long clsStructure::CountTreeNodes(const std::string& code) {
+    return CountLinesOnPaths(
+        FindId(code), codes_.size(), [this](int id) -> const std::vector<int>& { return ParentLines(id); },
+        [this](int a) { return TreeNext(a); }, [](int) { return true; },
+        [this](const std::vector<int>& loop) {
+            std::vector<std::string> names;
+            for (int id : loop) names.push_back(codes_[static_cast<size_t>(id)]);
+            cycles_.Record(names);
+        });
 }
 
 std::vector<int> clsStructure::CollectBelow(const std::string& code, bool allLevels) {
@@ -873,6 +896,10 @@ std::string GroupedCount(unsigned long long n) {
 
 std::string ListRowsQuestion(unsigned long long rows) {
     return "一覧は " + GroupedCount(rows) + " 行になります。\n表示しますか？";
+}
+
+std::string TreeNodesQuestion(unsigned long long nodes) {
+    return "ツリーは " + GroupedCount(nodes) + " 項目になります。\nすべて表示しますか？";
 }
 
 std::string PrintLinesQuestion(unsigned long long lines) {

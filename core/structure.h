@@ -222,6 +222,13 @@ public:
     // makes a node and the walk goes on below it, unless the child closes a
     // loop (then the node is made and the loop recorded).
     void WalkTree(const std::string& code, int node, const std::function<int(int node, int line)>& addNode);
+    // The lines of the nodes WalkTree makes right below code, in order (a
+    // tree built one level at a time).
+    std::vector<int> TreeLines(const std::string& code) const;
+    // The nodes WalkTree makes below code (one per path), counted over the
+    // shared codes without walking every path. A stored loop is recorded
+    // as WalkTree records it.
+    unsigned long long CountTreeNodes(const std::string& code);
 
     // The lines the list shows below code: the direct lines, or with
     // allLevels every line below code once per path, the lines below a child
@@ -312,6 +319,8 @@ private:
     double RollUp(int id, RollUpCall& call);
     const std::vector<int>& ParentLines(int id) const { return byParent_[static_cast<size_t>(id)]; }
     int ChildId(int line) const { return lineIds_[static_cast<size_t>(line)].second; }
+    // The code beyond a line that makes a tree node, -1 for none.
+    int TreeNext(int line) const;
     // Number of lines below id once per path (all levels), or only those
     // whose child has an item record; memoised over shared codes.
     unsigned long long CountPaths(int id, bool withItemOnly);
@@ -357,6 +366,9 @@ std::string GroupedCount(unsigned long long n);
 // The questions before a list or a printout of that many rows.
 std::string ListRowsQuestion(unsigned long long rows);
 std::string PrintLinesQuestion(unsigned long long lines);
+// The question before a tree of that many nodes is built whole (declined,
+// the window builds a level when it is opened).
+std::string TreeNodesQuestion(unsigned long long nodes);
 
 // Every row of an iStruct statement (SELECT *), in its order.
 std::vector<clsStructure::sData> ReadLineRows(Statement& st);

@@ -98,10 +98,12 @@ inline unsigned long long SaturatingAdd(unsigned long long a, unsigned long long
 // The number of lines WalkDepthFirst would visit from top with every step
 // descending, counting a line when counts(line) is true, without walking
 // every path: a sum over the lines of each code, memoised per code (codes:
-// the number of code numbers). A line that closes a loop counts itself only.
-template <class LinesOf, class NextOf, class Counts>
+// the number of code numbers). A line that closes a loop counts itself only;
+// onLoop(codes) hears of it, with the codes from the repeated one down to it
+// again.
+template <class LinesOf, class NextOf, class Counts, class OnLoop>
 unsigned long long CountLinesOnPaths(int top, size_t codes, const LinesOf& linesOf, const NextOf& nextOf,
-                                     const Counts& counts) {
+                                     const Counts& counts, const OnLoop& onLoop) {
     if (top < 0) return 0;
     struct Frame {
         int code;
@@ -123,7 +125,14 @@ unsigned long long CountLinesOnPaths(int top, size_t codes, const LinesOf& lines
             size_t n = static_cast<size_t>(next);
             if (counts(a)) f.total = SaturatingAdd(f.total, 1);
             if (state[n] == 2) f.total = SaturatingAdd(f.total, memo[n]);
-            else if (state[n] == 0) {
+            else if (state[n] == 1) {
+                std::vector<int> loop;
+                size_t k = stack.size();
+                while (k > 0 && stack[k - 1].code != next) --k;
+                for (size_t j = k > 0 ? k - 1 : 0; j < stack.size(); ++j) loop.push_back(stack[j].code);
+                loop.push_back(next);
+                onLoop(loop);
+            } else {
                 state[n] = 1;
                 stack.push_back({next, 0, 0});  // f is not used after a push
             }
@@ -137,4 +146,10 @@ unsigned long long CountLinesOnPaths(int top, size_t codes, const LinesOf& lines
         else stack.back().total = SaturatingAdd(stack.back().total, memo[i]);
     }
     return result;
+}
+
+template <class LinesOf, class NextOf, class Counts>
+unsigned long long CountLinesOnPaths(int top, size_t codes, const LinesOf& linesOf, const NextOf& nextOf,
+                                     const Counts& counts) {
+    return CountLinesOnPaths(top, codes, linesOf, nextOf, counts, [](const std::vector<int>&) {});
 }

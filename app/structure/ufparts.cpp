@@ -24,6 +24,7 @@
 #include "installpaths.h"
 #include "listmodel.h"
 #include "listsort.h"
+#include "structwalk.h"
 #include "platform.h"
 #include "ucommon.h"
 #include "ufmsg.h"
@@ -235,6 +236,8 @@ void TfrmParts::BuildForm() {
     treeSt->setContextMenuPolicy(Qt::CustomContextMenu);
     treeSt->installEventFilter(this);
     connect(treeSt, &QTreeWidget::currentItemChanged, this, [this] { RunCommand([this] { treeStChange(); }); });
+    connect(treeSt, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* node) { RunCommand([this, node] { treeStExpanded(node); }); });
     connect(treeSt, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { mnuTree->popup(treeSt->viewport()->mapToGlobal(p)); });
     lvMain->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -332,6 +335,7 @@ void TfrmParts::LoadStructure() {
         ProgressClose();
         throw;
     }
+    ChooseTreeBuild();
     RebuildTree();
     ProgressClose();
     InitList(false);
@@ -361,13 +365,58 @@ int TfrmParts::LoadLines(const QString& code) { return S.LoadLines(ToStd(code));
 
 void TfrmParts::LoadItems(int showProgress) { S.LoadItems(showProgress == 1); }
 
+namespace {
+// Set on a node whose children are not made yet (a tree built by level).
+constexpr int kChildrenLaterRole = Qt::UserRole + 1;
+}  // namespace
+
 void TfrmParts::BuildTree(QTreeWidgetItem* node, const QString& code) {
     auto line = [this](int a) -> const sData& { return S.Lines()[static_cast<size_t>(a)]; };
-    panes_.AddNodes(
-        node, [&](const std::function<int(int, int)>& add) { S.WalkTree(ToStd(code), 0, add); },
-        [&](int a) { return ToQ(line(a).ChildCode); },
-        [&](int a) { return ChildImage(S.Category(line(a).ChildCode), line(a).Cflg); },
-        [&](int a) { return line(a).Kflg == 0; });
+    auto text = [&](int a) { return ToQ(line(a).ChildCode); };
+    auto image = [&](int a) { return ChildImage(S.Category(line(a).ChildCode), line(a).Cflg); };
+    auto dimmed = [&](int a) { return line(a).Kflg == 0; };
+    if (!treeByLevel_) {
+        panes_.AddNodes(node, [&](const std::function<int(int, int)>& add) { S.WalkTree(ToStd(code), 0, add); },
+                        text, image, dimmed);
+        return;
+    }
+    // One level; a node gets its children when it is opened. A child whose
+    // code is the node's or lies above it closes a loop and opens no further.
+    node->setData(0, kChildrenLaterRole, false);
+    std::vector<QTreeWidgetItem*> made = panes_.AddNodes(
+        node,
+        [&](const std::function<int(int, int)>& add) {
+            for (int a : S.TreeLines(ToStd(code))) add(0, a);
+        },
+        text, image, dimmed, false);
+    for (QTreeWidgetItem* n : made) {
+        std::string child = ToStd(NodeCode(n));
+        bool loop = false;
+        for (QTreeWidgetItem* up = node; up && !loop; up = up->parent()) loop = ToStd(NodeCode(up)) == child;
+        if (loop || S.TreeLines(child).empty()) continue;
+        n->setData(0, kChildrenLaterRole, true);
+        n->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+    node->setExpanded(true);
+}
+
+void TfrmParts::ChooseTreeBuild() {
+    unsigned long long nodes = 0;
+    for (int line : S.RootLines())
+        nodes = SaturatingAdd(SaturatingAdd(nodes, 1), S.CountTreeNodes(S.Lines()[static_cast<size_t>(line)].ChildCode));
+    treeByLevel_ = false;
+    if (nodes <= kRowsAskAbove) return;
+    ProgressClose();
+    treeByLevel_ = !Platform().Question(ToQ(TreeNodesQuestion(nodes)), QStringLiteral("情報"), false);
+}
+
+void TfrmParts::treeStExpanded(QTreeWidgetItem* node) {
+    if (!node || !node->data(0, kChildrenLaterRole).toBool()) return;
+    QSignalBlocker block(treeSt);
+    treeSt->setUpdatesEnabled(false);
+    BuildTree(node, NodeCode(node));
+    treeSt->setUpdatesEnabled(true);
+    ApplyNameDisplay();
 }
 
 int TfrmParts::NodeLine(QTreeWidgetItem* node) const { return node ? node->data(0, Qt::UserRole).toInt() : 0; }
@@ -525,10 +574,10 @@ void StructurePanes::ShowRows(std::vector<ListRow> rows, int sortColumn, const Q
     list->setUpdatesEnabled(true);
 }
 
-void StructurePanes::AddNodes(QTreeWidgetItem* node,
-                              const std::function<void(const std::function<int(int, int)>&)>& walk,
-                              const std::function<QString(int)>& text, const std::function<int(int)>& image,
-                              const std::function<bool(int)>& dimmed) {
+std::vector<QTreeWidgetItem*> StructurePanes::AddNodes(
+    QTreeWidgetItem* node, const std::function<void(const std::function<int(int, int)>&)>& walk,
+    const std::function<QString(int)>& text, const std::function<int(int)>& image,
+    const std::function<bool(int)>& dimmed, bool expand) {
     std::vector<QTreeWidgetItem*> nodes{node};
     walk([&](int parent, int line) {
         auto* item = new QTreeWidgetItem(nodes[static_cast<size_t>(parent)], QStringList(text(line)));
@@ -539,7 +588,10 @@ void StructurePanes::AddNodes(QTreeWidgetItem* node,
         nodes.push_back(item);
         return static_cast<int>(nodes.size()) - 1;
     });
-    for (QTreeWidgetItem* n : nodes) n->setExpanded(true);
+    if (expand)
+        for (QTreeWidgetItem* n : nodes) n->setExpanded(true);
+    nodes.erase(nodes.begin());
+    return nodes;
 }
 
 ListRow StructureListRow(const QStringList& texts, const clsStructure::sListRow& row) {

@@ -58,11 +58,12 @@ struct StructurePanes {
     // Shows the rows, sorted by sortColumn; selects the first direct row
     // whose code is selectCode.
     void ShowRows(std::vector<ListRow> rows, int sortColumn, const QString& selectCode);
-    // Adds below node one node per line a walk reports, and expands them.
-    void AddNodes(QTreeWidgetItem* node,
-                  const std::function<void(const std::function<int(int node, int line)>&)>& walk,
-                  const std::function<QString(int line)>& text, const std::function<int(int line)>& image,
-                  const std::function<bool(int line)>& dimmed);
+    // Adds below node one node per line a walk reports, and expands them
+    // (with expand false they stay closed). Returns the new nodes.
+    std::vector<QTreeWidgetItem*> AddNodes(
+        QTreeWidgetItem* node, const std::function<void(const std::function<int(int node, int line)>&)>& walk,
+        const std::function<QString(int line)>& text, const std::function<int(int line)>& image,
+        const std::function<bool(int line)>& dimmed, bool expand = true);
 };
 // A list row of a structure list: blue when indirect, grey when not managed.
 ListRow StructureListRow(const QStringList& texts, const clsStructure::sListRow& row);
@@ -167,6 +168,11 @@ private:
     void ReportLoops();
     // The whole tree from the memory: the roots and what lies below them.
     void RebuildTree();
+    // A tree of more nodes than kRowsAskAbove is built whole only when the
+    // user agrees; otherwise (treeByLevel_) BuildTree adds one level and a
+    // node's children are made when it is opened.
+    void ChooseTreeBuild();
+    void treeStExpanded(QTreeWidgetItem* node);
     void ShowModes();
     // False when the print list is too long and the user declines it.
     bool PrintAgreed();
@@ -182,4 +188,5 @@ private:
     clsStructure S;
     StructurePanes panes_;
     long long lastPaint_ = 0;
+    bool treeByLevel_ = false;
 };

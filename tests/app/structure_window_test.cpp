@@ -499,4 +499,56 @@ TEST_F(StructureWindow, ListsAndPrintoutsOfMillionsOfRowsOnlyWhenAgreed) {
     EXPECT_EQ(frmParts->lvMain->Model()->Count(), 1000);
 }
 
+TEST_F(StructureWindow, TreeOfMillionsOfNodesIsBuiltByLevelUnlessAgreed) {
+    // R holds a lattice of 20 levels of two units, each holding both units of
+    // the next level, and a loop back to R at the bottom: a node per path,
+    // 2,621,439 nodes with R (2^21 - 2 units, 2^19 ends of the loop). Declined
+    // (No is the default), the tree is made one level at a time, as the user
+    // opens the nodes; the loop is still reported.
+    std::string items = "R:2:0 P:0:1 ", lines = "R>P*1 ";
+    for (int lv = 1; lv <= 20; ++lv)
+        for (char k : {'a', 'b'}) {
+            std::string c = "L" + std::to_string(lv) + k;
+            items += c + ":1:1 ";
+            if (lv == 1) lines += "R>" + c + "*1 ";
+            else
+                for (char p : {'a', 'b'}) lines += "L" + std::to_string(lv - 1) + p + ">" + c + "*1 ";
+        }
+    lines += "L20a>R*1 ";
+    InsertItems(*frmItem->Dao, items);
+    InsertLines(*frmItem->Dao, lines);
+    Open({"R"});
+    EXPECT_EQ(fake.Texts("question"), QStringList{"ツリーは 2,621,439 項目になります。\nすべて表示しますか？"});
+    std::string loop = "構成がループしています: R";
+    for (int lv = 1; lv <= 20; ++lv) loop += " → L" + std::to_string(lv) + "a";
+    EXPECT_EQ(fake.Texts("info"), QStringList{QString::fromStdString(loop + " → R")});
+    QTreeWidget* tree = frmParts->treeSt;
+    EXPECT_EQ(Tree(tree), "R\n L1a\n L1b\n");
+    QTreeWidgetItem* l1a = Node(tree, "L1a");
+    EXPECT_FALSE(l1a->isExpanded());
+    EXPECT_EQ(l1a->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    tree->expandItem(l1a);
+    EXPECT_EQ(Tree(tree), "R\n L1a\n  L2a\n  L2b\n L1b\n");
+
+    // Down to the bottom: the line back to R closes the loop, R opens no
+    // further. Names are shown on the nodes made later too.
+    frmParts->actNameDisp->trigger();
+    QTreeWidgetItem* n = Node(tree, "name of L2a");
+    for (int lv = 3; lv <= 20; ++lv) {
+        ASSERT_NE(n, nullptr) << lv;
+        tree->expandItem(n);
+        n = n->child(0);
+    }
+    tree->expandItem(n);
+    ASSERT_EQ(n->childCount(), 1);
+    EXPECT_EQ(n->child(0)->text(0), "name of R");
+    EXPECT_EQ(n->child(0)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+
+    // The list of a node follows the selection as in a whole tree.
+    tree->setCurrentItem(Node(tree, "name of L1b"));
+    EXPECT_EQ(frmParts->lvMain->Model()->Count(), 2);
+    EXPECT_EQ(fake.Texts("question").size(), 1);
+}
+
 }  // namespace

@@ -472,6 +472,15 @@ TEST_F(Structure, RowCountsMatchTheRowsMade) {
             for (bool allLevels : {false, true})
                 EXPECT_EQ(s.CountListRows(c.code, allLevels), s.FillList(c.code, allLevels).Rows.size());
             EXPECT_EQ(s.CountPrintLines(), s.PartsReportLines().size());
+            // The tree: parts make no node, a loop ends at the repeated code.
+            unsigned long long treeNodes = 0;
+            std::vector<int> firstLevel;
+            s.WalkTree(c.code, 0, [&](int parent, int line) {
+                if (parent == 0) firstLevel.push_back(line);
+                return static_cast<int>(++treeNodes);
+            });
+            EXPECT_EQ(s.CountTreeNodes(c.code), treeNodes);
+            EXPECT_EQ(s.TreeLines(c.code), firstLevel);
         }
         clsParentSearch p(&dao);
         p.SearchParents("P");
@@ -504,6 +513,10 @@ TEST_F(Structure, LatticeRowsAreCountedNotMade) {
     EXPECT_EQ(s.CostTotal("R", true), static_cast<double>(rows + 1));
     EXPECT_GT(s.CountListRows("R", true), kRowsAskAbove);
     EXPECT_EQ(ListRowsQuestion(rows), "一覧は 33,554,430 行になります。\n表示しますか？");
+    // The tree has a node per path too (no parts here): counted, not built.
+    EXPECT_EQ(s.CountTreeNodes("R"), rows);
+    EXPECT_EQ(s.TreeLines("L1a").size(), 2u);
+    EXPECT_EQ(TreeNodesQuestion(rows), "ツリーは 33,554,430 項目になります。\nすべて表示しますか？");
     clsParentSearch p(&dao);
     p.SearchParents("L24a");
     // Up from L24a: 2^k rows on each level k = 1 ... 23, then one line to R
