@@ -1,5 +1,6 @@
 #include "filecommands.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "corever.h"
@@ -77,9 +78,25 @@ bool NewDataFile(clsDao& dao, const std::string& name) {
 }
 
 SaveAsResult SaveDataFileAs(clsDao& dao, const std::string& name, std::string* error) {
+    // A folder that is missing or cannot be written is named with the
+    // user's file before anything is closed (the copy would first fail on
+    // its temporary file, with the system's text).
+    std::string folder = DirName(name);
+    struct stat st;
+    std::string refused;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        refused = "フォルダ '" + folder + "' がないため、データファイル '" + name + "' に保存できません。\n";
+    else if (!IsWritableDir(folder) && !SameFile(dao.GetPath(), name))
+        refused = "フォルダ '" + folder + "' に書き込めないため、データファイル '" + name + "' に保存できません。\n";
+    if (!refused.empty()) {
+        if (error) *error = refused;
+        return SaveAsResult::CopyFailed;
+    }
     std::string previous = dao.GetPath();
     if (!previous.empty()) dao.Close();
-    if (!CopyFileAtomic(previous, name, error)) {
+    std::string reason;
+    if (!CopyFileAtomic(previous, name, &reason)) {
+        if (error) *error = name + " に保存できませんでした。\n(" + reason + ")\n";
         if (!previous.empty()) dao.OpenDatabase(previous);
         return SaveAsResult::CopyFailed;
     }

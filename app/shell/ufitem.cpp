@@ -442,7 +442,7 @@ void TfrmItem::FileSaveActExecute() {
     switch (SaveDataFileAs(*Dao, n, &error)) {
         case SaveAsResult::Saved: SetCaptionFor(n); return;
         case SaveAsResult::CopyFailed:
-            Platform().Info(ToQ(n + " に保存できませんでした。\n(" + error + ")\n"));
+            Platform().Info(ToQ(error));
             break;
         case SaveAsResult::OpenFailed: break;
     }

@@ -160,6 +160,21 @@ TEST_F(FileCommandsTest, SaveAsThatFailsLeavesNoHalfFile) {
     EXPECT_EQ(Caption(), CaptionOf(data));
 }
 
+TEST_F(FileCommandsTest, SaveAsIntoAReadOnlyFolderSaysSoInWords) {
+    if (RerunAsNobody()) return;
+    std::string ro = dir.File("ro");
+    ASSERT_EQ(mkdir(ro.c_str(), 0555), 0);
+    fake.fileNames.push_back(QString::fromStdString(ro + "/copy.mdb"));
+    frmItem->FileSaveAct->trigger();
+    EXPECT_EQ(Infos(), QStringList{QString::fromStdString("フォルダ '" + ro + "' に書き込めないため、データファイル '" + ro +
+                                                          "/copy.mdb' に保存できません。\n")});
+    EXPECT_EQ(OpenPath(), data);
+    EXPECT_EQ(Caption(), CaptionOf(data));
+    Search();
+    EXPECT_EQ(List()->Count(), 2);
+    chmod(ro.c_str(), 0755);
+}
+
 TEST_F(FileCommandsTest, CompactReopensTheSameFile) {
     frmItem->Dao->Execute("DELETE FROM MasItem WHERE CD = 'P-1'");
     fake.answers.push_back(true);

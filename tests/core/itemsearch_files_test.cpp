@@ -2,10 +2,15 @@
 // connection between data files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "dbfixture.h"
 #include "filecommands.h"
 #include "fileutil.h"
 #include "mainsettings.h"
+#include "unprivileged.h"
 #include "verror.h"
 
 TEST(MainSettings, DefaultsWithoutAFile) {
@@ -167,6 +172,35 @@ TEST_F(DataFileMoves, SaveAsOntoTheOpenFileLeavesItIntact) {
     EXPECT_EQ(SaveDataFileAs(dao, dir.File("no-such-folder/copy.mdb"), &error), SaveAsResult::CopyFailed);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(dao.GetPath(), p);
+}
+
+// Save As into a folder that is missing or cannot be written says so in
+// words, naming the user's file; the open file stays open and untouched, and
+// nothing is left in the folder.
+TEST_F(DataFileMoves, SaveAsIntoAFolderThatCannotBeWritten) {
+    if (RerunAsNobody()) return;
+    std::string p = Current("data.mdb");
+    ASSERT_EQ(dao.OpenDatabase(p), 0);
+    std::string ro = dir.File("ro");
+    ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
+    struct Case {
+        std::string name, message;
+    };
+    const Case cases[] = {
+        {ro + "/copy.mdb", "フォルダ '" + ro + "' に書き込めないため、データファイル '" + ro + "/copy.mdb' に保存できません。\n"},
+        {dir.File("none/copy.mdb"),
+         "フォルダ '" + dir.File("none") + "' がないため、データファイル '" + dir.File("none/copy.mdb") + "' に保存できません。\n"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(SaveDataFileAs(dao, c.name, &error), SaveAsResult::CopyFailed);
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(dao.GetPath(), p);
+    }
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(ro, ec));
+    chmod(ro.c_str(), 0755);
 }
 
 TEST_F(DataFileMoves, MissingAndCaption) {
