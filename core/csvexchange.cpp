@@ -147,6 +147,18 @@ bool CsvFolderExists(const std::string& path) {
     return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// Two paths of one file: the same existing file (under any name or link), or
+// the same name in the same folder.
+bool SameTarget(const std::string& a, const std::string& b) {
+    if (SameFile(a, b)) return true;
+    auto base = [](const std::string& p) { return p.substr(p.rfind('/') + 1); };
+    return base(a) == base(b) && SameFile(DirName(a), DirName(b));
+}
+
+}  // namespace
+
 std::string CsvCheckRun(CsvRunOptions& o, bool exportRun) {
     o.mdbPath = Trim(o.mdbPath);
     for (auto& p : o.csvPath) p = Trim(p);
@@ -168,6 +180,11 @@ std::string CsvCheckRun(CsvRunOptions& o, bool exportRun) {
         if (exportRun && SameFile(o.csvPath[t], o.mdbPath))
             return std::string(x.name) + "のｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙがｴｸｽﾎﾟｰﾄ元のMDBﾌｧｲﾙと同じです。\n" +
                    "別のﾌｧｲﾙを指定してください。\n[" + o.csvPath[t] + "]\n";
+        // Two tables into one file: the second would replace the first.
+        for (int u = 0; exportRun && u < t; ++u)
+            if (o.chosen[u] && SameTarget(o.csvPath[u], o.csvPath[t]))
+                return std::string(kTexts[u].name) + "と" + x.name + "のｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙが同じです。\n" +
+                       "別のﾌｧｲﾙを指定してください。\n[" + o.csvPath[t] + "]\n";
     }
     return std::string();
 }

@@ -67,6 +67,41 @@ TEST_F(CliExchange, ExportRefusesTheDataFileAsItsOutput) {
     EXPECT_EQ(Info(mdb), "version: 2\niStruct: 84\nMasItem: 0\nMasTori: 0\nOrderPlan: 0\nSupply: 0\n");
 }
 
+// Two tables exported into one CSV file (the same name, another spelling of
+// it, a link to it) are refused before anything is written: the second would
+// replace the first without a word.
+TEST_F(CliExchange, ExportRefusesTwoTablesIntoOneFile) {
+    std::string mdb = dir.File("data.mdb");
+    ASSERT_EQ(Run({"import", mdb, "--structure", Example("structure.csv"), "--header"}).code, 0);
+    mkdir(dir.File("sub").c_str(), 0755);
+    WriteText(dir.File("old.csv"), "kept\r\n");
+    ASSERT_EQ(link(dir.File("old.csv").c_str(), dir.File("hard.csv").c_str()), 0);
+    ASSERT_EQ(symlink(dir.Path().c_str(), dir.File("here").c_str()), 0);
+    struct Case {
+        const char* first;  // --structure
+        const char* other;  // --items, --partners
+        std::string a, b;
+        const char* names;
+    };
+    const Case cases[] = {
+        {"--structure", "--items", dir.File("out.csv"), dir.File("out.csv"), "構造ﾃﾞｰﾀと品目ﾃﾞｰﾀ"},
+        {"--structure", "--partners", dir.File("out.csv"), dir.File("sub") + "/../out.csv", "構造ﾃﾞｰﾀと取引先ﾃﾞｰﾀ"},
+        {"--items", "--partners", dir.File("out.csv"), dir.File("here") + "/out.csv", "品目ﾃﾞｰﾀと取引先ﾃﾞｰﾀ"},
+        {"--structure", "--partners", dir.File("old.csv"), dir.File("hard.csv"), "構造ﾃﾞｰﾀと取引先ﾃﾞｰﾀ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.b);
+        auto r = Run({"export", mdb, c.first, c.a, c.other, c.b});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, std::string(c.names) + "のｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙが同じです。\n別のﾌｧｲﾙを指定してください。\n[" +
+                             c.b + "]\n");
+        EXPECT_FALSE(FileExists(dir.File("out.csv"))) << "nothing is written before the check";
+        EXPECT_EQ(ReadText(dir.File("old.csv")), "kept\r\n");
+    }
+    // Different files in the same run stay allowed.
+    ASSERT_EQ(Run({"export", mdb, "--structure", dir.File("s.csv"), "--items", dir.File("sub/s.csv")}).code, 0);
+}
+
 // A spreadsheet program saves a CSV file with minimal quoting (names with
 // blanks unquoted) and, on some systems, LF line ends; such a file imports
 // to the same data, and --quote-text writes a file whose codes a spreadsheet
