@@ -31,7 +31,9 @@ std::vector<std::string> AllRows(clsDao& d, const std::string& table, const std:
 }  // namespace
 
 TEST_F(CsvExport, ChecksOfBothDirectionsInOrder) {
-    const std::string ok = dir.File("x.csv"), noFolder = dir.File("nope/x.csv");
+    // Each table its own file: one file for two tables is refused itself.
+    const std::string ok[] = {dir.File("s.csv"), dir.File("i.csv"), dir.File("p.csv")},
+                      noFolder = dir.File("nope/x.csv");
     struct {
         std::function<void(CsvRunOptions&)> change;
         const char* exportMessage;
@@ -64,7 +66,7 @@ TEST_F(CsvExport, ChecksOfBothDirectionsInOrder) {
          "品目ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙのﾃﾞｨﾚｸﾄﾘは無効です。\n", "品目ﾃﾞｰﾀのｲﾝﾎﾟｰﾄ元のCSVﾌｧｲﾙのﾃﾞｨﾚｸﾄﾘは無効です。\n"},
     };
     for (const auto& c : cases) {
-        CsvRunOptions o = Options(ok, ok, ok);
+        CsvRunOptions o = Options(ok[0], ok[1], ok[2]);
         c.change(o);
         listener.shown.clear();
         EXPECT_FALSE(clsCsvExport(listener).Run(o));
@@ -72,7 +74,7 @@ TEST_F(CsvExport, ChecksOfBothDirectionsInOrder) {
         EXPECT_EQ(listener.shown, (std::vector<std::string>{std::string("message:") + c.exportMessage,
                                                             std::string("message:") + c.importMessage}));
     }
-    EXPECT_FALSE(std::filesystem::exists(ok));
+    for (const std::string& f : ok) EXPECT_FALSE(std::filesystem::exists(f)) << f;
 }
 
 TEST_F(CsvExport, LayoutsOrderQuotingAndCaptions) {
