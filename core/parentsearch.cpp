@@ -190,6 +190,27 @@ void clsParentSearch::WalkTree(const std::string& code, int node, const std::fun
         [&](int a, int childNode) { return WalkStep{true, addNode(childNode, a)}; }, [](int) {});
 }
 
+std::vector<int> clsParentSearch::TreeLines(const std::string& code) const {
+    std::vector<int> out;
+    int id = FindId(code);
+    if (id < 0) return out;
+    for (int a : ChildLines(id))
+        if (!lines_[static_cast<size_t>(a)].Removed) out.push_back(a);
+    return out;
+}
+
+unsigned long long clsParentSearch::CountTreeNodes(const std::string& code) {
+    return CountLinesOnPaths(
+        FindId(code), codes_.size(), [this](int c) -> const std::vector<int>& { return ChildLines(c); },
+        [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ParentId(a); }, [](int) { return true; },
+        [this](const std::vector<int>& loop) {
+            // Named downward, as the upward walks name it.
+            std::vector<std::string> names;
+            for (auto it = loop.rbegin(); it != loop.rend(); ++it) names.push_back(codes_[static_cast<size_t>(*it)]);
+            cycles_.Record(names);
+        });
+}
+
 std::vector<int> clsParentSearch::CollectAbove(const std::string& code, bool allLevels) {
     std::vector<int> out;
     clsIdPath path(codes_, cycles_, true);

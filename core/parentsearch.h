@@ -50,6 +50,13 @@ public:
     // order, addNode(parentNode, line) makes a node for the line's parent and
     // the walk goes on above it, unless that closes a loop.
     void WalkTree(const std::string& code, int node, const std::function<int(int node, int line)>& addNode);
+    // The lines of the nodes WalkTree makes right above code, in order (a
+    // tree built one level at a time).
+    std::vector<int> TreeLines(const std::string& code) const;
+    // The nodes WalkTree makes above code (one per path), counted over the
+    // shared codes without walking every path; a stored loop is recorded as
+    // WalkTree records it.
+    unsigned long long CountTreeNodes(const std::string& code);
     // The lines to the direct parents of code, or with allLevels every line
     // above code once per path, the lines above a parent before the line to it.
     std::vector<int> CollectAbove(const std::string& code, bool allLevels);

@@ -17,6 +17,7 @@
 #include "listmodel.h"
 #include "listsort.h"
 #include "platform.h"
+#include "structwalk.h"
 #include "ucommon.h"
 #include "ufparts.h"
 #include "ufprint.h"
@@ -77,6 +78,8 @@ void TfrmParentSe::BuildForm() {
     lvMain = panes_.list;
     spLine = panes_.split;
     connect(treeSt, &QTreeWidget::currentItemChanged, this, [this] { RunCommand([this] { treeStChange(); }); });
+    connect(treeSt, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* node) { RunCommand([this, node] { treeStExpanded(node); }); });
     connect(lvMain, &TListView::columnClicked, this,
             [this](int position) { RunCommand([this, position] { lvMainColumnClick(position); }); });
 }
@@ -107,6 +110,7 @@ void TfrmParentSe::SearchParents(const QString& code) {
     WaitCursor wait;
     P.SetDao(&MainDao());
     P.SearchParents(ToStd(code));
+    treeByLevel_ = StructurePanes::BuildByLevel(SaturatingAdd(1, P.CountTreeNodes(ToStd(code))));
 
     QTreeWidgetItem* root = nullptr;
     {
@@ -128,11 +132,26 @@ void TfrmParentSe::SearchParents(const QString& code) {
 
 void TfrmParentSe::BuildTree(QTreeWidgetItem* node, const QString& code) {
     auto line = [this](int a) -> const clsParentSearch::sData& { return P.Lines()[static_cast<size_t>(a)]; };
-    panes_.AddNodes(
-        node, [&](const std::function<int(int, int)>& add) { P.WalkTree(ToStd(code), 0, add); },
-        [&](int a) { return ToQ(line(a).ParentCode); },
-        [&](int a) { return ChildImage(P.Category(line(a).ParentCode), line(a).Cflg); },
-        [&](int a) { return line(a).Kflg == 0; });
+    auto text = [&](int a) { return ToQ(line(a).ParentCode); };
+    auto image = [&](int a) { return ChildImage(P.Category(line(a).ParentCode), line(a).Cflg); };
+    auto dimmed = [&](int a) { return line(a).Kflg == 0; };
+    if (!treeByLevel_) {
+        panes_.AddNodes(node, [&](const std::function<int(int, int)>& add) { P.WalkTree(ToStd(code), 0, add); },
+                        text, image, dimmed);
+        return;
+    }
+    panes_.AddLevel(node, P.TreeLines(ToStd(code)), text, image, dimmed,
+                    [this](QTreeWidgetItem* n) { return NodeCode(n); },
+                    [this](const QString& c) { return !P.TreeLines(ToStd(c)).empty(); });
+}
+
+void TfrmParentSe::treeStExpanded(QTreeWidgetItem* node) {
+    if (!StructurePanes::ChildrenLater(node)) return;
+    QSignalBlocker block(treeSt);
+    treeSt->setUpdatesEnabled(false);
+    BuildTree(node, NodeCode(node));
+    treeSt->setUpdatesEnabled(true);
+    ApplyNameDisplay();
 }
 
 void TfrmParentSe::treeStChange() {

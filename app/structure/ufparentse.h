@@ -61,6 +61,11 @@ private:
     void BuildForm();
     void Command(QAction* action, void (TfrmParentSe::*execute)());
     void ReportLoops();
+    // Declined whole (more than kRowsAskAbove nodes), the tree is built by
+    // level: BuildTree adds one level, a node's parents are made when it is
+    // opened.
+    void treeStExpanded(QTreeWidgetItem* node);
+    bool treeByLevel_ = false;
 
     clsParentSearch P;
     StructurePanes panes_;

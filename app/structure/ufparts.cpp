@@ -365,11 +365,6 @@ int TfrmParts::LoadLines(const QString& code) { return S.LoadLines(ToStd(code));
 
 void TfrmParts::LoadItems(int showProgress) { S.LoadItems(showProgress == 1); }
 
-namespace {
-// Set on a node whose children are not made yet (a tree built by level).
-constexpr int kChildrenLaterRole = Qt::UserRole + 1;
-}  // namespace
-
 void TfrmParts::BuildTree(QTreeWidgetItem* node, const QString& code) {
     auto line = [this](int a) -> const sData& { return S.Lines()[static_cast<size_t>(a)]; };
     auto text = [&](int a) { return ToQ(line(a).ChildCode); };
@@ -380,38 +375,21 @@ void TfrmParts::BuildTree(QTreeWidgetItem* node, const QString& code) {
                         text, image, dimmed);
         return;
     }
-    // One level; a node gets its children when it is opened. A child whose
-    // code is the node's or lies above it closes a loop and opens no further.
-    node->setData(0, kChildrenLaterRole, false);
-    std::vector<QTreeWidgetItem*> made = panes_.AddNodes(
-        node,
-        [&](const std::function<int(int, int)>& add) {
-            for (int a : S.TreeLines(ToStd(code))) add(0, a);
-        },
-        text, image, dimmed, false);
-    for (QTreeWidgetItem* n : made) {
-        std::string child = ToStd(NodeCode(n));
-        bool loop = false;
-        for (QTreeWidgetItem* up = node; up && !loop; up = up->parent()) loop = ToStd(NodeCode(up)) == child;
-        if (loop || S.TreeLines(child).empty()) continue;
-        n->setData(0, kChildrenLaterRole, true);
-        n->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    }
-    node->setExpanded(true);
+    panes_.AddLevel(node, S.TreeLines(ToStd(code)), text, image, dimmed,
+                    [this](QTreeWidgetItem* n) { return NodeCode(n); },
+                    [this](const QString& c) { return !S.TreeLines(ToStd(c)).empty(); });
 }
 
 void TfrmParts::ChooseTreeBuild() {
     unsigned long long nodes = 0;
     for (int line : S.RootLines())
         nodes = SaturatingAdd(SaturatingAdd(nodes, 1), S.CountTreeNodes(S.Lines()[static_cast<size_t>(line)].ChildCode));
-    treeByLevel_ = false;
-    if (nodes <= kRowsAskAbove) return;
-    ProgressClose();
-    treeByLevel_ = !Platform().Question(ToQ(TreeNodesQuestion(nodes)), QStringLiteral("情報"), false);
+    if (nodes > kRowsAskAbove) ProgressClose();
+    treeByLevel_ = StructurePanes::BuildByLevel(nodes);
 }
 
 void TfrmParts::treeStExpanded(QTreeWidgetItem* node) {
-    if (!node || !node->data(0, kChildrenLaterRole).toBool()) return;
+    if (!StructurePanes::ChildrenLater(node)) return;
     QSignalBlocker block(treeSt);
     treeSt->setUpdatesEnabled(false);
     BuildTree(node, NodeCode(node));
@@ -592,6 +570,39 @@ std::vector<QTreeWidgetItem*> StructurePanes::AddNodes(
         for (QTreeWidgetItem* n : nodes) n->setExpanded(true);
     nodes.erase(nodes.begin());
     return nodes;
+}
+
+namespace {
+// Set on a node whose children are not made yet (a tree built by level).
+constexpr int kChildrenLaterRole = Qt::UserRole + 1;
+}  // namespace
+
+void StructurePanes::AddLevel(QTreeWidgetItem* node, const std::vector<int>& lines,
+                              const std::function<QString(int)>& text, const std::function<int(int)>& image,
+                              const std::function<bool(int)>& dimmed,
+                              const std::function<QString(QTreeWidgetItem*)>& nodeCode,
+                              const std::function<bool(const QString&)>& opens) {
+    node->setData(0, kChildrenLaterRole, false);
+    std::vector<QTreeWidgetItem*> made = AddNodes(
+        node, [&](const std::function<int(int, int)>& add) {
+            for (int a : lines) add(0, a);
+        },
+        text, image, dimmed, false);
+    for (QTreeWidgetItem* n : made) {
+        QString code = nodeCode(n);
+        bool loop = false;
+        for (QTreeWidgetItem* up = node; up && !loop; up = up->parent()) loop = nodeCode(up) == code;
+        if (loop || !opens(code)) continue;
+        n->setData(0, kChildrenLaterRole, true);
+        n->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+    node->setExpanded(true);
+}
+
+bool StructurePanes::ChildrenLater(QTreeWidgetItem* node) { return node && node->data(0, kChildrenLaterRole).toBool(); }
+
+bool StructurePanes::BuildByLevel(unsigned long long nodes) {
+    return nodes > kRowsAskAbove && !Platform().Question(ToQ(TreeNodesQuestion(nodes)), QStringLiteral("情報"), false);
 }
 
 ListRow StructureListRow(const QStringList& texts, const clsStructure::sListRow& row) {

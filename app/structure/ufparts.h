@@ -64,6 +64,19 @@ struct StructurePanes {
         QTreeWidgetItem* node, const std::function<void(const std::function<int(int node, int line)>&)>& walk,
         const std::function<QString(int line)>& text, const std::function<int(int line)>& image,
         const std::function<bool(int line)>& dimmed, bool expand = true);
+    // A tree built by level: adds below node one closed node per line and
+    // opens node. A new node whose code has lines beyond it (opens) and is
+    // not the code of node or of a node above it (that closes a loop) shows
+    // that it can be opened and gets its children when it is opened.
+    void AddLevel(QTreeWidgetItem* node, const std::vector<int>& lines, const std::function<QString(int line)>& text,
+                  const std::function<int(int line)>& image, const std::function<bool(int line)>& dimmed,
+                  const std::function<QString(QTreeWidgetItem*)>& nodeCode,
+                  const std::function<bool(const QString& code)>& opens);
+    // The node was made by AddLevel and its children are not made yet.
+    static bool ChildrenLater(QTreeWidgetItem* node);
+    // True when a tree of that many nodes is to be built by level: above
+    // kRowsAskAbove nodes the user is asked first (No is the default).
+    static bool BuildByLevel(unsigned long long nodes);
 };
 // A list row of a structure list: blue when indirect, grey when not managed.
 ListRow StructureListRow(const QStringList& texts, const clsStructure::sListRow& row);

@@ -549,6 +549,21 @@ TEST_F(StructureWindow, TreeOfMillionsOfNodesIsBuiltByLevelUnlessAgreed) {
     tree->setCurrentItem(Node(tree, "name of L1b"));
     EXPECT_EQ(frmParts->lvMain->Model()->Count(), 2);
     EXPECT_EQ(fake.Texts("question").size(), 1);
+
+    // The parent search builds its upward tree the same way: above P lie R,
+    // L20a and the lattice up to R again, 1,572,865 nodes with P.
+    fake.Clear();
+    frmParentSe->SearchParents("P");
+    EXPECT_EQ(fake.Texts("question"), QStringList{"ツリーは 1,572,865 項目になります。\nすべて表示しますか？"});
+    // The loop through R, by whichever of the units the upward walk met it.
+    ASSERT_EQ(fake.Texts("info").size(), 1);
+    EXPECT_TRUE(fake.Texts("info")[0].startsWith("構成がループしています: R → L1")) << fake.Texts("info")[0].toStdString();
+    EXPECT_TRUE(fake.Texts("info")[0].endsWith("→ L20a → R")) << fake.Texts("info")[0].toStdString();
+    QTreeWidget* up = frmParentSe->treeSt;
+    EXPECT_EQ(Tree(up), "P\n R\n");
+    up->expandItem(Node(up, "R"));
+    up->expandItem(Node(up, "L20a"));
+    EXPECT_EQ(Tree(up), "P\n R\n  L20a\n   L19a\n   L19b\n");
 }
 
 }  // namespace

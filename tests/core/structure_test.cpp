@@ -472,14 +472,20 @@ TEST_F(Structure, RowCountsMatchTheRowsMade) {
             for (bool allLevels : {false, true})
                 EXPECT_EQ(s.CountListRows(c.code, allLevels), s.FillList(c.code, allLevels).Rows.size());
             EXPECT_EQ(s.CountPrintLines(), s.PartsReportLines().size());
-            // The tree: parts make no node, a loop ends at the repeated code.
+            // The tree: parts make no node, a loop ends at the repeated code
+            // and is recorded the same way by the count.
+            Open({c.code});
+            if (removed) s.ApplyLineChange(2, c.code, s.Lines()[s.LinesOfParent(c.code).front()].ChildCode, "", "");
+            unsigned long long counted = s.CountTreeNodes(c.code);
+            std::string countLoops = s.Cycles().Message();
             unsigned long long treeNodes = 0;
             std::vector<int> firstLevel;
             s.WalkTree(c.code, 0, [&](int parent, int line) {
                 if (parent == 0) firstLevel.push_back(line);
                 return static_cast<int>(++treeNodes);
             });
-            EXPECT_EQ(s.CountTreeNodes(c.code), treeNodes);
+            EXPECT_EQ(counted, treeNodes);
+            EXPECT_EQ(countLoops, s.Cycles().Message());
             EXPECT_EQ(s.TreeLines(c.code), firstLevel);
         }
         clsParentSearch p(&dao);
@@ -487,6 +493,21 @@ TEST_F(Structure, RowCountsMatchTheRowsMade) {
         for (bool allLevels : {false, true})
             EXPECT_EQ(p.CountListRows("P", allLevels), p.FillList("P", allLevels).Rows.size());
         EXPECT_EQ(p.CountPrintLines(), p.ReportLines().size());
+        clsParentSearch q(&dao);
+        q.SearchParents("P");
+        unsigned long long counted = q.CountTreeNodes("P");
+        std::string countLoops = q.Cycles().Message();
+        clsParentSearch w(&dao);
+        w.SearchParents("P");
+        unsigned long long treeNodes = 0;
+        std::vector<int> firstLevel;
+        w.WalkTree("P", 0, [&](int parent, int line) {
+            if (parent == 0) firstLevel.push_back(line);
+            return static_cast<int>(++treeNodes);
+        });
+        EXPECT_EQ(counted, treeNodes);
+        EXPECT_EQ(countLoops, w.Cycles().Message());
+        EXPECT_EQ(q.TreeLines("P"), firstLevel);
     }
 }
 
@@ -522,6 +543,7 @@ TEST_F(Structure, LatticeRowsAreCountedNotMade) {
     // Up from L24a: 2^k rows on each level k = 1 ... 23, then one line to R
     // from each of the 2^23 paths.
     EXPECT_EQ(p.CountListRows("L24a", true), (1ULL << 24) - 2 + (1ULL << 23));
+    EXPECT_EQ(p.CountTreeNodes("L24a"), (1ULL << 24) - 2 + (1ULL << 23));
 }
 
 }  // namespace
