@@ -172,6 +172,12 @@ TEST_F(InpExpDialog, RunsShowTheirMessagesAndLeaveTheDialogOpen) {
     form.btnOK->click();
     EXPECT_EQ(fake.Texts("info"), QStringList{QString::fromUtf8("構造ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙを指定してください。\n")});
     fake.Clear();
+    form.edtSCsv->setText(QString::fromStdString(t));  // the partners' file too
+    form.btnOK->click();
+    EXPECT_EQ(fake.Texts("info"), QStringList{QString::fromStdString("構造ﾃﾞｰﾀと取引先ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙが同じです。\n"
+                                                                     "別のﾌｧｲﾙを指定してください。\n[" + t + "]\n")});
+    EXPECT_FALSE(FileExists(t));
+    fake.Clear();
     WriteText(dir.File("notes.mdb"), "not a data file");
     form.edtMdb->setText(QString::fromStdString(dir.File("notes.mdb")));
     form.edtSCsv->setText(QString::fromStdString(dir.File("out2.csv")));
