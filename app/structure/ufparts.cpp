@@ -583,6 +583,7 @@ void StructurePanes::AddLevel(QTreeWidgetItem* node, const std::vector<int>& lin
                               const std::function<QString(QTreeWidgetItem*)>& nodeCode,
                               const std::function<bool(const QString&)>& opens) {
     node->setData(0, kChildrenLaterRole, false);
+    node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     std::vector<QTreeWidgetItem*> made = AddNodes(
         node, [&](const std::function<int(int, int)>& add) {
             for (int a : lines) add(0, a);
@@ -846,6 +847,14 @@ void TfrmParts::ApplyLineChange(QTreeWidgetItem* node, const QString& oldParent,
         for (QTreeWidgetItem* n : AllNodes()) {
             const sData& l = NodeData(n);
             if (l.ChildCode == p && !l.Removed) targets.push_back(n);
+        }
+        // A line that joins a large structure below may make millions of
+        // nodes: asked as at the load, and declined the parent gets one level.
+        if (!treeByLevel_) {
+            unsigned long long nodes = 0, below = S.CountTreeNodes(p);
+            for (size_t i = 0; i < targets.size(); ++i) nodes = SaturatingAdd(nodes, below);
+            if (nodes > kRowsAskAbove) ProgressClose();
+            treeByLevel_ = StructurePanes::BuildByLevel(nodes);
         }
         for (QTreeWidgetItem* n : targets) BuildTree(n, parent);
         ProgressClose();

@@ -499,6 +499,35 @@ TEST_F(StructureWindow, ListsAndPrintoutsOfMillionsOfRowsOnlyWhenAgreed) {
     EXPECT_EQ(frmParts->lvMain->Model()->Count(), 1000);
 }
 
+TEST_F(StructureWindow, ALineThatJoinsMillionsOfNodesAsksFirst) {
+    // G is a unit below R; T heads a lattice of 20 levels of two units that
+    // R does not hold yet. The line G -> T joins 2,097,150 nodes below T.
+    std::string items = "R:2:0 G:1:0 T:1:0 ", lines = "R>G*1 ";
+    for (int lv = 1; lv <= 20; ++lv)
+        for (char k : {'a', 'b'}) {
+            std::string c = "L" + std::to_string(lv) + k;
+            items += c + ":1:1 ";
+            if (lv == 1) lines += "T>" + c + "*1 ";
+            else
+                for (char p : {'a', 'b'}) lines += "L" + std::to_string(lv - 1) + p + ">" + c + "*1 ";
+        }
+    InsertItems(*frmItem->Dao, items);
+    InsertLines(*frmItem->Dao, lines);
+    Open({"R"});
+    EXPECT_EQ(Tree(frmParts->treeSt), "R\n G\n");
+    EXPECT_TRUE(fake.Texts("question").isEmpty());
+
+    InsertLines(*frmItem->Dao, "G>T*1");
+    frmParts->treeSt->setCurrentItem(Node(frmParts->treeSt, "G"));
+    frmParts->ApplyLineChange(Node(frmParts->treeSt, "G"), "", 1, 0, "T", "G", "");
+    EXPECT_EQ(fake.Texts("question"), QStringList{"ツリーは 2,097,151 項目になります。\nすべて表示しますか？"});
+    EXPECT_EQ(Tree(frmParts->treeSt), "R\n G\n  T\n");
+    QTreeWidgetItem* t = Node(frmParts->treeSt, "T");
+    EXPECT_EQ(t->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    frmParts->treeSt->expandItem(t);
+    EXPECT_EQ(Tree(frmParts->treeSt), "R\n G\n  T\n   L1a\n   L1b\n");
+}
+
 TEST_F(StructureWindow, TreeOfMillionsOfNodesIsBuiltByLevelUnlessAgreed) {
     // R holds a lattice of 20 levels of two units, each holding both units of
     // the next level, and a loop back to R at the bottom: a node per path,
