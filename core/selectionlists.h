@@ -19,7 +19,8 @@ const char* SelectionListSection(SelectionListId id);
 const char* SelectionListCaption(SelectionListId id);
 // Longest entry of a list, in characters as the data file counts them: the
 // width of the item column the entry is stored in (MasItem TANI, SOUKO,
-// FLOW, LINE). A longer entry could never be saved with an item.
+// FLOW, LINE; units also fill 手配荷姿, TEHAINI, of the same width). A longer
+// entry could never be saved with an item.
 size_t SelectionListMaxLength(SelectionListId id);
 // "単位は4文字以内で入力してください。", as the item dialog says it.
 std::string SelectionListTooLongMessage(SelectionListId id);
