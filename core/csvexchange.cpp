@@ -1,6 +1,7 @@
 #include "csvexchange.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "fileutil.h"
 #include "ucommon.h"
@@ -157,6 +158,21 @@ bool SameTarget(const std::string& a, const std::string& b) {
     return base(a) == base(b) && SameFile(DirName(a), DirName(b));
 }
 
+// Why an export cannot write its CSV file at path, or "": the path is a
+// folder, its folder cannot be written, or the file is read-only (it is
+// replaced as a whole, which would go round its protection).
+std::string CsvOutputMessage(const std::string& table, const std::string& path) {
+    const std::string file = table + "のｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙ '" + path + "' ";
+    struct stat st;
+    bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return file + "はフォルダです。\n別のﾌｧｲﾙを指定してください。\n";
+    if (!IsWritableDir(DirName(path)))
+        return "フォルダ '" + DirName(path) + "' に書き込めないため、" + file + "を作成できません。\n";
+    if (exists && access(path.c_str(), W_OK) != 0)
+        return file + "は読み取り専用です。\n別のﾌｧｲﾙを指定してください。\n";
+    return std::string();
+}
+
 }  // namespace
 
 std::string CsvCheckRun(CsvRunOptions& o, bool exportRun) {
@@ -180,6 +196,12 @@ std::string CsvCheckRun(CsvRunOptions& o, bool exportRun) {
         if (exportRun && SameFile(o.csvPath[t], o.mdbPath))
             return std::string(x.name) + "のｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙがｴｸｽﾎﾟｰﾄ元のMDBﾌｧｲﾙと同じです。\n" +
                    "別のﾌｧｲﾙを指定してください。\n[" + o.csvPath[t] + "]\n";
+        // Every output is checked before any is written: a run that cannot
+        // write one of its files writes none.
+        if (exportRun) {
+            std::string m = CsvOutputMessage(x.name, o.csvPath[t]);
+            if (!m.empty()) return m;
+        }
         // Two tables into one file: the second would replace the first.
         for (int u = 0; exportRun && u < t; ++u)
             if (o.chosen[u] && SameTarget(o.csvPath[u], o.csvPath[t]))

@@ -101,7 +101,9 @@ bool CsvFolderExists(const std::string& path);
 
 // Paths without leading and trailing blanks, then the checks of a run in their
 // order: the message of the first that fails, or "" when all pass. An export
-// whose CSV file is the data file itself (under any name or link) is refused.
+// whose CSV file is the data file itself (under any name or link), a folder,
+// a read-only file or in a folder that cannot be written, or two of whose
+// tables go to one file, is refused.
 // export = true for the export's texts.
 std::string CsvCheckRun(CsvRunOptions& o, bool exportRun);
 

@@ -11,6 +11,7 @@
 #include "dbfixture.h"
 #include "fileutil.h"
 #include "sjis.h"
+#include "unprivileged.h"
 
 class CliExchange : public ::testing::Test {
 protected:
@@ -100,6 +101,36 @@ TEST_F(CliExchange, ExportRefusesTwoTablesIntoOneFile) {
     }
     // Different files in the same run stay allowed.
     ASSERT_EQ(Run({"export", mdb, "--structure", dir.File("s.csv"), "--items", dir.File("sub/s.csv")}).code, 0);
+}
+
+// An output the export cannot write (a folder, a file in a folder that
+// cannot be written, a read-only file) is refused with a message naming it
+// before any file of the run is written.
+TEST_F(CliExchange, ExportRefusesOutputsItCannotWrite) {
+    if (RerunAsNobody()) return;
+    std::string mdb = dir.File("data.mdb");
+    ASSERT_EQ(Run({"import", mdb, "--structure", Example("structure.csv"), "--header"}).code, 0);
+    std::string ro = dir.File("ro"), kept = dir.File("kept.csv");
+    ASSERT_EQ(mkdir(ro.c_str(), 0555), 0);
+    WriteText(kept, "kept\r\n");
+    ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
+    struct Case {
+        std::string path, message;
+    };
+    const Case cases[] = {
+        {dir.File("ro"), "品目ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙ '" + ro + "' はフォルダです。\n別のﾌｧｲﾙを指定してください。\n"},
+        {ro + "/i.csv", "フォルダ '" + ro + "' に書き込めないため、品目ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙ '" + ro + "/i.csv' を作成できません。\n"},
+        {kept, "品目ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙ '" + kept + "' は読み取り専用です。\n別のﾌｧｲﾙを指定してください。\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto r = Run({"export", mdb, "--structure", dir.File("s.csv"), "--items", c.path});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_FALSE(FileExists(dir.File("s.csv"))) << "nothing is written before the checks";
+    }
+    EXPECT_EQ(ReadText(kept), "kept\r\n");
+    chmod(ro.c_str(), 0755);
 }
 
 // A spreadsheet program saves a CSV file with minimal quoting (names with
