@@ -22,7 +22,6 @@ TfrmSet::TfrmSet(QWidget* parent) : QDialog(parent) {
     pgcMain = new QTabWidget(this);
     root->addWidget(pgcMain);
 
-    const char* const titles[kSelectionListCount] = {"単位", "倉庫", "工程", "ライン"};
     for (int i = 0; i < kSelectionListCount; ++i) {
         auto* page = new QWidget;
         auto* g = new QGridLayout(page);
@@ -48,7 +47,7 @@ TfrmSet::TfrmSet(QWidget* parent) : QDialog(parent) {
         g->addWidget(p.btnUp, 3, 1);
         g->addWidget(p.btnDown, 4, 1);
         g->setRowStretch(5, 1);
-        pgcMain->addTab(page, QString::fromUtf8(titles[i]));
+        pgcMain->addTab(page, QString::fromUtf8(SelectionListCaption(static_cast<SelectionListId>(i))));
         connect(p.lst, &QListWidget::currentRowChanged, this, [this, i] { ListSelect(i); });
         connect(p.edt, &QLineEdit::textEdited, this, [this, i](const QString& text) { EntryEdited(i, text); });
         connect(p.btnAdd, &QPushButton::clicked, this, [this, i] { ListAdd(i); });
