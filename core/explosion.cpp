@@ -1,6 +1,7 @@
 #include "explosion.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <string_view>
 #include <unordered_set>
@@ -19,11 +20,6 @@ void MarkSupplyCurrent(const std::string& monthKey, const std::string& date) {
 namespace {
 
 using Wide = __int128;
-
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
 
 // Sums beyond this are out of range whatever follows; it keeps the wide sums
 // far from their own limit (terms are below 2^53 x 2^63).
@@ -61,9 +57,7 @@ struct Graph {
         int parent = 0;
         long long qty = 0;
     };
-    std::unordered_map<std::string, int, TextHash, std::equal_to<>> ids;  // folded code -> node
-    std::vector<const std::string*> folded;    // node -> its key in ids
-    std::vector<int> rank;                     // node -> place of its folded code in key order
+    std::vector<std::string> folded;           // node -> its folded code
     std::vector<std::string> text;             // node -> code as first met
     std::vector<int> kbn;                      // node -> MasItem.KBN, -1 without a record
     std::vector<long long> production;         // node -> SEISAN of the month, 0 without a row
@@ -72,31 +66,68 @@ struct Graph {
     std::vector<Line> lines;
     std::vector<int> plan;                     // planned nodes in the order of the plan statement
 
-    std::string key;  // reused: no allocation per lookup
-    std::string_view Fold(std::string_view code) {
-        key.assign(code);
-        for (char& c : key)
+    // Folded code -> node: open addressing over a power-of-two table, each
+    // slot the node and its code's hash (an empty slot has node -1). Every
+    // line looks up its codes here, so the table is kept flat and small.
+    struct Slot {
+        uint64_t hash = 0;
+        int node = -1;
+    };
+    std::vector<Slot> slots = std::vector<Slot>(1024);
+    std::string key;  // the folded code of the last lookup (reused: no allocation per lookup)
+    uint64_t keyHash = 0;
+
+    // Folds code into key (ASCII letters to lower case, as the key columns
+    // compare) and hashes it.
+    void Fold(std::string_view code) {
+        key.resize(code.size());
+        uint64_t h = 14695981039346656037ULL;
+        for (size_t i = 0; i < code.size(); ++i) {
+            char c = code[i];
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return key;
-    }
-    int Node(const std::string& code) {
-        auto found = ids.find(Fold(code));
-        if (found != ids.end()) return found->second;
-        auto [it, fresh] = ids.try_emplace(key, static_cast<int>(text.size()));
-        if (fresh) {
-            folded.push_back(&it->first);
-            text.push_back(code);
-            kbn.push_back(-1);
-            production.push_back(0);
+            key[i] = c;
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
         }
-        return it->second;
+        h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdULL;  // spreads the bytes to the low bits
+        keyHash = h ^ (h >> 33);
+    }
+    // The slot of key: its node's, or the empty one where it would go.
+    Slot& Probe() {
+        size_t mask = slots.size() - 1;
+        for (size_t i = keyHash & mask;; i = (i + 1) & mask) {
+            Slot& s = slots[i];
+            if (s.node < 0 || (s.hash == keyHash && folded[static_cast<size_t>(s.node)] == key)) return s;
+        }
+    }
+    int Node(std::string_view code) {
+        Fold(code);
+        Slot* s = &Probe();
+        if (s->node >= 0) return s->node;
+        if ((text.size() + 1) * 2 > slots.size()) {
+            std::vector<Slot> old(slots.size() * 2);
+            old.swap(slots);
+            size_t mask = slots.size() - 1;
+            for (const Slot& o : old) {
+                if (o.node < 0) continue;
+                size_t i = o.hash & mask;
+                while (slots[i].node >= 0) i = (i + 1) & mask;
+                slots[i] = o;
+            }
+            s = &Probe();
+        }
+        *s = Slot{keyHash, static_cast<int>(text.size())};
+        folded.push_back(key);
+        text.emplace_back(code);
+        kbn.push_back(-1);
+        production.push_back(0);
+        return s->node;
+    }
+    int Find(std::string_view code) {
+        Fold(code);
+        return Probe().node;
     }
     const std::string& ChildText(const Line& l) const {
         return l.ownText.empty() ? text[static_cast<size_t>(l.child)] : l.ownText;
-    }
-    int Find(const std::string& code) {
-        auto it = ids.find(Fold(code));
-        return it == ids.end() ? -1 : it->second;
     }
 };
 
@@ -107,48 +138,48 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
         auto st = db.PrepareJet("SELECT CD,SEISAN FROM OrderPlan WHERE OYM = '" + SqlEsc(monthKey) + "' ORDER BY CD");
         int cd = StatementColumn(*st, "CD"), se = StatementColumn(*st, "SEISAN");
         while (st->Step()) {
-            int n = g.Node(st->ColumnText(cd));
+            int n = g.Node(st->ColumnView(cd));
             g.production[static_cast<size_t>(n)] = IntOf(*st, se);
             g.plan.push_back(n);
         }
     }
-    std::vector<std::pair<std::string, int>> items;
-    {
-        auto st = db.PrepareJet("SELECT CD,KBN FROM MasItem");
-        int cd = StatementColumn(*st, "CD"), kbn = StatementColumn(*st, "KBN");
-        while (st->Step()) items.emplace_back(st->ColumnText(cd), static_cast<int>(IntOf(*st, kbn)));
-    }
     {
         auto st = db.PrepareJet("SELECT CD1,CD2,INZU FROM iStruct");
         int c1 = StatementColumn(*st, "CD1"), c2 = StatementColumn(*st, "CD2"), qc = StatementColumn(*st, "INZU");
+        // The lines of a parent mostly follow one another: its node is looked
+        // up once per run of lines.
+        std::string lastParent;
+        int lastNode = -1;
         while (st->Step()) {
             Graph::Line l;
-            std::string parent = st->ColumnText(c1), child = st->ColumnText(c2);
-            l.parent = g.Node(parent);
+            std::string_view parent = st->ColumnView(c1);
+            if (lastNode < 0 || parent != lastParent) {
+                lastParent.assign(parent);
+                lastNode = g.Node(parent);
+            }
+            l.parent = lastNode;
+            std::string_view child = st->ColumnView(c2);
             l.child = g.Node(child);
             if (child != g.text[static_cast<size_t>(l.child)]) l.ownText = child;
             try {
                 l.qty = IntOf(*st, qc);
             } catch (const ConvertError&) {
-                throw ExplosionError("構成 " + parent + " → " + child + " の員数が整数の範囲を超えています。");
+                throw ExplosionError("構成 " + lastParent + " → " + std::string(child) +
+                                     " の員数が整数の範囲を超えています。");
             }
             g.lines.push_back(std::move(l));
         }
     }
     // Items only matter as parents: codes that no line and no plan row names
     // are not numbered.
-    for (const auto& [code, kbn] : items) {
-        int n = g.Find(code);
-        if (n >= 0 && g.kbn[static_cast<size_t>(n)] < 0) g.kbn[static_cast<size_t>(n)] = kbn;
+    {
+        auto st = db.PrepareJet("SELECT CD,KBN FROM MasItem");
+        int cd = StatementColumn(*st, "CD"), kbn = StatementColumn(*st, "KBN");
+        while (st->Step()) {
+            int n = g.Find(st->ColumnView(cd));
+            if (n >= 0 && g.kbn[static_cast<size_t>(n)] < 0) g.kbn[static_cast<size_t>(n)] = static_cast<int>(IntOf(*st, kbn));
+        }
     }
-    // The per-parent statement answers from the key index: its lines ordered
-    // by child code as the key column compares it (unique within a parent).
-    std::vector<int> byKey(g.text.size());
-    for (size_t i = 0; i < byKey.size(); ++i) byKey[i] = static_cast<int>(i);
-    std::sort(byKey.begin(), byKey.end(),
-              [&](int a, int b) { return *g.folded[static_cast<size_t>(a)] < *g.folded[static_cast<size_t>(b)]; });
-    g.rank.assign(g.text.size(), 0);
-    for (size_t i = 0; i < byKey.size(); ++i) g.rank[static_cast<size_t>(byKey[i])] = static_cast<int>(i);
     size_t nodes = g.text.size();
     std::vector<std::pair<int, int>> down;
     std::vector<std::pair<int, Graph::Use>> up;
@@ -161,13 +192,15 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
     }
     g.down.Fill(nodes, down);
     g.up.Fill(nodes, up);
+    // The per-parent statement answers from the key index: its lines ordered
+    // by child code as the key column compares it (unique within a parent).
+    auto byKey = [&](int a, int b) {
+        return g.folded[static_cast<size_t>(g.lines[static_cast<size_t>(a)].child)] <
+               g.folded[static_cast<size_t>(g.lines[static_cast<size_t>(b)].child)];
+    };
     for (size_t n = 0; n < nodes; ++n) {
         auto first = g.down.items.begin() + g.down.start[n], last = g.down.items.begin() + g.down.start[n + 1];
-        if (last - first > 1)
-            std::sort(first, last, [&](int a, int b) {
-                return g.rank[static_cast<size_t>(g.lines[static_cast<size_t>(a)].child)] <
-                       g.rank[static_cast<size_t>(g.lines[static_cast<size_t>(b)].child)];
-            });
+        if (last - first > 1 && !std::is_sorted(first, last, byKey)) std::sort(first, last, byKey);
     }
 }
 
@@ -332,38 +365,79 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
     db.BeginTrans();
     try {
         std::vector<sHatData> needs = Needs(db, monthKey, OnProgress);
-        std::unordered_map<std::string, long long> stock;
+        // The month's rows, found by their key as the key columns compare it.
+        struct Existing {
+            long long rowid;
+            std::string oym, code;  // as stored
+            long long stock;        // ZAIKO, kept
+        };
+        std::unordered_map<std::string, Existing> existing;
         {
-            auto st = db.PrepareJet("SELECT CD,ZAIKO FROM Supply WHERE OYM = '" + SqlEsc(monthKey) + "'");
-            int cd = StatementColumn(*st, "CD"), zk = StatementColumn(*st, "ZAIKO");
-            while (st->Step()) stock.emplace(FoldCode(st->ColumnText(cd)), IntOf(*st, zk));
+            auto st = db.Prepare("SELECT rowid, OYM, CD, ZAIKO FROM Supply WHERE OYM = ?");
+            st->BindText(1, monthKey);
+            while (st->Step())
+                existing.emplace(FoldCode(st->ColumnView(2)),
+                                 Existing{st->ColumnInt(0), st->ColumnText(1), st->ColumnText(2), IntOf(*st, 3)});
         }
         rows.reserve(needs.size());
+        std::vector<const Existing*> found;
+        found.reserve(needs.size());
         for (auto& n : needs) {
-            auto it = stock.find(FoldCode(n.Code));
-            long long s = it == stock.end() ? 0 : it->second;
+            auto it = existing.find(FoldCode(n.Code));
+            const Existing* e = it == existing.end() ? nullptr : &it->second;
+            long long s = e ? e->stock : 0;
             Wide supply = static_cast<Wide>(n.Need) - s;
             if (supply > kMaxExactNeed || supply < -kMaxExactNeed)
                 throw ExplosionError("品番 " + n.Code + " の調達数が扱える範囲(±9,007,199,254,740,992)を超えています。");
             rows.push_back({std::move(n.Code), n.Need, s, static_cast<long long>(supply)});
+            found.push_back(e);
         }
-        // A row of the month is found by its key as the key columns compare
-        // it; its ZAIKO and the columns not named here are kept.
-        auto put = db.Prepare(
+        // Each row is written as "the row of this key gets month, code, need
+        // and supply; ZAIKO and the columns not named are kept". A row that
+        // was there is changed in place by its rowid (its key columns only
+        // when their spelling changes); a new key is a plain insert; a key
+        // met a second time in this explosion (another spelling of a code)
+        // goes through the upsert.
+        auto insert = db.Prepare("INSERT INTO Supply (OYM, CD, NEED, SUPPLY) VALUES (?, ?, ?, ?)");
+        auto update = db.Prepare("UPDATE Supply SET NEED = ?, SUPPLY = ? WHERE rowid = ?");
+        auto rekey = db.Prepare("UPDATE Supply SET OYM = ?, CD = ?, NEED = ?, SUPPLY = ? WHERE rowid = ?");
+        auto upsert = db.Prepare(
             "INSERT INTO Supply (OYM, CD, NEED, SUPPLY) VALUES (?, ?, ?, ?) "
             "ON CONFLICT (OYM, CD) DO UPDATE SET OYM = excluded.OYM, CD = excluded.CD, NEED = excluded.NEED, "
             "SUPPLY = excluded.SUPPLY");
+        std::unordered_set<std::string> written;
+        written.reserve(rows.size());
         const size_t kStep = std::max<size_t>(1, rows.size() / 100);
         for (size_t i = 0; i < rows.size(); ++i) {
             if (OnProgress && i % kStep == 0) OnProgress("書込", i, rows.size());
-            put->Reset();
-            put->Bind(1, monthKey);
-            put->Bind(2, rows[i].Code);
-            put->Bind(3, static_cast<double>(rows[i].Need));
-            put->Bind(4, static_cast<double>(rows[i].Supply));
-            put->Step();
+            const sSupplyRow& r = rows[i];
+            const Existing* e = found[i];
+            Statement* st = nullptr;
+            if (!written.insert(FoldCode(r.Code)).second) {
+                st = upsert.get();
+            } else if (e && e->oym == monthKey && e->code == r.Code) {
+                st = update.get();
+                st->Reset();
+                st->Bind(1, static_cast<double>(r.Need));
+                st->Bind(2, static_cast<double>(r.Supply));
+                st->Bind(3, e->rowid);
+                st->Step();
+                continue;
+            } else {
+                st = e ? rekey.get() : insert.get();
+            }
+            st->Reset();
+            st->BindText(1, monthKey);
+            st->BindText(2, r.Code);
+            st->Bind(3, static_cast<double>(r.Need));
+            st->Bind(4, static_cast<double>(r.Supply));
+            if (st == rekey.get()) st->Bind(5, e->rowid);
+            st->Step();
         }
-        put.reset();
+        insert.reset();
+        update.reset();
+        rekey.reset();
+        upsert.reset();
         db.CommitTrans();
     } catch (...) {
         if (db.TransDepth() > 0) db.Rollback();
