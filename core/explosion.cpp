@@ -51,31 +51,40 @@ struct Graph {
     struct Line {
         int parent = 0, child = 0;
         long long qty = 0;
-        std::string ownText;  // the child code as the line holds it, when it differs from the node's
+        int own = -1;  // in owns: the child code as the line holds it, when it differs from the node's
+    };
+    // A line as its parent sees it (kept small: the collection walks these).
+    struct Down {
+        int child = 0, own = -1;
     };
     struct Use {
         int parent = 0;
         long long qty = 0;
     };
-    std::vector<std::string> folded;           // node -> its folded code
-    std::vector<std::string> text;             // node -> code as first met
+    // node -> its folded code and its code as first met, side by side: a
+    // lookup that compares the one mostly reads the other as well.
+    struct Name {
+        std::string folded, text;
+    };
+    std::vector<Name> names;
     std::vector<int> kbn;                      // node -> MasItem.KBN, -1 without a record
     std::vector<long long> production;         // node -> SEISAN of the month, 0 without a row
-    Buckets<int> down;                         // node -> its lines, as SELECT ... WHERE CD1 = orders them
+    Buckets<Down> down;                        // node -> its lines, as SELECT ... WHERE CD1 = orders them
     Buckets<Use> up;                           // node -> lines using it whose parent has an item record
     std::vector<Line> lines;
+    std::vector<std::string> owns;             // child codes spelt otherwise than their node
     std::vector<int> plan;                     // planned nodes in the order of the plan statement
 
     // Folded code -> node: open addressing over a power-of-two table, each
     // slot the node and its code's hash (an empty slot has node -1). Every
     // line looks up its codes here, so the table is kept flat and small.
     struct Slot {
-        uint64_t hash = 0;
+        uint32_t hash = 0;
         int node = -1;
     };
     std::vector<Slot> slots = std::vector<Slot>(1024);
     std::string key;  // the folded code of the last lookup (reused: no allocation per lookup)
-    uint64_t keyHash = 0;
+    uint32_t keyHash = 0;
 
     // Folds code into key (ASCII letters to lower case, as the key columns
     // compare) and hashes it.
@@ -89,21 +98,21 @@ struct Graph {
             h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
         }
         h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdULL;  // spreads the bytes to the low bits
-        keyHash = h ^ (h >> 33);
+        keyHash = static_cast<uint32_t>(h ^ (h >> 33));
     }
     // The slot of key: its node's, or the empty one where it would go.
     Slot& Probe() {
         size_t mask = slots.size() - 1;
         for (size_t i = keyHash & mask;; i = (i + 1) & mask) {
             Slot& s = slots[i];
-            if (s.node < 0 || (s.hash == keyHash && folded[static_cast<size_t>(s.node)] == key)) return s;
+            if (s.node < 0 || (s.hash == keyHash && names[static_cast<size_t>(s.node)].folded == key)) return s;
         }
     }
     int Node(std::string_view code) {
         Fold(code);
         Slot* s = &Probe();
         if (s->node >= 0) return s->node;
-        if ((text.size() + 1) * 2 > slots.size()) {
+        if ((names.size() + 1) * 10 > slots.size() * 7) {
             std::vector<Slot> old(slots.size() * 2);
             old.swap(slots);
             size_t mask = slots.size() - 1;
@@ -115,9 +124,8 @@ struct Graph {
             }
             s = &Probe();
         }
-        *s = Slot{keyHash, static_cast<int>(text.size())};
-        folded.push_back(key);
-        text.emplace_back(code);
+        *s = Slot{keyHash, static_cast<int>(names.size())};
+        names.push_back({key, std::string(code)});
         kbn.push_back(-1);
         production.push_back(0);
         return s->node;
@@ -126,8 +134,8 @@ struct Graph {
         Fold(code);
         return Probe().node;
     }
-    const std::string& ChildText(const Line& l) const {
-        return l.ownText.empty() ? text[static_cast<size_t>(l.child)] : l.ownText;
+    const std::string& ChildText(const Down& d) const {
+        return d.own < 0 ? names[static_cast<size_t>(d.child)].text : owns[static_cast<size_t>(d.own)];
     }
 };
 
@@ -160,14 +168,17 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
             l.parent = lastNode;
             std::string_view child = st->ColumnView(c2);
             l.child = g.Node(child);
-            if (child != g.text[static_cast<size_t>(l.child)]) l.ownText = child;
+            if (child != g.names[static_cast<size_t>(l.child)].text) {
+                l.own = static_cast<int>(g.owns.size());
+                g.owns.emplace_back(child);
+            }
             try {
                 l.qty = IntOf(*st, qc);
             } catch (const ConvertError&) {
                 throw ExplosionError("構成 " + lastParent + " → " + std::string(child) +
                                      " の員数が整数の範囲を超えています。");
             }
-            g.lines.push_back(std::move(l));
+            g.lines.push_back(l);
         }
     }
     // Items only matter as parents: codes that no line and no plan row names
@@ -177,26 +188,26 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
         int cd = StatementColumn(*st, "CD"), kbn = StatementColumn(*st, "KBN");
         while (st->Step()) {
             int n = g.Find(st->ColumnView(cd));
-            if (n >= 0 && g.kbn[static_cast<size_t>(n)] < 0) g.kbn[static_cast<size_t>(n)] = static_cast<int>(IntOf(*st, kbn));
+            if (n >= 0 && g.kbn[static_cast<size_t>(n)] < 0)
+                g.kbn[static_cast<size_t>(n)] = static_cast<int>(IntOf(*st, kbn));
         }
     }
-    size_t nodes = g.text.size();
-    std::vector<std::pair<int, int>> down;
+    size_t nodes = g.names.size();
+    std::vector<std::pair<int, Graph::Down>> down;
     std::vector<std::pair<int, Graph::Use>> up;
     down.reserve(g.lines.size());
     up.reserve(g.lines.size());
     for (size_t i = 0; i < g.lines.size(); ++i) {
         const auto& l = g.lines[i];
-        down.emplace_back(l.parent, static_cast<int>(i));
+        down.emplace_back(l.parent, Graph::Down{l.child, l.own});
         if (g.kbn[static_cast<size_t>(l.parent)] >= 0) up.emplace_back(l.child, Graph::Use{l.parent, l.qty});
     }
     g.down.Fill(nodes, down);
     g.up.Fill(nodes, up);
     // The per-parent statement answers from the key index: its lines ordered
     // by child code as the key column compares it (unique within a parent).
-    auto byKey = [&](int a, int b) {
-        return g.folded[static_cast<size_t>(g.lines[static_cast<size_t>(a)].child)] <
-               g.folded[static_cast<size_t>(g.lines[static_cast<size_t>(b)].child)];
+    auto byKey = [&](const Graph::Down& a, const Graph::Down& b) {
+        return g.names[static_cast<size_t>(a.child)].folded < g.names[static_cast<size_t>(b.child)].folded;
     };
     for (size_t n = 0; n < nodes; ++n) {
         auto first = g.down.items.begin() + g.down.start[n], last = g.down.items.begin() + g.down.start[n + 1];
@@ -216,9 +227,9 @@ std::vector<Code> CollectCodes(const Graph& g, clsCycleLog& cycles) {
     std::vector<Code> codes;
     // node -> position in codes of the first text taken for it; other
     // spellings of the same key (case variants) are distinct codes too.
-    std::vector<int> first(g.text.size(), -1);
+    std::vector<int> first(g.names.size(), -1);
     std::unordered_set<std::string> variants;
-    std::vector<char> state(g.text.size(), 0);  // 0 new, 1 on the path, 2 collected
+    std::vector<char> state(g.names.size(), 0);  // 0 new, 1 on the path, 2 collected
     struct Frame {
         int node;
         size_t next;
@@ -235,7 +246,7 @@ std::vector<Code> CollectCodes(const Graph& g, clsCycleLog& cycles) {
                 path.pop_back();
                 continue;
             }
-            const Graph::Line& l = g.lines[static_cast<size_t>(g.down.At(f.node, f.next))];
+            const Graph::Down& l = g.down.At(f.node, f.next);
             char s = state[static_cast<size_t>(l.child)];
             if (s == 0) {
                 // Below the child first; the line itself once it is done.
@@ -246,8 +257,9 @@ std::vector<Code> CollectCodes(const Graph& g, clsCycleLog& cycles) {
             if (s == 1) {
                 std::vector<std::string> loop;
                 auto from = std::find_if(path.begin(), path.end(), [&](const Frame& p) { return p.node == l.child; });
-                for (auto it = from; it != path.end(); ++it) loop.push_back(g.text[static_cast<size_t>(it->node)]);
-                loop.push_back(g.text[static_cast<size_t>(l.child)]);
+                for (auto it = from; it != path.end(); ++it)
+                    loop.push_back(g.names[static_cast<size_t>(it->node)].text);
+                loop.push_back(g.names[static_cast<size_t>(l.child)].text);
                 cycles.Record(loop);
             } else {
                 int& f0 = first[static_cast<size_t>(l.child)];
@@ -270,8 +282,8 @@ std::vector<Code> CollectCodes(const Graph& g, clsCycleLog& cycles) {
 // named in outOfRange.
 std::vector<long long> Demands(const Graph& g, const std::vector<Code>& codes, clsCycleLog& cycles,
                                std::string& outOfRange) {
-    std::vector<long long> demand(g.text.size(), 0);
-    std::vector<char> state(g.text.size(), 0);  // 0 new, 1 on the path, 2 known
+    std::vector<long long> demand(g.names.size(), 0);
+    std::vector<char> state(g.names.size(), 0);  // 0 new, 1 on the path, 2 known
     struct Frame {
         int node;
         size_t next;
@@ -289,7 +301,7 @@ std::vector<long long> Demands(const Graph& g, const std::vector<Code>& codes, c
             if (f.next == g.up.Size(f.node)) {
                 Wide d = f.sum;
                 bool bad = f.over || d > kMaxExactNeed || d < -kMaxExactNeed;
-                if (bad && outOfRange.empty()) outOfRange = g.text[static_cast<size_t>(f.node)];
+                if (bad && outOfRange.empty()) outOfRange = g.names[static_cast<size_t>(f.node)].text;
                 demand[static_cast<size_t>(f.node)] = bad ? 0 : static_cast<long long>(d);
                 state[static_cast<size_t>(f.node)] = 2;
                 path.pop_back();
@@ -306,8 +318,9 @@ std::vector<long long> Demands(const Graph& g, const std::vector<Code>& codes, c
                 // The path runs upward: name the loop from the top down.
                 std::vector<std::string> loop;
                 auto from = std::find_if(path.begin(), path.end(), [&](const Frame& p) { return p.node == u.parent; });
-                for (auto it = from; it != path.end(); ++it) loop.push_back(g.text[static_cast<size_t>(it->node)]);
-                loop.push_back(g.text[static_cast<size_t>(u.parent)]);
+                for (auto it = from; it != path.end(); ++it)
+                    loop.push_back(g.names[static_cast<size_t>(it->node)].text);
+                loop.push_back(g.names[static_cast<size_t>(u.parent)].text);
                 std::reverse(loop.begin(), loop.end());
                 cycles.Record(loop);
             } else {
@@ -382,8 +395,11 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         rows.reserve(needs.size());
         std::vector<const Existing*> found;
         found.reserve(needs.size());
+        std::vector<std::string> keys;  // folded codes
+        keys.reserve(needs.size());
         for (auto& n : needs) {
-            auto it = existing.find(FoldCode(n.Code));
+            keys.push_back(FoldCode(n.Code));
+            auto it = existing.find(keys.back());
             const Existing* e = it == existing.end() ? nullptr : &it->second;
             long long s = e ? e->stock : 0;
             Wide supply = static_cast<Wide>(n.Need) - s;
@@ -397,7 +413,9 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         // was there is changed in place by its rowid (its key columns only
         // when their spelling changes); a new key is a plain insert; a key
         // met a second time in this explosion (another spelling of a code)
-        // goes through the upsert.
+        // goes through the upsert. The rows are stored in key order (stable:
+        // of two spellings the later is written last, as in the list), which
+        // fills the key index from one end instead of all over it.
         auto insert = db.Prepare("INSERT INTO Supply (OYM, CD, NEED, SUPPLY) VALUES (?, ?, ?, ?)");
         auto update = db.Prepare("UPDATE Supply SET NEED = ?, SUPPLY = ? WHERE rowid = ?");
         auto rekey = db.Prepare("UPDATE Supply SET OYM = ?, CD = ?, NEED = ?, SUPPLY = ? WHERE rowid = ?");
@@ -405,15 +423,17 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
             "INSERT INTO Supply (OYM, CD, NEED, SUPPLY) VALUES (?, ?, ?, ?) "
             "ON CONFLICT (OYM, CD) DO UPDATE SET OYM = excluded.OYM, CD = excluded.CD, NEED = excluded.NEED, "
             "SUPPLY = excluded.SUPPLY");
-        std::unordered_set<std::string> written;
-        written.reserve(rows.size());
+        std::vector<size_t> order(rows.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
         const size_t kStep = std::max<size_t>(1, rows.size() / 100);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (OnProgress && i % kStep == 0) OnProgress("書込", i, rows.size());
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (OnProgress && k % kStep == 0) OnProgress("書込", k, rows.size());
+            size_t i = order[k];
             const sSupplyRow& r = rows[i];
             const Existing* e = found[i];
             Statement* st = nullptr;
-            if (!written.insert(FoldCode(r.Code)).second) {
+            if (k > 0 && keys[i] == keys[order[k - 1]]) {
                 st = upsert.get();
             } else if (e && e->oym == monthKey && e->code == r.Code) {
                 st = update.get();

@@ -324,7 +324,8 @@ TEST_F(ReportPdf, SupCodesAreCondensedToTheirColumnRatherThanCut) {
     const double right = 10 + 14.8 + 23.5 - 1.0;
     std::string beyond(40, 'W');
     std::vector<std::vector<std::string>> lines;
-    for (const char* code : {"＊ P-BOARD-1200", "＊ P-BOARD-1400", "□ U-ABCDEFGHIJKLMNOP", "＊ P-MTR-24V", "＊ P-1"})
+    for (const char* code :
+         {"＊ P-BOARD-1200", "＊ P-BOARD-1400", "□ U-ABCDEFGHIJKLMNOP", "＊ P-MTR-24V", "＊ P-1"})
         lines.push_back({"仕入先", "S004", code, "N", "1", "0", "1", "1", "1", "枚", "3400", "3,400"});
     lines.push_back({"仕入先", "S004", "＊ " + beyond, "N", "1", "0", "1", "1", "1", "枚", "3400", "3,400"});
     PdfDoc doc = Render(Report(ReportId::Sup, lines));
