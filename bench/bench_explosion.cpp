@@ -121,15 +121,16 @@ int main(int argc, char** argv) {
         double again = Measure(kRuns, [&] { rows = e.Explode(kMonth, "20240517"); });
         r.Row("explosion end to end, rows present", again);
         std::printf("    Supply rows written %zu\n", rows.size());
-        {
-            // Where one explosion (rows present) spends its time: reading,
-            // computing, writing (the progress steps), best of the runs.
+        // Where one explosion spends its time: reading, computing, writing
+        // (the progress steps), best of the runs.
+        for (bool empty : {true, false}) {
             double read = 1e300, calc = 1e300, write = 1e300, mark[3] = {0, 0, 0};
             e.OnProgress = [&](const char* step, size_t done, size_t) {
                 int k = std::string(step) == "読込" ? 0 : std::string(step) == "計算" ? 1 : 2;
                 if (k < 2 || done == 0) mark[k] = CpuMs();
             };
             for (int i = 0; i < kRuns; ++i) {
+                if (empty) ClearSupply(dao);
                 rows = e.Explode(kMonth, "20240517");
                 double end = CpuMs();
                 read = std::min(read, mark[1] - mark[0]);
@@ -137,8 +138,8 @@ int main(int argc, char** argv) {
                 write = std::min(write, end - mark[2]);
             }
             e.OnProgress = nullptr;
-            std::printf("    of which reading %.3f ms, computing %.3f ms, writing %.3f ms (rows present)\n", read, calc,
-                        write);
+            std::printf("    of which reading %.3f ms, computing %.3f ms, writing %.3f ms (%s)\n", read, calc, write,
+                        empty ? "Supply empty" : "rows present");
         }
 
         Report w;

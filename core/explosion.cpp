@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <string_view>
 #include <unordered_set>
 
@@ -343,23 +342,27 @@ std::vector<long long> Demands(const Graph& g, const std::vector<Code>& codes, c
     return demand;
 }
 
-std::vector<clsExplosion::sHatData> Needs(Database& db, const std::string& monthKey,
-                                          const std::function<void(const char*, size_t, size_t)>& progress) {
-    if (progress) progress("読込", 0, 1);
+// The explosion computed: the graph read, the codes in order and every
+// node's demand. Raises ExplosionError for a loop or a demand out of range.
+struct Exploded {
     Graph g;
-    ReadGraph(db, monthKey, g);
+    std::vector<Code> codes;
+    std::vector<long long> demand;
+    long long Need(const Code& c) const { return std::max(demand[static_cast<size_t>(c.node)], 0LL); }
+};
+
+void Compute(Database& db, const std::string& monthKey,
+             const std::function<void(const char*, size_t, size_t)>& progress, Exploded& x) {
+    if (progress) progress("読込", 0, 1);
+    ReadGraph(db, monthKey, x.g);
     if (progress) progress("計算", 0, 1);
     clsCycleLog cycles;
-    std::vector<Code> codes = CollectCodes(g, cycles);
+    x.codes = CollectCodes(x.g, cycles);
     std::string outOfRange;
-    std::vector<long long> demand = Demands(g, codes, cycles, outOfRange);
+    x.demand = Demands(x.g, x.codes, cycles, outOfRange);
     if (!cycles.Empty()) throw ExplosionError(cycles.Message());
     if (!outOfRange.empty())
         throw ExplosionError("品番 " + outOfRange + " の必要数が扱える範囲(±9,007,199,254,740,992)を超えています。");
-    std::vector<clsExplosion::sHatData> needs;
-    needs.reserve(codes.size());
-    for (auto& c : codes) needs.push_back({std::move(c.text), std::max(demand[static_cast<size_t>(c.node)], 0LL)});
-    return needs;
 }
 
 }  // namespace
@@ -367,7 +370,12 @@ std::vector<clsExplosion::sHatData> Needs(Database& db, const std::string& month
 std::vector<clsExplosion::sHatData> clsExplosion::ComputeNeeds(const std::string& monthKey) {
     Database& db = OpenDatabaseOf(dao_);
     ReadTransaction tx(db);
-    return Needs(db, monthKey, OnProgress);
+    Exploded x;
+    Compute(db, monthKey, OnProgress, x);
+    std::vector<sHatData> needs;
+    needs.reserve(x.codes.size());
+    for (auto& c : x.codes) needs.push_back({std::move(c.text), x.Need(c)});
+    return needs;
 }
 
 std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& monthKey, const std::string& date) {
@@ -377,35 +385,39 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
     // written over, and a failure anywhere leaves Supply as it was.
     db.BeginTrans();
     try {
-        std::vector<sHatData> needs = Needs(db, monthKey, OnProgress);
-        // The month's rows, found by their key as the key columns compare it.
+        Exploded x;
+        Compute(db, monthKey, OnProgress, x);
+        const Graph& g = x.g;
+        // The month's rows, found by their key as the key columns compare it:
+        // a row whose key is no node's is not reached.
         struct Existing {
             long long rowid;
             std::string oym, code;  // as stored
             long long stock;        // ZAIKO, kept
         };
-        std::unordered_map<std::string, Existing> existing;
+        std::vector<Existing> existing;
+        std::vector<int> existingOf(g.names.size(), -1);  // node -> its row in existing
         {
             auto st = db.Prepare("SELECT rowid, OYM, CD, ZAIKO FROM Supply WHERE OYM = ?");
             st->BindText(1, monthKey);
-            while (st->Step())
-                existing.emplace(FoldCode(st->ColumnView(2)),
-                                 Existing{st->ColumnInt(0), st->ColumnText(1), st->ColumnText(2), IntOf(*st, 3)});
+            while (st->Step()) {
+                int n = x.g.Find(st->ColumnView(2));
+                if (n < 0 || existingOf[static_cast<size_t>(n)] >= 0) continue;
+                existingOf[static_cast<size_t>(n)] = static_cast<int>(existing.size());
+                existing.push_back({st->ColumnInt(0), st->ColumnText(1), st->ColumnText(2), IntOf(*st, 3)});
+            }
         }
-        rows.reserve(needs.size());
+        rows.reserve(x.codes.size());
         std::vector<const Existing*> found;
-        found.reserve(needs.size());
-        std::vector<std::string> keys;  // folded codes
-        keys.reserve(needs.size());
-        for (auto& n : needs) {
-            keys.push_back(FoldCode(n.Code));
-            auto it = existing.find(keys.back());
-            const Existing* e = it == existing.end() ? nullptr : &it->second;
-            long long s = e ? e->stock : 0;
-            Wide supply = static_cast<Wide>(n.Need) - s;
+        found.reserve(x.codes.size());
+        for (auto& c : x.codes) {
+            int k = existingOf[static_cast<size_t>(c.node)];
+            const Existing* e = k < 0 ? nullptr : &existing[static_cast<size_t>(k)];
+            long long s = e ? e->stock : 0, need = x.Need(c);
+            Wide supply = static_cast<Wide>(need) - s;
             if (supply > kMaxExactNeed || supply < -kMaxExactNeed)
-                throw ExplosionError("品番 " + n.Code + " の調達数が扱える範囲(±9,007,199,254,740,992)を超えています。");
-            rows.push_back({std::move(n.Code), n.Need, s, static_cast<long long>(supply)});
+                throw ExplosionError("品番 " + c.text + " の調達数が扱える範囲(±9,007,199,254,740,992)を超えています。");
+            rows.push_back({std::move(c.text), need, s, static_cast<long long>(supply)});
             found.push_back(e);
         }
         // Each row is written as "the row of this key gets month, code, need
@@ -425,7 +437,10 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
             "SUPPLY = excluded.SUPPLY");
         std::vector<size_t> order(rows.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+        auto key = [&](size_t i) -> const std::string& {
+            return g.names[static_cast<size_t>(x.codes[i].node)].folded;
+        };
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
         const size_t kStep = std::max<size_t>(1, rows.size() / 100);
         for (size_t k = 0; k < order.size(); ++k) {
             if (OnProgress && k % kStep == 0) OnProgress("書込", k, rows.size());
@@ -433,7 +448,7 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
             const sSupplyRow& r = rows[i];
             const Existing* e = found[i];
             Statement* st = nullptr;
-            if (k > 0 && keys[i] == keys[order[k - 1]]) {
+            if (k > 0 && x.codes[i].node == x.codes[order[k - 1]].node) {
                 st = upsert.get();
             } else if (e && e->oym == monthKey && e->code == r.Code) {
                 st = update.get();
