@@ -17,8 +17,8 @@
 // wider), and a demand that NEED cannot hold exactly is refused. Codes compare
 // as the data file's key columns do (ASCII case folded). The rows are written
 // in one transaction (a row already there changed in place, a new one
-// inserted, in key order); the SupEnt mark follows the commit. A stored loop or a value out of range refuses the explosion before
-// anything is written.
+// inserted, in key order); the SupEnt mark follows the commit. A stored loop
+// or a value out of range refuses the explosion before anything is written.
 #pragma once
 #include <functional>
 #include <string>
