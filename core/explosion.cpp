@@ -428,6 +428,12 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         // goes through the upsert. The rows are stored in key order (stable:
         // of two spellings the later is written last, as in the list), which
         // fills the key index from one end instead of all over it.
+        // New rows go in batches of one statement each (fewer statement
+        // runs); a batch is written before any other statement runs.
+        const size_t kBatch = 64;
+        std::string many = "INSERT INTO Supply (OYM, CD, NEED, SUPPLY) VALUES (?, ?, ?, ?)";
+        for (size_t i = 1; i < kBatch; ++i) many += ", (?, ?, ?, ?)";
+        auto insertMany = db.Prepare(many);
         auto insert = db.Prepare("INSERT INTO Supply (OYM, CD, NEED, SUPPLY) VALUES (?, ?, ?, ?)");
         auto update = db.Prepare("UPDATE Supply SET NEED = ?, SUPPLY = ? WHERE rowid = ?");
         auto rekey = db.Prepare("UPDATE Supply SET OYM = ?, CD = ?, NEED = ?, SUPPLY = ? WHERE rowid = ?");
@@ -435,6 +441,28 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
             "INSERT INTO Supply (OYM, CD, NEED, SUPPLY) VALUES (?, ?, ?, ?) "
             "ON CONFLICT (OYM, CD) DO UPDATE SET OYM = excluded.OYM, CD = excluded.CD, NEED = excluded.NEED, "
             "SUPPLY = excluded.SUPPLY");
+        std::vector<size_t> pending;  // new rows not yet written
+        auto bindRow = [&](Statement& st, int first, const sSupplyRow& r) {
+            st.BindText(first, monthKey);
+            st.BindText(first + 1, r.Code);
+            st.Bind(first + 2, static_cast<double>(r.Need));
+            st.Bind(first + 3, static_cast<double>(r.Supply));
+        };
+        auto flush = [&] {
+            size_t done = 0;
+            if (pending.size() == kBatch) {
+                insertMany->Reset();
+                for (size_t j = 0; j < kBatch; ++j) bindRow(*insertMany, static_cast<int>(4 * j + 1), rows[pending[j]]);
+                insertMany->Step();
+                done = kBatch;
+            }
+            for (; done < pending.size(); ++done) {
+                insert->Reset();
+                bindRow(*insert, 1, rows[pending[done]]);
+                insert->Step();
+            }
+            pending.clear();
+        };
         std::vector<size_t> order(rows.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = i;
         auto key = [&](size_t i) -> const std::string& {
@@ -447,28 +475,32 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
             size_t i = order[k];
             const sSupplyRow& r = rows[i];
             const Existing* e = found[i];
-            Statement* st = nullptr;
-            if (k > 0 && x.codes[i].node == x.codes[order[k - 1]].node) {
-                st = upsert.get();
-            } else if (e && e->oym == monthKey && e->code == r.Code) {
-                st = update.get();
-                st->Reset();
-                st->Bind(1, static_cast<double>(r.Need));
-                st->Bind(2, static_cast<double>(r.Supply));
-                st->Bind(3, e->rowid);
-                st->Step();
+            bool again = k > 0 && x.codes[i].node == x.codes[order[k - 1]].node;
+            if (!e && !again) {
+                pending.push_back(i);
+                if (pending.size() == kBatch) flush();
                 continue;
-            } else {
-                st = e ? rekey.get() : insert.get();
             }
-            st->Reset();
-            st->BindText(1, monthKey);
-            st->BindText(2, r.Code);
-            st->Bind(3, static_cast<double>(r.Need));
-            st->Bind(4, static_cast<double>(r.Supply));
-            if (st == rekey.get()) st->Bind(5, e->rowid);
-            st->Step();
+            flush();
+            if (again) {
+                upsert->Reset();
+                bindRow(*upsert, 1, r);
+                upsert->Step();
+            } else if (e->oym == monthKey && e->code == r.Code) {
+                update->Reset();
+                update->Bind(1, static_cast<double>(r.Need));
+                update->Bind(2, static_cast<double>(r.Supply));
+                update->Bind(3, e->rowid);
+                update->Step();
+            } else {
+                rekey->Reset();
+                bindRow(*rekey, 1, r);
+                rekey->Bind(5, e->rowid);
+                rekey->Step();
+            }
         }
+        flush();
+        insertMany.reset();
         insert.reset();
         update.reset();
         rekey.reset();

@@ -140,6 +140,31 @@ TEST_F(Explosion, ARowIsFoundByItsKeyWhateverItsSpelling) {
     }
 }
 
+TEST_F(Explosion, ManyRowsAmongRowsAlreadyThereAreAllWritten) {
+    // 150 parts under one set, quantity i for part i; parts 70 and 140 have
+    // a row with stock already, part 100 too but spelt in lower case (so long
+    // runs of new rows are written around rows changed in place).
+    Items("S:3");
+    std::string lines;
+    for (int i = 1; i <= 150; ++i) lines += "S>P" + std::to_string(1000 + i) + "*" + std::to_string(i) + " ";
+    Lines(lines);
+    Plan("S=5");
+    std::vector<std::string> expect;
+    for (int i = 1; i <= 150; ++i) {
+        std::string code = "P" + std::to_string(1000 + i);
+        int stock = i % 70 == 0 || i == 100 ? i : 0;
+        if (stock)
+            Exec("INSERT INTO Supply (OYM, CD, ZAIKO, SUPTAN) VALUES ('202405', '" +
+                 (i == 100 ? std::string("p1100") : code) + "', " + std::to_string(stock) + ", 1.5)");
+        expect.push_back(code + "|" + std::to_string(5 * i) + "|" + std::to_string(stock) + "|" +
+                         std::to_string(5 * i - stock) + "|" + (stock ? "1.5" : "0"));
+    }
+    auto rows = clsExplosion(&dao).Explode("202405", "20240517");
+    ASSERT_EQ(rows.size(), 150u);
+    EXPECT_EQ(rows.front().Code, "P1001");
+    EXPECT_EQ(SupplyRows(), expect);
+}
+
 TEST_F(Explosion, MonthMarks) {
     // Current exactly when SupEnt holds a non-empty value for the month.
     EXPECT_FALSE(IsSupplyCurrent("202405"));
