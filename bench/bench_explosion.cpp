@@ -1,5 +1,5 @@
 // Benchmarks of the procurement explosion on generated data files, in
-// milliseconds of processor time (best of five) and as ratios to baselines
+// milliseconds of processor time (best of five runs, or of --runs) and as ratios to baselines
 // measured in the same run:
 //  (a) the realistic shape of the structure benchmark (20,000 items, ~100,000
 //      lines) with a plan for the 200 sets and bodies on top: the explosion
@@ -10,7 +10,8 @@
 //      the next level, a set with production 1000 on top and one part at the
 //      bottom (2^30 paths); the part's need must be exactly 1000 x 2^30.
 //
-// Usage: bench_explosion [--keep DIR] [--scale F]
+// Usage: bench_explosion [--keep DIR] [--scale F] [--runs N]
+// (--runs: the best of N runs, 5 by default; more on a busy machine)
 #include <cstdlib>
 #include <unistd.h>
 
@@ -80,10 +81,12 @@ void PlainInsert(clsDao& dao, const std::vector<clsExplosion::sSupplyRow>& rows)
 int main(int argc, char** argv) {
     std::string keep;
     double scale = 1;
+    int runs = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--keep") keep = argv[i + 1];
         else if (a == "--scale") scale = std::atof(argv[i + 1]);
+        else if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
     }
     std::string dir = keep;
     if (dir.empty()) {
@@ -92,7 +95,7 @@ int main(int argc, char** argv) {
     }
     std::filesystem::create_directories(dir);
     SetSettingsPath(dir + "/Velmo.ini");
-    const int kRuns = 5;
+    const int kRuns = runs;
 
     // (a) realistic
     std::string pathA = dir + "/realistic.mdb";
@@ -118,6 +121,26 @@ int main(int argc, char** argv) {
         double again = Measure(kRuns, [&] { rows = e.Explode(kMonth, "20240517"); });
         r.Row("explosion end to end, rows present", again);
         std::printf("    Supply rows written %zu\n", rows.size());
+        // Where one explosion spends its time: reading, computing, writing
+        // (the progress steps), best of the runs.
+        for (bool empty : {true, false}) {
+            double read = 1e300, calc = 1e300, write = 1e300, mark[3] = {0, 0, 0};
+            e.OnProgress = [&](const char* step, size_t done, size_t) {
+                int k = std::string(step) == "読込" ? 0 : std::string(step) == "計算" ? 1 : 2;
+                if (k < 2 || done == 0) mark[k] = CpuMs();
+            };
+            for (int i = 0; i < kRuns; ++i) {
+                if (empty) ClearSupply(dao);
+                rows = e.Explode(kMonth, "20240517");
+                double end = CpuMs();
+                read = std::min(read, mark[1] - mark[0]);
+                calc = std::min(calc, mark[2] - mark[1]);
+                write = std::min(write, end - mark[2]);
+            }
+            e.OnProgress = nullptr;
+            std::printf("    of which reading %.3f ms, computing %.3f ms, writing %.3f ms (%s)\n", read, calc, write,
+                        empty ? "Supply empty" : "rows present");
+        }
 
         Report w;
         w.Base("plain prepared insert of the same rows", Measure(kRuns, [&] { PlainInsert(dao, rows); },

@@ -16,9 +16,9 @@
 // any depth) with every demand computed once; arithmetic is exact (64-bit and
 // wider), and a demand that NEED cannot hold exactly is refused. Codes compare
 // as the data file's key columns do (ASCII case folded). The rows are written
-// with one prepared statement in one transaction; the SupEnt mark follows the
-// commit. A stored loop or a value out of range refuses the explosion before
-// anything is written.
+// in one transaction (a row already there changed in place, a new one
+// inserted, in key order); the SupEnt mark follows the commit. A stored loop
+// or a value out of range refuses the explosion before anything is written.
 #pragma once
 #include <functional>
 #include <string>
@@ -70,7 +70,8 @@ public:
     // (NEED and SUPPLY; ZAIKO and the other columns kept; rows not reached
     // left alone), then the SupEnt mark with the date (yyyymmdd). A refusal or
     // an engine error leaves Supply and the marks as they were. Returns the
-    // rows in write order.
+    // rows in the order of the needs (the table itself is written in key
+    // order, which no reader depends on).
     std::vector<sSupplyRow> Explode(const std::string& monthKey, const std::string& date);
 
     // Progress: the step ("読込", "計算", "書込") and the count done of total,

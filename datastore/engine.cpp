@@ -164,6 +164,13 @@ void Statement::BindAll(const std::vector<std::string>& texts) {
     }
 }
 
+void Statement::BindText(int index, std::string_view text) {
+    // An empty view may have no data: bound as empty text, never as NULL.
+    int rc = sqlite3_bind_text(stmt_, index, text.data() ? text.data() : "", static_cast<int>(text.size()),
+                               SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) db_->Fail(rc);
+}
+
 bool Statement::Step() {
     // Outside a transaction every statement is a transaction of its own.
     if (!sqlite3_stmt_busy(stmt_) && sqlite3_get_autocommit(db_->db_)) db_->NewWaitAllowance();
@@ -199,6 +206,12 @@ std::string Statement::ColumnText(int i) const {
     const unsigned char* t = sqlite3_column_text(stmt_, i);
     int n = sqlite3_column_bytes(stmt_, i);
     return t ? std::string(reinterpret_cast<const char*>(t), n) : std::string();
+}
+
+std::string_view Statement::ColumnView(int i) const {
+    const unsigned char* t = sqlite3_column_text(stmt_, i);
+    int n = sqlite3_column_bytes(stmt_, i);
+    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(n)) : std::string_view();
 }
 
 Variant Statement::Column(int i) const {

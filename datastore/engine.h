@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -59,6 +60,8 @@ public:
 
     void Bind(int index, const Variant& v);  // 1-based
     void BindAll(const std::vector<std::string>& texts);
+    // Binds text without going through a Variant (the engine copies it).
+    void BindText(int index, std::string_view text);
     // Steps to the next row; false at the end. Raises EngineError on failure.
     bool Step();
     void Reset();
@@ -74,6 +77,9 @@ public:
     long long ColumnInt(int i) const;
     double ColumnDouble(int i) const;
     std::string ColumnText(int i) const;
+    // The text of column i without a copy: valid until the next Step, Reset
+    // or other access to the same column.
+    std::string_view ColumnView(int i) const;
 
     sqlite3_stmt* Handle() const { return stmt_; }
 

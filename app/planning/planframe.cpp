@@ -17,8 +17,10 @@
 
 #include "fileutil.h"
 #include "fracommon.h"
+#include "globals.h"
 #include "installpaths.h"
 #include "platform.h"
+#include "ufprg.h"
 #include "ucommon.h"
 #include "windowcalls.h"
 #include "winutil.h"
@@ -499,4 +501,17 @@ void TfrmPlanFrame::closeEvent(QCloseEvent* e) {
         return;
     }
     QMainWindow::closeEvent(e);
+}
+
+TfrmPlanFrame::ProgressShown::ProgressShown(const char* caption) {
+    frmPrg->setWindowTitle(ToQ(caption));
+    frmPrg->lblMsg->clear();
+    frmPrg->StartAnimation();
+    frmPrg->show();
+    frmPrg->repaint();
+}
+
+TfrmPlanFrame::ProgressShown::~ProgressShown() {
+    frmPrg->StopAnimation();
+    frmPrg->close();
 }

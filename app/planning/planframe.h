@@ -129,6 +129,16 @@ protected:
     // A picture drawn before the text of a cell (none by default).
     virtual QIcon CellIcon(int row, int column) const;
 
+    // The progress window, animated under caption while it lives (a save or
+    // an explosion).
+    class ProgressShown {
+    public:
+        explicit ProgressShown(const char* caption);
+        ~ProgressShown();
+        ProgressShown(const ProgressShown&) = delete;
+        ProgressShown& operator=(const ProgressShown&) = delete;
+    };
+
     // An extra command of the search state: a button in the month panel and
     // a menu item after 保存.
     void AddSearchStateAction(QAction* action, const QString& buttonName);

@@ -5,7 +5,6 @@
 #include "globals.h"
 #include "platform.h"
 #include "productionplan.h"
-#include "ufprg.h"
 #include "ufprint.h"
 #include "windowcalls.h"
 #include "winutil.h"
@@ -13,12 +12,8 @@
 namespace {
 
 sPlanWindowDesign OrderDesign() {
-    sPlanWindowDesign d;
-    d.caption = QStringLiteral("構成表管理プログラム [生産計画]");
-    d.checkCaptions = {QStringLiteral("ｾｯﾄ"), QStringLiteral("本体")};
-    d.checkNames = {QStringLiteral("chkSet"), QStringLiteral("chkHontai")};
-    d.size = QSize(800, 500);
-    return d;
+    return {QStringLiteral("構成表管理プログラム [生産計画]"), {QStringLiteral("ｾｯﾄ"), QStringLiteral("本体")},
+            {QStringLiteral("chkSet"), QStringLiteral("chkHontai")}, QSize(800, 500)};
 }
 
 }  // namespace
@@ -41,17 +36,7 @@ bool TfrmOrder::SavePlan() {
         Platform().Info(ToQ(m));
         return false;
     }
-    frmPrg->setWindowTitle(ToQ(kOrderProgressCaption));
-    frmPrg->lblMsg->clear();
-    frmPrg->StartAnimation();
-    frmPrg->show();
-    frmPrg->repaint();
-    struct CloseProgress {
-        ~CloseProgress() {
-            frmPrg->StopAnimation();
-            frmPrg->close();
-        }
-    } closeProgress;
+    ProgressShown progress(kOrderProgressCaption);
     IniFile ini = AppSettings();
     sPlanSaveResult r = SaveOrderPlan(MainDao(), ini, MonthKey(), rows, TodayKey());
     if (!r.ok && !r.message.empty()) Platform().Info(ToQ(r.message));

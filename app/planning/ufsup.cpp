@@ -6,7 +6,6 @@
 #include "platform.h"
 #include "productionplan.h"
 #include "supplylist.h"
-#include "ufprg.h"
 #include "ufprint.h"
 #include "windowcalls.h"
 #include "winutil.h"
@@ -16,12 +15,8 @@ namespace {
 const char* const kExplodeCaption = "発注支援ﾃｰﾌﾞﾙを更新しています...";
 
 sPlanWindowDesign SupDesign() {
-    sPlanWindowDesign d;
-    d.caption = QStringLiteral("構成表管理プログラム [発注支援]");
-    d.checkCaptions = {QStringLiteral("ﾕﾆｯﾄ"), QStringLiteral("ﾊﾟｰﾂ")};
-    d.checkNames = {QStringLiteral("chkUnit"), QStringLiteral("chkParts")};
-    d.size = QSize(1000, 560);
-    return d;
+    return {QStringLiteral("構成表管理プログラム [発注支援]"), {QStringLiteral("ﾕﾆｯﾄ"), QStringLiteral("ﾊﾟｰﾂ")},
+            {QStringLiteral("chkUnit"), QStringLiteral("chkParts")}, QSize(1000, 560)};
 }
 
 }  // namespace
@@ -37,17 +32,7 @@ TfrmSup::TfrmSup(QWidget* parent) : TfrmPlanFrame(SupplyFrameConfig(), SupDesign
 }
 
 void TfrmSup::Explode() {
-    frmPrg->setWindowTitle(ToQ(kExplodeCaption));
-    frmPrg->lblMsg->clear();
-    frmPrg->StartAnimation();
-    frmPrg->show();
-    frmPrg->repaint();
-    struct CloseProgress {
-        ~CloseProgress() {
-            frmPrg->StopAnimation();
-            frmPrg->close();
-        }
-    } closeProgress;
+    ProgressShown progress(kExplodeCaption);
     WaitCursor wait;
     clsExplosion e(&MainDao());
     try {

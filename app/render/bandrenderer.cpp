@@ -1,6 +1,7 @@
 #include "bandrenderer.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -24,12 +25,25 @@ public:
         : p_(p), kx_(p.device()->logicalDpiX() / 25.4), ky_(p.device()->logicalDpiY() / 25.4) {}
 
     // A text in its box: clipped to the box width, aligned in it, its top at
-    // the box top.
-    void Text(const QString& text, double left, double top, double width, double pt, bool bold, TextAlign align) {
+    // the box top. With condense, a text too wide is first printed narrower,
+    // down to 40 % of its width (a code of 18 characters fits), and kept 1 mm
+    // clear of the box's right edge (where the next column may begin).
+    void Text(const QString& text, double left, double top, double width, double pt, bool bold, TextAlign align,
+              bool condense = false) {
         if (text.isEmpty()) return;
         QFont font = DesignFont(pt, bold);
+        double fit = (condense ? width - 1.0 : width) * kx_;
+        if (condense) {
+            double full = QFontMetricsF(font, p_.device()).horizontalAdvance(text);
+            if (full > fit) {
+                for (int stretch = std::clamp(static_cast<int>(100 * fit / full), 40, 99);; --stretch) {
+                    font.setStretch(stretch);
+                    if (stretch == 40 || QFontMetricsF(font, p_.device()).horizontalAdvance(text) <= fit) break;
+                }
+            }
+        }
         p_.setFont(font);
-        QString shown = FitText(text, width * kx_, font, p_);
+        QString shown = FitText(text, fit, font, p_);
         if (shown.isEmpty()) return;
         QFontMetricsF fm(font, p_.device());
         double advance = fm.horizontalAdvance(shown);
@@ -82,7 +96,7 @@ public:
     void Band(const std::vector<ReportColumn>& columns, const std::vector<std::string>& line, double y, bool bold) {
         for (const auto& c : columns)
             mm_.Text(Q(line[static_cast<size_t>(c.text)]), c.left, y + G::kDetailTop, c.width, G::kDetailPt, bold,
-                     c.align);
+                     c.align, c.condense);
     }
 
     void PageFooter(double y, int page) {

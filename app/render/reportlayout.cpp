@@ -15,6 +15,12 @@ ReportColumn Col(const char* heading, int text, double left, double width, TextA
     return {heading, text, left, width, align, headingLeft, headingWidth};
 }
 
+// The same column, its texts condensed rather than cut.
+ReportColumn Condensed(ReportColumn c) {
+    c.condense = true;
+    return c;
+}
+
 constexpr const char* kPartsLegend = "凡例) ■Body □Unit ＊Parts";
 
 std::vector<ReportLayout> MakeLayouts() {
@@ -44,7 +50,7 @@ std::vector<ReportLayout> MakeLayouts() {
                   Col("在庫数", 3, 183.1, 26.1, R), Col("生産数", 4, 211.3, 26.1, R)},
                  {}, 0, nullptr, 0, 5.6, true, false});
     v.push_back({ReportId::Sup, 35.3, 6.3, 24.6, 14.3, 30.0,
-                 {Col("品番", 2, 14.8, 23.5, L), Col("通称名", 3, 37.7, 64.0, L, 37.7, 61.6),
+                 {Condensed(Col("品番", 2, 14.8, 23.5, L)), Col("通称名", 3, 37.7, 64.0, L, 37.7, 61.6),
                   Col("必要数", 4, 102.4, 13.0, R, 99.5, 15.1), Col("在庫数", 5, 116.4, 12.4, R, 114.3, 15.1),
                   Col("調達数", 6, 131.2, 13.0, R, 129.1, 15.1), Col("荷姿入数", 10, 146.8, 14.3, R, 143.9, 17.2),
                   Col("発注数", 11, 163.0, 13.0, R), Col("手配荷姿", 9, 176.8, 24.5, L),

@@ -14,6 +14,10 @@ struct ReportColumn {
     double left, width;
     TextAlign align;
     double headingLeft, headingWidth;  // the heading's own box where it differs
+    // A text too wide for the box is printed narrower (down to 40 % of its
+    // width) before it is clipped: for codes in a narrow box, where a cut
+    // would print two items alike.
+    bool condense = false;
 };
 
 struct ReportLayout {

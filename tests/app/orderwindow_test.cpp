@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "mainwindow_fixture.h"
+#include "plangrid.h"
 #include "productionplan.h"
 #include "sjis.h"
 #include "udaors.h"
@@ -33,28 +34,11 @@ protected:
         fake.Clear();
     }
     QTableWidget* Grid() const { return frmOrder->grMain; }
-    QString Cell(int r, int c) const { return Grid()->item(r, c) ? Grid()->item(r, c)->text() : QString("<none>"); }
-    QStringList Row(int r) const {
-        QStringList out;
-        for (int c = 0; c < 5; ++c) out << Cell(r, c);
-        return out;
-    }
-    // Opens the in-cell editor, empties it and types the text key by key;
-    // then moves on (the editor closes) unless stay.
+    QString Cell(int r, int c) const { return GridCell(frmOrder, r, c); }
+    QStringList Row(int r) const { return GridRow(frmOrder, r, 5); }
+    // Types into a cell; the editor closes afterwards unless stay.
     void Type(int row, int column, const QString& text, bool stay = false) {
-        frmOrder->EndCellEdit();
-        Grid()->setCurrentCell(row, column);
-        Grid()->editItem(Grid()->item(row, column));
-        QLineEdit* e = frmOrder->grMain->Editor();
-        ASSERT_NE(e, nullptr);
-        e->selectAll();
-        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QApplication::sendEvent(e, &del);
-        for (QChar ch : text) {
-            QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(e, &k);
-        }
-        if (!stay) frmOrder->EndCellEdit();
+        TypeInCell(frmOrder, row, column, text, stay);
     }
     std::vector<std::string> Plan() {
         clsDao dao;

@@ -317,6 +317,32 @@ TEST_F(ReportPdf, LongTextsAreClippedToTheirColumn) {
     }
 }
 
+TEST_F(ReportPdf, SupCodesAreCondensedToTheirColumnRatherThanCut) {
+    // 品番 of repSup (mark and code) is 23.5 mm wide: codes of full length
+    // print whole, narrower and 1 mm clear of the name, so that P-BOARD-1200
+    // and P-BOARD-1400 stay apart (18 characters fit); a text beyond that is cut.
+    const double right = 10 + 14.8 + 23.5 - 1.0;
+    std::string beyond(40, 'W');
+    std::vector<std::vector<std::string>> lines;
+    for (const char* code :
+         {"＊ P-BOARD-1200", "＊ P-BOARD-1400", "□ U-ABCDEFGHIJKLMNOP", "＊ P-MTR-24V", "＊ P-1"})
+        lines.push_back({"仕入先", "S004", code, "N", "1", "0", "1", "1", "1", "枚", "3400", "3,400"});
+    lines.push_back({"仕入先", "S004", "＊ " + beyond, "N", "1", "0", "1", "1", "1", "枚", "3400", "3,400"});
+    PdfDoc doc = Render(Report(ReportId::Sup, lines));
+    const PdfPage& page = doc.pages.at(0);
+    for (const char* code : {"P-BOARD-1200", "P-BOARD-1400", "U-ABCDEFGHIJKLMNOP", "P-MTR-24V", "P-1"}) {
+        PdfWord w = Word(page, code);
+        EXPECT_LE(w.right, right + kTol) << code;
+    }
+    bool cut = false;
+    for (const auto& w : page.words) {
+        if (w.text.rfind("WWW", 0) != 0) continue;
+        cut = w.text.size() < beyond.size();
+        EXPECT_LE(w.right, right + kTol);
+    }
+    EXPECT_TRUE(cut) << "a text too wide even condensed is cut";
+}
+
 TEST_F(ReportPdf, AFailedWriteIsReportedAndLeavesTheOldFile) {
     std::string error;
     ReportSnapshot r = NumberedReport(ReportId::Item, 50);

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "mainwindow_fixture.h"
+#include "plangrid.h"
 #include "sjis.h"
 #include "structdata.h"
 #include "supplylist.h"
@@ -44,27 +45,9 @@ protected:
         fake.Clear();
     }
     QTableWidget* Grid() const { return frmSup->grMain; }
-    QString Cell(int r, int c) const { return Grid()->item(r, c) ? Grid()->item(r, c)->text() : QString("<none>"); }
-    QStringList Row(int r) const {
-        QStringList out;
-        for (int c = 0; c < kSupColumnCount; ++c) out << Cell(r, c);
-        return out;
-    }
-    void Type(int row, int column, const QString& text) {
-        frmSup->EndCellEdit();
-        Grid()->setCurrentCell(row, column);
-        Grid()->editItem(Grid()->item(row, column));
-        QLineEdit* e = frmSup->grMain->Editor();
-        ASSERT_NE(e, nullptr);
-        e->selectAll();
-        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QApplication::sendEvent(e, &del);
-        for (QChar ch : text) {
-            QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(e, &k);
-        }
-        frmSup->EndCellEdit();
-    }
+    QString Cell(int r, int c) const { return GridCell(frmSup, r, c); }
+    QStringList Row(int r) const { return GridRow(frmSup, r, kSupColumnCount); }
+    void Type(int row, int column, const QString& text) { TypeInCell(frmSup, row, column, text); }
     std::vector<std::string> Supply() {
         clsDao dao;
         EXPECT_EQ(dao.OpenDatabase(data), 0);

@@ -108,6 +108,63 @@ TEST_F(Explosion, WritesNeedAndSupplyKeepsStockAndRowsNotReached) {
     EXPECT_EQ(SupplyRows()[3], "X|100|30|70|5.5");
 }
 
+TEST_F(Explosion, ARowIsFoundByItsKeyWhateverItsSpelling) {
+    // The row of a code is the month's row whose key compares equal: it keeps
+    // its stock and the columns not written, and takes the spelling written
+    // last (a second spelling in the same explosion included).
+    struct Case {
+        const char* what;
+        const char* existing;  // CD, ZAIKO, SUPTAN of a row already there, or nullptr
+        const char* lines;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"same spelling, changed in place", "'X', 4, 2.5", "S>X*2", "X|10|4|6|2.5"},
+        {"another spelling takes the new one", "'x', 4, 2.5", "S>X*2", "X|10|4|6|2.5"},
+        {"two spellings in one explosion, no row before", nullptr, "S>x*2 T>X*1", "X|11|0|11|0"},
+        {"two spellings in one explosion over a row", "'x', 1, 3", "S>x*2 T>X*1", "X|11|1|10|3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec("DELETE FROM MasItem");
+        Exec("DELETE FROM iStruct");
+        Exec("DELETE FROM OrderPlan");
+        Exec("DELETE FROM Supply");
+        Items("S:3 T:3");
+        Lines(c.lines);
+        Plan("S=5 T=1");
+        if (c.existing)
+            Exec(std::string("INSERT INTO Supply (OYM, CD, ZAIKO, SUPTAN) VALUES ('202405', ") + c.existing + ")");
+        clsExplosion(&dao).Explode("202405", "20240517");
+        EXPECT_EQ(SupplyRows(), (std::vector<std::string>{c.rows}));
+    }
+}
+
+TEST_F(Explosion, ManyRowsAmongRowsAlreadyThereAreAllWritten) {
+    // 150 parts under one set, quantity i for part i; parts 70 and 140 have
+    // a row with stock already, part 100 too but spelt in lower case (so long
+    // runs of new rows are written around rows changed in place).
+    Items("S:3");
+    std::string lines;
+    for (int i = 1; i <= 150; ++i) lines += "S>P" + std::to_string(1000 + i) + "*" + std::to_string(i) + " ";
+    Lines(lines);
+    Plan("S=5");
+    std::vector<std::string> expect;
+    for (int i = 1; i <= 150; ++i) {
+        std::string code = "P" + std::to_string(1000 + i);
+        int stock = i % 70 == 0 || i == 100 ? i : 0;
+        if (stock)
+            Exec("INSERT INTO Supply (OYM, CD, ZAIKO, SUPTAN) VALUES ('202405', '" +
+                 (i == 100 ? std::string("p1100") : code) + "', " + std::to_string(stock) + ", 1.5)");
+        expect.push_back(code + "|" + std::to_string(5 * i) + "|" + std::to_string(stock) + "|" +
+                         std::to_string(5 * i - stock) + "|" + (stock ? "1.5" : "0"));
+    }
+    auto rows = clsExplosion(&dao).Explode("202405", "20240517");
+    ASSERT_EQ(rows.size(), 150u);
+    EXPECT_EQ(rows.front().Code, "P1001");
+    EXPECT_EQ(SupplyRows(), expect);
+}
+
 TEST_F(Explosion, MonthMarks) {
     // Current exactly when SupEnt holds a non-empty value for the month.
     EXPECT_FALSE(IsSupplyCurrent("202405"));
