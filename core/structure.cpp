@@ -1,6 +1,7 @@
 #include "structure.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <new>
 #include <optional>
@@ -135,10 +136,11 @@ int StatementColumn(const Statement& st, const char* name) {
     throw EngineError(std::string("列 ") + name + " がありません。");
 }
 
-std::vector<clsStructure::sData> ReadLineRows(Statement& st) {
+std::vector<clsStructure::sData> ReadLineRows(Statement& st, size_t expected) {
     int c1 = StatementColumn(st, "CD1"), c2 = StatementColumn(st, "CD2"), cq = StatementColumn(st, "INZU"),
         ck = StatementColumn(st, "KFLG"), cc = StatementColumn(st, "CFLG");
     std::vector<clsStructure::sData> rows;
+    rows.reserve(expected);
     while (st.Step()) {
         clsStructure::sData l;
         l.ParentCode = st.ColumnText(c1);
@@ -151,21 +153,33 @@ std::vector<clsStructure::sData> ReadLineRows(Statement& st) {
     return rows;
 }
 
-void SelectItemsByCode(clsDao* dao, const std::vector<std::string>& codes,
-                       const std::function<void(Statement& st)>& row, const std::function<void(int count)>& afterGroup) {
-    const size_t kGroup = 256;
+void SelectByCodes(Database& db, const std::string& select, const std::vector<std::string>& codes,
+                   const std::function<void(Statement& st)>& row, const std::function<void(int count)>& afterGroup) {
+    // A group goes to the statement of 1, 4, 16, 64 or 256 codes that fits
+    // it (each kept prepared by the connection); the places left over repeat
+    // the group's last code, which finds no row twice.
     int count = 0;
-    for (size_t g = 0; g < codes.size(); g += kGroup) {
-        std::string list;
-        for (size_t i = g; i < std::min(codes.size(), g + kGroup); ++i)
-            list += (i > g ? ",'" : "'") + SqlEsc(codes[i]) + "'";
-        auto st = OpenDatabaseOf(dao).PrepareJet("SELECT * FROM MasItem WHERE CD IN (" + list + ")");
+    for (size_t g = 0; g < codes.size(); g += kCodesPerRead) {
+        size_t end = std::min(codes.size(), g + kCodesPerRead), places = 1;
+        while (places < end - g) places *= 4;
+        std::string sql = select;
+        for (size_t i = 0; i < places; ++i) sql += i ? ",?" : "?";
+        sql += ")";
+        auto st = db.Prepare(sql, true);
+        for (size_t i = 0; i < places; ++i)
+            st->Bind(static_cast<int>(i) + 1, Variant(codes[std::min(g + i, end - 1)]));
         while (st->Step()) {
             row(*st);
             ++count;
         }
         if (afterGroup) afterGroup(count);
     }
+}
+
+void SelectItemsByCode(clsDao* dao, const std::vector<std::string>& codes,
+                       const std::function<void(Statement& st)>& row, const std::function<void(int count)>& afterGroup) {
+    if (codes.empty()) return;
+    SelectByCodes(OpenDatabaseOf(dao), "SELECT * FROM MasItem WHERE CD IN (", codes, row, afterGroup);
 }
 
 // ---------------------------------------------------------------------------
@@ -196,52 +210,86 @@ void clsStructure::Clear() {
     lines_.assign(1, sData{});
     items_.assign(1, sMstData{});
     rootLines_.clear();
-    ids_.clear();
+    idSlots_.assign(1024, 0);
     codes_.clear();
     byParent_.clear();
     byChild_.clear();
+    byChildLines_ = 1;
     itemOf_.clear();
     lineIds_.assign(1, {-1, -1});
-    live_.clear();
     loadState_.clear();
+    fetched_.clear();
     loadStack_.clear();
     selects_ = 0;
     linesRead_ = 0;
     tableRows_ = -1;
     bulk_ = false;
     bulkAll_.clear();
-    bulkByParent_.clear();
+    bulkGroup_.clear();
+    bulkStart_.clear();
+    bulkTaken_.clear();
+    bulkRows_.clear();
+    itemRows_ = -1;
     itemsScanned_ = 1;
     CostChanged();
     cycles_.Clear();
     LoadCount = 0;
 }
 
-int clsStructure::Id(const std::string& code) {
-    auto [it, fresh] = ids_.try_emplace(code, static_cast<int>(codes_.size()));
-    if (fresh) {
-        codes_.push_back(code);
-        byParent_.emplace_back();
-        byChild_.emplace_back();
-        itemOf_.push_back(0);
-        loadState_.push_back(0);
+namespace {
+
+unsigned CodeHash(const std::string& code) {
+    return static_cast<unsigned>(std::hash<std::string>{}(code));
+}
+
+}  // namespace
+
+size_t clsStructure::FindSlot(const std::string& code, unsigned hash) const {
+    // The slot of code, or the free slot where it belongs.
+    size_t mask = idSlots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        unsigned long long v = idSlots_[i];
+        if (v == 0) return i;
+        if (static_cast<unsigned>(v >> 32) == hash &&
+            codes_[static_cast<size_t>((v & 0xffffffffULL) - 1)] == code)
+            return i;
     }
-    return it->second;
+}
+
+int clsStructure::Id(const std::string& code) {
+    unsigned hash = CodeHash(code);
+    size_t slot = FindSlot(code, hash);
+    if (idSlots_[slot]) return static_cast<int>((idSlots_[slot] & 0xffffffffULL) - 1);
+    int id = static_cast<int>(codes_.size());
+    codes_.push_back(code);
+    byParent_.emplace_back();
+    itemOf_.push_back(0);
+    loadState_.push_back(0);
+    idSlots_[slot] = (static_cast<unsigned long long>(hash) << 32) | static_cast<unsigned>(id + 1);
+    if (codes_.size() * 2 > idSlots_.size()) {
+        std::vector<unsigned long long> old(idSlots_.size() * 2, 0);
+        old.swap(idSlots_);
+        size_t mask = idSlots_.size() - 1;
+        for (unsigned long long v : old) {
+            if (!v) continue;
+            size_t i = static_cast<size_t>(v >> 32) & mask;
+            while (idSlots_[i]) i = (i + 1) & mask;
+            idSlots_[i] = v;
+        }
+    }
+    return id;
 }
 
 int clsStructure::FindId(const std::string& code) const {
-    auto it = ids_.find(code);
-    return it == ids_.end() ? -1 : it->second;
+    unsigned long long v = idSlots_[FindSlot(code, CodeHash(code))];
+    return v ? static_cast<int>((v & 0xffffffffULL) - 1) : -1;
 }
 
 int clsStructure::AppendLine(sData line, int parent, int child) {
     int pos = static_cast<int>(lines_.size());
-    bool live = !line.Removed;
     lines_.push_back(std::move(line));
     lineIds_.emplace_back(parent, child);
     byParent_[static_cast<size_t>(parent)].push_back(pos);
-    byChild_[static_cast<size_t>(child)].push_back(pos);
-    if (live) live_.try_emplace(PairKey(parent, child), pos);
     CostChanged();
     return pos;
 }
@@ -250,17 +298,23 @@ void clsStructure::FlagRemoved(int line) {
     if (line < 1 || line >= static_cast<int>(lines_.size()) || lines_[static_cast<size_t>(line)].Removed) return;
     lines_[static_cast<size_t>(line)].Removed = 1;
     CostChanged();
-    auto [parent, child] = lineIds_[static_cast<size_t>(line)];
-    auto it = live_.find(PairKey(parent, child));
-    if (it == live_.end() || it->second != line) return;
-    live_.erase(it);
-    // Another live line of the same pair (the same root given twice) becomes
-    // the first.
+}
+
+int clsStructure::LiveLine(int parent, int child) const {
+    // The lines of one parent, in the order they were appended; asked only
+    // by edits and by loads of codes that already hold lines.
     for (int p : byParent_[static_cast<size_t>(parent)])
-        if (p > line && !lines_[static_cast<size_t>(p)].Removed && lineIds_[static_cast<size_t>(p)].second == child) {
-            live_.emplace(PairKey(parent, child), p);
-            break;
-        }
+        if (lineIds_[static_cast<size_t>(p)].second == child && !lines_[static_cast<size_t>(p)].Removed) return p;
+    return 0;
+}
+
+const std::vector<std::vector<int>>& clsStructure::ByChild() const {
+    // Only the upward walks (loop check of an edit, the windows) ask for it:
+    // a load does not pay for it.
+    byChild_.resize(codes_.size());
+    for (; byChildLines_ < lines_.size(); ++byChildLines_)
+        byChild_[static_cast<size_t>(lineIds_[byChildLines_].second)].push_back(static_cast<int>(byChildLines_));
+    return byChild_;
 }
 
 void clsStructure::CostChanged() {
@@ -277,14 +331,12 @@ const std::vector<int>& clsStructure::LinesOfParent(const std::string& code) con
 
 const std::vector<int>& clsStructure::LinesOfChild(const std::string& code) const {
     int id = FindId(code);
-    return id < 0 ? kNoLines : byChild_[static_cast<size_t>(id)];
+    return id < 0 ? kNoLines : ByChild()[static_cast<size_t>(id)];
 }
 
 int clsStructure::FirstLiveLine(const std::string& parent, const std::string& child) const {
     int p = FindId(parent), c = FindId(child);
-    if (p < 0 || c < 0) return 0;
-    auto it = live_.find(PairKey(p, c));
-    return it == live_.end() ? 0 : it->second;
+    return p < 0 || c < 0 ? 0 : LiveLine(p, c);
 }
 
 int clsStructure::ItemIndex(const std::string& code) const {
@@ -350,7 +402,11 @@ void clsStructure::LoadRootLines() {
     }
     bulkAll_.clear();
     bulkAll_.shrink_to_fit();
-    bulkByParent_.clear();
+    bulkGroup_.clear();
+    bulkStart_ = {};
+    bulkTaken_ = {};
+    bulkRows_ = {};
+    fetched_.clear();
     bulk_ = false;
 }
 
@@ -382,10 +438,12 @@ int clsStructure::LoadLinesId(int top) {
         int id;
         std::vector<Row> rows;
         size_t next = 0;
+        size_t ahead = 0;  // rows whose child has been considered for reading ahead
         bool childDone = false;  // the lines below rows[next] are held
         bool any = false;
     };
     std::vector<Frame> stack;
+    std::vector<int> ask;
     // Starts reading id; false when it needs no frame (read, or a loop).
     auto begin = [&](int id) {
         char state = loadState_[static_cast<size_t>(id)];
@@ -397,20 +455,33 @@ int clsStructure::LoadLinesId(int top) {
             cycles_.Record(loop);
             return false;
         }
-        if (state != 0) return false;
+        if (state != 0 && state != 4) return false;
+        bool ahead = state == 4;
+        // Codes read by key go several to a statement: with id, the children
+        // of the rows still to come, nearest first (each considered once).
+        ask.assign(ahead ? 0 : 1, id);
+        if (!ahead && !bulk_ && ReadCodesAtOnce > 1)
+            for (auto g = stack.rbegin(); g != stack.rend() && ask.size() < static_cast<size_t>(ReadCodesAtOnce); ++g)
+                for (; g->ahead < g->rows.size() && ask.size() < static_cast<size_t>(ReadCodesAtOnce); ++g->ahead) {
+                    int c = g->rows[g->ahead].child;
+                    if (c != id && loadState_[static_cast<size_t>(c)] == 0) {
+                        loadState_[static_cast<size_t>(c)] = 4;
+                        ask.push_back(c);
+                    }
+                }
         loadState_[static_cast<size_t>(id)] = 1;
         loadStack_.push_back(id);
         ++LoadCount;
         if (OnLinesRead) OnLinesRead(LoadCount);
         Frame f;
         f.id = id;
-        f.rows = LinesOf(id);
+        f.rows = LinesOf(id, ask);
         f.any = !f.rows.empty();
         // Lines held already are not taken twice. (A code read for the first
         // time holds lines of its own only when an edit has added one.)
         if (!byParent_[static_cast<size_t>(id)].empty())
             f.rows.erase(std::remove_if(f.rows.begin(), f.rows.end(),
-                                        [&](const Row& r) { return live_.count(PairKey(r.parent, r.child)) != 0; }),
+                                        [&](const Row& r) { return LiveLine(r.parent, r.child) != 0; }),
                          f.rows.end());
         stack.push_back(std::move(f));
         return true;
@@ -439,10 +510,22 @@ int clsStructure::LoadLinesId(int top) {
     return result;
 }
 
-std::vector<clsStructure::Row> clsStructure::LinesOf(int id) {
-    // A load reads code by code while that reads a small part of the table:
-    // once BulkLinesAfter statements have returned lines and those lines are
-    // a real share (BulkShare) of the table, the rest comes from one pass.
+std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<int>& ask) {
+    std::vector<Row> rows;
+    auto take = [&] {
+        auto it = fetched_.find(id);
+        if (it == fetched_.end()) return;
+        rows.reserve(it->second.size());
+        for (sData& l : it->second) rows.push_back(NumberedRow(id, std::move(l)));
+        fetched_.erase(it);
+    };
+    if (ask.empty()) {  // read ahead already
+        take();
+        return rows;
+    }
+    // A load reads by key while that reads a small part of the table: once
+    // BulkLinesAfter codes have returned lines and those lines are a real
+    // share (BulkShare) of the table, the rest comes from one pass.
     if (!bulk_ && BulkLinesAfter > 0 && selects_ >= BulkLinesAfter) {
         if (tableRows_ < 0) {
             // The largest row number: the row count, or more after deletes.
@@ -451,37 +534,84 @@ std::vector<clsStructure::Row> clsStructure::LinesOf(int id) {
         }
         if (static_cast<double>(linesRead_) >= BulkShare * static_cast<double>(tableRows_)) ReadAllLines();
     }
-    const std::string code = codes_[static_cast<size_t>(id)];  // Id() below may move codes_
-    std::vector<Row> rows;
     if (bulk_) {
+        // The codes meant to be read ahead come from the pass as well.
+        for (size_t k = 1; k < ask.size(); ++k) loadState_[static_cast<size_t>(ask[k])] = 0;
         // The rows whose parent the statement's key column takes for equal,
         // moved out (each code is read once per load), in the order of the
         // key index: by child code as the key column compares it (unique).
         // A group already taken by the same code in another case (rare) is
         // read again by its statement below.
-        auto f = bulkByParent_.find(FoldCode(code));
-        if (f == bulkByParent_.end()) return rows;
-        std::vector<int>& take = f->second;
-        if (take.front() >= 0) {
-            std::sort(take.begin(), take.end(), [&](int x, int y) {
+        auto f = bulkGroup_.find(FoldCode(codes_[static_cast<size_t>(id)]));
+        if (f == bulkGroup_.end()) return rows;
+        size_t g = static_cast<size_t>(f->second);
+        if (!bulkTaken_[g]) {
+            bulkTaken_[g] = 1;
+            auto from = bulkRows_.begin() + bulkStart_[g], to = bulkRows_.begin() + bulkStart_[g + 1];
+            std::sort(from, to, [&](int x, int y) {
                 return FoldLess(bulkAll_[static_cast<size_t>(x)].ChildCode,
                                 bulkAll_[static_cast<size_t>(y)].ChildCode);
             });
-            rows.reserve(take.size());
-            for (int i : take) rows.push_back(NumberedRow(id, std::move(bulkAll_[static_cast<size_t>(i)])));
-            take.assign(1, -1);
+            rows.reserve(static_cast<size_t>(to - from));
+            for (auto i = from; i != to; ++i)
+                rows.push_back(NumberedRow(id, std::move(bulkAll_[static_cast<size_t>(*i)])));
             return rows;
         }
+        ReadByKey({id});
+    } else {
+        ReadByKey(ask);
     }
-    auto st = Db().PrepareJet("SELECT * FROM iStruct WHERE CD1 = '" + SqlEsc(code) + "'");
-    std::vector<sData> lines = ReadLineRows(*st);
-    if (!lines.empty()) {
-        ++selects_;
-        linesRead_ += static_cast<long long>(lines.size());
-    }
-    rows.reserve(lines.size());
-    for (sData& l : lines) rows.push_back(NumberedRow(id, std::move(l)));
+    take();
     return rows;
+}
+
+void clsStructure::ReadByKey(const std::vector<int>& ask) {
+    // One statement for the codes asked; its rows come grouped by parent,
+    // each group in the order of the key index (as one code's statement
+    // gives them). A row goes to every code asked that the key column takes
+    // for equal to its parent.
+    std::vector<std::string> codes;
+    codes.reserve(ask.size());
+    std::unordered_map<std::string, std::vector<int>> askedAs;  // folded code -> codes asked
+    for (int id : ask) {
+        codes.push_back(codes_[static_cast<size_t>(id)]);
+        askedAs[FoldCode(codes.back())].push_back(id);
+    }
+    const std::vector<int>* to = nullptr;
+    std::string lastParent;
+    bool first = true;
+    std::optional<std::array<int, 5>> cols;
+    SelectByCodes(Db(), "SELECT * FROM iStruct WHERE CD1 IN (", codes, [&](Statement& st) {
+        if (!cols)
+            cols = {StatementColumn(st, "CD1"), StatementColumn(st, "CD2"), StatementColumn(st, "INZU"),
+                    StatementColumn(st, "KFLG"), StatementColumn(st, "CFLG")};
+        sData l;
+        l.ParentCode = st.ColumnText((*cols)[0]);
+        l.ChildCode = st.ColumnText((*cols)[1]);
+        l.Quantity = st.Column((*cols)[2]).AsInt();
+        l.Kflg = static_cast<int>(st.Column((*cols)[3]).AsInt());
+        l.Cflg = static_cast<int>(st.Column((*cols)[4]).AsInt());
+        if (first || l.ParentCode != lastParent) {
+            first = false;
+            lastParent = l.ParentCode;
+            auto it = askedAs.find(FoldCode(l.ParentCode));
+            to = it == askedAs.end() ? nullptr : &it->second;
+        }
+        if (!to) return;
+        for (size_t k = 0; k + 1 < to->size(); ++k) fetched_[(*to)[k]].push_back(l);
+        fetched_[to->back()].push_back(std::move(l));
+    });
+    for (int id : ask) {
+        auto it = fetched_.find(id);
+        if (it == fetched_.end()) continue;
+        std::vector<sData>& got = it->second;
+        // Grouped as the key index orders them (SQLite gives that order; kept
+        // whatever the plan).
+        std::stable_sort(got.begin(), got.end(),
+                         [](const sData& x, const sData& y) { return FoldLess(x.ChildCode, y.ChildCode); });
+        ++selects_;
+        linesRead_ += static_cast<long long>(got.size());
+    }
 }
 
 clsStructure::Row clsStructure::NumberedRow(int parent, sData line) {
@@ -495,16 +625,27 @@ clsStructure::Row clsStructure::NumberedRow(int parent, sData line) {
 
 void clsStructure::ReadAllLines() {
     // One pass over the whole table; rows are grouped by parent code (folded
-    // as the key column compares it) and numbered only when a code asks for
-    // them.
+    // as the key column compares it) in one array, and numbered only when a
+    // code asks for them.
     auto st = Db().PrepareJet("SELECT * FROM iStruct");
-    bulkAll_ = ReadLineRows(*st);
-    bulkByParent_.reserve(bulkAll_.size() / 4 + 16);
-    for (size_t i = 0; i < bulkAll_.size(); ++i)
-        bulkByParent_[FoldCode(bulkAll_[i].ParentCode)].push_back(static_cast<int>(i));
+    bulkAll_ = ReadLineRows(*st, static_cast<size_t>(std::max(0LL, tableRows_)));
+    std::vector<int> group(bulkAll_.size());
+    bulkGroup_.reserve(bulkAll_.size() / 4 + 16);
+    std::vector<int> count;
+    for (size_t i = 0; i < bulkAll_.size(); ++i) {
+        auto [it, fresh] = bulkGroup_.try_emplace(FoldCode(bulkAll_[i].ParentCode), static_cast<int>(count.size()));
+        if (fresh) count.push_back(0);
+        group[i] = it->second;
+        ++count[static_cast<size_t>(it->second)];
+    }
+    bulkStart_.assign(count.size() + 1, 0);
+    for (size_t g = 0; g < count.size(); ++g) bulkStart_[g + 1] = bulkStart_[g] + count[g];
+    bulkTaken_.assign(count.size(), 0);
+    bulkRows_.resize(bulkAll_.size());
+    std::vector<int> at(bulkStart_.begin(), bulkStart_.end() - 1);
+    for (size_t i = 0; i < bulkAll_.size(); ++i) bulkRows_[static_cast<size_t>(at[static_cast<size_t>(group[i])]++)] = static_cast<int>(i);
     lines_.reserve(lines_.size() + bulkAll_.size() + 1);
     lineIds_.reserve(lineIds_.size() + bulkAll_.size() + 1);
-    live_.reserve(live_.size() + bulkAll_.size());
     bulk_ = true;
 }
 
@@ -539,9 +680,18 @@ int clsStructure::LoadItems(bool showProgress) {
         ++count;
     };
 
-    if (BulkItemsAfter > 0 && static_cast<int>(codes.size()) > BulkItemsAfter) {
-        // Many codes: one pass over the table, keeping the rows that the IN
-        // lists would have found (codes compare as the key column does).
+    bool whole = BulkItemsAfter > 0 && static_cast<int>(codes.size()) > BulkItemsAfter;
+    if (whole) {
+        if (itemRows_ < 0) {
+            auto st = Db().Prepare("SELECT max(rowid) FROM MasItem");
+            itemRows_ = st->Step() ? st->Column(0).AsInt() : 0;
+        }
+        whole = static_cast<double>(codes.size()) >= BulkShare * static_cast<double>(itemRows_);
+    }
+    if (whole) {
+        // Codes that are a real share of the table: one pass over it, keeping
+        // the rows that the IN lists would have found (codes compare as the
+        // key column does).
         std::unordered_set<std::string> wanted;
         for (const auto& c : codes) wanted.insert(FoldCode(c));
         auto st = Db().PrepareJet("SELECT * FROM MasItem");

@@ -346,17 +346,20 @@ TEST_F(Structure, RootWithoutLinesAndRootArray) {
 
 namespace {
 
-// The one-pass reads of a large load must give what the per-code statements
-// give: the same lines in the same order, the same items. Codes differ in
-// case and rows are stored out of key order on purpose.
+// The one-pass reads of a large load, and the reads of several codes in one
+// statement, must give what one statement per code gives: the same lines in
+// the same order, the same items. Codes differ in case and rows are stored
+// out of key order on purpose; S holds both B1 (above U) and u, so that
+// reading two codes at a time asks for U and u in one statement.
 TEST_F(Structure, OnePassReadsMatchPerCodeStatements) {
     Items("S:3:1 B1:2:2 b2:2:3 U:1:4 a:0:5 Z:0:6 P:0:7");
-    Lines("U>Z*1 S>b2*2 U>a*3 B1>U*4 S>B1*5 U>P*6 b2>U*7 s>Q*8 P>z*9");
-    auto snapshot = [&](int bulkLines, int bulkItems) {
+    Lines("U>Z*1 S>b2*2 U>a*3 B1>U*4 S>B1*5 U>P*6 b2>U*7 s>Q*8 P>z*9 S>u*10");
+    auto snapshot = [&](int bulkLines, int bulkItems, int atOnce) {
         clsStructure t(&dao);
         t.BulkLinesAfter = bulkLines;
         t.BulkItemsAfter = bulkItems;
         t.BulkShare = 0;
+        t.ReadCodesAtOnce = atOnce;
         t.CdListInit(2);
         t.CdListAdd(1, "S");
         t.CdListAdd(2, "u");
@@ -368,9 +371,13 @@ TEST_F(Structure, OnePassReadsMatchPerCodeStatements) {
             out += std::string(" ") + code + "=" + (t.FindItem(code) ? t.FindItem(code)->Code : "-");
         return out;
     };
-    std::string perCode = snapshot(0, 0);
-    EXPECT_EQ(perCode, snapshot(1, 1));
-    EXPECT_EQ(perCode, snapshot(3, 0));
+    std::string perCode = snapshot(0, 0, 1);
+    for (int atOnce : {2, 3, 256}) {
+        SCOPED_TRACE(atOnce);
+        EXPECT_EQ(perCode, snapshot(0, 0, atOnce));
+        EXPECT_EQ(perCode, snapshot(1, 1, atOnce));
+        EXPECT_EQ(perCode, snapshot(3, 0, atOnce));
+    }
 }
 
 }  // namespace
