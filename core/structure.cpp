@@ -210,7 +210,7 @@ void clsStructure::Clear() {
     lines_.assign(1, sData{});
     items_.assign(1, sMstData{});
     rootLines_.clear();
-    idSlots_.assign(1024, 0);
+    idSlots_.assign(1024, Slot{});
     codes_.clear();
     byParent_.clear();
     byChild_.clear();
@@ -224,11 +224,12 @@ void clsStructure::Clear() {
     linesRead_ = 0;
     tableRows_ = -1;
     bulk_ = false;
-    bulkAll_.clear();
-    bulkGroup_.clear();
-    bulkStart_.clear();
-    bulkTaken_.clear();
-    bulkRows_.clear();
+    bulkAll_ = {};
+    bulkCodes_ = 0;
+    bulkStart_ = {};
+    bulkTaken_ = {};
+    bulkRows_ = {};
+    foldRank_ = {};
     itemRows_ = -1;
     itemsScanned_ = 1;
     CostChanged();
@@ -238,51 +239,86 @@ void clsStructure::Clear() {
 
 namespace {
 
-unsigned CodeHash(const std::string& code) {
-    return static_cast<unsigned>(std::hash<std::string>{}(code));
+unsigned char FoldChar(char c) {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+// The hash of a code as the key columns compare it (ASCII letters folded).
+unsigned CodeHash(std::string_view code) {
+    unsigned long long h = 1469598103934665603ULL;
+    for (char c : code) {
+        h ^= FoldChar(c);
+        h *= 1099511628211ULL;
+    }
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 32;
+    return static_cast<unsigned>(h);
+}
+
+bool FoldEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldChar(a[i]) != FoldChar(b[i])) return false;
+    return true;
 }
 
 }  // namespace
 
-size_t clsStructure::FindSlot(const std::string& code, unsigned hash) const {
+size_t clsStructure::FindSlot(std::string_view code, unsigned hash) const {
     // The slot of code, or the free slot where it belongs.
     size_t mask = idSlots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        unsigned long long v = idSlots_[i];
-        if (v == 0) return i;
-        if (static_cast<unsigned>(v >> 32) == hash &&
-            codes_[static_cast<size_t>((v & 0xffffffffULL) - 1)] == code)
-            return i;
+        const Slot& v = idSlots_[i];
+        if (v.number == 0 || (v.hash == hash && v.Code(codes_) == code)) return i;
     }
 }
 
-int clsStructure::Id(const std::string& code) {
+int clsStructure::Id(std::string_view code) {
     unsigned hash = CodeHash(code);
     size_t slot = FindSlot(code, hash);
-    if (idSlots_[slot]) return static_cast<int>((idSlots_[slot] & 0xffffffffULL) - 1);
+    if (idSlots_[slot].number) return static_cast<int>(idSlots_[slot].number - 1);
     int id = static_cast<int>(codes_.size());
-    codes_.push_back(code);
+    codes_.emplace_back(code);
     byParent_.emplace_back();
     itemOf_.push_back(0);
     loadState_.push_back(0);
-    idSlots_[slot] = (static_cast<unsigned long long>(hash) << 32) | static_cast<unsigned>(id + 1);
+    Slot& v = idSlots_[slot];
+    v.hash = hash;
+    v.number = static_cast<unsigned>(id + 1);
+    if (code.size() <= sizeof v.text) {
+        v.size = static_cast<unsigned char>(code.size());
+        std::copy(code.begin(), code.end(), v.text);
+    } else {
+        v.size = kLongCode;
+    }
     if (codes_.size() * 2 > idSlots_.size()) {
-        std::vector<unsigned long long> old(idSlots_.size() * 2, 0);
+        std::vector<Slot> old(idSlots_.size() * 2);
         old.swap(idSlots_);
         size_t mask = idSlots_.size() - 1;
-        for (unsigned long long v : old) {
-            if (!v) continue;
-            size_t i = static_cast<size_t>(v >> 32) & mask;
-            while (idSlots_[i]) i = (i + 1) & mask;
-            idSlots_[i] = v;
+        for (const Slot& o : old) {
+            if (!o.number) continue;
+            size_t i = o.hash & mask;
+            while (idSlots_[i].number) i = (i + 1) & mask;
+            idSlots_[i] = o;
         }
     }
     return id;
 }
 
-int clsStructure::FindId(const std::string& code) const {
-    unsigned long long v = idSlots_[FindSlot(code, CodeHash(code))];
-    return v ? static_cast<int>((v & 0xffffffffULL) - 1) : -1;
+int clsStructure::FindId(std::string_view code) const {
+    return static_cast<int>(idSlots_[FindSlot(code, CodeHash(code))].number) - 1;
+}
+
+template <class F>
+void clsStructure::ForEachVariant(std::string_view code, F f) const {
+    unsigned hash = CodeHash(code);
+    size_t mask = idSlots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& v = idSlots_[i];
+        if (v.number == 0) return;
+        if (v.hash == hash && FoldEqual(v.Code(codes_), code)) f(static_cast<int>(v.number - 1));
+    }
 }
 
 int clsStructure::AppendLine(sData line, int parent, int child) {
@@ -400,12 +436,12 @@ void clsStructure::LoadRootLines() {
         ReadTransaction tx(Db());
         for (int i = 1; i < RootCount(); ++i) LoadLines(RootCodes[static_cast<size_t>(i)]);
     }
-    bulkAll_.clear();
-    bulkAll_.shrink_to_fit();
-    bulkGroup_.clear();
+    bulkAll_ = {};
+    bulkCodes_ = 0;
     bulkStart_ = {};
     bulkTaken_ = {};
     bulkRows_ = {};
+    foldRank_ = {};
     fetched_.clear();
     bulk_ = false;
 }
@@ -542,19 +578,42 @@ std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<i
         // key index: by child code as the key column compares it (unique).
         // A group already taken by the same code in another case (rare) is
         // read again by its statement below.
-        auto f = bulkGroup_.find(FoldCode(codes_[static_cast<size_t>(id)]));
-        if (f == bulkGroup_.end()) return rows;
-        size_t g = static_cast<size_t>(f->second);
-        if (!bulkTaken_[g]) {
-            bulkTaken_[g] = 1;
-            auto from = bulkRows_.begin() + bulkStart_[g], to = bulkRows_.begin() + bulkStart_[g + 1];
-            std::sort(from, to, [&](int x, int y) {
-                return FoldLess(bulkAll_[static_cast<size_t>(x)].ChildCode,
-                                bulkAll_[static_cast<size_t>(y)].ChildCode);
-            });
-            rows.reserve(static_cast<size_t>(to - from));
-            for (auto i = from; i != to; ++i)
-                rows.push_back(NumberedRow(id, std::move(bulkAll_[static_cast<size_t>(*i)])));
+        std::vector<int> groups;  // the parents of the rows, as the file holds them
+        bool taken = false;
+        ForEachVariant(codes_[static_cast<size_t>(id)], [&](int v) {
+            size_t g = static_cast<size_t>(v);
+            if (g >= bulkCodes_ || bulkStart_[g] == bulkStart_[g + 1]) return;
+            groups.push_back(v);
+            taken = taken || bulkTaken_[g];
+        });
+        if (groups.empty()) return rows;
+        if (!taken) {
+            std::vector<int> picked;
+            for (int v : groups) {
+                size_t g = static_cast<size_t>(v);
+                bulkTaken_[g] = 1;
+                picked.insert(picked.end(), bulkRows_.begin() + bulkStart_[g], bulkRows_.begin() + bulkStart_[g + 1]);
+            }
+            // One group is in key order already; a code held in several
+            // cases merges its groups.
+            if (groups.size() > 1)
+                std::sort(picked.begin(), picked.end(), [&](int x, int y) {
+                    return foldRank_[static_cast<size_t>(bulkAll_[static_cast<size_t>(x)].child)] <
+                           foldRank_[static_cast<size_t>(bulkAll_[static_cast<size_t>(y)].child)];
+                });
+            rows.reserve(picked.size());
+            for (int i : picked) {
+                const BulkRow& b = bulkAll_[static_cast<size_t>(i)];
+                Row r;
+                r.parent = b.parent;
+                r.child = b.child;
+                r.line.ParentCode = codes_[static_cast<size_t>(b.parent)];
+                r.line.ChildCode = codes_[static_cast<size_t>(b.child)];
+                r.line.Quantity = b.quantity;
+                r.line.Kflg = b.kflg;
+                r.line.Cflg = b.cflg;
+                rows.push_back(std::move(r));
+            }
             return rows;
         }
         ReadByKey({id});
@@ -624,26 +683,49 @@ clsStructure::Row clsStructure::NumberedRow(int parent, sData line) {
 }
 
 void clsStructure::ReadAllLines() {
-    // One pass over the whole table; rows are grouped by parent code (folded
-    // as the key column compares it) in one array, and numbered only when a
-    // code asks for them.
+    // One pass over the whole table, every code numbered as it is met; the
+    // rows are then grouped by parent number and ordered by child as the key
+    // index orders them, by two counting sorts over the code numbers (first
+    // by the child's place in key order, then stably by parent).
     auto st = Db().PrepareJet("SELECT * FROM iStruct");
-    bulkAll_ = ReadLineRows(*st, static_cast<size_t>(std::max(0LL, tableRows_)));
-    std::vector<int> group(bulkAll_.size());
-    bulkGroup_.reserve(bulkAll_.size() / 4 + 16);
-    std::vector<int> count;
-    for (size_t i = 0; i < bulkAll_.size(); ++i) {
-        auto [it, fresh] = bulkGroup_.try_emplace(FoldCode(bulkAll_[i].ParentCode), static_cast<int>(count.size()));
-        if (fresh) count.push_back(0);
-        group[i] = it->second;
-        ++count[static_cast<size_t>(it->second)];
+    int c1 = StatementColumn(*st, "CD1"), c2 = StatementColumn(*st, "CD2"), cq = StatementColumn(*st, "INZU"),
+        ck = StatementColumn(*st, "KFLG"), cc = StatementColumn(*st, "CFLG");
+    bulkAll_.clear();
+    bulkAll_.reserve(static_cast<size_t>(std::max(0LL, tableRows_)));
+    while (st->Step()) {
+        BulkRow b;
+        b.parent = Id(st->ColumnView(c1));
+        b.child = Id(st->ColumnView(c2));
+        b.quantity = st->Column(cq).AsInt();
+        b.kflg = static_cast<int>(st->Column(ck).AsInt());
+        b.cflg = static_cast<int>(st->Column(cc).AsInt());
+        bulkAll_.push_back(b);
     }
-    bulkStart_.assign(count.size() + 1, 0);
-    for (size_t g = 0; g < count.size(); ++g) bulkStart_[g + 1] = bulkStart_[g] + count[g];
-    bulkTaken_.assign(count.size(), 0);
+    bulkCodes_ = codes_.size();
+    std::vector<int> order(bulkCodes_);
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::sort(order.begin(), order.end(), [&](int x, int y) {
+        return FoldLess(codes_[static_cast<size_t>(x)], codes_[static_cast<size_t>(y)]);
+    });
+    foldRank_.assign(bulkCodes_, 0);
+    for (size_t i = 0; i < order.size(); ++i) foldRank_[static_cast<size_t>(order[i])] = static_cast<int>(i);
+
+    std::vector<int> start(bulkCodes_ + 1, 0);
+    for (const BulkRow& b : bulkAll_) ++start[static_cast<size_t>(foldRank_[static_cast<size_t>(b.child)]) + 1];
+    for (size_t k = 0; k < bulkCodes_; ++k) start[k + 1] += start[k];
+    std::vector<int> byChild(bulkAll_.size());
+    for (size_t i = 0; i < bulkAll_.size(); ++i)
+        byChild[static_cast<size_t>(start[static_cast<size_t>(foldRank_[static_cast<size_t>(bulkAll_[i].child)])]++)] =
+            static_cast<int>(i);
+
+    bulkStart_.assign(bulkCodes_ + 1, 0);
+    for (const BulkRow& b : bulkAll_) ++bulkStart_[static_cast<size_t>(b.parent) + 1];
+    for (size_t k = 0; k < bulkCodes_; ++k) bulkStart_[k + 1] += bulkStart_[k];
+    start.assign(bulkStart_.begin(), bulkStart_.end() - 1);
     bulkRows_.resize(bulkAll_.size());
-    std::vector<int> at(bulkStart_.begin(), bulkStart_.end() - 1);
-    for (size_t i = 0; i < bulkAll_.size(); ++i) bulkRows_[static_cast<size_t>(at[static_cast<size_t>(group[i])]++)] = static_cast<int>(i);
+    for (int i : byChild)
+        bulkRows_[static_cast<size_t>(start[static_cast<size_t>(bulkAll_[static_cast<size_t>(i)].parent)]++)] = i;
+    bulkTaken_.assign(bulkCodes_, 0);
     lines_.reserve(lines_.size() + bulkAll_.size() + 1);
     lineIds_.reserve(lineIds_.size() + bulkAll_.size() + 1);
     bulk_ = true;
@@ -692,12 +774,17 @@ int clsStructure::LoadItems(bool showProgress) {
         // Codes that are a real share of the table: one pass over it, keeping
         // the rows that the IN lists would have found (codes compare as the
         // key column does).
-        std::unordered_set<std::string> wanted;
-        for (const auto& c : codes) wanted.insert(FoldCode(c));
+        std::vector<char> wanted(codes_.size(), 0);
+        for (int c : asked) wanted[static_cast<size_t>(c)] = 1;
         auto st = Db().PrepareJet("SELECT * FROM MasItem");
         int cd = StatementColumn(*st, "CD");
-        while (st->Step())
-            if (wanted.count(FoldCode(st->ColumnText(cd)))) add(*st);
+        while (st->Step()) {
+            bool want = false;
+            ForEachVariant(st->ColumnView(cd), [&](int v) {
+                want = want || (static_cast<size_t>(v) < wanted.size() && wanted[static_cast<size_t>(v)]);
+            });
+            if (want) add(*st);
+        }
         if (showProgress && OnItemsRead) OnItemsRead(count);
     } else {
         SelectItemsByCode(dao_, codes, add, [&](int n) {

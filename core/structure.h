@@ -306,8 +306,12 @@ private:
 
     // Codes are numbered as they are first met; the indexes are vectors by
     // number.
-    int Id(const std::string& code);
-    int FindId(const std::string& code) const;  // -1 when never met
+    int Id(std::string_view code);
+    int FindId(std::string_view code) const;  // -1 when never met
+    // Calls f(number) for every code met that the key columns take for equal
+    // to code (the same code in another case of its ASCII letters).
+    template <class F>
+    void ForEachVariant(std::string_view code, F f) const;
     Database& Db() const { return OpenDatabaseOf(dao_); }
     int AppendLine(sData line, int parent, int child);
     int LoadLinesId(int id);
@@ -335,10 +339,23 @@ private:
     std::vector<sMstData> items_;
     std::vector<int> rootLines_;
 
-    // code -> number: an open-addressing table of (hash << 32 | number + 1),
-    // 0 free, at most half full.
-    std::vector<unsigned long long> idSlots_;
-    size_t FindSlot(const std::string& code, unsigned hash) const;
+    // code -> number: an open-addressing table, at most half full. A slot
+    // holds a code of up to 23 bytes itself, so that a lookup reads one
+    // place of memory instead of two.
+    struct Slot {
+        unsigned hash = 0;
+        unsigned number = 0;     // number + 1; 0 free
+        unsigned char size = 0;  // of text; kLongCode: the code is codes_[number - 1]
+        char text[23] = {};
+        std::string_view Code(const std::vector<std::string>& codes) const {
+            return size == kLongCode ? std::string_view(codes[number - 1]) : std::string_view(text, size);
+        }
+    };
+    static constexpr unsigned char kLongCode = 255;
+    std::vector<Slot> idSlots_;
+    // hash: of the code as the key columns compare it, so that the codes
+    // they take for equal lie on one probe sequence.
+    size_t FindSlot(std::string_view code, unsigned hash) const;
     std::vector<std::string> codes_;             // number -> code
     std::vector<std::vector<int>> byParent_;     // number -> lines with that parent
     std::vector<int> itemOf_;                    // number -> first item entry, 0 none
@@ -357,11 +374,21 @@ private:
     long long linesRead_ = 0;     // lines they returned
     long long tableRows_ = -1;    // rows of iStruct (largest row number), -1 until asked
     bool bulk_ = false;
-    std::vector<sData> bulkAll_;                            // the whole table
-    std::unordered_map<std::string, int> bulkGroup_;        // folded parent -> group
-    std::vector<int> bulkStart_;                            // group -> first of its rows in bulkRows_
-    std::vector<char> bulkTaken_;                           // group -> taken by a code
-    std::vector<int> bulkRows_;                             // rows of bulkAll_ by group
+    // The whole table, its codes numbered; rows grouped by parent number
+    // (each group in the order of the key index).
+    struct BulkRow {
+        int parent;
+        int child;
+        long long quantity;
+        int kflg;
+        int cflg;
+    };
+    std::vector<BulkRow> bulkAll_;
+    size_t bulkCodes_ = 0;          // codes numbered when the table was read
+    std::vector<int> bulkStart_;    // number -> first of its rows in bulkRows_
+    std::vector<char> bulkTaken_;   // number -> its rows taken by a code
+    std::vector<int> bulkRows_;     // rows of bulkAll_ by parent
+    std::vector<int> foldRank_;     // number -> place of the code in key order
     long long itemRows_ = -1;                               // rows of MasItem, -1 until asked
     size_t itemsScanned_ = 1;  // Lines examined by LoadItems
 

@@ -201,6 +201,12 @@ std::string Statement::ColumnText(int i) const {
     return t ? std::string(reinterpret_cast<const char*>(t), n) : std::string();
 }
 
+std::string_view Statement::ColumnView(int i) const {
+    const unsigned char* t = sqlite3_column_text(stmt_, i);
+    int n = sqlite3_column_bytes(stmt_, i);
+    return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(n)) : std::string_view();
+}
+
 Variant Statement::Column(int i) const {
     switch (sqlite3_column_type(stmt_, i)) {
         case SQLITE_NULL: return Variant();
