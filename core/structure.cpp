@@ -228,7 +228,6 @@ void clsStructure::Clear() {
     bulkCodes_ = 0;
     bulkStart_ = {};
     bulkTaken_ = {};
-    bulkRows_ = {};
     foldRank_ = {};
     itemRows_ = -1;
     itemsScanned_ = 1;
@@ -243,8 +242,10 @@ unsigned char FoldChar(char c) {
     return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }
 
+}  // namespace
+
 // The hash of a code as the key columns compare it (ASCII letters folded).
-unsigned CodeHash(std::string_view code) {
+unsigned clsStructure::CodeHash(std::string_view code) {
     unsigned long long h = 1469598103934665603ULL;
     for (char c : code) {
         h ^= FoldChar(c);
@@ -255,6 +256,8 @@ unsigned CodeHash(std::string_view code) {
     h ^= h >> 32;
     return static_cast<unsigned>(h);
 }
+
+namespace {
 
 bool FoldEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -274,8 +277,7 @@ size_t clsStructure::FindSlot(std::string_view code, unsigned hash) const {
     }
 }
 
-int clsStructure::Id(std::string_view code) {
-    unsigned hash = CodeHash(code);
+int clsStructure::Id(std::string_view code, unsigned hash) {
     size_t slot = FindSlot(code, hash);
     if (idSlots_[slot].number) return static_cast<int>(idSlots_[slot].number - 1);
     int id = static_cast<int>(codes_.size());
@@ -440,7 +442,6 @@ void clsStructure::LoadRootLines() {
     bulkCodes_ = 0;
     bulkStart_ = {};
     bulkTaken_ = {};
-    bulkRows_ = {};
     foldRank_ = {};
     fetched_.clear();
     bulk_ = false;
@@ -519,6 +520,8 @@ int clsStructure::LoadLinesId(int top) {
             f.rows.erase(std::remove_if(f.rows.begin(), f.rows.end(),
                                         [&](const Row& r) { return LiveLine(r.parent, r.child) != 0; }),
                          f.rows.end());
+        std::vector<int>& held = byParent_[static_cast<size_t>(id)];
+        held.reserve(held.size() + f.rows.size());
         stack.push_back(std::move(f));
         return true;
     };
@@ -592,7 +595,10 @@ std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<i
             for (int v : groups) {
                 size_t g = static_cast<size_t>(v);
                 bulkTaken_[g] = 1;
-                picked.insert(picked.end(), bulkRows_.begin() + bulkStart_[g], bulkRows_.begin() + bulkStart_[g + 1]);
+                for (int i = bulkStart_[g]; i < bulkStart_[g + 1]; ++i) {
+                    picked.push_back(i);
+                    __builtin_prefetch(&codes_[static_cast<size_t>(bulkAll_[static_cast<size_t>(i)].child)]);
+                }
             }
             // One group is in key order already; a code held in several
             // cases merges its groups.
@@ -692,15 +698,41 @@ void clsStructure::ReadAllLines() {
         ck = StatementColumn(*st, "KFLG"), cc = StatementColumn(*st, "CFLG");
     bulkAll_.clear();
     bulkAll_.reserve(static_cast<size_t>(std::max(0LL, tableRows_)));
+    // Rows go through in batches: the slots of a batch's codes are fetched
+    // into the cache together before any is looked at, instead of one
+    // memory wait per code.
+    struct Pending {
+        std::string parent, child;
+        unsigned parentHash = 0, childHash = 0;
+        BulkRow row{};
+    };
+    constexpr size_t kBatch = 32;
+    std::array<Pending, kBatch> batch;
+    size_t pending = 0;
+    auto flush = [&] {
+        for (size_t k = 0; k < pending; ++k) {
+            Pending& p = batch[k];
+            p.row.parent = Id(p.parent, p.parentHash);
+            p.row.child = Id(p.child, p.childHash);
+            bulkAll_.push_back(p.row);
+        }
+        pending = 0;
+    };
     while (st->Step()) {
-        BulkRow b;
-        b.parent = Id(st->ColumnView(c1));
-        b.child = Id(st->ColumnView(c2));
-        b.quantity = st->Column(cq).AsInt();
-        b.kflg = static_cast<int>(st->Column(ck).AsInt());
-        b.cflg = static_cast<int>(st->Column(cc).AsInt());
-        bulkAll_.push_back(b);
+        Pending& p = batch[pending++];
+        p.parent.assign(st->ColumnView(c1));
+        p.child.assign(st->ColumnView(c2));
+        p.parentHash = CodeHash(p.parent);
+        p.childHash = CodeHash(p.child);
+        size_t mask = idSlots_.size() - 1;
+        __builtin_prefetch(&idSlots_[p.parentHash & mask]);
+        __builtin_prefetch(&idSlots_[p.childHash & mask]);
+        p.row.quantity = st->Column(cq).AsInt();
+        p.row.kflg = static_cast<int>(st->Column(ck).AsInt());
+        p.row.cflg = static_cast<int>(st->Column(cc).AsInt());
+        if (pending == kBatch) flush();
     }
+    flush();
     bulkCodes_ = codes_.size();
     std::vector<int> order(bulkCodes_);
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
@@ -717,14 +749,26 @@ void clsStructure::ReadAllLines() {
     for (size_t i = 0; i < bulkAll_.size(); ++i)
         byChild[static_cast<size_t>(start[static_cast<size_t>(foldRank_[static_cast<size_t>(bulkAll_[i].child)])]++)] =
             static_cast<int>(i);
+    order = {};
 
     bulkStart_.assign(bulkCodes_ + 1, 0);
     for (const BulkRow& b : bulkAll_) ++bulkStart_[static_cast<size_t>(b.parent) + 1];
     for (size_t k = 0; k < bulkCodes_; ++k) bulkStart_[k + 1] += bulkStart_[k];
     start.assign(bulkStart_.begin(), bulkStart_.end() - 1);
-    bulkRows_.resize(bulkAll_.size());
-    for (int i : byChild)
-        bulkRows_[static_cast<size_t>(start[static_cast<size_t>(bulkAll_[static_cast<size_t>(i)].parent)]++)] = i;
+    // The rows themselves moved into group order, in place (no second copy
+    // of the table), so that a group is read from one place: place holds
+    // where each row goes, then every cycle of the permutation is followed.
+    std::vector<int> place(bulkAll_.size());
+    for (int row : byChild)
+        place[static_cast<size_t>(row)] = start[static_cast<size_t>(bulkAll_[static_cast<size_t>(row)].parent)]++;
+    byChild = {};
+    start = {};
+    for (size_t i = 0; i < place.size(); ++i)
+        while (place[i] != static_cast<int>(i)) {
+            size_t d = static_cast<size_t>(place[i]);
+            std::swap(bulkAll_[i], bulkAll_[d]);
+            std::swap(place[i], place[d]);
+        }
     bulkTaken_.assign(bulkCodes_, 0);
     lines_.reserve(lines_.size() + bulkAll_.size() + 1);
     lineIds_.reserve(lineIds_.size() + bulkAll_.size() + 1);
@@ -774,6 +818,7 @@ int clsStructure::LoadItems(bool showProgress) {
         // Codes that are a real share of the table: one pass over it, keeping
         // the rows that the IN lists would have found (codes compare as the
         // key column does).
+        items_.reserve(items_.size() + codes.size());
         std::vector<char> wanted(codes_.size(), 0);
         for (int c : asked) wanted[static_cast<size_t>(c)] = 1;
         auto st = Db().PrepareJet("SELECT * FROM MasItem");

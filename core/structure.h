@@ -213,8 +213,11 @@ public:
     // LoadItems go in one pass over MasItem when there are more than
     // BulkItemsAfter (0 = never) and they are at least BulkShare of its rows.
     // Codes read by key go ReadCodesAtOnce to a statement.
-    int BulkLinesAfter = 256;
-    double BulkShare = 0.1;
+    // (Read by key, a line costs about four times what it costs in the pass,
+    // so a load that has read 5 % of the table by key is better served by
+    // the pass when it goes on.)
+    int BulkLinesAfter = 32;
+    double BulkShare = 0.05;
     int BulkItemsAfter = 1024;
     int ReadCodesAtOnce = static_cast<int>(kCodesPerRead);
     int AppendRootLine(const std::string& code);
@@ -306,7 +309,9 @@ private:
 
     // Codes are numbered as they are first met; the indexes are vectors by
     // number.
-    int Id(std::string_view code);
+    int Id(std::string_view code) { return Id(code, CodeHash(code)); }
+    int Id(std::string_view code, unsigned hash);  // hash: CodeHash(code)
+    static unsigned CodeHash(std::string_view code);
     int FindId(std::string_view code) const;  // -1 when never met
     // Calls f(number) for every code met that the key columns take for equal
     // to code (the same code in another case of its ASCII letters).
@@ -375,7 +380,7 @@ private:
     long long tableRows_ = -1;    // rows of iStruct (largest row number), -1 until asked
     bool bulk_ = false;
     // The whole table, its codes numbered; rows grouped by parent number
-    // (each group in the order of the key index).
+    // (each group in the order of the key index, the groups by number).
     struct BulkRow {
         int parent;
         int child;
@@ -385,9 +390,8 @@ private:
     };
     std::vector<BulkRow> bulkAll_;
     size_t bulkCodes_ = 0;          // codes numbered when the table was read
-    std::vector<int> bulkStart_;    // number -> first of its rows in bulkRows_
+    std::vector<int> bulkStart_;    // number -> first of its rows in bulkAll_
     std::vector<char> bulkTaken_;   // number -> its rows taken by a code
-    std::vector<int> bulkRows_;     // rows of bulkAll_ by parent
     std::vector<int> foldRank_;     // number -> place of the code in key order
     long long itemRows_ = -1;                               // rows of MasItem, -1 until asked
     size_t itemsScanned_ = 1;  // Lines examined by LoadItems
