@@ -19,7 +19,10 @@
 //      resident set) against the bytes it prints.
 //
 // Usage: bench_structure [--keep DIR] [--scale F] [--lines N,N,...]
-//   --keep DIR   writes the data files to DIR and keeps them
+//   --keep DIR   writes the data files to DIR and keeps them; a shape (c)
+//                file found there from an earlier run is used again (the
+//                same seed makes the same file; delete it after changing
+//                the shape)
 //   --scale F    multiplies the item and line counts of shape (a)
 //   --lines L    line counts of shape (c) (default 50000; the scaling run:
 //                --lines 50000,200000,1000000)
@@ -78,7 +81,7 @@ void MakeLadder(const std::string& path) {
 
 // Shape (c) with `lines` lines. Returns the top codes; root: an assembly
 // whose structure needs about 0.3 % of the lines; part: a part of average
-// use.
+// use. write: false when the file at path holds this shape already.
 struct Shared {
     std::vector<std::string> tops;
     std::string root;
@@ -86,7 +89,7 @@ struct Shared {
     std::string part;
 };
 
-Shared MakeShared(const std::string& path, size_t kLines) {
+Shared MakeShared(const std::string& path, size_t kLines, bool write) {
     std::mt19937 rng(20261211);
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
     const size_t kItems = kLines / 4, kTops = std::max<size_t>(kItems / 100, 4), kUnits = kItems * 3 / 20;
@@ -129,7 +132,7 @@ Shared MakeShared(const std::string& path, size_t kLines) {
     while (lines.size() < kLines)
         add(assemblies[pick(assemblies.size())], parts[pick(parts.size())], 1 + static_cast<int>(pick(8)));
     std::shuffle(lines.begin(), lines.end(), rng);
-    WriteFile(path, items, lines);
+    if (write) WriteFile(path, items, lines);
 
     // The root: the assembly (from the lowest levels up) whose structure
     // needs closest to 0.3 % of the lines.
@@ -360,8 +363,9 @@ int main(int argc, char** argv) {
     for (size_t n : sizes) {
         std::string pathC = dir + "/shared" + std::to_string(n) + ".mdb";
         auto g0 = Clock::now();
-        Shared sh = MakeShared(pathC, n);
-        std::printf("shape (c) shared, %zu lines: generated in %.0f ms\n", n,
+        bool reuse = !keep.empty() && std::filesystem::exists(pathC);
+        Shared sh = MakeShared(pathC, n, !reuse);
+        std::printf("shape (c) shared, %zu lines: %s in %.0f ms\n", n, reuse ? "found (kept from an earlier run)" : "generated",
                     std::chrono::duration<double, std::milli>(Clock::now() - g0).count());
         clsDao dao;
         dao.OpenDatabase(pathC);

@@ -224,6 +224,7 @@ void clsStructure::Clear() {
     linesRead_ = 0;
     tableRows_ = -1;
     bulk_ = false;
+    rootsAhead_ = 1;
     bulkAll_ = {};
     bulkCodes_ = 0;
     bulkStart_ = {};
@@ -436,7 +437,11 @@ void clsStructure::LoadRootLines() {
     Clear();
     {
         ReadTransaction tx(Db());
-        for (int i = 1; i < RootCount(); ++i) LoadLines(RootCodes[static_cast<size_t>(i)]);
+        for (int i = 1; i < RootCount(); ++i) {
+            rootsAhead_ = static_cast<double>(RootCount() - 1) / i;
+            LoadLines(RootCodes[static_cast<size_t>(i)]);
+        }
+        rootsAhead_ = 1;
     }
     bulkAll_ = {};
     bulkCodes_ = 0;
@@ -563,15 +568,19 @@ std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<i
         return rows;
     }
     // A load reads by key while that reads a small part of the table: once
-    // BulkLinesAfter codes have returned lines and those lines are a real
-    // share (BulkShare) of the table, the rest comes from one pass.
+    // BulkLinesAfter codes have returned lines and those lines, taken as
+    // many times as there are roots for each root begun, are a real share
+    // (BulkShare) of the table, the rest comes from one pass. (The structure
+    // of every top item needs nearly the whole table: it is read in one pass
+    // after a few reads by key, not after a tenth of the table.)
     if (!bulk_ && BulkLinesAfter > 0 && selects_ >= BulkLinesAfter) {
         if (tableRows_ < 0) {
             // The largest row number: the row count, or more after deletes.
             auto st = Db().Prepare("SELECT max(rowid) FROM iStruct");
             tableRows_ = st->Step() ? st->Column(0).AsInt() : 0;
         }
-        if (static_cast<double>(linesRead_) >= BulkShare * static_cast<double>(tableRows_)) ReadAllLines();
+        if (static_cast<double>(linesRead_) * rootsAhead_ >= BulkShare * static_cast<double>(tableRows_))
+            ReadAllLines();
     }
     if (bulk_) {
         // The codes meant to be read ahead come from the pass as well.
@@ -806,6 +815,13 @@ int clsStructure::LoadItems(bool showProgress) {
         ++count;
     };
 
+    // Room for every code asked and for the roots' own items, which a load
+    // reads next one at a time: the items are not copied into a vector of
+    // twice the size when the last ones come.
+    size_t need = items_.size() + codes.size();
+    if (need > items_.capacity())
+        items_.reserve(std::max(need + static_cast<size_t>(RootCount()), items_.size() + items_.size() / 2));
+
     bool whole = BulkItemsAfter > 0 && static_cast<int>(codes.size()) > BulkItemsAfter;
     if (whole) {
         if (itemRows_ < 0) {
@@ -818,7 +834,6 @@ int clsStructure::LoadItems(bool showProgress) {
         // Codes that are a real share of the table: one pass over it, keeping
         // the rows that the IN lists would have found (codes compare as the
         // key column does).
-        items_.reserve(items_.size() + codes.size());
         std::vector<char> wanted(codes_.size(), 0);
         for (int c : asked) wanted[static_cast<size_t>(c)] = 1;
         auto st = Db().PrepareJet("SELECT * FROM MasItem");

@@ -209,15 +209,13 @@ public:
     int LoadItems(bool showProgress);
     // A load reads the rest of iStruct in one pass once BulkLinesAfter codes
     // read by key have returned lines (0 = never) and the lines they returned
-    // are at least BulkShare of the table's rows; the item codes of one
-    // LoadItems go in one pass over MasItem when there are more than
-    // BulkItemsAfter (0 = never) and they are at least BulkShare of its rows.
-    // Codes read by key go ReadCodesAtOnce to a statement.
-    // (Read by key, a line costs about four times what it costs in the pass,
-    // so a load that has read 5 % of the table by key is better served by
-    // the pass when it goes on.)
+    // are at least BulkShare of the table's rows (while the roots are read:
+    // the lines times the number of roots over the roots begun); the item
+    // codes of one LoadItems go in one pass over MasItem when there are more
+    // than BulkItemsAfter (0 = never) and they are at least BulkShare of its
+    // rows. Codes read by key go ReadCodesAtOnce to a statement.
     int BulkLinesAfter = 32;
-    double BulkShare = 0.05;
+    double BulkShare = 0.1;
     int BulkItemsAfter = 1024;
     int ReadCodesAtOnce = static_cast<int>(kCodesPerRead);
     int AppendRootLine(const std::string& code);
@@ -379,6 +377,7 @@ private:
     long long linesRead_ = 0;     // lines they returned
     long long tableRows_ = -1;    // rows of iStruct (largest row number), -1 until asked
     bool bulk_ = false;
+    double rootsAhead_ = 1;  // roots of the load over the roots begun
     // The whole table, its codes numbered; rows grouped by parent number
     // (each group in the order of the key index, the groups by number).
     struct BulkRow {

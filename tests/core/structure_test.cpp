@@ -354,11 +354,11 @@ namespace {
 TEST_F(Structure, OnePassReadsMatchPerCodeStatements) {
     Items("S:3:1 B1:2:2 b2:2:3 U:1:4 a:0:5 Z:0:6 P:0:7");
     Lines("U>Z*1 S>b2*2 U>a*3 B1>U*4 S>B1*5 U>P*6 b2>U*7 s>Q*8 P>z*9 S>u*10");
-    auto snapshot = [&](int bulkLines, int bulkItems, int atOnce) {
+    auto snapshot = [&](int bulkLines, int bulkItems, int atOnce, double share = 0) {
         clsStructure t(&dao);
         t.BulkLinesAfter = bulkLines;
         t.BulkItemsAfter = bulkItems;
-        t.BulkShare = 0;
+        t.BulkShare = share;
         t.ReadCodesAtOnce = atOnce;
         t.CdListInit(2);
         t.CdListAdd(1, "S");
@@ -377,6 +377,9 @@ TEST_F(Structure, OnePassReadsMatchPerCodeStatements) {
         EXPECT_EQ(perCode, snapshot(0, 0, atOnce));
         EXPECT_EQ(perCode, snapshot(1, 1, atOnce));
         EXPECT_EQ(perCode, snapshot(3, 0, atOnce));
+        // Half the table: reached in the first root only as its lines times
+        // the two roots.
+        EXPECT_EQ(perCode, snapshot(1, 0, atOnce, 0.5));
     }
 }
 
