@@ -225,6 +225,7 @@ void clsStructure::Clear() {
     tableRows_ = -1;
     bulk_ = false;
     rootsAhead_ = 1;
+    caseTwins_ = false;
     bulkAll_ = {};
     bulkCodes_ = 0;
     bulkStart_ = {};
@@ -269,18 +270,26 @@ bool FoldEqual(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-size_t clsStructure::FindSlot(std::string_view code, unsigned hash) const {
+size_t clsStructure::FindSlot(std::string_view code, unsigned hash, bool* sameHash) const {
     // The slot of code, or the free slot where it belongs.
     size_t mask = idSlots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& v = idSlots_[i];
-        if (v.number == 0 || (v.hash == hash && v.Code(codes_) == code)) return i;
+        if (v.number == 0) return i;
+        if (v.hash == hash) {
+            if (v.Code(codes_) == code) return i;
+            if (sameHash) *sameHash = true;
+        }
     }
 }
 
 int clsStructure::Id(std::string_view code, unsigned hash) {
-    size_t slot = FindSlot(code, hash);
+    bool sameHash = false;
+    size_t slot = FindSlot(code, hash, &sameHash);
     if (idSlots_[slot].number) return static_cast<int>(idSlots_[slot].number - 1);
+    // The same code in another case has the same hash (or, rarely, another
+    // code does).
+    if (sameHash) caseTwins_ = true;
     int id = static_cast<int>(codes_.size());
     codes_.emplace_back(code);
     byParent_.emplace_back();
@@ -592,12 +601,14 @@ std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<i
         // read again by its statement below.
         std::vector<int> groups;  // the parents of the rows, as the file holds them
         bool taken = false;
-        ForEachVariant(codes_[static_cast<size_t>(id)], [&](int v) {
+        auto group = [&](int v) {
             size_t g = static_cast<size_t>(v);
             if (g >= bulkCodes_ || bulkStart_[g] == bulkStart_[g + 1]) return;
             groups.push_back(v);
             taken = taken || bulkTaken_[g];
-        });
+        };
+        if (caseTwins_) ForEachVariant(codes_[static_cast<size_t>(id)], group);
+        else group(id);
         if (groups.empty()) return rows;
         if (!taken) {
             std::vector<int> picked;

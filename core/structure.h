@@ -358,7 +358,11 @@ private:
     std::vector<Slot> idSlots_;
     // hash: of the code as the key columns compare it, so that the codes
     // they take for equal lie on one probe sequence.
-    size_t FindSlot(std::string_view code, unsigned hash) const;
+    // sameHash: set when a slot of another code with the same hash was passed.
+    size_t FindSlot(std::string_view code, unsigned hash, bool* sameHash = nullptr) const;
+    // Some code met has the same hash as another one (as a code held in two
+    // cases has): only then are other cases looked for.
+    bool caseTwins_ = false;
     std::vector<std::string> codes_;             // number -> code
     std::vector<std::vector<int>> byParent_;     // number -> lines with that parent
     std::vector<int> itemOf_;                    // number -> first item entry, 0 none
