@@ -94,25 +94,17 @@ Shared MakeShared(const std::string& path, size_t kLines, bool write) {
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
     const size_t kItems = kLines / 4, kTops = std::max<size_t>(kItems / 100, 4), kUnits = kItems * 3 / 20;
     const int kLevels = 12;
-    std::vector<Item> items;
-    std::vector<std::vector<std::string>> levels(kLevels);
-    char buf[32];
-    for (size_t i = 0; i < kTops; ++i) {
-        std::snprintf(buf, sizeof buf, "T%06zu", i + 1);
-        items.push_back({buf, 2, "製品 " + std::to_string(i + 1), 0});
-        levels[0].push_back(buf);
-    }
-    for (size_t i = 0; i < kUnits; ++i) {
-        std::snprintf(buf, sizeof buf, "U%06zu", i + 1);
-        items.push_back({buf, 1, "ユニット " + std::to_string(i + 1), static_cast<double>(pick(5000)) / 4});
-        levels[1 + i % (kLevels - 1)].push_back(buf);
-    }
-    std::vector<std::string> parts;
-    for (size_t i = items.size(); i < kItems; ++i) {
-        std::snprintf(buf, sizeof buf, "P%07zu", parts.size() + 1);
-        items.push_back({buf, 0, "部品 " + std::to_string(parts.size() + 1), static_cast<double>(pick(100000)) / 100});
-        parts.push_back(buf);
-    }
+    ShapeItems shape = MakeItems(
+        rng, kTops, kUnits, kItems, kLevels,
+        [](size_t i) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "T%06zu", i + 1);
+            return std::pair<std::string, int>(buf, 2);
+        },
+        "U%06zu", "P%07zu");
+    const auto& items = shape.items;
+    const auto& levels = shape.levels;
+    const auto& parts = shape.parts;
     std::vector<Line> lines;
     std::set<std::pair<std::string, std::string>> pairs;
     auto add = [&](const std::string& p, const std::string& c, int q) {

@@ -85,6 +85,41 @@ inline void WriteFile(const std::string& path, const std::vector<Item>& items, c
     db->Close();
 }
 
+// The items of a generated shape: `tops` top items on level 0 (code and
+// category from top(i)), `units` units spread over levels 1.. in turn, then
+// parts up to `total` items; codes numbered from 1 in the printf formats
+// given, prices drawn from rng.
+struct ShapeItems {
+    std::vector<Item> items;
+    std::vector<std::vector<std::string>> levels;  // assemblies per level (0 = tops)
+    std::vector<std::string> parts;
+};
+inline ShapeItems MakeItems(std::mt19937& rng, size_t tops, size_t units, size_t total, int levels,
+                            const std::function<std::pair<std::string, int>(size_t)>& top, const char* unitFormat,
+                            const char* partFormat) {
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    ShapeItems out;
+    out.levels.resize(static_cast<size_t>(levels));
+    char buf[32];
+    for (size_t i = 0; i < tops; ++i) {
+        auto [code, kbn] = top(i);
+        out.items.push_back({code, kbn, "製品 " + std::to_string(i + 1), 0});
+        out.levels[0].push_back(code);
+    }
+    for (size_t i = 0; i < units; ++i) {
+        std::snprintf(buf, sizeof buf, unitFormat, i + 1);
+        out.items.push_back({buf, 1, "ユニット " + std::to_string(i + 1), static_cast<double>(pick(5000)) / 4});
+        out.levels[1 + i % static_cast<size_t>(levels - 1)].push_back(buf);
+    }
+    for (size_t i = out.items.size(); i < total; ++i) {
+        std::snprintf(buf, sizeof buf, partFormat, out.parts.size() + 1);
+        out.items.push_back(
+            {buf, 0, "部品 " + std::to_string(out.parts.size() + 1), static_cast<double>(pick(100000)) / 100});
+        out.parts.push_back(buf);
+    }
+    return out;
+}
+
 // Shape (a). Returns the top codes.
 inline std::vector<std::string> MakeRealistic(const std::string& path, double scale) {
     std::mt19937 rng(20240601);
@@ -93,25 +128,17 @@ inline std::vector<std::string> MakeRealistic(const std::string& path, double sc
                  kItems = static_cast<size_t>(20000 * scale), kLines = static_cast<size_t>(100000 * scale);
     const int kLevels = 8;  // lines from the top down to the parts of the lowest units
 
-    std::vector<Item> items;
-    std::vector<std::vector<std::string>> levels(kLevels);  // assemblies per level (0 = tops)
-    char buf[32];
-    for (size_t i = 0; i < kTops; ++i) {
-        std::snprintf(buf, sizeof buf, "%s%04zu", i % 4 == 0 ? "S" : "B", i + 1);
-        items.push_back({buf, i % 4 == 0 ? 3 : 2, "製品 " + std::to_string(i + 1), 0});
-        levels[0].push_back(buf);
-    }
-    for (size_t i = 0; i < kUnits; ++i) {
-        std::snprintf(buf, sizeof buf, "U%05zu", i + 1);
-        items.push_back({buf, 1, "ユニット " + std::to_string(i + 1), static_cast<double>(pick(5000)) / 4});
-        levels[1 + i % (kLevels - 1)].push_back(buf);
-    }
-    std::vector<std::string> parts;
-    for (size_t i = items.size(); i < kItems; ++i) {
-        std::snprintf(buf, sizeof buf, "P%06zu", parts.size() + 1);
-        items.push_back({buf, 0, "部品 " + std::to_string(parts.size() + 1), static_cast<double>(pick(100000)) / 100});
-        parts.push_back(buf);
-    }
+    ShapeItems shape = MakeItems(
+        rng, kTops, kUnits, kItems, kLevels,
+        [](size_t i) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%s%04zu", i % 4 == 0 ? "S" : "B", i + 1);
+            return std::pair<std::string, int>(buf, i % 4 == 0 ? 3 : 2);
+        },
+        "U%05zu", "P%06zu");
+    const auto& items = shape.items;
+    const auto& levels = shape.levels;
+    const auto& parts = shape.parts;
 
     std::vector<Line> lines;
     std::set<std::pair<std::string, std::string>> pairs;

@@ -754,13 +754,25 @@ void clsStructure::ReadAllLines() {
     }
     flush();
     bulkCodes_ = codes_.size();
-    std::vector<int> order(bulkCodes_);
-    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    std::sort(order.begin(), order.end(), [&](int x, int y) {
-        return FoldLess(codes_[static_cast<size_t>(x)], codes_[static_cast<size_t>(y)]);
+    // The codes in key order: sorted by their first eight folded bytes (as
+    // one number, so most comparisons read no code), then by the rest.
+    struct Keyed {
+        unsigned long long prefix;
+        int id;
+    };
+    std::vector<Keyed> order(bulkCodes_);
+    for (size_t i = 0; i < order.size(); ++i) {
+        std::string_view c = codes_[i];
+        unsigned long long k = 0;
+        for (size_t b = 0; b < 8; ++b) k = (k << 8) | (b < c.size() ? FoldChar(c[b]) : 0);
+        order[i] = {k, static_cast<int>(i)};
+    }
+    std::sort(order.begin(), order.end(), [&](const Keyed& x, const Keyed& y) {
+        if (x.prefix != y.prefix) return x.prefix < y.prefix;
+        return FoldLess(codes_[static_cast<size_t>(x.id)], codes_[static_cast<size_t>(y.id)]);
     });
     foldRank_.assign(bulkCodes_, 0);
-    for (size_t i = 0; i < order.size(); ++i) foldRank_[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    for (size_t i = 0; i < order.size(); ++i) foldRank_[static_cast<size_t>(order[i].id)] = static_cast<int>(i);
 
     std::vector<int> start(bulkCodes_ + 1, 0);
     for (const BulkRow& b : bulkAll_) ++start[static_cast<size_t>(foldRank_[static_cast<size_t>(b.child)]) + 1];
@@ -1210,16 +1222,9 @@ unsigned long long clsStructure::CountPrintLines() {
 void clsStructure::CollectPrintLines(std::vector<sData>& list, const std::string& code, int level) {
     // A line, then everything below its child (parent before children).
     clsIdPath path(codes_, cycles_);
-    WalkDepthFirst(
-        FindId(code), level, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
-        [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ChildId(a); },
-        [&](int a, int lv) {
-            sData copy = lines_[static_cast<size_t>(a)];
-            copy.Level = lv + 1;
-            list.push_back(std::move(copy));
-            return WalkStep{true, lv + 1};
-        },
-        [](int) {});
+    CollectLevelledLines(
+        list, lines_, FindId(code), level, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
+        [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ChildId(a); });
 }
 
 std::vector<clsStructure::sData> clsStructure::PrintList() {
