@@ -102,29 +102,23 @@ Shared MakeShared(const std::string& path, size_t kLines, bool write) {
             return std::pair<std::string, int>(buf, 2);
         },
         "U%06zu", "P%07zu");
-    const auto& items = shape.items;
     const auto& levels = shape.levels;
     const auto& parts = shape.parts;
-    std::vector<Line> lines;
-    std::set<std::pair<std::string, std::string>> pairs;
-    auto add = [&](const std::string& p, const std::string& c, int q) {
-        if (pairs.emplace(p, c).second) lines.push_back({p, c, q});
-    };
+    auto& lines = shape.lines;
     for (int lv = 1; lv < kLevels; ++lv)
         for (const auto& u : levels[static_cast<size_t>(lv)]) {
             const auto& above = levels[static_cast<size_t>(lv - 1)];
-            add(above[pick(above.size())], u, 1 + static_cast<int>(pick(3)));
+            shape.Add(above[pick(above.size())], u, 1 + static_cast<int>(pick(3)));
             for (int k = 0; k < 2; ++k) {
                 const auto& higher = levels[pick(static_cast<size_t>(lv))];
-                add(higher[pick(higher.size())], u, 1 + static_cast<int>(pick(3)));
+                shape.Add(higher[pick(higher.size())], u, 1 + static_cast<int>(pick(3)));
             }
         }
-    std::vector<std::string> assemblies;
-    for (const auto& lv : levels) assemblies.insert(assemblies.end(), lv.begin(), lv.end());
+    std::vector<std::string> assemblies = shape.Assemblies();
     while (lines.size() < kLines)
-        add(assemblies[pick(assemblies.size())], parts[pick(parts.size())], 1 + static_cast<int>(pick(8)));
+        shape.Add(assemblies[pick(assemblies.size())], parts[pick(parts.size())], 1 + static_cast<int>(pick(8)));
     std::shuffle(lines.begin(), lines.end(), rng);
-    if (write) WriteFile(path, items, lines);
+    if (write) WriteFile(path, shape.items, lines);
 
     // The root: the assembly (from the lowest levels up) whose structure
     // needs closest to 0.3 % of the lines.
