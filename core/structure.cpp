@@ -218,19 +218,12 @@ void clsStructure::Clear() {
     itemOf_.clear();
     lineIds_.assign(1, {-1, -1});
     loadState_.clear();
-    fetched_.clear();
     loadStack_.clear();
     selects_ = 0;
     linesRead_ = 0;
     tableRows_ = -1;
-    bulk_ = false;
-    rootsAhead_ = 1;
     caseTwins_ = false;
-    bulkAll_ = {};
-    bulkCodes_ = 0;
-    bulkStart_ = {};
-    bulkTaken_ = {};
-    foldRank_ = {};
+    DropLoadState();
     itemRows_ = -1;
     itemsScanned_ = 1;
     CostChanged();
@@ -444,14 +437,20 @@ void clsStructure::LoadStructure() {
 
 void clsStructure::LoadRootLines() {
     Clear();
-    {
-        ReadTransaction tx(Db());
-        for (int i = 1; i < RootCount(); ++i) {
-            rootsAhead_ = static_cast<double>(RootCount() - 1) / i;
-            LoadLines(RootCodes[static_cast<size_t>(i)]);
-        }
-        rootsAhead_ = 1;
+    // What only the running load needs goes when it ends, failed or not.
+    struct EndOfLoad {
+        clsStructure& s;
+        ~EndOfLoad() { s.DropLoadState(); }
+    } end{*this};
+    ReadTransaction tx(Db());
+    for (int i = 1; i < RootCount(); ++i) {
+        rootsAhead_ = static_cast<double>(RootCount() - 1) / i;
+        LoadLines(RootCodes[static_cast<size_t>(i)]);
     }
+}
+
+void clsStructure::DropLoadState() {
+    rootsAhead_ = 1;
     bulkAll_ = {};
     bulkCodes_ = 0;
     bulkStart_ = {};

@@ -325,6 +325,8 @@ private:
     void ReadByKey(const std::vector<int>& ask);
     Row NumberedRow(int parent, sData line);
     void ReadAllLines();
+    // Empties what only a running load of the roots needs.
+    void DropLoadState();
     // The first live line (parent, child) by numbers, 0 when none.
     int LiveLine(int parent, int child) const;
     const std::vector<std::vector<int>>& ByChild() const;
