@@ -19,7 +19,10 @@
 //      resident set) against the bytes it prints.
 //
 // Usage: bench_structure [--keep DIR] [--scale F] [--lines N,N,...]
-//   --keep DIR   writes the data files to DIR and keeps them
+//   --keep DIR   writes the data files to DIR and keeps them; a shape (c)
+//                file found there from an earlier run is used again (the
+//                same seed makes the same file; delete it after changing
+//                the shape)
 //   --scale F    multiplies the item and line counts of shape (a)
 //   --lines L    line counts of shape (c) (default 50000; the scaling run:
 //                --lines 50000,200000,1000000)
@@ -78,7 +81,7 @@ void MakeLadder(const std::string& path) {
 
 // Shape (c) with `lines` lines. Returns the top codes; root: an assembly
 // whose structure needs about 0.3 % of the lines; part: a part of average
-// use.
+// use. write: false when the file at path holds this shape already.
 struct Shared {
     std::vector<std::string> tops;
     std::string root;
@@ -86,50 +89,36 @@ struct Shared {
     std::string part;
 };
 
-Shared MakeShared(const std::string& path, size_t kLines) {
+Shared MakeShared(const std::string& path, size_t kLines, bool write) {
     std::mt19937 rng(20261211);
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
     const size_t kItems = kLines / 4, kTops = std::max<size_t>(kItems / 100, 4), kUnits = kItems * 3 / 20;
     const int kLevels = 12;
-    std::vector<Item> items;
-    std::vector<std::vector<std::string>> levels(kLevels);
-    char buf[32];
-    for (size_t i = 0; i < kTops; ++i) {
-        std::snprintf(buf, sizeof buf, "T%06zu", i + 1);
-        items.push_back({buf, 2, "製品 " + std::to_string(i + 1), 0});
-        levels[0].push_back(buf);
-    }
-    for (size_t i = 0; i < kUnits; ++i) {
-        std::snprintf(buf, sizeof buf, "U%06zu", i + 1);
-        items.push_back({buf, 1, "ユニット " + std::to_string(i + 1), static_cast<double>(pick(5000)) / 4});
-        levels[1 + i % (kLevels - 1)].push_back(buf);
-    }
-    std::vector<std::string> parts;
-    for (size_t i = items.size(); i < kItems; ++i) {
-        std::snprintf(buf, sizeof buf, "P%07zu", parts.size() + 1);
-        items.push_back({buf, 0, "部品 " + std::to_string(parts.size() + 1), static_cast<double>(pick(100000)) / 100});
-        parts.push_back(buf);
-    }
-    std::vector<Line> lines;
-    std::set<std::pair<std::string, std::string>> pairs;
-    auto add = [&](const std::string& p, const std::string& c, int q) {
-        if (pairs.emplace(p, c).second) lines.push_back({p, c, q});
-    };
+    ShapeItems shape = MakeItems(
+        rng, kTops, kUnits, kItems, kLevels,
+        [](size_t i) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "T%06zu", i + 1);
+            return std::pair<std::string, int>(buf, 2);
+        },
+        "U%06zu", "P%07zu");
+    const auto& levels = shape.levels;
+    const auto& parts = shape.parts;
+    auto& lines = shape.lines;
     for (int lv = 1; lv < kLevels; ++lv)
         for (const auto& u : levels[static_cast<size_t>(lv)]) {
             const auto& above = levels[static_cast<size_t>(lv - 1)];
-            add(above[pick(above.size())], u, 1 + static_cast<int>(pick(3)));
+            shape.Add(above[pick(above.size())], u, 1 + static_cast<int>(pick(3)));
             for (int k = 0; k < 2; ++k) {
                 const auto& higher = levels[pick(static_cast<size_t>(lv))];
-                add(higher[pick(higher.size())], u, 1 + static_cast<int>(pick(3)));
+                shape.Add(higher[pick(higher.size())], u, 1 + static_cast<int>(pick(3)));
             }
         }
-    std::vector<std::string> assemblies;
-    for (const auto& lv : levels) assemblies.insert(assemblies.end(), lv.begin(), lv.end());
+    std::vector<std::string> assemblies = shape.Assemblies();
     while (lines.size() < kLines)
-        add(assemblies[pick(assemblies.size())], parts[pick(parts.size())], 1 + static_cast<int>(pick(8)));
+        shape.Add(assemblies[pick(assemblies.size())], parts[pick(parts.size())], 1 + static_cast<int>(pick(8)));
     std::shuffle(lines.begin(), lines.end(), rng);
-    WriteFile(path, items, lines);
+    if (write) WriteFile(path, shape.items, lines);
 
     // The root: the assembly (from the lowest levels up) whose structure
     // needs closest to 0.3 % of the lines.
@@ -360,8 +349,9 @@ int main(int argc, char** argv) {
     for (size_t n : sizes) {
         std::string pathC = dir + "/shared" + std::to_string(n) + ".mdb";
         auto g0 = Clock::now();
-        Shared sh = MakeShared(pathC, n);
-        std::printf("shape (c) shared, %zu lines: generated in %.0f ms\n", n,
+        bool reuse = !keep.empty() && std::filesystem::exists(pathC);
+        Shared sh = MakeShared(pathC, n, !reuse);
+        std::printf("shape (c) shared, %zu lines: %s in %.0f ms\n", n, reuse ? "found (kept from an earlier run)" : "generated",
                     std::chrono::duration<double, std::milli>(Clock::now() - g0).count());
         clsDao dao;
         dao.OpenDatabase(pathC);

@@ -85,6 +85,54 @@ inline void WriteFile(const std::string& path, const std::vector<Item>& items, c
     db->Close();
 }
 
+// The items of a generated shape: `tops` top items on level 0 (code and
+// category from top(i)), `units` units spread over levels 1.. in turn, then
+// parts up to `total` items; codes numbered from 1 in the printf formats
+// given, prices drawn from rng. Then its lines, added by the shape.
+struct ShapeItems {
+    std::vector<Item> items;
+    std::vector<std::vector<std::string>> levels;  // assemblies per level (0 = tops)
+    std::vector<std::string> parts;
+    std::vector<Line> lines;
+    std::set<std::pair<std::string, std::string>> pairs;
+
+    // Adds the line p -> c unless the shape holds that pair already.
+    void Add(const std::string& p, const std::string& c, int q) {
+        if (pairs.emplace(p, c).second) lines.push_back({p, c, q});
+    }
+    // Every assembly, level by level.
+    std::vector<std::string> Assemblies() const {
+        std::vector<std::string> all;
+        for (const auto& lv : levels) all.insert(all.end(), lv.begin(), lv.end());
+        return all;
+    }
+};
+inline ShapeItems MakeItems(std::mt19937& rng, size_t tops, size_t units, size_t total, int levels,
+                            const std::function<std::pair<std::string, int>(size_t)>& top, const char* unitFormat,
+                            const char* partFormat) {
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    ShapeItems out;
+    out.levels.resize(static_cast<size_t>(levels));
+    char buf[32];
+    for (size_t i = 0; i < tops; ++i) {
+        auto [code, kbn] = top(i);
+        out.items.push_back({code, kbn, "製品 " + std::to_string(i + 1), 0});
+        out.levels[0].push_back(code);
+    }
+    for (size_t i = 0; i < units; ++i) {
+        std::snprintf(buf, sizeof buf, unitFormat, i + 1);
+        out.items.push_back({buf, 1, "ユニット " + std::to_string(i + 1), static_cast<double>(pick(5000)) / 4});
+        out.levels[1 + i % static_cast<size_t>(levels - 1)].push_back(buf);
+    }
+    for (size_t i = out.items.size(); i < total; ++i) {
+        std::snprintf(buf, sizeof buf, partFormat, out.parts.size() + 1);
+        out.items.push_back(
+            {buf, 0, "部品 " + std::to_string(out.parts.size() + 1), static_cast<double>(pick(100000)) / 100});
+        out.parts.push_back(buf);
+    }
+    return out;
+}
+
 // Shape (a). Returns the top codes.
 inline std::vector<std::string> MakeRealistic(const std::string& path, double scale) {
     std::mt19937 rng(20240601);
@@ -93,49 +141,34 @@ inline std::vector<std::string> MakeRealistic(const std::string& path, double sc
                  kItems = static_cast<size_t>(20000 * scale), kLines = static_cast<size_t>(100000 * scale);
     const int kLevels = 8;  // lines from the top down to the parts of the lowest units
 
-    std::vector<Item> items;
-    std::vector<std::vector<std::string>> levels(kLevels);  // assemblies per level (0 = tops)
-    char buf[32];
-    for (size_t i = 0; i < kTops; ++i) {
-        std::snprintf(buf, sizeof buf, "%s%04zu", i % 4 == 0 ? "S" : "B", i + 1);
-        items.push_back({buf, i % 4 == 0 ? 3 : 2, "製品 " + std::to_string(i + 1), 0});
-        levels[0].push_back(buf);
-    }
-    for (size_t i = 0; i < kUnits; ++i) {
-        std::snprintf(buf, sizeof buf, "U%05zu", i + 1);
-        items.push_back({buf, 1, "ユニット " + std::to_string(i + 1), static_cast<double>(pick(5000)) / 4});
-        levels[1 + i % (kLevels - 1)].push_back(buf);
-    }
-    std::vector<std::string> parts;
-    for (size_t i = items.size(); i < kItems; ++i) {
-        std::snprintf(buf, sizeof buf, "P%06zu", parts.size() + 1);
-        items.push_back({buf, 0, "部品 " + std::to_string(parts.size() + 1), static_cast<double>(pick(100000)) / 100});
-        parts.push_back(buf);
-    }
-
-    std::vector<Line> lines;
-    std::set<std::pair<std::string, std::string>> pairs;
-    auto add = [&](const std::string& p, const std::string& c, int q) {
-        if (pairs.emplace(p, c).second) lines.push_back({p, c, q});
-    };
+    ShapeItems shape = MakeItems(
+        rng, kTops, kUnits, kItems, kLevels,
+        [](size_t i) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%s%04zu", i % 4 == 0 ? "S" : "B", i + 1);
+            return std::pair<std::string, int>(buf, i % 4 == 0 ? 3 : 2);
+        },
+        "U%05zu", "P%06zu");
+    const auto& levels = shape.levels;
+    const auto& parts = shape.parts;
+    auto& lines = shape.lines;
     // Units: 1 to 3 parents on the level above.
     for (int lv = 1; lv < kLevels; ++lv)
         for (const auto& u : levels[static_cast<size_t>(lv)]) {
             int n = 1 + static_cast<int>(pick(3));
-            for (int k = 0; k < n; ++k) add(levels[static_cast<size_t>(lv - 1)][pick(levels[lv - 1].size())], u, 1 + static_cast<int>(pick(3)));
+            for (int k = 0; k < n; ++k) shape.Add(levels[static_cast<size_t>(lv - 1)][pick(levels[lv - 1].size())], u, 1 + static_cast<int>(pick(3)));
         }
     // Parts: the rest of the lines, spread over every assembly; one pick in
     // five comes from the 100 most common parts (screws, washers).
-    std::vector<std::string> assemblies;
-    for (const auto& lv : levels) assemblies.insert(assemblies.end(), lv.begin(), lv.end());
+    std::vector<std::string> assemblies = shape.Assemblies();
     while (lines.size() < kLines) {
         const std::string& a = assemblies[pick(assemblies.size())];
         const std::string& p = pick(5) == 0 ? parts[pick(std::min<size_t>(100, parts.size()))] : parts[pick(parts.size())];
-        add(a, p, 1 + static_cast<int>(pick(8)));
+        shape.Add(a, p, 1 + static_cast<int>(pick(8)));
     }
     // Insertion order like a file grown by imports: shuffled.
     std::shuffle(lines.begin(), lines.end(), rng);
-    WriteFile(path, items, lines);
+    WriteFile(path, shape.items, lines);
     return levels[0];
 }
 

@@ -278,16 +278,9 @@ unsigned long long clsParentSearch::CountPrintLines() {
 
 void clsParentSearch::CollectPrintLines(std::vector<sData>& list, const std::string& code, int level) {
     clsIdPath path(codes_, cycles_, true);
-    WalkDepthFirst(
-        FindId(code), level, path, [this](int id) -> const std::vector<int>& { return ChildLines(id); },
-        [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ParentId(a); },
-        [&](int a, int lv) {
-            sData copy = lines_[static_cast<size_t>(a)];
-            copy.Level = lv + 1;
-            list.push_back(std::move(copy));
-            return WalkStep{true, lv + 1};
-        },
-        [](int) {});
+    CollectLevelledLines(
+        list, lines_, FindId(code), level, path, [this](int id) -> const std::vector<int>& { return ChildLines(id); },
+        [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ParentId(a); });
 }
 
 std::vector<clsParentSearch::sData> clsParentSearch::PrintList() {

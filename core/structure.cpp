@@ -1,6 +1,7 @@
 #include "structure.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <new>
 #include <optional>
@@ -135,10 +136,11 @@ int StatementColumn(const Statement& st, const char* name) {
     throw EngineError(std::string("列 ") + name + " がありません。");
 }
 
-std::vector<clsStructure::sData> ReadLineRows(Statement& st) {
+std::vector<clsStructure::sData> ReadLineRows(Statement& st, size_t expected) {
     int c1 = StatementColumn(st, "CD1"), c2 = StatementColumn(st, "CD2"), cq = StatementColumn(st, "INZU"),
         ck = StatementColumn(st, "KFLG"), cc = StatementColumn(st, "CFLG");
     std::vector<clsStructure::sData> rows;
+    rows.reserve(expected);
     while (st.Step()) {
         clsStructure::sData l;
         l.ParentCode = st.ColumnText(c1);
@@ -151,21 +153,33 @@ std::vector<clsStructure::sData> ReadLineRows(Statement& st) {
     return rows;
 }
 
-void SelectItemsByCode(clsDao* dao, const std::vector<std::string>& codes,
-                       const std::function<void(Statement& st)>& row, const std::function<void(int count)>& afterGroup) {
-    const size_t kGroup = 256;
+void SelectByCodes(Database& db, const std::string& select, const std::vector<std::string>& codes,
+                   const std::function<void(Statement& st)>& row, const std::function<void(int count)>& afterGroup) {
+    // A group goes to the statement of 1, 4, 16, 64 or 256 codes that fits
+    // it (each kept prepared by the connection); the places left over repeat
+    // the group's last code, which finds no row twice.
     int count = 0;
-    for (size_t g = 0; g < codes.size(); g += kGroup) {
-        std::string list;
-        for (size_t i = g; i < std::min(codes.size(), g + kGroup); ++i)
-            list += (i > g ? ",'" : "'") + SqlEsc(codes[i]) + "'";
-        auto st = OpenDatabaseOf(dao).PrepareJet("SELECT * FROM MasItem WHERE CD IN (" + list + ")");
+    for (size_t g = 0; g < codes.size(); g += kCodesPerRead) {
+        size_t end = std::min(codes.size(), g + kCodesPerRead), places = 1;
+        while (places < end - g) places *= 4;
+        std::string sql = select;
+        for (size_t i = 0; i < places; ++i) sql += i ? ",?" : "?";
+        sql += ")";
+        auto st = db.Prepare(sql, true);
+        for (size_t i = 0; i < places; ++i)
+            st->Bind(static_cast<int>(i) + 1, Variant(codes[std::min(g + i, end - 1)]));
         while (st->Step()) {
             row(*st);
             ++count;
         }
         if (afterGroup) afterGroup(count);
     }
+}
+
+void SelectItemsByCode(clsDao* dao, const std::vector<std::string>& codes,
+                       const std::function<void(Statement& st)>& row, const std::function<void(int count)>& afterGroup) {
+    if (codes.empty()) return;
+    SelectByCodes(OpenDatabaseOf(dao), "SELECT * FROM MasItem WHERE CD IN (", codes, row, afterGroup);
 }
 
 // ---------------------------------------------------------------------------
@@ -196,52 +210,127 @@ void clsStructure::Clear() {
     lines_.assign(1, sData{});
     items_.assign(1, sMstData{});
     rootLines_.clear();
-    ids_.clear();
+    idSlots_.assign(1024, Slot{});
     codes_.clear();
     byParent_.clear();
     byChild_.clear();
+    byChildLines_ = 1;
     itemOf_.clear();
     lineIds_.assign(1, {-1, -1});
-    live_.clear();
     loadState_.clear();
     loadStack_.clear();
     selects_ = 0;
     linesRead_ = 0;
     tableRows_ = -1;
-    bulk_ = false;
-    bulkAll_.clear();
-    bulkByParent_.clear();
+    caseTwins_ = false;
+    DropLoadState();
+    itemRows_ = -1;
     itemsScanned_ = 1;
     CostChanged();
     cycles_.Clear();
     LoadCount = 0;
 }
 
-int clsStructure::Id(const std::string& code) {
-    auto [it, fresh] = ids_.try_emplace(code, static_cast<int>(codes_.size()));
-    if (fresh) {
-        codes_.push_back(code);
-        byParent_.emplace_back();
-        byChild_.emplace_back();
-        itemOf_.push_back(0);
-        loadState_.push_back(0);
-    }
-    return it->second;
+namespace {
+
+unsigned char FoldChar(char c) {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }
 
-int clsStructure::FindId(const std::string& code) const {
-    auto it = ids_.find(code);
-    return it == ids_.end() ? -1 : it->second;
+}  // namespace
+
+// The hash of a code as the key columns compare it (ASCII letters folded).
+unsigned clsStructure::CodeHash(std::string_view code) {
+    unsigned long long h = 1469598103934665603ULL;
+    for (char c : code) {
+        h ^= FoldChar(c);
+        h *= 1099511628211ULL;
+    }
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 32;
+    return static_cast<unsigned>(h);
+}
+
+namespace {
+
+bool FoldEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldChar(a[i]) != FoldChar(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+size_t clsStructure::FindSlot(std::string_view code, unsigned hash, bool* sameHash) const {
+    // The slot of code, or the free slot where it belongs.
+    size_t mask = idSlots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& v = idSlots_[i];
+        if (v.number == 0) return i;
+        if (v.hash == hash) {
+            if (v.Code(codes_) == code) return i;
+            if (sameHash) *sameHash = true;
+        }
+    }
+}
+
+int clsStructure::Id(std::string_view code, unsigned hash) {
+    bool sameHash = false;
+    size_t slot = FindSlot(code, hash, &sameHash);
+    if (idSlots_[slot].number) return static_cast<int>(idSlots_[slot].number - 1);
+    // The same code in another case has the same hash (or, rarely, another
+    // code does).
+    if (sameHash) caseTwins_ = true;
+    int id = static_cast<int>(codes_.size());
+    codes_.emplace_back(code);
+    byParent_.emplace_back();
+    itemOf_.push_back(0);
+    loadState_.push_back(0);
+    Slot& v = idSlots_[slot];
+    v.hash = hash;
+    v.number = static_cast<unsigned>(id + 1);
+    if (code.size() <= sizeof v.text) {
+        v.size = static_cast<unsigned char>(code.size());
+        std::copy(code.begin(), code.end(), v.text);
+    } else {
+        v.size = kLongCode;
+    }
+    if (codes_.size() * 2 > idSlots_.size()) {
+        std::vector<Slot> old(idSlots_.size() * 2);
+        old.swap(idSlots_);
+        size_t mask = idSlots_.size() - 1;
+        for (const Slot& o : old) {
+            if (!o.number) continue;
+            size_t i = o.hash & mask;
+            while (idSlots_[i].number) i = (i + 1) & mask;
+            idSlots_[i] = o;
+        }
+    }
+    return id;
+}
+
+int clsStructure::FindId(std::string_view code) const {
+    return static_cast<int>(idSlots_[FindSlot(code, CodeHash(code))].number) - 1;
+}
+
+template <class F>
+void clsStructure::ForEachVariant(std::string_view code, F f) const {
+    unsigned hash = CodeHash(code);
+    size_t mask = idSlots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& v = idSlots_[i];
+        if (v.number == 0) return;
+        if (v.hash == hash && FoldEqual(v.Code(codes_), code)) f(static_cast<int>(v.number - 1));
+    }
 }
 
 int clsStructure::AppendLine(sData line, int parent, int child) {
     int pos = static_cast<int>(lines_.size());
-    bool live = !line.Removed;
     lines_.push_back(std::move(line));
     lineIds_.emplace_back(parent, child);
     byParent_[static_cast<size_t>(parent)].push_back(pos);
-    byChild_[static_cast<size_t>(child)].push_back(pos);
-    if (live) live_.try_emplace(PairKey(parent, child), pos);
     CostChanged();
     return pos;
 }
@@ -250,17 +339,23 @@ void clsStructure::FlagRemoved(int line) {
     if (line < 1 || line >= static_cast<int>(lines_.size()) || lines_[static_cast<size_t>(line)].Removed) return;
     lines_[static_cast<size_t>(line)].Removed = 1;
     CostChanged();
-    auto [parent, child] = lineIds_[static_cast<size_t>(line)];
-    auto it = live_.find(PairKey(parent, child));
-    if (it == live_.end() || it->second != line) return;
-    live_.erase(it);
-    // Another live line of the same pair (the same root given twice) becomes
-    // the first.
+}
+
+int clsStructure::LiveLine(int parent, int child) const {
+    // The lines of one parent, in the order they were appended; asked only
+    // by edits and by loads of codes that already hold lines.
     for (int p : byParent_[static_cast<size_t>(parent)])
-        if (p > line && !lines_[static_cast<size_t>(p)].Removed && lineIds_[static_cast<size_t>(p)].second == child) {
-            live_.emplace(PairKey(parent, child), p);
-            break;
-        }
+        if (lineIds_[static_cast<size_t>(p)].second == child && !lines_[static_cast<size_t>(p)].Removed) return p;
+    return 0;
+}
+
+const std::vector<std::vector<int>>& clsStructure::ByChild() const {
+    // Only the upward walks (loop check of an edit, the windows) ask for it:
+    // a load does not pay for it.
+    byChild_.resize(codes_.size());
+    for (; byChildLines_ < lines_.size(); ++byChildLines_)
+        byChild_[static_cast<size_t>(lineIds_[byChildLines_].second)].push_back(static_cast<int>(byChildLines_));
+    return byChild_;
 }
 
 void clsStructure::CostChanged() {
@@ -277,14 +372,12 @@ const std::vector<int>& clsStructure::LinesOfParent(const std::string& code) con
 
 const std::vector<int>& clsStructure::LinesOfChild(const std::string& code) const {
     int id = FindId(code);
-    return id < 0 ? kNoLines : byChild_[static_cast<size_t>(id)];
+    return id < 0 ? kNoLines : ByChild()[static_cast<size_t>(id)];
 }
 
 int clsStructure::FirstLiveLine(const std::string& parent, const std::string& child) const {
     int p = FindId(parent), c = FindId(child);
-    if (p < 0 || c < 0) return 0;
-    auto it = live_.find(PairKey(p, c));
-    return it == live_.end() ? 0 : it->second;
+    return p < 0 || c < 0 ? 0 : LiveLine(p, c);
 }
 
 int clsStructure::ItemIndex(const std::string& code) const {
@@ -344,13 +437,26 @@ void clsStructure::LoadStructure() {
 
 void clsStructure::LoadRootLines() {
     Clear();
-    {
-        ReadTransaction tx(Db());
-        for (int i = 1; i < RootCount(); ++i) LoadLines(RootCodes[static_cast<size_t>(i)]);
+    // What only the running load needs goes when it ends, failed or not.
+    struct EndOfLoad {
+        clsStructure& s;
+        ~EndOfLoad() { s.DropLoadState(); }
+    } end{*this};
+    ReadTransaction tx(Db());
+    for (int i = 1; i < RootCount(); ++i) {
+        rootsAhead_ = static_cast<double>(RootCount() - 1) / i;
+        LoadLines(RootCodes[static_cast<size_t>(i)]);
     }
-    bulkAll_.clear();
-    bulkAll_.shrink_to_fit();
-    bulkByParent_.clear();
+}
+
+void clsStructure::DropLoadState() {
+    rootsAhead_ = 1;
+    bulkAll_ = {};
+    bulkCodes_ = 0;
+    bulkStart_ = {};
+    bulkTaken_ = {};
+    foldRank_ = {};
+    fetched_.clear();
     bulk_ = false;
 }
 
@@ -382,10 +488,12 @@ int clsStructure::LoadLinesId(int top) {
         int id;
         std::vector<Row> rows;
         size_t next = 0;
+        size_t ahead = 0;  // rows whose child has been considered for reading ahead
         bool childDone = false;  // the lines below rows[next] are held
         bool any = false;
     };
     std::vector<Frame> stack;
+    std::vector<int> ask;
     // Starts reading id; false when it needs no frame (read, or a loop).
     auto begin = [&](int id) {
         char state = loadState_[static_cast<size_t>(id)];
@@ -397,21 +505,36 @@ int clsStructure::LoadLinesId(int top) {
             cycles_.Record(loop);
             return false;
         }
-        if (state != 0) return false;
+        if (state != 0 && state != 4) return false;
+        bool ahead = state == 4;
+        // Codes read by key go several to a statement: with id, the children
+        // of the rows still to come, nearest first (each considered once).
+        ask.assign(ahead ? 0 : 1, id);
+        if (!ahead && !bulk_ && ReadCodesAtOnce > 1)
+            for (auto g = stack.rbegin(); g != stack.rend() && ask.size() < static_cast<size_t>(ReadCodesAtOnce); ++g)
+                for (; g->ahead < g->rows.size() && ask.size() < static_cast<size_t>(ReadCodesAtOnce); ++g->ahead) {
+                    int c = g->rows[g->ahead].child;
+                    if (c != id && loadState_[static_cast<size_t>(c)] == 0) {
+                        loadState_[static_cast<size_t>(c)] = 4;
+                        ask.push_back(c);
+                    }
+                }
         loadState_[static_cast<size_t>(id)] = 1;
         loadStack_.push_back(id);
         ++LoadCount;
         if (OnLinesRead) OnLinesRead(LoadCount);
         Frame f;
         f.id = id;
-        f.rows = LinesOf(id);
+        f.rows = LinesOf(id, ask);
         f.any = !f.rows.empty();
         // Lines held already are not taken twice. (A code read for the first
         // time holds lines of its own only when an edit has added one.)
         if (!byParent_[static_cast<size_t>(id)].empty())
             f.rows.erase(std::remove_if(f.rows.begin(), f.rows.end(),
-                                        [&](const Row& r) { return live_.count(PairKey(r.parent, r.child)) != 0; }),
+                                        [&](const Row& r) { return LiveLine(r.parent, r.child) != 0; }),
                          f.rows.end());
+        std::vector<int>& held = byParent_[static_cast<size_t>(id)];
+        held.reserve(held.size() + f.rows.size());
         stack.push_back(std::move(f));
         return true;
     };
@@ -439,49 +562,140 @@ int clsStructure::LoadLinesId(int top) {
     return result;
 }
 
-std::vector<clsStructure::Row> clsStructure::LinesOf(int id) {
-    // A load reads code by code while that reads a small part of the table:
-    // once BulkLinesAfter statements have returned lines and those lines are
-    // a real share (BulkShare) of the table, the rest comes from one pass.
+std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<int>& ask) {
+    std::vector<Row> rows;
+    auto take = [&] {
+        auto it = fetched_.find(id);
+        if (it == fetched_.end()) return;
+        rows.reserve(it->second.size());
+        for (sData& l : it->second) rows.push_back(NumberedRow(id, std::move(l)));
+        fetched_.erase(it);
+    };
+    if (ask.empty()) {  // read ahead already
+        take();
+        return rows;
+    }
+    // A load reads by key while that reads a small part of the table: once
+    // BulkLinesAfter codes have returned lines and those lines, taken as
+    // many times as there are roots for each root begun, are a real share
+    // (BulkShare) of the table, the rest comes from one pass. (The structure
+    // of every top item needs nearly the whole table: it is read in one pass
+    // after a few reads by key, not after a tenth of the table.)
     if (!bulk_ && BulkLinesAfter > 0 && selects_ >= BulkLinesAfter) {
         if (tableRows_ < 0) {
             // The largest row number: the row count, or more after deletes.
             auto st = Db().Prepare("SELECT max(rowid) FROM iStruct");
             tableRows_ = st->Step() ? st->Column(0).AsInt() : 0;
         }
-        if (static_cast<double>(linesRead_) >= BulkShare * static_cast<double>(tableRows_)) ReadAllLines();
+        if (static_cast<double>(linesRead_) * rootsAhead_ >= BulkShare * static_cast<double>(tableRows_))
+            ReadAllLines();
     }
-    const std::string code = codes_[static_cast<size_t>(id)];  // Id() below may move codes_
-    std::vector<Row> rows;
     if (bulk_) {
+        // The codes meant to be read ahead come from the pass as well.
+        for (size_t k = 1; k < ask.size(); ++k) loadState_[static_cast<size_t>(ask[k])] = 0;
         // The rows whose parent the statement's key column takes for equal,
         // moved out (each code is read once per load), in the order of the
         // key index: by child code as the key column compares it (unique).
         // A group already taken by the same code in another case (rare) is
         // read again by its statement below.
-        auto f = bulkByParent_.find(FoldCode(code));
-        if (f == bulkByParent_.end()) return rows;
-        std::vector<int>& take = f->second;
-        if (take.front() >= 0) {
-            std::sort(take.begin(), take.end(), [&](int x, int y) {
-                return FoldLess(bulkAll_[static_cast<size_t>(x)].ChildCode,
-                                bulkAll_[static_cast<size_t>(y)].ChildCode);
-            });
-            rows.reserve(take.size());
-            for (int i : take) rows.push_back(NumberedRow(id, std::move(bulkAll_[static_cast<size_t>(i)])));
-            take.assign(1, -1);
+        std::vector<int> groups;  // the parents of the rows, as the file holds them
+        bool taken = false;
+        auto group = [&](int v) {
+            size_t g = static_cast<size_t>(v);
+            if (g >= bulkCodes_ || bulkStart_[g] == bulkStart_[g + 1]) return;
+            groups.push_back(v);
+            taken = taken || bulkTaken_[g];
+        };
+        if (caseTwins_) ForEachVariant(codes_[static_cast<size_t>(id)], group);
+        else group(id);
+        if (groups.empty()) return rows;
+        if (!taken) {
+            std::vector<int> picked;
+            for (int v : groups) {
+                size_t g = static_cast<size_t>(v);
+                bulkTaken_[g] = 1;
+                for (int i = bulkStart_[g]; i < bulkStart_[g + 1]; ++i) {
+                    picked.push_back(i);
+                    __builtin_prefetch(&codes_[static_cast<size_t>(bulkAll_[static_cast<size_t>(i)].child)]);
+                }
+            }
+            // One group is in key order already; a code held in several
+            // cases merges its groups.
+            if (groups.size() > 1)
+                std::sort(picked.begin(), picked.end(), [&](int x, int y) {
+                    return foldRank_[static_cast<size_t>(bulkAll_[static_cast<size_t>(x)].child)] <
+                           foldRank_[static_cast<size_t>(bulkAll_[static_cast<size_t>(y)].child)];
+                });
+            rows.reserve(picked.size());
+            for (int i : picked) {
+                const BulkRow& b = bulkAll_[static_cast<size_t>(i)];
+                Row r;
+                r.parent = b.parent;
+                r.child = b.child;
+                r.line.ParentCode = codes_[static_cast<size_t>(b.parent)];
+                r.line.ChildCode = codes_[static_cast<size_t>(b.child)];
+                r.line.Quantity = b.quantity;
+                r.line.Kflg = b.kflg;
+                r.line.Cflg = b.cflg;
+                rows.push_back(std::move(r));
+            }
             return rows;
         }
+        ReadByKey({id});
+    } else {
+        ReadByKey(ask);
     }
-    auto st = Db().PrepareJet("SELECT * FROM iStruct WHERE CD1 = '" + SqlEsc(code) + "'");
-    std::vector<sData> lines = ReadLineRows(*st);
-    if (!lines.empty()) {
-        ++selects_;
-        linesRead_ += static_cast<long long>(lines.size());
-    }
-    rows.reserve(lines.size());
-    for (sData& l : lines) rows.push_back(NumberedRow(id, std::move(l)));
+    take();
     return rows;
+}
+
+void clsStructure::ReadByKey(const std::vector<int>& ask) {
+    // One statement for the codes asked; its rows come grouped by parent,
+    // each group in the order of the key index (as one code's statement
+    // gives them). A row goes to every code asked that the key column takes
+    // for equal to its parent.
+    std::vector<std::string> codes;
+    codes.reserve(ask.size());
+    std::unordered_map<std::string, std::vector<int>> askedAs;  // folded code -> codes asked
+    for (int id : ask) {
+        codes.push_back(codes_[static_cast<size_t>(id)]);
+        askedAs[FoldCode(codes.back())].push_back(id);
+    }
+    const std::vector<int>* to = nullptr;
+    std::string lastParent;
+    bool first = true;
+    std::optional<std::array<int, 5>> cols;
+    SelectByCodes(Db(), "SELECT * FROM iStruct WHERE CD1 IN (", codes, [&](Statement& st) {
+        if (!cols)
+            cols = {StatementColumn(st, "CD1"), StatementColumn(st, "CD2"), StatementColumn(st, "INZU"),
+                    StatementColumn(st, "KFLG"), StatementColumn(st, "CFLG")};
+        sData l;
+        l.ParentCode = st.ColumnText((*cols)[0]);
+        l.ChildCode = st.ColumnText((*cols)[1]);
+        l.Quantity = st.Column((*cols)[2]).AsInt();
+        l.Kflg = static_cast<int>(st.Column((*cols)[3]).AsInt());
+        l.Cflg = static_cast<int>(st.Column((*cols)[4]).AsInt());
+        if (first || l.ParentCode != lastParent) {
+            first = false;
+            lastParent = l.ParentCode;
+            auto it = askedAs.find(FoldCode(l.ParentCode));
+            to = it == askedAs.end() ? nullptr : &it->second;
+        }
+        if (!to) return;
+        for (size_t k = 0; k + 1 < to->size(); ++k) fetched_[(*to)[k]].push_back(l);
+        fetched_[to->back()].push_back(std::move(l));
+    });
+    for (int id : ask) {
+        auto it = fetched_.find(id);
+        if (it == fetched_.end()) continue;
+        std::vector<sData>& got = it->second;
+        // Grouped as the key index orders them (SQLite gives that order; kept
+        // whatever the plan).
+        std::stable_sort(got.begin(), got.end(),
+                         [](const sData& x, const sData& y) { return FoldLess(x.ChildCode, y.ChildCode); });
+        ++selects_;
+        linesRead_ += static_cast<long long>(got.size());
+    }
 }
 
 clsStructure::Row clsStructure::NumberedRow(int parent, sData line) {
@@ -494,17 +708,101 @@ clsStructure::Row clsStructure::NumberedRow(int parent, sData line) {
 }
 
 void clsStructure::ReadAllLines() {
-    // One pass over the whole table; rows are grouped by parent code (folded
-    // as the key column compares it) and numbered only when a code asks for
-    // them.
+    // One pass over the whole table, every code numbered as it is met; the
+    // rows are then grouped by parent number and ordered by child as the key
+    // index orders them, by two counting sorts over the code numbers (first
+    // by the child's place in key order, then stably by parent).
     auto st = Db().PrepareJet("SELECT * FROM iStruct");
-    bulkAll_ = ReadLineRows(*st);
-    bulkByParent_.reserve(bulkAll_.size() / 4 + 16);
+    int c1 = StatementColumn(*st, "CD1"), c2 = StatementColumn(*st, "CD2"), cq = StatementColumn(*st, "INZU"),
+        ck = StatementColumn(*st, "KFLG"), cc = StatementColumn(*st, "CFLG");
+    bulkAll_.clear();
+    bulkAll_.reserve(static_cast<size_t>(std::max(0LL, tableRows_)));
+    // Rows go through in batches: the slots of a batch's codes are fetched
+    // into the cache together before any is looked at, instead of one
+    // memory wait per code.
+    struct Pending {
+        std::string parent, child;
+        unsigned parentHash = 0, childHash = 0;
+        BulkRow row{};
+    };
+    constexpr size_t kBatch = 32;
+    std::array<Pending, kBatch> batch;
+    size_t pending = 0;
+    auto flush = [&] {
+        for (size_t k = 0; k < pending; ++k) {
+            Pending& p = batch[k];
+            p.row.parent = Id(p.parent, p.parentHash);
+            p.row.child = Id(p.child, p.childHash);
+            bulkAll_.push_back(p.row);
+        }
+        pending = 0;
+    };
+    while (st->Step()) {
+        Pending& p = batch[pending++];
+        p.parent.assign(st->ColumnView(c1));
+        p.child.assign(st->ColumnView(c2));
+        p.parentHash = CodeHash(p.parent);
+        p.childHash = CodeHash(p.child);
+        size_t mask = idSlots_.size() - 1;
+        __builtin_prefetch(&idSlots_[p.parentHash & mask]);
+        __builtin_prefetch(&idSlots_[p.childHash & mask]);
+        p.row.quantity = st->Column(cq).AsInt();
+        p.row.kflg = static_cast<int>(st->Column(ck).AsInt());
+        p.row.cflg = static_cast<int>(st->Column(cc).AsInt());
+        if (pending == kBatch) flush();
+    }
+    flush();
+    bulkCodes_ = codes_.size();
+    // The codes in key order: sorted by their first eight folded bytes (as
+    // one number, so most comparisons read no code), then by the rest.
+    struct Keyed {
+        unsigned long long prefix;
+        int id;
+    };
+    std::vector<Keyed> order(bulkCodes_);
+    for (size_t i = 0; i < order.size(); ++i) {
+        std::string_view c = codes_[i];
+        unsigned long long k = 0;
+        for (size_t b = 0; b < 8; ++b) k = (k << 8) | (b < c.size() ? FoldChar(c[b]) : 0);
+        order[i] = {k, static_cast<int>(i)};
+    }
+    std::sort(order.begin(), order.end(), [&](const Keyed& x, const Keyed& y) {
+        if (x.prefix != y.prefix) return x.prefix < y.prefix;
+        return FoldLess(codes_[static_cast<size_t>(x.id)], codes_[static_cast<size_t>(y.id)]);
+    });
+    foldRank_.assign(bulkCodes_, 0);
+    for (size_t i = 0; i < order.size(); ++i) foldRank_[static_cast<size_t>(order[i].id)] = static_cast<int>(i);
+
+    std::vector<int> start(bulkCodes_ + 1, 0);
+    for (const BulkRow& b : bulkAll_) ++start[static_cast<size_t>(foldRank_[static_cast<size_t>(b.child)]) + 1];
+    for (size_t k = 0; k < bulkCodes_; ++k) start[k + 1] += start[k];
+    std::vector<int> byChild(bulkAll_.size());
     for (size_t i = 0; i < bulkAll_.size(); ++i)
-        bulkByParent_[FoldCode(bulkAll_[i].ParentCode)].push_back(static_cast<int>(i));
+        byChild[static_cast<size_t>(start[static_cast<size_t>(foldRank_[static_cast<size_t>(bulkAll_[i].child)])]++)] =
+            static_cast<int>(i);
+    order = {};
+
+    bulkStart_.assign(bulkCodes_ + 1, 0);
+    for (const BulkRow& b : bulkAll_) ++bulkStart_[static_cast<size_t>(b.parent) + 1];
+    for (size_t k = 0; k < bulkCodes_; ++k) bulkStart_[k + 1] += bulkStart_[k];
+    start.assign(bulkStart_.begin(), bulkStart_.end() - 1);
+    // The rows themselves moved into group order, in place (no second copy
+    // of the table), so that a group is read from one place: place holds
+    // where each row goes, then every cycle of the permutation is followed.
+    std::vector<int> place(bulkAll_.size());
+    for (int row : byChild)
+        place[static_cast<size_t>(row)] = start[static_cast<size_t>(bulkAll_[static_cast<size_t>(row)].parent)]++;
+    byChild = {};
+    start = {};
+    for (size_t i = 0; i < place.size(); ++i)
+        while (place[i] != static_cast<int>(i)) {
+            size_t d = static_cast<size_t>(place[i]);
+            std::swap(bulkAll_[i], bulkAll_[d]);
+            std::swap(place[i], place[d]);
+        }
+    bulkTaken_.assign(bulkCodes_, 0);
     lines_.reserve(lines_.size() + bulkAll_.size() + 1);
     lineIds_.reserve(lineIds_.size() + bulkAll_.size() + 1);
-    live_.reserve(live_.size() + bulkAll_.size());
     bulk_ = true;
 }
 
@@ -539,15 +837,36 @@ int clsStructure::LoadItems(bool showProgress) {
         ++count;
     };
 
-    if (BulkItemsAfter > 0 && static_cast<int>(codes.size()) > BulkItemsAfter) {
-        // Many codes: one pass over the table, keeping the rows that the IN
-        // lists would have found (codes compare as the key column does).
-        std::unordered_set<std::string> wanted;
-        for (const auto& c : codes) wanted.insert(FoldCode(c));
+    // Room for every code asked and for the roots' own items, which a load
+    // reads next one at a time: the items are not copied into a vector of
+    // twice the size when the last ones come.
+    size_t need = items_.size() + codes.size();
+    if (need > items_.capacity())
+        items_.reserve(std::max(need + static_cast<size_t>(RootCount()), items_.size() + items_.size() / 2));
+
+    bool whole = BulkItemsAfter > 0 && static_cast<int>(codes.size()) > BulkItemsAfter;
+    if (whole) {
+        if (itemRows_ < 0) {
+            auto st = Db().Prepare("SELECT max(rowid) FROM MasItem");
+            itemRows_ = st->Step() ? st->Column(0).AsInt() : 0;
+        }
+        whole = static_cast<double>(codes.size()) >= BulkShare * static_cast<double>(itemRows_);
+    }
+    if (whole) {
+        // Codes that are a real share of the table: one pass over it, keeping
+        // the rows that the IN lists would have found (codes compare as the
+        // key column does).
+        std::vector<char> wanted(codes_.size(), 0);
+        for (int c : asked) wanted[static_cast<size_t>(c)] = 1;
         auto st = Db().PrepareJet("SELECT * FROM MasItem");
         int cd = StatementColumn(*st, "CD");
-        while (st->Step())
-            if (wanted.count(FoldCode(st->ColumnText(cd)))) add(*st);
+        while (st->Step()) {
+            bool want = false;
+            ForEachVariant(st->ColumnView(cd), [&](int v) {
+                want = want || (static_cast<size_t>(v) < wanted.size() && wanted[static_cast<size_t>(v)]);
+            });
+            if (want) add(*st);
+        }
         if (showProgress && OnItemsRead) OnItemsRead(count);
     } else {
         SelectItemsByCode(dao_, codes, add, [&](int n) {
@@ -929,16 +1248,9 @@ unsigned long long clsStructure::CountPrintLines() {
 void clsStructure::CollectPrintLines(std::vector<sData>& list, const std::string& code, int level) {
     // A line, then everything below its child (parent before children).
     clsIdPath path(codes_, cycles_);
-    WalkDepthFirst(
-        FindId(code), level, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
-        [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ChildId(a); },
-        [&](int a, int lv) {
-            sData copy = lines_[static_cast<size_t>(a)];
-            copy.Level = lv + 1;
-            list.push_back(std::move(copy));
-            return WalkStep{true, lv + 1};
-        },
-        [](int) {});
+    CollectLevelledLines(
+        list, lines_, FindId(code), level, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
+        [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ChildId(a); });
 }
 
 std::vector<clsStructure::sData> clsStructure::PrintList() {

@@ -8,9 +8,10 @@
 // Removed and skipped by every walk.
 //
 // Speed: codes are numbered as they are first met, and lines are indexed by
-// parent and child number, items by number (first entry wins), the live
-// (parent, child) pairs in a hash map. Each parent code is read from the
-// data file once per load, the load runs in one read transaction, and a load
+// parent number (by child number once asked for), items by number (first
+// entry wins). Each parent code is read from the data file once per load,
+// together with the codes the walk will ask next (one statement for up to
+// kCodesPerRead codes); the load runs in one read transaction, and a load
 // that has read a real share of the table reads the rest in one pass (see
 // LinesOf). Walks go by numbers on stacks of their own; sums over paths are
 // memoised per code. Stored loops (a code below itself, which an import may
@@ -35,9 +36,15 @@ Database& OpenDatabaseOf(clsDao* dao);
 // Position of a result column by name (ASCII case-insensitive); raises
 // EngineError when the statement has no such column.
 int StatementColumn(const Statement& st, const char* name);
-// Runs SELECT * FROM MasItem WHERE CD IN (...) over codes in groups of at
-// most 256, calling row for every row read and afterGroup with the number of
-// rows read so far after each group.
+// Runs `select` (a statement ending in "IN (", e.g. "SELECT * FROM MasItem
+// WHERE CD IN (") over codes in groups of at most kCodesPerRead, as one
+// prepared statement with bound codes, calling row for every row read and
+// afterGroup with the number of rows read so far after each group.
+constexpr size_t kCodesPerRead = 256;
+void SelectByCodes(Database& db, const std::string& select, const std::vector<std::string>& codes,
+                   const std::function<void(Statement& st)>& row,
+                   const std::function<void(int count)>& afterGroup = nullptr);
+// SELECT * FROM MasItem WHERE CD IN (...) by SelectByCodes.
 void SelectItemsByCode(clsDao* dao, const std::vector<std::string>& codes,
                        const std::function<void(Statement& st)>& row,
                        const std::function<void(int count)>& afterGroup = nullptr);
@@ -197,15 +204,20 @@ public:
     // follows the lines below its child. 1 when code has lines in the file.
     int LoadLines(const std::string& code);
     // Reads the items of the child codes not held yet, IN lists of at most
-    // 256 codes (one read of the whole table when there are many).
+    // kCodesPerRead codes (one read of the whole table when they are a real
+    // share of it).
     int LoadItems(bool showProgress);
-    // A load reads the rest of iStruct in one pass once BulkLinesAfter
-    // per-code statements have returned lines (0 = never) and the lines they
-    // returned are at least BulkShare of the table's rows; the item codes of
-    // one LoadItems go in one pass over MasItem above BulkItemsAfter.
-    int BulkLinesAfter = 256;
+    // A load reads the rest of iStruct in one pass once BulkLinesAfter codes
+    // read by key have returned lines (0 = never) and the lines they returned
+    // are at least BulkShare of the table's rows (while the roots are read:
+    // the lines times the number of roots over the roots begun); the item
+    // codes of one LoadItems go in one pass over MasItem when there are more
+    // than BulkItemsAfter (0 = never) and they are at least BulkShare of its
+    // rows. Codes read by key go ReadCodesAtOnce to a statement.
+    int BulkLinesAfter = 32;
     double BulkShare = 0.1;
     int BulkItemsAfter = 1024;
+    int ReadCodesAtOnce = static_cast<int>(kCodesPerRead);
     int AppendRootLine(const std::string& code);
 
     // Lookups (first entry wins).
@@ -302,18 +314,29 @@ private:
 
     // Codes are numbered as they are first met; the indexes are vectors by
     // number.
-    int Id(const std::string& code);
-    int FindId(const std::string& code) const;  // -1 when never met
-    static unsigned long long PairKey(int parent, int child) {
-        return (static_cast<unsigned long long>(static_cast<unsigned>(parent)) << 32) | static_cast<unsigned>(child);
-    }
+    int Id(std::string_view code) { return Id(code, CodeHash(code)); }
+    int Id(std::string_view code, unsigned hash);  // hash: CodeHash(code)
+    static unsigned CodeHash(std::string_view code);
+    int FindId(std::string_view code) const;  // -1 when never met
+    // Calls f(number) for every code met that the key columns take for equal
+    // to code (the same code in another case of its ASCII letters).
+    template <class F>
+    void ForEachVariant(std::string_view code, F f) const;
     Database& Db() const { return OpenDatabaseOf(dao_); }
     int AppendLine(sData line, int parent, int child);
     int LoadLinesId(int id);
     // The rows of SELECT * FROM iStruct WHERE CD1 = '<code>', in its order.
-    std::vector<Row> LinesOf(int id);
+    // ask: id first, then codes the walk will ask soon, read in the same
+    // statement and kept until asked (loadState_ 4).
+    std::vector<Row> LinesOf(int id, const std::vector<int>& ask);
+    void ReadByKey(const std::vector<int>& ask);
     Row NumberedRow(int parent, sData line);
     void ReadAllLines();
+    // Empties what only a running load of the roots needs.
+    void DropLoadState();
+    // The first live line (parent, child) by numbers, 0 when none.
+    int LiveLine(int parent, int child) const;
+    const std::vector<std::vector<int>>& ByChild() const;
     void CostChanged();
     struct RollUpCall;
     double RollUp(int id, RollUpCall& call);
@@ -330,23 +353,61 @@ private:
     std::vector<sMstData> items_;
     std::vector<int> rootLines_;
 
-    std::unordered_map<std::string, int> ids_;
+    // code -> number: an open-addressing table, at most half full. A slot
+    // holds a code of up to 23 bytes itself, so that a lookup reads one
+    // place of memory instead of two.
+    struct Slot {
+        unsigned hash = 0;
+        unsigned number = 0;     // number + 1; 0 free
+        unsigned char size = 0;  // of text; kLongCode: the code is codes_[number - 1]
+        char text[23] = {};
+        std::string_view Code(const std::vector<std::string>& codes) const {
+            return size == kLongCode ? std::string_view(codes[number - 1]) : std::string_view(text, size);
+        }
+    };
+    static constexpr unsigned char kLongCode = 255;
+    std::vector<Slot> idSlots_;
+    // hash: of the code as the key columns compare it, so that the codes
+    // they take for equal lie on one probe sequence.
+    // sameHash: set when a slot of another code with the same hash was passed.
+    size_t FindSlot(std::string_view code, unsigned hash, bool* sameHash = nullptr) const;
+    // Some code met has the same hash as another one (as a code held in two
+    // cases has): only then are other cases looked for.
+    bool caseTwins_ = false;
     std::vector<std::string> codes_;             // number -> code
     std::vector<std::vector<int>> byParent_;     // number -> lines with that parent
-    std::vector<std::vector<int>> byChild_;      // number -> lines with that child
     std::vector<int> itemOf_;                    // number -> first item entry, 0 none
     std::vector<std::pair<int, int>> lineIds_;   // line -> numbers of parent and child
-    std::unordered_map<unsigned long long, int> live_;  // pair -> first live line
+    // number -> lines with that child, made when first asked for and kept up
+    // to date from then on (byChildLines_: the lines indexed so far).
+    mutable std::vector<std::vector<int>> byChild_;
+    mutable size_t byChildLines_ = 1;
 
-    // The running load: 0 unread, 1 being read, 2 read (no lines), 3 read.
+    // The running load: 0 unread, 1 being read, 2 read (no lines), 3 read,
+    // 4 read ahead (its rows in fetched_, none when absent).
     std::vector<char> loadState_;
+    std::unordered_map<int, std::vector<sData>> fetched_;
     std::vector<int> loadStack_;  // codes being read, outermost first
     int selects_ = 0;             // per-code statements of the running load that returned lines
     long long linesRead_ = 0;     // lines they returned
     long long tableRows_ = -1;    // rows of iStruct (largest row number), -1 until asked
     bool bulk_ = false;
-    std::vector<sData> bulkAll_;                                      // the whole table
-    std::unordered_map<std::string, std::vector<int>> bulkByParent_;  // folded parent -> rows not taken yet
+    double rootsAhead_ = 1;  // roots of the load over the roots begun
+    // The whole table, its codes numbered; rows grouped by parent number
+    // (each group in the order of the key index, the groups by number).
+    struct BulkRow {
+        int parent;
+        int child;
+        long long quantity;
+        int kflg;
+        int cflg;
+    };
+    std::vector<BulkRow> bulkAll_;
+    size_t bulkCodes_ = 0;          // codes numbered when the table was read
+    std::vector<int> bulkStart_;    // number -> first of its rows in bulkAll_
+    std::vector<char> bulkTaken_;   // number -> its rows taken by a code
+    std::vector<int> foldRank_;     // number -> place of the code in key order
+    long long itemRows_ = -1;                               // rows of MasItem, -1 until asked
     size_t itemsScanned_ = 1;  // Lines examined by LoadItems
 
     // Roll-ups of codes whose structure holds no loop, kept until the lines
@@ -370,8 +431,9 @@ std::string PrintLinesQuestion(unsigned long long lines);
 // the window builds a level when it is opened).
 std::string TreeNodesQuestion(unsigned long long nodes);
 
-// Every row of an iStruct statement (SELECT *), in its order.
-std::vector<clsStructure::sData> ReadLineRows(Statement& st);
+// Every row of an iStruct statement (SELECT *), in its order (room made for
+// `expected` rows at first).
+std::vector<clsStructure::sData> ReadLineRows(Statement& st, size_t expected = 0);
 
 // A code as the data file's key columns compare it: ASCII letters folded to
 // lower case (the rest byte by byte).

@@ -90,6 +90,23 @@ void WalkDepthFirst(int top, int topTag, clsIdPath& path, const LinesOf& linesOf
     }
 }
 
+// The print lines from top: every line WalkDepthFirst reaches with every
+// step descending, copied in visiting order (a line before the lines beyond
+// it) into list, with Level = level + its depth.
+template <class LinesOf, class NextOf>
+void CollectLevelledLines(std::vector<clsStructure::sData>& list, const std::vector<clsStructure::sData>& lines,
+                          int top, int level, clsIdPath& path, const LinesOf& linesOf, const NextOf& nextOf) {
+    WalkDepthFirst(
+        top, level, path, linesOf, nextOf,
+        [&](int a, int lv) {
+            clsStructure::sData copy = lines[static_cast<size_t>(a)];
+            copy.Level = lv + 1;
+            list.push_back(std::move(copy));
+            return WalkStep{true, lv + 1};
+        },
+        [](int) {});
+}
+
 // Adds without passing the largest value: counts of rows over many paths.
 inline unsigned long long SaturatingAdd(unsigned long long a, unsigned long long b) {
     return a > ~0ULL - b ? ~0ULL : a + b;

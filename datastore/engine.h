@@ -77,8 +77,8 @@ public:
     long long ColumnInt(int i) const;
     double ColumnDouble(int i) const;
     std::string ColumnText(int i) const;
-    // The text of column i without a copy: valid until the next Step, Reset
-    // or other access to the same column.
+    // The text of column i without a copy, valid until the next Step, Reset
+    // or column call on the same column ("" for NULL).
     std::string_view ColumnView(int i) const;
 
     sqlite3_stmt* Handle() const { return stmt_; }

@@ -346,31 +346,52 @@ TEST_F(Structure, RootWithoutLinesAndRootArray) {
 
 namespace {
 
-// The one-pass reads of a large load must give what the per-code statements
-// give: the same lines in the same order, the same items. Codes differ in
-// case and rows are stored out of key order on purpose.
+// The one-pass reads of a large load, and the reads of several codes in one
+// statement, must give what one statement per code gives: the same lines in
+// the same order, the same items. Rows are stored out of key order on
+// purpose. In the first file codes differ in case: S holds both B1 (above U)
+// and u, so that reading two codes at a time asks for U and u in one
+// statement; the second holds no code in two cases (the pass then looks for
+// no other case).
 TEST_F(Structure, OnePassReadsMatchPerCodeStatements) {
-    Items("S:3:1 B1:2:2 b2:2:3 U:1:4 a:0:5 Z:0:6 P:0:7");
-    Lines("U>Z*1 S>b2*2 U>a*3 B1>U*4 S>B1*5 U>P*6 b2>U*7 s>Q*8 P>z*9");
-    auto snapshot = [&](int bulkLines, int bulkItems) {
-        clsStructure t(&dao);
-        t.BulkLinesAfter = bulkLines;
-        t.BulkItemsAfter = bulkItems;
-        t.BulkShare = 0;
-        t.CdListInit(2);
-        t.CdListAdd(1, "S");
-        t.CdListAdd(2, "u");
-        t.LoadStructure();
-        std::string out;
-        for (const auto& l : t.Lines()) out += l.ParentCode + ">" + l.ChildCode + "*" + std::to_string(l.Quantity) + " ";
-        out += "|";
-        for (const auto& code : {"S", "B1", "b2", "U", "a", "Z", "P", "Q", "z", "u"})
-            out += std::string(" ") + code + "=" + (t.FindItem(code) ? t.FindItem(code)->Code : "-");
-        return out;
+    auto check = [&](const std::string& second) {
+        auto snapshot = [&](int bulkLines, int bulkItems, int atOnce, double share = 0) {
+            clsStructure t(&dao);
+            t.BulkLinesAfter = bulkLines;
+            t.BulkItemsAfter = bulkItems;
+            t.BulkShare = share;
+            t.ReadCodesAtOnce = atOnce;
+            t.CdListInit(2);
+            t.CdListAdd(1, "S");
+            t.CdListAdd(2, second);
+            t.LoadStructure();
+            std::string out;
+            for (const auto& l : t.Lines())
+                out += l.ParentCode + ">" + l.ChildCode + "*" + std::to_string(l.Quantity) + " ";
+            out += "|";
+            for (const auto& code : {"S", "B1", "b2", "U", "a", "Z", "P", "Q", "z", "u"})
+                out += std::string(" ") + code + "=" + (t.FindItem(code) ? t.FindItem(code)->Code : "-");
+            return out;
+        };
+        std::string perCode = snapshot(0, 0, 1);
+        for (int atOnce : {2, 3, 256}) {
+            SCOPED_TRACE(second + " " + std::to_string(atOnce));
+            EXPECT_EQ(perCode, snapshot(0, 0, atOnce));
+            EXPECT_EQ(perCode, snapshot(1, 1, atOnce));
+            EXPECT_EQ(perCode, snapshot(3, 0, atOnce));
+            // Half the table: reached in the first root only as its lines
+            // times the two roots.
+            EXPECT_EQ(perCode, snapshot(1, 0, atOnce, 0.5));
+        }
     };
-    std::string perCode = snapshot(0, 0);
-    EXPECT_EQ(perCode, snapshot(1, 1));
-    EXPECT_EQ(perCode, snapshot(3, 0));
+    Items("S:3:1 B1:2:2 b2:2:3 U:1:4 a:0:5 Z:0:6 P:0:7");
+    Lines("U>Z*1 S>b2*2 U>a*3 B1>U*4 S>B1*5 U>P*6 b2>U*7 s>Q*8 P>z*9 S>u*10");
+    check("u");
+    ASSERT_EQ(dao.Execute("DELETE FROM iStruct"), 0);
+    ASSERT_EQ(dao.Execute("DELETE FROM MasItem"), 0);
+    Items("S:3:1 B1:2:2 b2:2:3 U:1:4 a:0:5 Z:0:6 P:0:7");
+    Lines("U>Z*1 S>b2*2 U>a*3 B1>U*4 S>B1*5 U>P*6 b2>U*7 S>Q*8 P>Y*9 S>P*10");
+    check("U");
 }
 
 }  // namespace
