@@ -90,15 +90,17 @@ SaveAsResult SaveDataFileAs(clsDao& dao, const std::string& name, std::string* e
     return SaveAsResult::Saved;
 }
 
-void CompactDataFile(clsDao& dao) {
+std::string CompactDataFile(clsDao& dao) {
     std::string path = dao.GetPath();
+    std::string note;
     dao.Close();
     try {
         clsDaoMent ment;
-        ment.CompactDatabase(path);
+        note = ment.CompactDatabase(path);
     } catch (...) {
         dao.OpenDatabase(path);
         throw;
     }
     dao.OpenDatabase(path);
+    return note;
 }

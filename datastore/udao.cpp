@@ -26,7 +26,7 @@ int clsDao::OpenDatabase(const std::string& path, bool readOnly) {
         auto db = OpenCheckedDataFile(path, readOnly);
         if (database_) database_->Close();
         database_ = db;
-        path_ = path;
+        path_ = DisplayPath(path);  // a server's URI is kept and shown without its password
     });
 }
 

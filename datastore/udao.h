@@ -23,6 +23,8 @@ public:
     // 0 when the table exists; 1 otherwise or on any error, never reported.
     int TableCheck(const std::string& name);
     DatabaseHandle GetDatabase() const { return database_; }
+    // The path opened; for a server the URI without its password (libpq
+    // finds the password in ~/.pgpass or PGPASSWORD when it is opened again).
     std::string GetPath() const { return path_; }
 
 private:

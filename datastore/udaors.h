@@ -40,7 +40,7 @@ public:
 private:
     struct Row {
         std::vector<Variant> values;
-        long long rowid = 0;
+        Variant rowid;  // the engine's row identity
         bool deleted = false;
     };
     enum class Pending { None, Add, Edit };
@@ -54,6 +54,7 @@ private:
     void RequireUpdatable() const;
     Variant Coerce(const ColumnInfo& c, const Variant& v) const;
     void Fetch();  // step the statement (lazy mode)
+    std::string ChangedByOthers(const Row& row);
 
     DatabaseHandle database_;
     unsigned char isOpen_ = 0;

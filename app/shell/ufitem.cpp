@@ -456,15 +456,16 @@ void TfrmItem::FileCompactActExecute() {
         return;
     }
     if (!Platform().Question(Q(kMsgCompactQuestion))) return;
+    std::string note;
     {
         WaitCursor wait;
-        CompactDataFile(*Dao);
+        note = CompactDataFile(*Dao);
     }
     if (Dao->GetPath().empty()) {
         FileLost();
         return;
     }
-    Platform().Info(Q(kMsgCompactDone));
+    Platform().Info(Q(note.empty() ? std::string(kMsgCompactDone) : std::string(kMsgCompactDone) + "\n" + note));
 }
 
 // ---------------------------------------------------------------------------
