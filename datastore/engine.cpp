@@ -269,7 +269,7 @@ const ColumnInfo* TableInfo::Find(const std::string& column) const {
 }
 
 std::shared_ptr<Database> Database::Open(const std::string& path, bool readOnly) {
-    if (IsServerPath(path)) return OpenServer(path);
+    if (IsServerPath(path)) return OpenServer(path, readOnly);
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0)
         throw EngineError("ファイル '" + path + "' が見つかりません。");
@@ -316,7 +316,7 @@ std::shared_ptr<Database> Database::Open(const std::string& path, bool readOnly)
 
 std::shared_ptr<Database> Database::Create(const std::string& path) {
     // A server database is made by its administrator; its tables come later.
-    if (IsServerPath(path)) return OpenServer(path);
+    if (IsServerPath(path)) return OpenServer(path, false);
     struct stat st;
     if (stat(path.c_str(), &st) == 0) throw EngineError("ファイル '" + path + "' はすでに存在します。");
     std::shared_ptr<Database> db(new Database(path));

@@ -160,7 +160,7 @@ public:
 private:
     friend class Statement;
     explicit Database(std::string path);
-    static std::shared_ptr<Database> OpenServer(const std::string& uri);
+    static std::shared_ptr<Database> OpenServer(const std::string& uri, bool readOnly);
     std::unique_ptr<Statement> PrepareServer(const std::string& serverSql);
     void Setup();
     static int BusyWait(void* self, int count);

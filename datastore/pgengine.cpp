@@ -325,9 +325,10 @@ void ServerConnection::Fail(PGresult* r, const std::vector<std::optional<std::st
 
 // ---------------------------------------------------------------- Database and Statement on a server
 
-std::shared_ptr<Database> Database::OpenServer(const std::string& uri) {
+std::shared_ptr<Database> Database::OpenServer(const std::string& uri, bool readOnly) {
     std::shared_ptr<Database> db(new Database(DisplayPath(uri)));
     db->server_ = std::make_unique<ServerConnection>(uri);
+    if (readOnly) db->server_->Command("SET default_transaction_read_only = on");
     return db;
 }
 

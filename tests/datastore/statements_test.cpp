@@ -77,6 +77,19 @@ TEST_P(Statements, SelectForms) {
     EXPECT_TRUE(notes.errors.empty()) << LastError();
 }
 
+// Keys sort as the file sorts them: byte order of UTF-8 with ASCII letters
+// folded to lower case, so '_' (between 'Z' and 'a') sorts before letters.
+TEST_P(Statements, KeysSortAndCompareAsInTheFile) {
+    for (const char* cd : {"a_1", "AZ", "ab", "A_0", "Ａ1", "ａ1"}) Exec(std::string("INSERT INTO iStruct (CD1, CD2) VALUES ('S', '") + cd + "')");
+    EXPECT_EQ(Rows("SELECT CD2 FROM iStruct WHERE CD1 = 's' ORDER BY CD2", {"CD2"}),
+              (std::vector<std::string>{"A_0", "a_1", "ab", "AZ", "Ａ1", "ａ1"}));
+    // Full-width letters are not ASCII: they keep their case.
+    EXPECT_EQ(Rows("SELECT CD2 FROM iStruct WHERE CD2 = 'ａ1' OR CD2 = 'az'", {"CD2"}),
+              (std::vector<std::string>{"AZ", "ａ1"}));
+    EXPECT_EQ(Rows("SELECT CD2 FROM iStruct WHERE CD2 > 'a_5' AND CD1 = 'S' ORDER BY CD2", {"CD2"}),
+              (std::vector<std::string>{"ab", "AZ", "Ａ1", "ａ1"}));
+}
+
 TEST_P(Statements, DeleteAndQuoteHelper) {
     // Codes spliced into the statement through SqlEsc: each deletes its own
     // row and nothing else, whatever quotes it holds.

@@ -124,6 +124,15 @@ TEST_P(Wrappers, TransactionsCommitAndRollBack) {
     EXPECT_EQ(notes.errors.size(), 1u);
 }
 
+TEST_P(Wrappers, ARefusedStatementInATransactionUndoesOnlyItself) {
+    ASSERT_EQ(dao.BeginTrans(), 0);
+    Exec("INSERT INTO MasItem (CD) VALUES ('U1')");
+    EXPECT_EQ(dao.Execute("INSERT INTO MasItem (CD) VALUES ('u1')"), 1);
+    Exec("INSERT INTO MasItem (CD) VALUES ('U2')");
+    ASSERT_EQ(dao.EndTrans(1), 0);
+    EXPECT_EQ(Rows("SELECT * FROM MasItem ORDER BY CD", {"CD"}), (std::vector<std::string>{"U1", "U2"}));
+}
+
 TEST_P(Wrappers, ConnectionReportsAndReturnsOne) {
     EXPECT_EQ(dao.Execute("SELEC nonsense"), 1);
     ASSERT_EQ(notes.errors.size(), 1u);
