@@ -40,12 +40,12 @@ bool IsCurrentVersion(clsDao& dao) { return DataFileVersion(dao) == 2; }
 
 bool DataFileMissing(const clsDao& dao) {
     std::string p = dao.GetPath();
-    return !p.empty() && !FileExists(p);
+    return !p.empty() && !DataStoreExists(p);
 }
 
 bool DataFileReadOnly(const clsDao& dao) {
     std::string p = dao.GetPath();
-    return !p.empty() && access(p.c_str(), W_OK) != 0;
+    return !p.empty() && !DataStoreWritable(p);
 }
 
 OpenResult OpenDataFile(clsDao& dao, const std::string& name) {
@@ -59,7 +59,7 @@ OpenResult OpenDataFile(clsDao& dao, const std::string& name) {
 }
 
 bool ReopenAtStart(clsDao& dao, const std::string& path) {
-    if (path.empty() || !FileExists(path)) return false;
+    if (path.empty() || !DataStoreExists(path)) return false;
     if (dao.OpenDatabase(path) == 0 && !IsCurrentVersion(dao)) dao.Close();
     return true;
 }
