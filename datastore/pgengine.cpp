@@ -355,16 +355,46 @@ bool Statement::ServerStep() {
         if (s.params[i]) values[i] = s.params[i]->c_str();
     // Inside a transaction a refused statement undoes only itself, as on a
     // file; the server would otherwise refuse everything up to the rollback.
-    bool guard = s.write && db_->transDepth_ > 0;
-    if (guard) c.Command("SAVEPOINT velmo_statement");
-    PGresult* r = PQexecPrepared(c.Conn(), s.name.c_str(), n, values.data(), nullptr, nullptr, 0);
-    ExecStatusType st = PQresultStatus(r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        if (guard && PQstatus(c.Conn()) == CONNECTION_OK)
-            PQclear(PQexec(c.Conn(), "ROLLBACK TO SAVEPOINT velmo_statement; RELEASE SAVEPOINT velmo_statement"));
-        c.Fail(r, &s.params, &s.targets);
+    // The savepoint, the statement and its release go in one round trip.
+    PGresult* r = nullptr;
+    PGconn* conn = c.Conn();
+    if (s.write && db_->transDepth_ > 0 && PQenterPipelineMode(conn) == 1) {
+        PGresult* res[3] = {};
+        bool sent = PQsendQueryParams(conn, "SAVEPOINT velmo_statement", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                    PQsendQueryPrepared(conn, s.name.c_str(), n, values.data(), nullptr, nullptr, 0) &&
+                    PQsendQueryParams(conn, "RELEASE SAVEPOINT velmo_statement", 0, nullptr, nullptr, nullptr,
+                                      nullptr, 0) &&
+                    PQpipelineSync(conn);
+        if (sent) {
+            for (auto& q : res) {
+                q = PQgetResult(conn);
+                while (PGresult* extra = PQgetResult(conn)) PQclear(extra);  // up to the end of this query
+            }
+            PQclear(PQgetResult(conn));  // the sync
+        }
+        PQexitPipelineMode(conn);
+        auto ok = [](PGresult* q) {
+            ExecStatusType st = PQresultStatus(q);
+            return q && (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK);
+        };
+        if (sent && ok(res[0]) && ok(res[1]) && ok(res[2])) {
+            r = res[1];
+            PQclear(res[0]);
+            PQclear(res[2]);
+        } else {
+            int failed = !sent ? -1 : !ok(res[0]) ? 0 : !ok(res[1]) ? 1 : 2;
+            PGresult* why = failed >= 0 ? res[failed] : nullptr;
+            for (int q = 0; q < 3; ++q)
+                if (q != failed && res[q]) PQclear(res[q]);
+            if (failed > 0 && PQstatus(conn) == CONNECTION_OK)
+                PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT velmo_statement; RELEASE SAVEPOINT velmo_statement"));
+            c.Fail(why, &s.params, &s.targets);
+        }
+    } else {
+        r = PQexecPrepared(conn, s.name.c_str(), n, values.data(), nullptr, nullptr, 0);
+        ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) c.Fail(r, &s.params, &s.targets);
     }
-    if (guard) c.Command("RELEASE SAVEPOINT velmo_statement");
     s.result = r;
     s.row = 0;
     return PQntuples(r) > 0;

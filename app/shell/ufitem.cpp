@@ -465,7 +465,7 @@ void TfrmItem::FileCompactActExecute() {
         FileLost();
         return;
     }
-    Platform().Info(Q(note.empty() ? std::string(kMsgCompactDone) : std::string(kMsgCompactDone) + "\n" + note));
+    Platform().Info(note.empty() ? Q(kMsgCompactDone) : ToQ(std::string(kMsgCompactDone) + "\n" + note));
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "clirun.h"
+#include "fileutil.h"
 #include "serverdb.h"
 #include "testutil.h"
 
@@ -97,6 +98,50 @@ TEST(CliEngines, TheUriIsShownWithoutItsPasswordAndNewNeedsAnEmptyDatabase) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("postgresql://postgres@/velmo_no_such_db"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("topsecret"), std::string::npos) << r.err;
+}
+
+// copy moves the data to a server and back unchanged; a target with data is
+// refused and keeps it.
+TEST(CliEngines, CopyToTheServerAndBack) {
+    ServerDatabase server;
+    Side file;
+    std::string uri = server.Create();
+    if (uri.empty()) return;
+    file.data = file.dir.File("sample.mdb");
+    ASSERT_EQ(file.Run({"import", "{DATA}", "--structure", Example("structure.csv"), "--items", Example("items.csv"),
+                        "--partners", Example("partners.csv"), "--header"})
+                  .code,
+              0);
+    ASSERT_EQ(file.Run({"plan", "{DATA}", "--month", "202405", "--set", "ED-1200-BK=5,1"}).code, 0);
+    ASSERT_EQ(file.Run({"explode", "{DATA}", "--month", "202405"}).code, 0);
+    std::string back = file.dir.File("back.mdb");
+
+    CliResult there = RunCli({"copy", file.data, uri}, file.dir.Path());
+    ASSERT_EQ(there.code, 0) << there.err;
+    CliResult again = RunCli({"copy", uri, back}, file.dir.Path());
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out, there.out);
+    EXPECT_NE(there.out.find("iStruct: 84 "), std::string::npos) << there.out;
+    EXPECT_NE(there.out.find("OrderPlan: 1 "), std::string::npos) << there.out;
+    for (const auto& c : std::vector<std::vector<std::string>>{{"info", "{DATA}"}, {"bom", "{DATA}", "ED-1200-BK"}}) {
+        std::vector<std::string> onBack = c;
+        onBack[1] = back;
+        EXPECT_EQ(RunCli(onBack, file.dir.Path()).out, file.Run(c).out);
+    }
+
+    // Targets with data are refused unchanged, whichever engine they are on.
+    for (const std::string& target : {uri, back}) {
+        CliResult r = RunCli({"copy", file.data, target}, file.dir.Path());
+        EXPECT_EQ(r.code, 1) << target;
+        EXPECT_NE(r.err.find("にデータがあります"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(RunCli({"info", uri}, file.dir.Path()).out, RunCli({"info", back}, file.dir.Path()).out);
+    // A source of the previous layout is refused, and no target is left.
+    std::string fresh = file.dir.File("fresh.mdb");
+    CliResult old = RunCli({"copy", Example("sample-v1.mdb"), fresh}, file.dir.Path());
+    EXPECT_EQ(old.code, 1);
+    EXPECT_NE(old.err.find("旧形式"), std::string::npos) << old.err;
+    EXPECT_FALSE(FileExists(fresh));
 }
 
 }  // namespace
