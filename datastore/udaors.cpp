@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "jetsql.h"
 #include "notify.h"
@@ -340,6 +341,24 @@ std::string clsDaoRs::ChangedByOthers(const Row& row) {
     }
     return "テーブル " + table_ + " の行 (" + keys +
            ") は、読み込んだ後で他のユーザーが変更または削除したため、保存できません。読み込み直してください。";
+}
+
+std::string clsDaoRs::RowStamp() {
+    if (isOpen_ != 1) throw EngineError("レコードセットが開かれていません。");
+    if (!Current()) NoCurrent();
+    unsigned long long h = 14695981039346656037ULL;
+    for (int c = 0; c < static_cast<int>(names_.size()); ++c) {
+        if (c == rowidCol_) continue;
+        Variant v = ReadValue(c);
+        std::string t = (v.GetType() == Variant::Type::Text ? "T" : "V") + v.AsText() + '\x1f';
+        for (unsigned char ch : t) {
+            h ^= ch;
+            h *= 1099511628211ULL;
+        }
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", h);
+    return buf;
 }
 
 int clsDaoRs::EditMode(int op) {

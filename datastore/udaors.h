@@ -37,6 +37,11 @@ public:
 
     bool IsOpen() const { return isOpen_ != 0; }
 
+    // A fingerprint of every value of the current row, the same on both
+    // engines: kept when a record is read for editing and compared when it
+    // is saved, so that a change another user made in between is noticed.
+    std::string RowStamp();
+
 private:
     struct Row {
         std::vector<Variant> values;

@@ -26,6 +26,7 @@ enum class Engine { File, Server };
 inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
     return info.param == Engine::File ? "File" : "Server";
 }
+inline void PrintTo(Engine e, std::ostream* os) { *os << (e == Engine::File ? "File" : "Server"); }
 
 class DataFileTest : public ::testing::Test {
 protected:
