@@ -210,19 +210,19 @@ void Statement::Reset() {
 }
 
 int Statement::ColumnCount() const {
-    if (server_) return PQnfields(server_->result ? server_->result : server_->description);
+    if (server_) return PQnfields(server_->result ? server_->result : server_->description.get());
     return sqlite3_column_count(stmt_);
 }
 
 std::string Statement::ColumnName(int i) const {
-    if (server_) return PQfname(server_->result ? server_->result : server_->description, i);
+    if (server_) return PQfname(server_->result ? server_->result : server_->description.get(), i);
     const char* n = sqlite3_column_name(stmt_, i);
     return n ? n : "";
 }
 
 int Statement::ColumnTypeCode(int i) const {
     if (server_) {
-        const PGresult* r = server_->result ? server_->result : server_->description;
+        const PGresult* r = server_->result ? server_->result : server_->description.get();
         return db_->server_->TypeOf(PQftable(r, i), PQftablecol(r, i));
     }
     const char* d = sqlite3_column_decltype(stmt_, i);

@@ -154,7 +154,6 @@ ServerConnection::ServerConnection(const std::string& uri) : display_(WithoutPas
 }
 
 ServerConnection::~ServerConnection() {
-    for (auto& [k, p] : prepared_) PQclear(p.description);
     if (conn_) PQfinish(conn_);
 }
 
@@ -170,7 +169,15 @@ void ServerConnection::SchemaChanged() {
     tables_.clear();
     names_.clear();
     // Prepared statements may refer to the old layout.
-    for (auto& [k, p] : prepared_) PQclear(p.description);
+    DropPrepared();
+}
+
+bool ServerConnection::Holds(const std::string& sql, const std::string& name) const {
+    auto it = prepared_.find(sql);
+    return it != prepared_.end() && it->second.name == name;
+}
+
+void ServerConnection::DropPrepared() {
     prepared_.clear();
     if (PQtransactionStatus(conn_) != PQTRANS_INERROR) PQclear(PQexec(conn_, "DEALLOCATE ALL"));
 }
@@ -241,16 +248,17 @@ int ServerConnection::TypeOf(unsigned oid, int attnum) {
     return 0;
 }
 
-const std::string& ServerConnection::PreparedName(const std::string& sql, PGresult** description) {
+std::string ServerConnection::PreparedName(const std::string& sql, Description* description) {
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
+        if (prepared_.size() >= kPreparedLimit) DropPrepared();
         std::string name = "velmo_" + std::to_string(++nextName_);
         PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr);
         if (PQresultStatus(r) != PGRES_COMMAND_OK) Fail(r);
         PQclear(r);
         PGresult* d = PQdescribePrepared(conn_, name.c_str());
         if (PQresultStatus(d) != PGRES_COMMAND_OK) Fail(d);
-        it = prepared_.emplace(sql, Prepared{name, d}).first;
+        it = prepared_.emplace(sql, Prepared{name, Description(d, [](const PGresult* p) { PQclear(const_cast<PGresult*>(p)); })}).first;
     }
     *description = it->second.description;
     return it->second.name;
@@ -335,6 +343,7 @@ std::shared_ptr<Database> Database::OpenServer(const std::string& uri, bool read
 std::unique_ptr<Statement> Database::PrepareServer(const std::string& serverSql) {
     if (!server_) throw EngineError("データファイルが開かれていません。");
     auto s = std::make_unique<ServerStatement>();
+    s->sql = serverSql;
     s->name = server_->PreparedName(serverSql, &s->description);
     size_t i = serverSql.find_first_not_of(" \t\r\n(");
     std::string head = Upper(serverSql.substr(i == std::string::npos ? 0 : i, 6));
@@ -349,7 +358,8 @@ bool Statement::ServerStep() {
     ServerStatement& s = *server_;
     if (s.result) return ++s.row < PQntuples(s.result);
     ServerConnection& c = *db_->server_;
-    int n = PQnparams(s.description);
+    if (!c.Holds(s.sql, s.name)) s.name = c.PreparedName(s.sql, &s.description);
+    int n = PQnparams(s.description.get());
     std::vector<const char*> values(n, nullptr);
     for (int i = 0; i < n && i < static_cast<int>(s.params.size()); ++i)
         if (s.params[i]) values[i] = s.params[i]->c_str();
@@ -393,6 +403,14 @@ bool Statement::ServerStep() {
     } else {
         r = PQexecPrepared(conn, s.name.c_str(), n, values.data(), nullptr, nullptr, 0);
         ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_FATAL_ERROR && Field(r, PG_DIAG_SQLSTATE) == "26000") {
+            // Its name was given up (too many statements, or a change of the
+            // layout) while it was in use: prepared again under a new one.
+            PQclear(r);
+            s.name = c.PreparedName(s.sql, &s.description);
+            r = PQexecPrepared(conn, s.name.c_str(), n, values.data(), nullptr, nullptr, 0);
+            st = PQresultStatus(r);
+        }
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) c.Fail(r, &s.params, &s.targets);
     }
     s.result = r;

@@ -5,6 +5,7 @@
 #pragma once
 #include <libpq-fe.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -45,8 +46,14 @@ public:
     void SchemaChanged();
 
     // The name of the prepared statement of sql (server text), preparing it
-    // the first time, and its description.
-    const std::string& PreparedName(const std::string& sql, PGresult** description);
+    // the first time, and its description. At most kPreparedLimit are kept
+    // on the server; a statement still in use whose name was given up is
+    // prepared again when it runs (ServerStatement keeps its text).
+    using Description = std::shared_ptr<const PGresult>;
+    std::string PreparedName(const std::string& sql, Description* description);
+    static constexpr size_t kPreparedLimit = 256;
+    // The statement of sql is prepared on the server under name.
+    bool Holds(const std::string& sql, const std::string& name) const;
     // Runs a statement without parameters; raises EngineError on failure.
     void Command(const std::string& sql);
     // Raises the error of a failed result in this program's words; params
@@ -65,8 +72,9 @@ private:
     std::unordered_map<std::string, std::string> names_;
     struct Prepared {
         std::string name;
-        PGresult* description;
+        Description description;
     };
+    void DropPrepared();
     std::unordered_map<std::string, Prepared> prepared_;
     unsigned long long nextName_ = 0;
 };
@@ -80,8 +88,9 @@ Variant ServerValue(const PGresult* r, int row, int col);
 // The state of a Statement on the server: its prepared statement, the values
 // bound and the rows of the last run (read at once: one round trip).
 struct ServerStatement {
+    std::string sql;
     std::string name;
-    PGresult* description = nullptr;  // owned by the connection
+    ServerConnection::Description description;
     std::vector<std::optional<std::string>> params;
     std::vector<std::string> targets;
     bool write = false;  // INSERT, UPDATE or DELETE

@@ -119,6 +119,43 @@ TEST(ServerLike, RegularExpressionsMatchAsTheFilesMatcher) {
         }
 }
 
+// A statement in use stays usable however many others are prepared after it
+// and across a change of the layout.
+TEST(ServerStatements, AStatementInUseOutlivesTheCacheAndALayoutChange) {
+    RecordedNotes notes;
+    ServerDatabase db;
+    std::string uri = db.Create();
+    if (uri.empty()) return;
+    CreateSchema(uri, 0);
+    auto conn = Database::Open(uri);
+    conn->Execute("INSERT INTO MasItem (CD, KBN) VALUES ('K1', 1)");
+    auto find = conn->Prepare("SELECT CD FROM MasItem WHERE CD = ?", true);
+    auto lookup = [&] {
+        find->Reset();
+        find->Bind(1, Variant(std::string("k1")));
+        return find->Step() ? find->ColumnText(0) : std::string("(none)");
+    };
+    EXPECT_EQ(lookup(), "K1");
+    for (int i = 0; i < 600; ++i) {
+        auto st = conn->PrepareJet("SELECT COUNT(*) FROM MasItem WHERE KBN = " + std::to_string(i));
+        ASSERT_TRUE(st->Step());
+        EXPECT_EQ(st->Column(0).AsInt(), i == 1 ? 1 : 0);
+    }
+    EXPECT_EQ(lookup(), "K1");
+    conn->Execute("alter table MasItem add buf short");
+    EXPECT_EQ(lookup(), "K1");
+    conn->BeginTrans();
+    auto put = conn->Prepare("UPDATE MasItem SET buf = ? WHERE CD = ?", true);
+    conn->Execute("alter table MasItem drop buf; alter table MasItem add buf short");
+    put->Bind(1, Variant(7));
+    put->Bind(2, Variant(std::string("K1")));
+    put->Step();
+    conn->CommitTrans();
+    auto check = conn->PrepareJet("SELECT buf FROM MasItem");
+    ASSERT_TRUE(check->Step());
+    EXPECT_EQ(check->Column(0).AsInt(), 7);
+}
+
 // Another user's change between reading a row and saving it is not
 // overwritten: the save is refused naming the row.
 TEST(ServerUsers, ASaveOverAnotherUsersChangeIsRefused) {
