@@ -16,7 +16,10 @@ const char* const kMsgCompactQuestion = "現在開いているﾃﾞｰﾀﾍﾞ
 const char* const kMsgCompactDone = "最適化が終了しました。";
 const char* const kMsgCompactReadOnly = "ﾃﾞｰﾀﾌｧｲﾙが読み取り専用のため、最適化できません。\n";
 
-std::string DataFileCaption(const std::string& path) { return std::string(kAppTitle) + " [" + path + "]"; }
+// A server's URI is shown without its password.
+std::string DataFileCaption(const std::string& path) {
+    return std::string(kAppTitle) + " [" + DisplayPath(path) + "]";
+}
 
 std::string NoDataFileMessage(bool search) {
     return std::string("現在ﾃﾞｰﾀﾌｧｲﾙが選択されていない状態です。\n") +

@@ -190,6 +190,12 @@ private:
 bool IsServerPath(const std::string& path);
 // The path as shown to the user: a URI without its password.
 std::string DisplayPath(const std::string& path);
+// The connection URI of a database on a server: host a name or address, or
+// the folder of the server's Unix socket (beginning with '/'); port and user
+// may be empty (libpq's defaults). No password: libpq takes it from
+// ~/.pgpass or PGPASSWORD.
+std::string ServerUri(const std::string& host, const std::string& port, const std::string& database,
+                      const std::string& user);
 
 // Messages of refused values, one wording for both engines: a named check
 // "<table>.<column>:<kind>[:<limit>]", a duplicate key, a key column left

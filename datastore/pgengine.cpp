@@ -1,7 +1,9 @@
 #include "pgengine.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "jetsql.h"
@@ -94,6 +96,36 @@ bool IsServerPath(const std::string& path) {
 }
 
 std::string DisplayPath(const std::string& path) { return IsServerPath(path) ? WithoutPassword(path) : path; }
+
+namespace {
+
+std::string Percent(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ServerUri(const std::string& host, const std::string& port, const std::string& database,
+                      const std::string& user) {
+    bool socket = !host.empty() && host[0] == '/';
+    std::string uri = "postgresql://";
+    if (!user.empty()) uri += Percent(user) + "@";
+    if (!socket) uri += host.find(':') != std::string::npos ? "[" + host + "]" : Percent(host);
+    if (!port.empty()) uri += ":" + Percent(port);
+    uri += "/" + Percent(database);
+    if (socket) uri += "?host=" + Percent(host);
+    return uri;
+}
 
 std::string ServerText(const Variant& v) {
     switch (v.GetType()) {

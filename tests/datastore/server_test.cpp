@@ -21,6 +21,20 @@ TEST(ServerPaths, ShownWithoutPassword) {
     };
     for (const auto& c : cases) EXPECT_EQ(DisplayPath(c.path), c.shown) << c.path;
     EXPECT_TRUE(IsServerPath("postgres://x/y"));
+    struct {
+        const char* host;
+        const char* port;
+        const char* db;
+        const char* user;
+        const char* uri;
+    } uris[] = {
+        {"dbhost", "5433", "velmo", "ann", "postgresql://ann@dbhost:5433/velmo"},
+        {"dbhost", "", "velmo", "", "postgresql://dbhost/velmo"},
+        {"/run/postgresql", "", "部品 DB", "", "postgresql:///%E9%83%A8%E5%93%81%20DB?host=%2Frun%2Fpostgresql"},
+        {"::1", "5432", "v", "a@b", "postgresql://a%40b@[::1]:5432/v"},
+        {"", "", "velmo", "", "postgresql:///velmo"},
+    };
+    for (const auto& u : uris) EXPECT_EQ(ServerUri(u.host, u.port, u.db, u.user), u.uri) << u.uri;
     EXPECT_FALSE(IsServerPath("data/postgresql://x.mdb"));
 }
 
