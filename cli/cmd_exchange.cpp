@@ -6,6 +6,7 @@
 #include "cli.h"
 #include "csvexport.h"
 #include "csvimport.h"
+#include "udao.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ CsvRunOptions Options(const CliArgs& a, const char* usage, bool import) {
         if (!known) throw CliFailure{"velmo-cli: unknown option " + name + "\nusage: velmo-cli " + usage};
     }
     CsvRunOptions o;
-    o.mdbPath = Absolute(a.positional[0]);
+    o.mdbPath = AbsoluteDataPath(a.positional[0]);
     const char* names[kCsvTableCount] = {"--structure", "--items", "--partners"};
     for (int t = 0; t < kCsvTableCount; ++t) {
         o.chosen[t] = a.Has(names[t]);

@@ -46,7 +46,8 @@ int Info(const CliArgs& a) {
 int Compact(const CliArgs& a) {
     std::string path = OneFile(a, "compact FILE");
     clsDaoMent ment;
-    ment.CompactDatabase(path);
+    std::string note = ment.CompactDatabase(path);
+    if (!note.empty()) std::printf("%s\n", note.c_str());
     return 0;
 }
 

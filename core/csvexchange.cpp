@@ -5,6 +5,7 @@
 
 #include "fileutil.h"
 #include "ucommon.h"
+#include "udao.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ std::string CsvCheckRun(CsvRunOptions& o, bool exportRun) {
         return exportRun ? "ｴｸｽﾎﾟｰﾄするﾃﾞｰﾀの種類を選んでください。\n" : "ｲﾝﾎﾟｰﾄするﾃﾞｰﾀの種類を選んでください。\n";
     if (o.mdbPath.empty())
         return exportRun ? "ｴｸｽﾎﾟｰﾄ元のMDBﾌｧｲﾙを指定してください。\n" : "ｲﾝﾎﾟｰﾄ先のMDBﾌｧｲﾙを指定してください。\n";
-    if (!CsvFolderExists(o.mdbPath))
+    if (!DataStorePlaceExists(o.mdbPath))
         return exportRun ? "ｴｸｽﾎﾟｰﾄ元のMDBﾌｧｲﾙのﾃﾞｨﾚｸﾄﾘは無効です。\n" : "ｲﾝﾎﾟｰﾄ先のMDBﾌｧｲﾙのﾃﾞｨﾚｸﾄﾘは無効です。\n";
     for (int t = 0; t < kCsvTableCount; ++t) {
         if (!o.chosen[t]) continue;

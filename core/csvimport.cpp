@@ -321,8 +321,7 @@ bool clsCsvImport::Run(CsvRunOptions o) {
         return false;
     }
     CsvRunGuard running(l_);
-    struct stat st;
-    if (stat(o.mdbPath.c_str(), &st) != 0) {
+    if (!DataStoreExists(o.mdbPath)) {
         l_.Status("MDBﾌｧｲﾙを作成しています....");
         CreateSchema(o.mdbPath, 0);
     }

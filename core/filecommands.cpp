@@ -17,7 +17,10 @@ const char* const kMsgCompactQuestion = "現在開いているﾃﾞｰﾀﾍﾞ
 const char* const kMsgCompactDone = "最適化が終了しました。";
 const char* const kMsgCompactReadOnly = "ﾃﾞｰﾀﾌｧｲﾙが読み取り専用のため、最適化できません。\n";
 
-std::string DataFileCaption(const std::string& path) { return std::string(kAppTitle) + " [" + path + "]"; }
+// A server's URI is shown without its password.
+std::string DataFileCaption(const std::string& path) {
+    return std::string(kAppTitle) + " [" + DisplayPath(path) + "]";
+}
 
 std::string NoDataFileMessage(bool search) {
     return std::string("現在ﾃﾞｰﾀﾌｧｲﾙが選択されていない状態です。\n") +
@@ -41,12 +44,12 @@ bool IsCurrentVersion(clsDao& dao) { return DataFileVersion(dao) == 2; }
 
 bool DataFileMissing(const clsDao& dao) {
     std::string p = dao.GetPath();
-    return !p.empty() && !FileExists(p);
+    return !p.empty() && !DataStoreExists(p);
 }
 
 bool DataFileReadOnly(const clsDao& dao) {
     std::string p = dao.GetPath();
-    return !p.empty() && access(p.c_str(), W_OK) != 0;
+    return !p.empty() && !DataStoreWritable(p);
 }
 
 OpenResult OpenDataFile(clsDao& dao, const std::string& name) {
@@ -60,7 +63,7 @@ OpenResult OpenDataFile(clsDao& dao, const std::string& name) {
 }
 
 bool ReopenAtStart(clsDao& dao, const std::string& path) {
-    if (path.empty() || !FileExists(path)) return false;
+    if (path.empty() || !DataStoreExists(path)) return false;
     if (dao.OpenDatabase(path) == 0 && !IsCurrentVersion(dao)) dao.Close();
     return true;
 }
@@ -107,15 +110,17 @@ SaveAsResult SaveDataFileAs(clsDao& dao, const std::string& name, std::string* e
     return SaveAsResult::Saved;
 }
 
-void CompactDataFile(clsDao& dao) {
+std::string CompactDataFile(clsDao& dao) {
     std::string path = dao.GetPath();
+    std::string note;
     dao.Close();
     try {
         clsDaoMent ment;
-        ment.CompactDatabase(path);
+        note = ment.CompactDatabase(path);
     } catch (...) {
         dao.OpenDatabase(path);
         throw;
     }
     dao.OpenDatabase(path);
+    return note;
 }

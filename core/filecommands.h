@@ -66,5 +66,6 @@ SaveAsResult SaveDataFileAs(clsDao& dao, const std::string& name, std::string* e
 
 // MDBﾌｧｲﾙ最適化: closes, compacts in place and opens the file again; when the
 // compaction fails the file (unchanged) is opened again and the error
-// propagates.
-void CompactDataFile(clsDao& dao);
+// propagates. Returns a sentence for the user when the data store did
+// something else than compacting a file (on a server), else "".
+std::string CompactDataFile(clsDao& dao);

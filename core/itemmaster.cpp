@@ -80,6 +80,7 @@ std::optional<sItemForm> clsItemMaster::LoadItem(const std::string& code) {
         return std::nullopt;
     }
     sItemForm f;
+    f.ReadStamp = rs.RowStamp();
     f.Cd = rs.Text("CD");
     f.KbnIndex = ItemIndexFromKbn(rs.Int("KBN"));
     f.Name = rs.Text("NAME");
@@ -169,6 +170,12 @@ int clsItemMaster::SaveItem(int mode, const std::string& prepareCode, const sIte
     const std::string select = "SELECT * FROM MasItem WHERE CD = ";
     sMasterWrite w{select + SqlText(code), mode == 3 ? select + SqlText(prepareCode) : "",
                    mode == 0 ? "既に同一の品番が存在します。上書きしますか？" : ""};
+    if (mode != 0) {
+        w.readStamp = form.ReadStamp;
+        w.changedMessage = "品番 " + (mode == 3 ? prepareCode : code) +
+                           " は、読み込んだ後で他のユーザーが変更または削除しました。保存していません。"
+                           "画面を閉じて、読み込み直してから入力してください。";
+    }
     int rc = WriteMasterRecord(dao_, w, ui.askOverwrite, [&](clsDaoRs& rs) {
         for (const auto& t : texts) rs.SetField(t.column, t.value);
         rs.SetField("KBN", ItemKbnFromIndex(form.KbnIndex));

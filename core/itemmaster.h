@@ -20,6 +20,9 @@ int ItemIndexFromKbn(long long kbn);
 // radio groups by index. LoadItem gives -1 for an index whose stored value
 // is outside its range (the dialog then leaves the control as it is).
 struct sItemForm {
+    // The stored record as LoadItem read it (clsDaoRs::RowStamp); a save
+    // that edits it is refused when it has changed since. "" for a new item.
+    std::string ReadStamp;
     std::string Cd;
     int KbnIndex = 0;
     std::string Name, Kana, Keitai, Kikaku, Hinban, Mcode;

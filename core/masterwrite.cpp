@@ -63,6 +63,12 @@ int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bo
     }
     return WriteInTransaction(dao, [&] {
         clsDaoRs rs(dao.GetDatabase());
+        if (!w.readStamp.empty()) {
+            rs.OpenRecordset(w.selectOld.empty() ? w.selectNew : w.selectOld);
+            bool same = !rs.IsEOF() && rs.RowStamp() == w.readStamp;
+            rs.Close();
+            if (!same) throw EngineError(w.changedMessage);
+        }
         if (!w.selectOld.empty()) {
             rs.OpenRecordset(w.selectOld);
             if (!rs.IsEOF()) rs.EditMode(3);

@@ -49,6 +49,12 @@ struct sMasterWrite {
     std::string selectNew;          // SELECT of the record to write
     std::string selectOld;          // SELECT of the record it replaces; "" for none
     std::string overwriteQuestion;  // asked when the new key exists; "" to write over silently
+    // The RowStamp of the edited record (selectOld, else selectNew) as it
+    // was read for editing; "" when nothing was read. A record that is gone
+    // or stamped otherwise inside the transaction was changed by another
+    // user meanwhile: EngineError(changedMessage), nothing written.
+    std::string readStamp = {};
+    std::string changedMessage = {};
 };
 
 // Returns 0 when written; 1 when the question was answered No or the

@@ -132,6 +132,7 @@ std::optional<sToriForm> clsPartnerMaster::LoadTori(const std::string& code, int
         return std::nullopt;
     }
     sToriForm f;
+    f.ReadStamp = rs.RowStamp();
     f.Cd = rs.Text("CD");
     f.KbnIndex = rs.Int("KBN") == 2 ? 1 : 0;
     f.Name = rs.Text("NAME");
@@ -183,6 +184,12 @@ int clsPartnerMaster::SaveTori(int mode, const std::string& prepareCode, int pre
     // the new one in the same transaction: a refused write keeps the old one.
     sMasterWrite w{ToriSelect(code, kbn), mode == 2 ? ToriSelect(prepareCode, prepareKbn) : "",
                    mode == 0 ? "既に同一区分同一コードの取引先が存在します。上書きしますか？" : ""};
+    if (mode != 0) {
+        w.readStamp = form.ReadStamp;
+        w.changedMessage = "取引先 " + (mode == 2 ? prepareCode : code) +
+                           " は、読み込んだ後で他のユーザーが変更または削除しました。保存していません。"
+                           "画面を閉じて、読み込み直してから入力してください。";
+    }
     int rc = WriteMasterRecord(dao_, w, ui.askOverwrite, [&](clsDaoRs& rs) {
         rs.SetField("KBN", kbn);
         for (const auto& t : texts) rs.SetField(t.column, t.value);

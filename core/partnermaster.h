@@ -58,6 +58,9 @@ std::vector<std::string> SplitComposite(const std::string& value, int n);
 
 // One partner as the dialog's controls hold it.
 struct sToriForm {
+    // The stored record as LoadTori read it (clsDaoRs::RowStamp); a save
+    // that edits it is refused when it has changed since. "" for a new one.
+    std::string ReadStamp;
     std::string Cd;
     int KbnIndex = 0;  // 0 仕入先 (KBN 1), 1 払出先(外注) (KBN 2)
     std::string Name, Rname, Kana;

@@ -583,9 +583,7 @@ std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<i
     // after a few reads by key, not after a tenth of the table.)
     if (!bulk_ && BulkLinesAfter > 0 && selects_ >= BulkLinesAfter) {
         if (tableRows_ < 0) {
-            // The largest row number: the row count, or more after deletes.
-            auto st = Db().Prepare("SELECT max(rowid) FROM iStruct");
-            tableRows_ = st->Step() ? st->Column(0).AsInt() : 0;
+            tableRows_ = Db().RowCountHint("iStruct");
         }
         if (static_cast<double>(linesRead_) * rootsAhead_ >= BulkShare * static_cast<double>(tableRows_))
             ReadAllLines();
@@ -1381,9 +1379,10 @@ int clsStructure::DeleteLine(const std::string& parent, const std::string& child
 bool clsStructure::ReachesInFile(const std::string& from, const std::string& to) {
     // Every code below `from` in the file, each once (UNION drops repeats, so
     // a stored loop ends the walk too).
+    if (FoldCode(from) == FoldCode(to)) return true;
     auto st = Db().Prepare(
-        "WITH RECURSIVE below(code) AS (SELECT ?1 UNION SELECT s.CD2 FROM iStruct s JOIN below b ON s.CD1 = "
-        "b.code) SELECT 1 FROM below WHERE code = ?2 COLLATE NOCASE LIMIT 1",
+        "WITH RECURSIVE below(code) AS (SELECT CD2 FROM iStruct WHERE CD1 = ?1 UNION SELECT s.CD2 FROM iStruct s "
+        "JOIN below b ON s.CD1 = b.code) SELECT 1 FROM below WHERE code = ?2 COLLATE NOCASE LIMIT 1",
         true);
     st->Bind(1, from);
     st->Bind(2, to);

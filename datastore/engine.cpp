@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "jetsql.h"
+#include "pgengine.h"
 
 namespace {
 
@@ -69,31 +70,38 @@ std::string BusyMessage(const std::string& path) {
     return "データファイル '" + path + "' は他のプログラムが使用中です。しばらく待ってから、やり直してください。";
 }
 
+std::string CheckMessage(const std::string& name) {
+    // Constraint names are "<table>.<column>:<kind>[:<limit>]".
+    size_t colon = name.find(':');
+    std::string where = name.substr(0, colon);
+    std::string kind = colon == std::string::npos ? "" : name.substr(colon + 1);
+    size_t dot = where.find('.');
+    std::string table = where.substr(0, dot);
+    std::string column = dot == std::string::npos ? "" : where.substr(dot + 1);
+    std::string head = "テーブル " + table + " の列 " + column + ": ";
+    if (kind.rfind("text:", 0) == 0) return head + "文字数が列の長さ " + kind.substr(5) + " 文字を超えています。";
+    if (kind == "short") return head + "整数 (short) の範囲 -32768～32767 を超えているか、数値ではありません。";
+    if (kind == "long")
+        return head + "整数 (long) の範囲 -2147483648～2147483647 を超えているか、数値ではありません。";
+    if (kind == "double") return head + "数値 (double) の列に数値以外の値は書き込めません。";
+    if (kind == "boolean") return head + "真偽値の列に書き込めない値です。";
+    return "制約に違反しています: " + name;
+}
+
+std::string DuplicateKeyMessage(const std::string& table, const std::string& keys) {
+    return "テーブル " + table + " のキー (" + keys + ") が重複しています。同じキーの行がすでにあります。";
+}
+
+std::string MissingKeyMessage(const std::string& table, const std::string& column) {
+    return "テーブル " + table + " の列 " + column + ": キーの列に値がありません。";
+}
+
 std::string EngineMessage(const std::string& msg, int code) {
     auto after = [&](const char* prefix) -> std::string {
         size_t p = msg.find(prefix);
         return p == std::string::npos ? std::string() : msg.substr(p + std::strlen(prefix));
     };
-    if (code == SQLITE_CONSTRAINT_CHECK) {
-        // Constraint names are "<table>.<column>:<kind>[:<limit>]".
-        std::string name = after("CHECK constraint failed: ");
-        size_t colon = name.find(':');
-        std::string where = name.substr(0, colon);
-        std::string kind = colon == std::string::npos ? "" : name.substr(colon + 1);
-        size_t dot = where.find('.');
-        std::string table = where.substr(0, dot);
-        std::string column = dot == std::string::npos ? "" : where.substr(dot + 1);
-        std::string head = "テーブル " + table + " の列 " + column + ": ";
-        if (kind.rfind("text:", 0) == 0)
-            return head + "文字数が列の長さ " + kind.substr(5) + " 文字を超えています。";
-        if (kind == "short")
-            return head + "整数 (short) の範囲 -32768～32767 を超えているか、数値ではありません。";
-        if (kind == "long")
-            return head + "整数 (long) の範囲 -2147483648～2147483647 を超えているか、数値ではありません。";
-        if (kind == "double") return head + "数値 (double) の列に数値以外の値は書き込めません。";
-        if (kind == "boolean") return head + "真偽値の列に書き込めない値です。";
-        return "制約に違反しています: " + name;
-    }
+    if (code == SQLITE_CONSTRAINT_CHECK) return CheckMessage(after("CHECK constraint failed: "));
     if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE) {
         std::string cols = after("constraint failed: ");
         std::string table = cols.substr(0, cols.find('.'));
@@ -108,13 +116,12 @@ std::string EngineMessage(const std::string& msg, int code) {
             if (comma == std::string::npos) break;
             pos = comma + 2;
         }
-        return "テーブル " + table + " のキー (" + keys + ") が重複しています。同じキーの行がすでにあります。";
+        return DuplicateKeyMessage(table, keys);
     }
     if (code == SQLITE_CONSTRAINT_NOTNULL) {
         std::string col = after("constraint failed: ");
         size_t dot = col.find('.');
-        return "テーブル " + col.substr(0, dot) + " の列 " + (dot == std::string::npos ? col : col.substr(dot + 1)) +
-               ": キーの列に値がありません。";
+        return MissingKeyMessage(col.substr(0, dot), dot == std::string::npos ? col : col.substr(dot + 1));
     }
     switch (code & 0xFF) {
         case SQLITE_READONLY: return "データファイルが読み取り専用のため、書き込めません。(" + msg + ")";
@@ -135,12 +142,23 @@ std::string EngineMessage(const std::string& msg, int code) {
 
 // ---------------------------------------------------------------- Statement
 
+Statement::Statement(std::shared_ptr<Database> db, sqlite3_stmt* stmt, std::string key)
+    : db_(std::move(db)), stmt_(stmt), key_(std::move(key)) {}
+
 Statement::~Statement() {
+    if (server_) return;
     if (db_) db_->Release(stmt_, key_);
     else sqlite3_finalize(stmt_);
 }
 
 void Statement::Bind(int index, const Variant& v) {
+    if (server_) {
+        auto& p = server_->params;
+        if (index < 1) throw EngineError("パラメータの番号が正しくありません。");
+        if (p.size() < static_cast<size_t>(index)) p.resize(index);
+        p[index - 1] = v.IsNull() ? std::nullopt : std::optional<std::string>(ServerText(v));
+        return;
+    }
     int rc = SQLITE_OK;
     switch (v.GetType()) {
         case Variant::Type::Null: rc = sqlite3_bind_null(stmt_, index); break;
@@ -157,6 +175,10 @@ void Statement::Bind(int index, const Variant& v) {
 }
 
 void Statement::BindAll(const std::vector<std::string>& texts) {
+    if (server_) {
+        for (size_t i = 0; i < texts.size(); ++i) Bind(static_cast<int>(i + 1), Variant(texts[i]));
+        return;
+    }
     for (size_t i = 0; i < texts.size(); ++i) {
         int rc = sqlite3_bind_text(stmt_, static_cast<int>(i + 1), texts[i].data(), static_cast<int>(texts[i].size()),
                                    SQLITE_TRANSIENT);
@@ -172,6 +194,7 @@ void Statement::BindText(int index, std::string_view text) {
 }
 
 bool Statement::Step() {
+    if (server_) return ServerStep();
     // Outside a transaction every statement is a transaction of its own.
     if (!sqlite3_stmt_busy(stmt_) && sqlite3_get_autocommit(db_->db_)) db_->NewWaitAllowance();
     int rc = sqlite3_step(stmt_);
@@ -182,27 +205,52 @@ bool Statement::Step() {
 }
 
 void Statement::Reset() {
+    if (server_) {
+        if (server_->result) PQclear(server_->result);
+        server_->result = nullptr;
+        server_->row = -1;
+        server_->params.clear();
+        return;
+    }
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
 }
 
-int Statement::ColumnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::ColumnCount() const {
+    if (server_) return PQnfields(server_->result ? server_->result : server_->description.get());
+    return sqlite3_column_count(stmt_);
+}
 
 std::string Statement::ColumnName(int i) const {
+    if (server_) return PQfname(server_->result ? server_->result : server_->description.get(), i);
     const char* n = sqlite3_column_name(stmt_, i);
     return n ? n : "";
 }
 
 int Statement::ColumnTypeCode(int i) const {
+    if (server_) {
+        const PGresult* r = server_->result ? server_->result : server_->description.get();
+        return db_->server_->TypeOf(PQftable(r, i), PQftablecol(r, i));
+    }
     const char* d = sqlite3_column_decltype(stmt_, i);
     return d ? TypeFromDeclared(d) : 0;
 }
 
-bool Statement::ColumnIsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
-long long Statement::ColumnInt(int i) const { return sqlite3_column_int64(stmt_, i); }
-double Statement::ColumnDouble(int i) const { return sqlite3_column_double(stmt_, i); }
+bool Statement::ColumnIsNull(int i) const {
+    if (server_) return PQgetisnull(server_->result, server_->row, i) != 0;
+    return sqlite3_column_type(stmt_, i) == SQLITE_NULL;
+}
+long long Statement::ColumnInt(int i) const {
+    if (server_) return Column(i).AsInt();
+    return sqlite3_column_int64(stmt_, i);
+}
+double Statement::ColumnDouble(int i) const {
+    if (server_) return Column(i).AsDouble();
+    return sqlite3_column_double(stmt_, i);
+}
 
 std::string Statement::ColumnText(int i) const {
+    if (server_) return ColumnIsNull(i) ? std::string() : PQgetvalue(server_->result, server_->row, i);
     const unsigned char* t = sqlite3_column_text(stmt_, i);
     int n = sqlite3_column_bytes(stmt_, i);
     return t ? std::string(reinterpret_cast<const char*>(t), n) : std::string();
@@ -215,6 +263,7 @@ std::string_view Statement::ColumnView(int i) const {
 }
 
 Variant Statement::Column(int i) const {
+    if (server_) return ServerValue(server_->result, server_->row, i);
     switch (sqlite3_column_type(stmt_, i)) {
         case SQLITE_NULL: return Variant();
         case SQLITE_INTEGER: return Variant(static_cast<long long>(sqlite3_column_int64(stmt_, i)));
@@ -233,6 +282,7 @@ const ColumnInfo* TableInfo::Find(const std::string& column) const {
 }
 
 std::shared_ptr<Database> Database::Open(const std::string& path, bool readOnly) {
+    if (IsServerPath(path)) return OpenServer(path, readOnly);
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0)
         throw EngineError("ファイル '" + path + "' が見つかりません。");
@@ -278,6 +328,8 @@ std::shared_ptr<Database> Database::Open(const std::string& path, bool readOnly)
 }
 
 std::shared_ptr<Database> Database::Create(const std::string& path) {
+    // A server database is made by its administrator; its tables come later.
+    if (IsServerPath(path)) return OpenServer(path, false);
     struct stat st;
     if (stat(path.c_str(), &st) == 0) throw EngineError("ファイル '" + path + "' はすでに存在します。");
     std::shared_ptr<Database> db(new Database(path));
@@ -337,9 +389,18 @@ int Database::CommitGuard(void* self) {
     return moved;
 }
 
+Database::Database(std::string path) : path_(std::move(path)) {}
+
 Database::~Database() { Close(); }
 
 void Database::Close() {
+    if (server_) {
+        if (transDepth_ > 0) PQclear(PQexec(server_->Conn(), "ROLLBACK"));
+        transDepth_ = 0;
+        tables_.clear();
+        server_.reset();
+        return;
+    }
     if (!db_) return;
     for (auto& [k, i] : idle_) sqlite3_finalize(i.stmt);
     idle_.clear();
@@ -370,6 +431,7 @@ void Database::Fail(int rc) const {
 }
 
 std::unique_ptr<Statement> Database::Prepare(const std::string& sql, bool cached) {
+    if (server_) return PrepareServer(ServerSql(sql, server_->Names()));
     if (cached) return PrepareKeyed(sql);
     if (!db_) throw EngineError("データファイルが開かれていません。");
     sqlite3_stmt* st = nullptr;
@@ -416,6 +478,13 @@ void Database::Release(sqlite3_stmt* stmt, const std::string& key) {
 std::unique_ptr<Statement> Database::PrepareJet(const std::string& jetSql) {
     TranslatedSql t;
     try {
+        if (server_) {
+            t = TranslateJetSql(jetSql, true, SqlDialect::Server);
+            auto st = PrepareServer(ServerSql(t.sql, server_->Names()));
+            st->BindAll(t.params);
+            st->server_->targets = t.targets;
+            return st;
+        }
         t = TranslateJetSql(jetSql);
     } catch (const std::invalid_argument& e) {
         throw EngineError(std::string("SQL 文の構文エラーです: ") + e.what() + " (" + jetSql + ")");
@@ -426,7 +495,7 @@ std::unique_ptr<Statement> Database::PrepareJet(const std::string& jetSql) {
 }
 
 void Database::Execute(const std::string& jetSql) {
-    if (!db_) throw EngineError("データファイルが開かれていません。");
+    if (!db_ && !server_) throw EngineError("データファイルが開かれていません。");
     // Statements are separated by ';' outside of quotes.
     std::vector<std::string> parts;
     std::string cur;
@@ -452,6 +521,7 @@ void Database::Execute(const std::string& jetSql) {
             // Cached statements may refer to the old layout.
             for (auto& [k, i] : idle_) sqlite3_finalize(i.stmt);
             idle_.clear();
+            if (server_) server_->SchemaChanged();
         }
         auto st = PrepareJet(p);
         while (st->Step()) {
@@ -460,9 +530,17 @@ void Database::Execute(const std::string& jetSql) {
     }
 }
 
-void Database::SchemaChanged() { tables_.clear(); }
+void Database::SchemaChanged() {
+    tables_.clear();
+    if (server_) server_->SchemaChanged();
+}
 
 void Database::BeginTrans() {
+    if (server_) {
+        server_->Command(transDepth_ == 0 ? "BEGIN" : "SAVEPOINT velmo" + std::to_string(transDepth_));
+        ++transDepth_;
+        return;
+    }
     if (!db_) throw EngineError("データファイルが開かれていません。");
     if (transDepth_ == 0) NewWaitAllowance();
     std::string sql = transDepth_ == 0 ? "BEGIN" : "SAVEPOINT velmo" + std::to_string(transDepth_);
@@ -472,6 +550,14 @@ void Database::BeginTrans() {
 }
 
 void Database::LockExclusive() {
+    if (server_) {
+        if (transDepth_ != 0) throw EngineError("トランザクションの途中ではファイルをロックできません。");
+        server_->Command("BEGIN");
+        ++transDepth_;
+        for (const auto& t : server_->Tables())
+            server_->Command("LOCK TABLE " + QuoteIdent(t.name) + " IN EXCLUSIVE MODE");
+        return;
+    }
     if (!db_) throw EngineError("データファイルが開かれていません。");
     if (transDepth_ != 0) throw EngineError("トランザクションの途中ではファイルをロックできません。");
     NewWaitAllowance();
@@ -481,6 +567,17 @@ void Database::LockExclusive() {
 }
 
 void Database::CommitTrans() {
+    if (server_) {
+        if (transDepth_ == 0) throw EngineError("トランザクションが開始されていません。");
+        try {
+            server_->Command(transDepth_ == 1 ? "COMMIT" : "RELEASE SAVEPOINT velmo" + std::to_string(transDepth_ - 1));
+        } catch (...) {
+            if (PQtransactionStatus(server_->Conn()) == PQTRANS_IDLE) transDepth_ = 0;
+            throw;
+        }
+        --transDepth_;
+        return;
+    }
     if (!db_) throw EngineError("データファイルが開かれていません。");
     if (transDepth_ == 0) throw EngineError("トランザクションが開始されていません。");
     std::string sql = transDepth_ == 1 ? "COMMIT" : "RELEASE velmo" + std::to_string(transDepth_ - 1);
@@ -495,6 +592,15 @@ void Database::CommitTrans() {
 }
 
 void Database::Rollback() {
+    if (server_) {
+        if (transDepth_ == 0) throw EngineError("トランザクションが開始されていません。");
+        int depth = transDepth_--;
+        if (depth == 1) server_->Command("ROLLBACK");
+        else
+            server_->Command("ROLLBACK TO SAVEPOINT velmo" + std::to_string(depth - 1) + "; RELEASE SAVEPOINT velmo" +
+                             std::to_string(depth - 1));
+        return;
+    }
     if (!db_) throw EngineError("データファイルが開かれていません。");
     if (transDepth_ == 0) throw EngineError("トランザクションが開始されていません。");
     std::string sql = transDepth_ == 1
@@ -507,6 +613,7 @@ void Database::Rollback() {
 }
 
 bool Database::HasTable(const std::string& table) {
+    if (server_) return server_->FindTable(table) != nullptr;
     if (!db_) return false;
     auto st = Prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE");
     st->Bind(1, Variant(table));
@@ -515,6 +622,10 @@ bool Database::HasTable(const std::string& table) {
 
 std::vector<std::string> Database::TableNames() {
     std::vector<std::string> out;
+    if (server_) {
+        for (const auto& t : server_->Tables()) out.push_back(t.name);
+        return out;
+    }
     auto st = Prepare("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY rowid");
     while (st->Step()) out.push_back(st->ColumnText(0));
     return out;
@@ -524,6 +635,14 @@ const TableInfo& Database::Table(const std::string& table) {
     std::string key = Upper(table);
     auto it = tables_.find(key);
     if (it != tables_.end()) return it->second;
+    if (server_) {
+        const ServerConnection::Table* t = server_->FindTable(table);
+        if (!t) throw EngineError("テーブル " + table + " がありません。");
+        TableInfo info;
+        info.name = t->name;
+        for (const auto& c : t->columns) info.columns.push_back({c.name, c.type, c.size, c.key});
+        return tables_.emplace(key, std::move(info)).first->second;
+    }
     auto st = Prepare("SELECT name, type, pk FROM pragma_table_info(?)");
     st->Bind(1, Variant(table));
     TableInfo info;
@@ -537,4 +656,30 @@ const TableInfo& Database::Table(const std::string& table) {
     }
     if (info.columns.empty()) throw EngineError("テーブル " + table + " がありません。");
     return tables_.emplace(key, std::move(info)).first->second;
+}
+
+// ---------------------------------------------------------------- engine operations
+
+std::string Database::RowIdColumn(const std::string& table) const {
+    return server_ ? table + ".ctid::text" : table + ".rowid";
+}
+
+std::string Database::RowIdMatch() const { return server_ ? "ctid = ?::tid" : "rowid = ?"; }
+
+std::string Database::RowIdReturning() const { return server_ ? " RETURNING ctid::text" : ""; }
+
+long long Database::RowCountHint(const std::string& table) {
+    // A file numbers its rows: the largest number is the count or more after
+    // deletes, read from the end of the table at once.
+    auto st = Prepare(server_ ? "SELECT count(*) FROM " + QuoteIdent(Table(table).name)
+                              : "SELECT max(rowid) FROM " + QuoteIdent(table));
+    return st->Step() ? st->Column(0).AsInt() : 0;
+}
+
+void Database::Vacuum() {
+    if (server_) {
+        for (const auto& t : server_->Tables()) server_->Command("VACUUM ANALYZE " + QuoteIdent(t.name));
+        return;
+    }
+    Prepare("VACUUM")->Step();
 }

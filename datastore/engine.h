@@ -15,6 +15,8 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class ServerConnection;
+struct ServerStatement;
 
 class EngineError : public VelmoError {
 public:
@@ -85,18 +87,21 @@ public:
 
 private:
     friend class Database;
-    Statement(std::shared_ptr<Database> db, sqlite3_stmt* stmt, std::string key)
-        : db_(std::move(db)), stmt_(stmt), key_(std::move(key)) {}
+    Statement(std::shared_ptr<Database> db, sqlite3_stmt* stmt, std::string key);
+    Statement(std::shared_ptr<Database> db, std::unique_ptr<ServerStatement> server);
+    bool ServerStep();
     std::shared_ptr<Database> db_;
     sqlite3_stmt* stmt_;
     std::string key_;
+    std::unique_ptr<ServerStatement> server_;  // the server engine's statement, or null
 };
 
 class Database : public std::enable_shared_from_this<Database> {
 public:
     // Opens an existing data file. Refuses, without touching the file, a path
     // that is missing, a file that is not a database and a damaged database.
-    // A file opened read-only refuses every write.
+    // A file opened read-only refuses every write. A PostgreSQL connection URI
+    // (IsServerPath) opens the database on that server instead.
     static std::shared_ptr<Database> Open(const std::string& path, bool readOnly = false);
     // Makes a new empty data file at path; the path must not exist.
     static std::shared_ptr<Database> Create(const std::string& path);
@@ -105,8 +110,12 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // The path, or for a server the URI without its password.
     const std::string& Path() const { return path_; }
-    bool IsOpen() const { return db_ != nullptr; }
+    // The data lives on a server rather than in a file. Only the data store
+    // asks: the few operations that differ are operations of this class.
+    bool IsServer() const { return server_ != nullptr; }
+    bool IsOpen() const { return db_ != nullptr || server_ != nullptr; }
     void Close();
 
     // Runs a Jet statement (or several separated by ';').
@@ -133,6 +142,22 @@ public:
     std::vector<std::string> TableNames();
 
     sqlite3* Handle() const { return db_; }
+    // Forgets what it knows of the layout after a CREATE, ALTER or DROP run
+    // through Prepare (Execute does it itself).
+    void SchemaChanged();
+
+    // Row identity for updatable recordsets: the expression that selects a
+    // row's identity from table, the condition that finds the row again by it
+    // (one parameter) and what an UPDATE returns as the row's new identity
+    // ("" when it keeps it).
+    std::string RowIdColumn(const std::string& table) const;
+    std::string RowIdMatch() const;
+    std::string RowIdReturning() const;
+    // A number of rows at least the table's row count, cheaply.
+    long long RowCountHint(const std::string& table);
+    // Removes dead space and renews the statistics: VACUUM on a file (in
+    // place), VACUUM ANALYZE of this program's tables on a server.
+    void Vacuum();
 
     // Raises EngineError for the last error of the connection (DataFileError
     // for an error of the whole file).
@@ -140,7 +165,9 @@ public:
 
 private:
     friend class Statement;
-    explicit Database(std::string path) : path_(std::move(path)) {}
+    explicit Database(std::string path);
+    static std::shared_ptr<Database> OpenServer(const std::string& uri, bool readOnly);
+    std::unique_ptr<Statement> PrepareServer(const std::string& serverSql);
     void Setup();
     static int BusyWait(void* self, int count);
     static int CommitGuard(void* self);
@@ -148,7 +175,6 @@ private:
     void NewWaitAllowance() { waitUntil_ = 0; }
     std::unique_ptr<Statement> PrepareKeyed(const std::string& sql);
     void Release(sqlite3_stmt* stmt, const std::string& key);
-    void SchemaChanged();
 
     std::string path_;
     sqlite3* db_ = nullptr;
@@ -162,7 +188,27 @@ private:
     std::unordered_map<std::string, TableInfo> tables_;
     long long waitUntil_ = 0;  // end of the current wait allowance (ms of a steady clock); 0: none yet
     bool replaced_ = false;    // the last commit was refused: the file at the path is another one
+    std::unique_ptr<ServerConnection> server_;  // the server engine, or null for a file
 };
+
+// A PostgreSQL connection URI (postgresql://... or postgres://...) rather
+// than a file path.
+bool IsServerPath(const std::string& path);
+// The path as shown to the user: a URI without its password.
+std::string DisplayPath(const std::string& path);
+// The connection URI of a database on a server: host a name or address, or
+// the folder of the server's Unix socket (beginning with '/'); port and user
+// may be empty (libpq's defaults). No password: libpq takes it from
+// ~/.pgpass or PGPASSWORD.
+std::string ServerUri(const std::string& host, const std::string& port, const std::string& database,
+                      const std::string& user);
+
+// Messages of refused values, one wording for both engines: a named check
+// "<table>.<column>:<kind>[:<limit>]", a duplicate key, a key column left
+// empty.
+std::string CheckMessage(const std::string& constraintName);
+std::string DuplicateKeyMessage(const std::string& table, const std::string& keyColumns);
+std::string MissingKeyMessage(const std::string& table, const std::string& column);
 
 // The message for a data file that another program keeps locked.
 std::string BusyMessage(const std::string& path);

@@ -1,6 +1,8 @@
 #include "jetsql.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -14,7 +16,8 @@ struct Token {
 
 bool IsWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
 
-std::vector<Token> Tokenize(std::string_view s) {
+// dqIdent: "x" is a quoted name (SQL) rather than a text (Jet).
+std::vector<Token> Tokenize(std::string_view s, bool dqIdent = false) {
     std::vector<Token> out;
     size_t i = 0;
     while (i < s.size()) {
@@ -24,6 +27,23 @@ std::vector<Token> Tokenize(std::string_view s) {
             while (j < s.size() && std::isspace(static_cast<unsigned char>(s[j]))) ++j;
             out.push_back({Tk::Space, std::string(s.substr(i, j - i))});
             i = j;
+        } else if (c == '"' && dqIdent) {
+            std::string v;
+            size_t j = i + 1;
+            for (;;) {
+                if (j >= s.size()) throw std::invalid_argument("名前の終わりの引用符がありません。");
+                if (s[j] == '"') {
+                    if (j + 1 < s.size() && s[j + 1] == '"') {
+                        v.push_back('"');
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                v.push_back(s[j++]);
+            }
+            out.push_back({Tk::QIdent, v});
+            i = j + 1;
         } else if (c == '\'' || c == '"') {
             char q = static_cast<char>(c);
             std::string v;
@@ -139,7 +159,7 @@ std::string PrefixUpperBound(std::string prefix) {
     return prefix;
 }
 
-std::string TranslateAlter(const std::vector<Token>& t) {
+std::string TranslateAlter(const std::vector<Token>& t, SqlDialect dialect) {
     // alter table <T> add [column] <C> <type>[(n)] | drop [column] <C>
     std::vector<const Token*> w;
     for (const auto& tok : t)
@@ -173,10 +193,70 @@ std::string TranslateAlter(const std::vector<Token>& t) {
     int type = TypeFromDeclared(typeName);
     if (type == 0) throw std::invalid_argument("列の型 " + typeName + " は使えません。");
     if (type == jtText && size == 0) size = 255;
-    return "ALTER TABLE " + QuoteIdent(table) + " ADD COLUMN " + ColumnDefinition(table, column, type, size, false);
+    return "ALTER TABLE " + QuoteIdent(table) + " ADD COLUMN " + ColumnDefinition(table, column, type, size, false, dialect);
 }
 
+// The column each text literal of an INSERT ... (columns) VALUES (...) or an
+// UPDATE ... SET column = 'text' writes into, as "table.column"; "" for the
+// others. One entry per token.
+std::vector<std::string> WriteTargets(const std::vector<Token>& t) {
+    std::vector<std::string> out(t.size());
+    long first = NextSolid(t, -1);
+    if (first < 0) return out;
+    if (WordIs(t[first], "INSERT")) {
+        long into = NextSolid(t, first);
+        long tab = into >= 0 ? NextSolid(t, into) : -1;
+        if (tab < 0 || !IsIdent(t[tab])) return out;
+        std::string table = t[tab].text;
+        long k = NextSolid(t, tab);
+        if (k < 0 || t[k].text != "(") return out;
+        std::vector<std::string> cols;
+        for (k = NextSolid(t, k); k >= 0 && t[k].text != ")"; k = NextSolid(t, k))
+            if (IsIdent(t[k])) cols.push_back(t[k].text);
+        long values = k >= 0 ? NextSolid(t, k) : -1;
+        if (values < 0 || !WordIs(t[values], "VALUES")) return out;
+        long open = NextSolid(t, values);
+        if (open < 0 || t[open].text != "(") return out;
+        size_t n = 0;
+        int depth = 0;
+        long start = -1;
+        for (k = NextSolid(t, open); k >= 0; k = NextSolid(t, k)) {
+            if (t[k].text == "(") ++depth;
+            if (depth == 0 && (t[k].text == "," || t[k].text == ")")) {
+                if (start >= 0 && PrevSolid(t, k) == start && t[start].kind == Tk::String && n < cols.size())
+                    out[start] = table + "." + cols[n];
+                ++n;
+                start = -1;
+                if (t[k].text == ")") break;
+                continue;
+            }
+            if (t[k].text == ")") --depth;
+            if (start < 0) start = k;
+        }
+    } else if (WordIs(t[first], "UPDATE")) {
+        long tab = NextSolid(t, first);
+        if (tab < 0 || !IsIdent(t[tab])) return out;
+        std::string table = t[tab].text;
+        long set = NextSolid(t, tab);
+        if (set < 0 || !WordIs(t[set], "SET")) return out;
+        for (long k = NextSolid(t, set); k >= 0 && !WordIs(t[k], "WHERE"); k = NextSolid(t, k)) {
+            long eq = NextSolid(t, k);
+            long val = eq >= 0 ? NextSolid(t, eq) : -1;
+            if (val < 0 || !IsIdent(t[k]) || t[eq].text != "=" || t[val].kind != Tk::String) continue;
+            long after = NextSolid(t, val);
+            if (after < 0 || t[after].text == "," || WordIs(t[after], "WHERE")) out[val] = table + "." + t[k].text;
+        }
+    }
+    return out;
+}
+
+
 }  // namespace
+
+// The smallest text above every text that begins with prefix when texts
+// compare by code point with ASCII letters folded to lower case (the
+// server's key columns): the last character of the folded prefix plus one.
+std::string ServerPrefixUpperBound(const std::string& prefix);
 
 std::string QuoteIdent(std::string_view name) {
     std::string out = "\"";
@@ -197,21 +277,23 @@ bool IsSchemaStatement(std::string_view sql) {
     return w == "CREATE" || w == "ALTER" || w == "DROP";
 }
 
-TranslatedSql TranslateJetSql(std::string_view jetSql, bool parameterize) {
+TranslatedSql TranslateJetSql(std::string_view jetSql, bool parameterize, SqlDialect dialect) {
     std::vector<Token> t = Tokenize(jetSql);
     TranslatedSql out;
+    const bool server = dialect == SqlDialect::Server;
 
     long first = NextSolid(t, -1);
     if (first >= 0 && WordIs(t[first], "ALTER")) {
         long second = NextSolid(t, first);
         if (second >= 0 && WordIs(t[second], "TABLE")) {
-            out.sql = TranslateAlter(t);
+            out.sql = TranslateAlter(t, dialect);
             return out;
         }
     }
     bool dataStatement = first >= 0 && (WordIs(t[first], "SELECT") || WordIs(t[first], "INSERT") ||
                                          WordIs(t[first], "UPDATE") || WordIs(t[first], "DELETE"));
     parameterize = parameterize && dataStatement;
+    const std::vector<std::string> targets = parameterize ? WriteTargets(t) : std::vector<std::string>();
 
     std::string& s = out.sql;
     s.reserve(jetSql.size() + 32);
@@ -240,6 +322,33 @@ TranslatedSql TranslateJetSql(std::string_view jetSql, bool parameterize) {
                 long before = b >= 0 ? PrevSolid(t, b) : -1;
                 std::string prefix = PatternPrefix(t[pat].text);
                 bool negated = before >= 0 && WordIs(t[before], "NOT");
+                if (server) {
+                    // A regular expression that matches what the pattern
+                    // matches; a literal prefix adds a range on the key
+                    // column's own order, which its index answers.
+                    bool not_ = e >= 0 && WordIs(t[e], "NOT");
+                    if (not_) s.erase(s.rfind(t[e].text));
+                    std::string re = " " + std::string(not_ ? "!~ " : "~ ") + QuoteString(JetLikeRegex(t[pat].text));
+                    if (!not_ && !negated && e >= 0 && IsIdent(t[e]) && !prefix.empty()) {
+                        std::string lhs;
+                        for (long k = b; k <= e; ++k) lhs += TokenText(t[k]);
+                        size_t cut = s.rfind(lhs);
+                        if (cut != std::string::npos) {
+                            s.erase(cut);
+                            std::string low = prefix;
+                            for (auto& ch : low)
+                                if (static_cast<unsigned char>(ch) < 0x80)
+                                    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                            s += "(" + lhs + " >= " + QuoteString(low) + " AND " + lhs + " < " +
+                                 QuoteString(ServerPrefixUpperBound(prefix)) + " AND " + lhs + re + ")";
+                            i = pat;
+                            continue;
+                        }
+                    }
+                    s += re;
+                    i = pat;
+                    continue;
+                }
                 if (e >= 0 && IsIdent(t[e]) && !negated && !prefix.empty()) {
                     std::string lhs;
                     for (long k = b; k <= e; ++k) lhs += TokenText(t[k]);
@@ -264,6 +373,7 @@ TranslatedSql TranslateJetSql(std::string_view jetSql, bool parameterize) {
         if (tok.kind == Tk::String && parameterize) {
             s += "?";
             out.params.push_back(tok.text);
+            out.targets.push_back(targets[i]);
             continue;
         }
         s += TokenText(tok);
@@ -399,9 +509,52 @@ bool JetLike(std::string_view pattern, std::string_view text) {
 }
 
 std::string ColumnDefinition(const std::string& table, const std::string& column, int type, int size,
-                             bool notNull) {
+                             bool notNull, SqlDialect dialect) {
     std::string c = QuoteIdent(column);
     std::string name = table + "." + column;
+    if (dialect == SqlDialect::Server) {
+        // The same limits under the same constraint names. Whole numbers are
+        // kept wider than their range, so that a value beyond it reaches the
+        // named check instead of failing as the type's own overflow. Texts
+        // are citext under the byte order "C": compared and sorted with ASCII
+        // letters folded, as the files' NOCASE does (docs/datastore.md).
+        std::string def = c + " ", check;
+        auto range = [&](const char* kind, const char* lo, const char* hi) {
+            check = "CONSTRAINT " + QuoteIdent(name + ":" + kind) + " CHECK (" + c + " IS NULL OR " + c +
+                    " BETWEEN " + lo + " AND " + hi + ")";
+        };
+        switch (type) {
+            case jtShort: def += "integer"; range("short", "-32768", "32767"); break;
+            case jtLong: def += "bigint"; range("long", "-2147483648", "2147483647"); break;
+            case jtCounter:
+                def += "integer GENERATED BY DEFAULT AS IDENTITY";
+                range("long", "-2147483648", "2147483647");
+                break;
+            case jtBoolean:
+                def += "smallint";
+                check = "CONSTRAINT " + QuoteIdent(name + ":boolean") + " CHECK (" + c + " IS NULL OR " + c +
+                        " IN (0,-1,1))";
+                break;
+            case jtDouble:
+            case jtDate:
+                def += "double precision";
+                check = "CONSTRAINT " + QuoteIdent(name + ":double") + " CHECK (" + c + " IS NULL OR " + c + " = " +
+                        c + ")";
+                break;
+            case jtMemo: def += "citext COLLATE \"C\""; break;
+            case jtText:
+            default: {
+                int n = size > 0 ? size : 255;
+                def += "citext COLLATE \"C\"";
+                check = "CONSTRAINT " + QuoteIdent(name + ":text:" + std::to_string(n)) + " CHECK (" + c +
+                        " IS NULL OR char_length(" + c + "::text) <= " + std::to_string(n) + ")";
+                break;
+            }
+        }
+        if (notNull && type != jtCounter) def += " NOT NULL";
+        if (!check.empty()) def += " " + check;
+        return def;
+    }
     std::string def = c + " ";
     std::string check;
     switch (type) {
@@ -466,4 +619,172 @@ int TypeFromDeclared(std::string_view declared, int* size) {
         return jtText;
     }
     return 0;
+}
+
+namespace {
+
+// Appends the UTF-8 form of code point c.
+void PutCp(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// A character of a regular expression, standing for itself.
+void PutLiteral(std::string& out, char32_t c, bool inClass) {
+    const char* special = inClass ? "\\]^-[" : "\\^$.|?*+()[]{}";
+    if (c < 0x80 && std::strchr(special, static_cast<int>(c)) && c != 0) out.push_back('\\');
+    PutCp(out, c);
+}
+
+}  // namespace
+
+std::string ServerPrefixUpperBound(const std::string& prefix) {
+    std::vector<char32_t> cps;
+    for (size_t i = 0; i < prefix.size();) cps.push_back(Fold(NextCp(prefix, i)));
+    while (!cps.empty()) {
+        char32_t last = cps.back() + 1;
+        if (last >= 0xD800 && last <= 0xDFFF) last = 0xE000;
+        if (last <= 0x10FFFF) {
+            cps.back() = last;
+            std::string out;
+            for (char32_t c : cps) PutCp(out, c);
+            return out;
+        }
+        cps.pop_back();
+    }
+    return std::string();
+}
+
+std::string JetLikeRegex(std::string_view pattern) {
+    std::string re = "^";
+    for (const PatElem& e : Compile(pattern)) {
+        switch (e.kind) {
+            case PatElem::Any: re += ".*"; break;
+            case PatElem::One: re += "."; break;
+            case PatElem::Digit: re += "[0-9]"; break;
+            case PatElem::Lit:
+                if (e.ch >= 'a' && e.ch <= 'z') {
+                    re += "[";
+                    re.push_back(static_cast<char>(e.ch));
+                    re.push_back(static_cast<char>(e.ch - 32));
+                    re += "]";
+                } else {
+                    PutLiteral(re, e.ch, false);
+                }
+                break;
+            case PatElem::Class: {
+                // The characters whose folded form lies in a range: ASCII one
+                // by one, the rest as the ranges' parts above ASCII.
+                std::string cls = e.negate ? "[^" : "[";
+                bool any = false;
+                for (char32_t c = 1; c < 0x80; ++c) {
+                    bool in = false;
+                    for (auto [lo, hi] : e.ranges)
+                        if (Fold(c) >= lo && Fold(c) <= hi) in = true;
+                    if (in) PutLiteral(cls, c, true), any = true;
+                }
+                for (auto [lo, hi] : e.ranges) {
+                    if (hi < 0x80 || hi < lo) continue;
+                    char32_t from = std::max<char32_t>(lo, 0x80);
+                    PutLiteral(cls, from, true);
+                    if (hi > from) cls += "-", PutLiteral(cls, hi, true);
+                    any = true;
+                }
+                if (!any) {
+                    // An empty class matches nothing; negated, any character.
+                    re += e.negate ? "." : "[^\\x01-\\x10ffff]";
+                    break;
+                }
+                re += cls + "]";
+                break;
+            }
+        }
+    }
+    return re + "$";
+}
+
+std::string ServerSql(std::string_view sql, const std::unordered_map<std::string, std::string>& knownNames) {
+    std::vector<Token> t = Tokenize(sql, true);
+    std::string s;
+    s.reserve(sql.size() + 32);
+    int next = 0;
+    for (long i = 0; i < static_cast<long>(t.size()); ++i) {
+        const Token& tok = t[i];
+        if (tok.kind == Tk::Punct && tok.text == "?") {
+            if (i + 1 < static_cast<long>(t.size()) && t[i + 1].kind == Tk::Word &&
+                t[i + 1].text.find_first_not_of("0123456789") == std::string::npos) {
+                s += "$" + t[i + 1].text;
+                next = std::max(next, std::atoi(t[i + 1].text.c_str()));
+                ++i;
+            } else {
+                s += "$" + std::to_string(++next);
+            }
+            continue;
+        }
+        if (WordIs(tok, "COLLATE")) {
+            long n = NextSolid(t, i);
+            if (n >= 0 && WordIs(t[n], "NOCASE")) {
+                i = n;
+                continue;
+            }
+        }
+        if (tok.kind == Tk::Word || tok.kind == Tk::QIdent) {
+            std::string u;
+            for (char c : tok.text) u.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+            long n = NextSolid(t, i);
+            long p = PrevSolid(t, i);
+            bool call = n >= 0 && t[n].text == "(";
+            if (tok.kind == Tk::Word && u == "ORDER" && n >= 0 && WordIs(t[n], "BY")) {
+                s += tok.text;
+                continue;
+            }
+            if (tok.kind == Tk::Word && u == "ROWID" && !call) {
+                s += "ctid";
+                continue;
+            }
+            if (tok.kind == Tk::Word && u == "IFNULL" && call) {
+                s += "COALESCE";
+                continue;
+            }
+            // A name as created is taken as written; otherwise by its upper
+            // case, where a table and a column may share one ("Supply" and
+            // "SUPPLY"): a table stands after FROM, JOIN, INTO, UPDATE, TABLE
+            // or ON and before a '.'. (A table name may stand before its
+            // column list: "ON t (c)".)
+            if (knownNames.count(" " + tok.text)) {
+                s += QuoteIdent(tok.text);
+                continue;
+            }
+            bool tableContext = (n >= 0 && t[n].text == ".") ||
+                                (p >= 0 && (WordIs(t[p], "FROM") || WordIs(t[p], "JOIN") || WordIs(t[p], "INTO") ||
+                                            WordIs(t[p], "UPDATE") || WordIs(t[p], "TABLE") || WordIs(t[p], "ON")));
+            auto it = knownNames.find((tableContext ? "T:" : "C:") + u);
+            if (it == knownNames.end()) it = knownNames.find((tableContext ? "C:" : "T:") + u);
+            if (it != knownNames.end()) {
+                s += QuoteIdent(it->second);
+                continue;
+            }
+            // An alias keeps the case it is written in, as in a file.
+            bool alias = p >= 0 && WordIs(t[p], "AS") && !(n >= 0 && t[n].text == ")");
+            if (tok.kind == Tk::QIdent || (alias && tok.kind == Tk::Word)) {
+                s += QuoteIdent(tok.text);
+                continue;
+            }
+        }
+        s += tok.kind == Tk::String ? QuoteString(tok.text) : tok.text;
+    }
+    return s;
 }

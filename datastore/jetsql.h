@@ -10,14 +10,37 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct TranslatedSql {
     std::string sql;                  // SQLite text
     std::vector<std::string> params;  // values of the ? parameters, in order
+    // For each parameter, "table.column" when it is the value an INSERT or
+    // UPDATE writes into that column, else "" (names the column when the
+    // server refuses the value).
+    std::vector<std::string> targets;
 };
 
-TranslatedSql TranslateJetSql(std::string_view jetSql, bool parameterize = true);
+// The engine a statement is written for: a data file (SQLite) or a
+// PostgreSQL server (pgengine.h).
+enum class SqlDialect { File, Server };
+
+TranslatedSql TranslateJetSql(std::string_view jetSql, bool parameterize = true,
+                              SqlDialect dialect = SqlDialect::File);
+
+// SQLite-style text (as TranslateJetSql makes it, or as the data store and
+// core write it) for the server: ? and ?N parameters become $N, table and
+// column names known to the database and aliases are quoted as written
+// (knownNames: " " + name as created, "T:" + upper-case table name and
+// "C:" + upper-case column name -> name as created), COLLATE NOCASE is dropped (the
+// server's text columns compare that way already), rowid is the row's ctid
+// and IFNULL is COALESCE.
+std::string ServerSql(std::string_view sql, const std::unordered_map<std::string, std::string>& knownNames);
+
+// Jet LIKE pattern as a regular expression of the server that matches the
+// same texts (whole text, ASCII letters in either case).
+std::string JetLikeRegex(std::string_view pattern);
 
 // Jet LIKE: * any characters, ? one character, # one digit, [abc] [a-z] [!a-z]
 // classes; letters compare without regard to ASCII case. Throws
@@ -41,7 +64,7 @@ enum JetType : int {
 // length in characters, the 16-bit range of short columns, text in numeric
 // columns. size 0 = the engine's default size.
 std::string ColumnDefinition(const std::string& table, const std::string& column, int type, int size,
-                             bool notNull);
+                             bool notNull, SqlDialect dialect = SqlDialect::File);
 
 // Engine type code and size from a column's declared type (0 when unknown).
 int TypeFromDeclared(std::string_view declared, int* size = nullptr);

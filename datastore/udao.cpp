@@ -1,5 +1,8 @@
 #include "udao.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "notify.h"
 #include "udaoment.h"
 
@@ -26,7 +29,7 @@ int clsDao::OpenDatabase(const std::string& path, bool readOnly) {
         auto db = OpenCheckedDataFile(path, readOnly);
         if (database_) database_->Close();
         database_ = db;
-        path_ = path;
+        path_ = DisplayPath(path);  // a server's URI is kept and shown without its password
     });
 }
 
@@ -67,6 +70,38 @@ int clsDao::TableCheck(const std::string& name) {
     } catch (...) {
         return 1;
     }
+}
+
+bool DataStoreExists(const std::string& path) {
+    if (IsServerPath(path)) {
+        try {
+            return DataFileVersion(*Database::Open(path)) != 0;
+        } catch (const DataFileError&) {
+            return true;
+        } catch (const EngineError&) {
+            return false;
+        }
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool DataStoreWritable(const std::string& path) { return IsServerPath(path) || access(path.c_str(), W_OK) == 0; }
+
+bool DataStorePlaceExists(const std::string& path) {
+    if (IsServerPath(path)) return true;
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return false;
+    std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string AbsoluteDataPath(const std::string& path) {
+    if (path.empty() || path[0] == '/' || IsServerPath(path)) return path;
+    char buf[4096];
+    if (!getcwd(buf, sizeof buf)) return path;
+    return std::string(buf) + "/" + path;
 }
 
 int DataFileVersion(clsDao& dao) {

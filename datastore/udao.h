@@ -23,6 +23,8 @@ public:
     // 0 when the table exists; 1 otherwise or on any error, never reported.
     int TableCheck(const std::string& name);
     DatabaseHandle GetDatabase() const { return database_; }
+    // The path opened; for a server the URI without its password (libpq
+    // finds the password in ~/.pgpass or PGPASSWORD when it is opened again).
     std::string GetPath() const { return path_; }
 
 private:
@@ -36,3 +38,18 @@ private:
 //      MasTori without OrderPlan;
 //   0  neither: not a Velmo data file, or no file open.
 int DataFileVersion(clsDao& dao);
+
+// Questions about a data path that a file and a server database (a
+// connection URI) answer each in their own way; callers never ask which.
+// There is data at path: a file (or anything) at the path; on a server, a
+// database with this program's tables, or one that cannot be reached (opening
+// it then reports why).
+bool DataStoreExists(const std::string& path);
+// The data may be written: a writable file; on a server always (the server
+// refuses what its user may not do, statement by statement).
+bool DataStoreWritable(const std::string& path);
+// The place of the data exists: the folder of an absolute file path (none
+// for a name without '/'); a server is reached when the data is opened.
+bool DataStorePlaceExists(const std::string& path);
+// A relative file path taken from the current folder; a URI as it is.
+std::string AbsoluteDataPath(const std::string& path);

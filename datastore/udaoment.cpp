@@ -12,6 +12,12 @@
 #include "notify.h"
 
 void clsDaoMent::CreateDatabase(const std::string& path) {
+    if (IsServerPath(path)) {
+        // The database itself belongs to the server's administrator: this
+        // only checks that it can be reached.
+        Database::Open(path)->Close();
+        return;
+    }
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && unlink(path.c_str()) != 0)
         throw EngineError("ファイル '" + path + "' を削除できません。(" + std::strerror(errno) + ")");
@@ -46,6 +52,24 @@ void clsDaoMent::TableDefAdd(int index, const std::string& name, unsigned char k
 
 void clsDaoMent::CreateTableDef(const std::string& path, const std::string& table) {
     if (count_ == 0) throw EngineError("テーブル " + table + " の列が準備されていません。");
+    auto db = Database::Open(path);
+    try {
+        db->BeginTrans();
+        CreateTableDef(*db, table);
+        db->CommitTrans();
+    } catch (...) {
+        if (db->TransDepth() > 0) db->Rollback();
+        db->Close();
+        list_.clear();
+        count_ = 0;
+        throw;
+    }
+    db->Close();
+}
+
+void clsDaoMent::CreateTableDef(Database& db, const std::string& table) {
+    if (count_ == 0) throw EngineError("テーブル " + table + " の列が準備されていません。");
+    const SqlDialect dialect = db.IsServer() ? SqlDialect::Server : SqlDialect::File;
     std::string sql = "CREATE TABLE " + QuoteIdent(table) + " (";
     std::string keys;
     std::vector<std::string> counters;
@@ -53,33 +77,35 @@ void clsDaoMent::CreateTableDef(const std::string& path, const std::string& tabl
         const sTableDef& d = list_[i];
         if (d.Name.empty()) throw EngineError("テーブル " + table + " の列 " + std::to_string(i) + " に名前がありません。");
         if (i > 1) sql += ", ";
-        sql += ColumnDefinition(table, d.Name, d.Type, d.Size, d.Key == 1);
+        sql += ColumnDefinition(table, d.Name, d.Type, d.Size, d.Key == 1, dialect);
         if (d.Key == 1) keys += (keys.empty() ? "" : ", ") + QuoteIdent(d.Name);
         if (d.Type == jtCounter) counters.push_back(d.Name);
     }
-    if (!keys.empty()) sql += ", CONSTRAINT \"PKey\" PRIMARY KEY (" + keys + ")";
+    // Index names are the server's per schema, a file's per table.
+    if (!keys.empty())
+        sql += ", CONSTRAINT " + QuoteIdent(db.IsServer() ? table + "_PKey" : "PKey") + " PRIMARY KEY (" + keys + ")";
     sql += ")";
-    auto db = Database::Open(path);
-    db->BeginTrans();
     try {
-        db->Prepare(sql)->Step();
-        for (const auto& c : counters) {
+        if (db.IsServer()) {
+            // Texts compare as the files' NOCASE columns with citext under
+            // the byte order "C" (docs/datastore.md).
+            db.Prepare("CREATE EXTENSION IF NOT EXISTS citext")->Step();
+        }
+        db.Prepare(sql)->Step();
+        db.SchemaChanged();
+        for (const auto& c : db.IsServer() ? std::vector<std::string>() : counters) {
             // An added row without a value gets the next number.
             std::string q = QuoteIdent(table), col = QuoteIdent(c);
-            db->Prepare("CREATE TRIGGER " + QuoteIdent(table + "_" + c + "_counter") + " AFTER INSERT ON " + q +
+            db.Prepare("CREATE TRIGGER " + QuoteIdent(table + "_" + c + "_counter") + " AFTER INSERT ON " + q +
                         " WHEN NEW." + col + " IS NULL BEGIN UPDATE " + q + " SET " + col +
                         " = (SELECT IFNULL(MAX(" + col + "), 0) + 1 FROM " + q + ") WHERE rowid = NEW.rowid; END")
                 ->Step();
         }
-        db->CommitTrans();
     } catch (...) {
-        db->Rollback();
-        db->Close();
         list_.clear();
         count_ = 0;
         throw;
     }
-    db->Close();
     list_.clear();
     count_ = 0;
 }
@@ -98,7 +124,16 @@ std::string clsDaoMent::MakeTempName(const std::string& dir) {
     return name;
 }
 
-void clsDaoMent::CompactDatabase(const std::string& path) {
+std::string clsDaoMent::CompactDatabase(const std::string& path) {
+    if (IsServerPath(path)) {
+        // The server keeps its own files: its VACUUM ANALYZE frees the space
+        // of deleted rows for reuse and renews the statistics.
+        auto db = OpenCheckedDataFile(path);
+        CreateSchemaIndexes(*db);
+        db->Vacuum();
+        db->Close();
+        return "サーバーのデータベースでは、Velmo のテーブルに VACUUM ANALYZE を実行しました。";
+    }
     // The engine's journal is written beside the file.
     std::string dir = DirName(path);
     auto db = OpenCheckedDataFile(path);
@@ -108,6 +143,7 @@ void clsDaoMent::CompactDatabase(const std::string& path) {
         throw DataFileError("フォルダ '" + dir + "' に書き込めないため、データファイル '" + path +
                             "' を最適化できません。");
     CreateSchemaIndexes(*db);
-    db->Prepare("VACUUM")->Step();
+    db->Vacuum();
     db->Close();
+    return std::string();
 }

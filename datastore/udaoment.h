@@ -29,14 +29,18 @@ public:
     // Creates the table from the list in the file at path, then discards the
     // list. The primary key index is named "PKey".
     void CreateTableDef(const std::string& path, const std::string& table);
+    // The same in an open database, inside the caller's transaction.
+    void CreateTableDef(Database& db, const std::string& table);
     // Compacts the data file at path in place, under the engine's own locks
     // and atomically through its journal: the file keeps its inode, owner,
     // group and permissions, and a connection that has it open goes on with
     // the same file. Waits for another program's transaction at most
     // kBusyTimeoutMs, then fails with the busy message. A read-only file, a
     // folder that cannot be written and a file that is not a data file of
-    // this program are refused unchanged.
-    void CompactDatabase(const std::string& path);
+    // this program are refused unchanged. On a server (a connection URI) it
+    // runs the server's VACUUM ANALYZE on this program's tables instead and
+    // returns a sentence saying so for the user; "" for a file.
+    std::string CompactDatabase(const std::string& path);
     // A new empty file "TMP" + six random characters + ".mdb" in dir (the
     // current directory when dir is empty); the name is unique as mkstemp
     // makes it, however many earlier files lie there.

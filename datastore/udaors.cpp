@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "jetsql.h"
 #include "notify.h"
@@ -60,7 +61,8 @@ int clsDaoRs::OpenRecordset(const std::string& sql, int maxRecords) {
     std::string run = sql;
     if (!table.empty()) {
         size_t sel = Upper(sql).find("SELECT");
-        run = sql.substr(0, sel + 6) + " " + table + ".rowid AS " + kRowid + "," + sql.substr(sel + 6);
+        run = sql.substr(0, sel + 6) + " " + database_->RowIdColumn(table) + " AS " + kRowid + "," +
+              sql.substr(sel + 6);
     }
     stmt_ = database_->PrepareJet(run);
     sql_ = sql;
@@ -132,7 +134,7 @@ clsDaoRs::Row clsDaoRs::ReadRow() const {
     int n = static_cast<int>(names_.size());
     r.values.reserve(n);
     for (int c = 0; c < n; ++c) r.values.push_back(stmt_->Column(c));
-    if (rowidCol_ >= 0) r.rowid = stmt_->ColumnInt(rowidCol_);
+    if (rowidCol_ >= 0) r.rowid = stmt_->Column(rowidCol_);
     return r;
 }
 
@@ -148,7 +150,8 @@ void clsDaoRs::Buffer(bool fromStart) {
         std::string run = sql_;
         if (!table.empty()) {
             size_t sel = Upper(sql_).find("SELECT");
-            run = sql_.substr(0, sel + 6) + " " + table + ".rowid AS " + kRowid + "," + sql_.substr(sel + 6);
+            run = sql_.substr(0, sel + 6) + " " + database_->RowIdColumn(table) + " AS " + kRowid + "," +
+                  sql_.substr(sel + 6);
         }
         stmt_ = database_->PrepareJet(run);
         fetched_ = 0;
@@ -329,6 +332,35 @@ void clsDaoRs::SetField(const std::string& name, const Variant& value) {
     changes_.emplace_back(c->name, v);
 }
 
+std::string clsDaoRs::ChangedByOthers(const Row& row) {
+    std::string keys;
+    for (const auto& c : database_->Table(table_).columns) {
+        if (!c.key) continue;
+        int col = ColumnIndex(c.name);
+        keys += (keys.empty() ? "" : ", ") + c.name + "=" + (col >= 0 ? row.values[col].AsText() : std::string("?"));
+    }
+    return "テーブル " + table_ + " の行 (" + keys +
+           ") は、読み込んだ後で他のユーザーが変更または削除したため、保存できません。読み込み直してください。";
+}
+
+std::string clsDaoRs::RowStamp() {
+    if (isOpen_ != 1) throw EngineError("レコードセットが開かれていません。");
+    if (!Current()) NoCurrent();
+    unsigned long long h = 14695981039346656037ULL;
+    for (int c = 0; c < static_cast<int>(names_.size()); ++c) {
+        if (c == rowidCol_) continue;
+        Variant v = ReadValue(c);
+        std::string t = (v.GetType() == Variant::Type::Text ? "T" : "V") + v.AsText() + '\x1f';
+        for (unsigned char ch : t) {
+            h ^= ch;
+            h *= 1099511628211ULL;
+        }
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", h);
+    return buf;
+}
+
 int clsDaoRs::EditMode(int op) {
     switch (op) {
         case 0:
@@ -367,7 +399,8 @@ int clsDaoRs::EditMode(int op) {
                     if (!sets.empty()) sets += ",";
                     sets += QuoteIdent(ch.first) + "=?";
                 }
-                sql = "UPDATE " + QuoteIdent(table_) + " SET " + sets + " WHERE rowid=?";
+                sql = "UPDATE " + QuoteIdent(table_) + " SET " + sets + " WHERE " + database_->RowIdMatch() +
+                      database_->RowIdReturning();
             }
             auto st = database_->Prepare(sql, true);
             int k = 1;
@@ -375,9 +408,15 @@ int clsDaoRs::EditMode(int op) {
             Row* row = nullptr;
             if (pending_ == Pending::Edit) {
                 row = &rows_[position_ - base_];
-                st->Bind(k, Variant(row->rowid));
+                st->Bind(k, row->rowid);
             }
-            st->Step();
+            bool returned = st->Step();
+            if (row && !database_->RowIdReturning().empty()) {
+                // The row was deleted or changed in between by another user:
+                // nothing is written over their change.
+                if (!returned) throw EngineError(ChangedByOthers(*row));
+                row->rowid = st->Column(0);
+            }
             if (row) {
                 for (const auto& ch : changes_) {
                     int c = ColumnIndex(ch.first);
@@ -393,8 +432,8 @@ int clsDaoRs::EditMode(int op) {
             if (!Current()) NoCurrent();
             Buffer(false);
             Row& row = rows_[position_ - base_];
-            auto st = database_->Prepare("DELETE FROM " + QuoteIdent(table_) + " WHERE rowid=?", true);
-            st->Bind(1, Variant(row.rowid));
+            auto st = database_->Prepare("DELETE FROM " + QuoteIdent(table_) + " WHERE " + database_->RowIdMatch(), true);
+            st->Bind(1, row.rowid);
             st->Step();
             row.deleted = true;
             pending_ = Pending::None;

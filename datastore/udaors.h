@@ -37,10 +37,15 @@ public:
 
     bool IsOpen() const { return isOpen_ != 0; }
 
+    // A fingerprint of every value of the current row, the same on both
+    // engines: kept when a record is read for editing and compared when it
+    // is saved, so that a change another user made in between is noticed.
+    std::string RowStamp();
+
 private:
     struct Row {
         std::vector<Variant> values;
-        long long rowid = 0;
+        Variant rowid;  // the engine's row identity
         bool deleted = false;
     };
     enum class Pending { None, Add, Edit };
@@ -54,6 +59,7 @@ private:
     void RequireUpdatable() const;
     Variant Coerce(const ColumnInfo& c, const Variant& v) const;
     void Fetch();  // step the statement (lazy mode)
+    std::string ChangedByOthers(const Row& row);
 
     DatabaseHandle database_;
     unsigned char isOpen_ = 0;

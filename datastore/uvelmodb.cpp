@@ -126,10 +126,50 @@ void ReplaceWithNewFile(const std::string& tmp, const std::string& path) {
         throw EngineError("データファイル '" + path + "' を作成できません。(" + std::strerror(errno) + ")");
 }
 
+// Makes the tables in an empty database on a server, in one transaction.
+// A database that already has one of them is refused unchanged: on a shared
+// server nothing is replaced behind its other users' backs. The database must
+// compare texts in the byte order "C", which keeps the folding of keys to
+// ASCII letters as in the files (docs/datastore.md).
+void BuildServerTables(const std::string& uri, const std::vector<SchemaTable>& tables) {
+    auto db = Database::Open(uri);
+    for (const auto& t : tables)
+        if (db->HasTable(t.name))
+            throw EngineError("サーバーのデータベース '" + db->Path() + "' にはすでにテーブル " + t.name +
+                              " があります。新規作成は空のデータベースで行ってください。");
+    {
+        auto st = db->Prepare("SELECT datctype FROM pg_database WHERE datname = current_database()");
+        std::string ctype = st->Step() ? st->ColumnText(0) : "";
+        if (ctype != "C" && ctype != "POSIX")
+            throw EngineError("サーバーのデータベース '" + db->Path() + "' の LC_CTYPE が " + ctype +
+                              " のため、品番を大文字小文字を区別せずに比較できません。LC_CTYPE 'C' で作成した"
+                              "データベースを使ってください。(CREATE DATABASE ... TEMPLATE template0 ENCODING "
+                              "'UTF8' LC_COLLATE 'C' LC_CTYPE 'C')");
+    }
+    clsDaoMent ment;
+    db->BeginTrans();
+    try {
+        for (const auto& t : tables) {
+            ment.TableDefInit(static_cast<int>(t.columns.size()));
+            int i = 1;
+            for (const auto& c : t.columns)
+                ment.TableDefAdd(i++, c.name, c.key ? 1 : 0, c.size, static_cast<unsigned char>(c.type));
+            ment.CreateTableDef(*db, t.name);
+        }
+        CreateSchemaIndexes(*db);
+        db->CommitTrans();
+    } catch (...) {
+        if (db->TransDepth() > 0) db->Rollback();
+        throw;
+    }
+    db->Close();
+}
+
 // Builds a new data file with the tables beside path and moves it into place
 // when it is complete, so a failure never leaves a half-made or missing file.
 // The user hears of the file and folder they chose, not of the temporary file.
 void BuildDataFile(const std::string& path, const std::vector<SchemaTable>& tables) {
+    if (IsServerPath(path)) return BuildServerTables(path, tables);
     std::string dir = DirName(path);
     struct stat st;
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -157,10 +197,14 @@ void BuildDataFile(const std::string& path, const std::vector<SchemaTable>& tabl
 }  // namespace
 
 void CreateSchemaIndexes(Database& db) {
-    db.Prepare("CREATE INDEX IF NOT EXISTS iStructCD2 ON iStruct (CD2)")->Step();
+    if (!db.HasTable("iStruct")) return;
+    db.Prepare("CREATE INDEX IF NOT EXISTS \"iStructCD2\" ON iStruct (CD2)")->Step();
 }
 
 bool HasStructChildIndex(Database& db) {
+    if (db.IsServer())
+        return db.Prepare("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = 'iStructCD2'")
+            ->Step();
     return db.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'iStructCD2'")->Step();
 }
 

@@ -12,6 +12,8 @@ PACKAGES+=(locales)
 PACKAGES+=(desktop-file-utils)
 PACKAGES+=(man-db)
 PACKAGES+=(dpkg-dev)
+# The server engine: the client library, and the server the tests start.
+PACKAGES+=(libpq-dev postgresql postgresql-contrib)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -230,6 +230,7 @@ void TfrmMasItem::Prepare(const QString& code) {
 
     Cancelled = true;
     Code = code;
+    readStamp_.clear();
     pgcMain->setCurrentIndex(0);
     lblTani->clear();
     lblKou->setText(Mode == 1 ? QString::fromUtf8(kUsedMessage) : QString());
@@ -332,6 +333,7 @@ void TfrmMasItem::LoadItem(const QString& code) {
     auto item = clsItemMaster(MainDao()).LoadItem(ToStd(code));
     if (!item) return;
     const sItemForm& f = *item;
+    readStamp_ = f.ReadStamp;
     SetEditText(edtCd, ToQ(f.Cd));
     if (f.KbnIndex >= 0) rgKBN->SetItemIndex(f.KbnIndex);
     SetEditText(edtName, ToQ(f.Name));
@@ -376,6 +378,7 @@ void TfrmMasItem::actCalcTotal() {
 
 sItemForm TfrmMasItem::ReadForm() const {
     sItemForm f;
+    f.ReadStamp = readStamp_;
     f.Cd = ToStd(edtCd->text());
     f.KbnIndex = rgKBN->ItemIndex();
     f.Name = ToStd(edtName->text());

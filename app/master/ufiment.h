@@ -90,6 +90,7 @@ private:
     QList<QComboBox*> Combos() const;
     sItemForm ReadForm() const;
 
+    std::string readStamp_;  // the record as loaded (sItemForm::ReadStamp)
     int Mode = 0;
     bool Cancelled = true;
     QString Code;

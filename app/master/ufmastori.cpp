@@ -109,6 +109,7 @@ void TfrmMasTori::Prepare(const QString& code, int kbn) {
     Cancelled = true;
     Code = code;
     Kbn = kbn;
+    readStamp_.clear();
     pgcMain->setCurrentIndex(0);
     lblKou->setText(Mode == 1 ? QStringLiteral("この取引先は品目マスタに使用されています") : QString());
     for (QLineEdit* e : Edits()) ClearEdit(e);
@@ -123,6 +124,7 @@ void TfrmMasTori::LoadTori(const QString& code, int kbn) {
     auto tori = clsPartnerMaster(MainDao()).LoadTori(ToStd(code), kbn);
     if (!tori) return;
     const sToriForm& f = *tori;
+    readStamp_ = f.ReadStamp;
     SetEditText(edtCd, ToQ(f.Cd));
     rgKBN->SetItemIndex(f.KbnIndex);
     SetEditText(edtName, ToQ(f.Name));
@@ -146,6 +148,7 @@ void TfrmMasTori::LoadTori(const QString& code, int kbn) {
 
 int TfrmMasTori::SaveTori() {
     sToriForm f;
+    f.ReadStamp = readStamp_;
     f.Cd = ToStd(edtCd->text());
     f.KbnIndex = rgKBN->ItemIndex();
     f.Name = ToStd(edtName->text());

@@ -58,6 +58,7 @@ public:
 private:
     QList<QLineEdit*> Edits() const;
 
+    std::string readStamp_;  // the record as loaded (sToriForm::ReadStamp)
     int Mode = 0;
     bool Cancelled = true;
     QString Code;

@@ -31,6 +31,7 @@
 #include "uftori.h"
 #include "ufversion.h"
 #include "winutil.h"
+#include "ufconnect.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ QAction* TfrmItem::MakeAction(const QString& caption, int image, bool enabled, v
 void TfrmItem::BuildActions() {
     FileNewAct = MakeAction(Q("新規作成(&N)"), 12, true, &TfrmItem::FileNewActExecute);
     FileOpenAct = MakeAction(Q("ﾌｧｲﾙを開く(&O)"), 6, true, &TfrmItem::FileOpenActExecute);
+    FileConnectAct = MakeAction(Q("ｻｰﾊﾞｰに接続(&V)..."), -1, true, &TfrmItem::FileConnectActExecute);
     FileSaveAct = MakeAction(Q("名前をつけて保存(&S)"), 5, true, &TfrmItem::FileSaveActExecute);
     FileCompactAct = MakeAction(Q("MDBﾌｧｲﾙ最適化(&C)"), -1, true, &TfrmItem::FileCompactActExecute);
     PrintAct = MakeAction(Q("印刷(&P)"), 3, true, &TfrmItem::PrintActExecute);
@@ -125,7 +127,7 @@ void TfrmItem::BuildActions() {
 void TfrmItem::BuildMenus() {
     QMenuBar* bar = menuBar();
     QMenu* file = bar->addMenu(Q("ﾌｧｲﾙ(&F)"));
-    file->addActions({FileNewAct, FileOpenAct, FileSaveAct});
+    file->addActions({FileNewAct, FileOpenAct, FileConnectAct, FileSaveAct});
     file->addSeparator();
     file->addAction(FileCompactAct);
     file->addSeparator();
@@ -418,7 +420,16 @@ void TfrmItem::FileNewActExecute() {
 void TfrmItem::FileOpenActExecute() {
     QString name = Platform().OpenFileName(DataFileDialog("ﾌｧｲﾙを開く", false));
     if (name.isEmpty()) return;
-    std::string n = ToStd(name);
+    OpenNamed(ToStd(name));
+}
+
+void TfrmItem::FileConnectActExecute() {
+    TfrmConnect dialog(this);
+    if (Platform().ShowModal(&dialog) != QDialog::Accepted) return;
+    OpenNamed(dialog.Uri());
+}
+
+void TfrmItem::OpenNamed(const std::string& n) {
     bool hadFile = !Dao->GetPath().empty();
     switch (OpenDataFile(*Dao, n)) {
         case OpenResult::Opened:
@@ -456,15 +467,16 @@ void TfrmItem::FileCompactActExecute() {
         return;
     }
     if (!Platform().Question(Q(kMsgCompactQuestion))) return;
+    std::string note;
     {
         WaitCursor wait;
-        CompactDataFile(*Dao);
+        note = CompactDataFile(*Dao);
     }
     if (Dao->GetPath().empty()) {
         FileLost();
         return;
     }
-    Platform().Info(Q(kMsgCompactDone));
+    Platform().Info(note.empty() ? Q(kMsgCompactDone) : ToQ(std::string(kMsgCompactDone) + "\n" + note));
 }
 
 // ---------------------------------------------------------------------------

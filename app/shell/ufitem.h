@@ -54,6 +54,7 @@ public:
     // Actions (actItemList).
     QAction* FileNewAct = nullptr;
     QAction* FileOpenAct = nullptr;
+    QAction* FileConnectAct = nullptr;
     QAction* FileSaveAct = nullptr;
     QAction* FileCompactAct = nullptr;
     QAction* PrintAct = nullptr;
@@ -102,6 +103,9 @@ private:
     // Action handlers.
     void FileNewActExecute();
     void FileOpenActExecute();
+    // ｻｰﾊﾞｰに接続...: a database on a server, opened as a data file is.
+    void FileConnectActExecute();
+    void OpenNamed(const std::string& name);
     void FileSaveActExecute();
     void FileCompactActExecute();
     void PrintActExecute();

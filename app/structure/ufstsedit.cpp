@@ -152,6 +152,7 @@ void TfrmStrEdit::LoadLine(const QString& parent, const QString& child) {
     clsDaoRs rs(MainDao().GetDatabase());
     rs.OpenRecordset("SELECT * FROM iStruct WHERE CD1 = '" + SqlEsc(ToStd(parent)) + "' AND CD2 = '" +
                      SqlEsc(ToStd(child)) + "'");
+    lineStamp_ = rs.IsEOF() ? std::string() : rs.RowStamp();
     if (!rs.IsEOF()) {
         edtCd->setText(ToQ(rs.Text("CD2")));
         numInzu->setText(QString::number(rs.Int("INZU")));
@@ -228,6 +229,15 @@ void TfrmStrEdit::SaveLine() {
     auto rs = std::make_unique<clsDaoRs>(MainDao().GetDatabase());
     rs->OpenRecordset("SELECT * FROM iStruct WHERE CD1 = '" + SqlEsc(parent) + "' AND CD2 = '" +
                       SqlEsc(ToStd(ChildCode)) + "'");
+    // A line another user changed or removed since it was loaded is not
+    // written over; the dialog stays open.
+    if (!ChildCode.isEmpty() && (rs->IsEOF() ? std::string() : rs->RowStamp()) != lineStamp_) {
+        rs->Close();
+        Platform().Info(ToQ("構成 (親 " + parent + " → 子 " + ToStd(ChildCode) +
+                            ") は、読み込んだ後で他のユーザーが変更または削除しました。保存していません。"
+                            "画面を閉じて、読み込み直してから入力してください。"));
+        return;
+    }
     rs->EditMode(rs->IsEOF() ? 0 : 1);
     rs->SetField("CD1", parent);
     rs->SetField("CD2", code);

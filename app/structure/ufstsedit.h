@@ -57,4 +57,5 @@ private:
     QString ParentCode;
     QString ChildCode;
     int ParentKbn = 0;
+    std::string lineStamp_;  // the edited line as loaded (clsDaoRs::RowStamp); "" for none
 };

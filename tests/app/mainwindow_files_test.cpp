@@ -4,6 +4,9 @@
 
 #include "fileutil.h"
 #include "mainwindow_fixture.h"
+#include "serverdb.h"
+#include "udaoment.h"
+#include "ufconnect.h"
 #include "ufmsg.h"
 #include "unprivileged.h"
 
@@ -230,4 +233,45 @@ TEST_F(FileCommandsTest, ReadOnlyDataFile) {
     EXPECT_TRUE(Infos()[0].contains("読み取り専用"));
     Search();
     EXPECT_EQ(List()->Count(), 2) << "the file was not replaced";
+}
+
+// ｻｰﾊﾞｰに接続...: the fields name a database on the server, which then is
+// open as a data file would be; a cancelled or incomplete dialog changes
+// nothing.
+TEST_F(FileCommandsTest, ConnectOpensADatabaseOnAServer) {
+    ServerDatabase server;
+    std::string uri = server.Create();
+    if (uri.empty()) return;
+    CreateSchema(uri, 0);
+    {
+        clsDao dao;
+        ASSERT_EQ(dao.OpenDatabase(uri), 0);
+        ASSERT_EQ(dao.Execute("INSERT INTO MasItem (CD, KBN, NAME) VALUES ('S-1', 0, 'on the server')"), 0);
+    }
+    std::string admin = std::getenv("VELMO_TEST_PG_URI");
+    size_t h = admin.find("host=");
+    std::string host = admin.substr(h + 5, admin.find('&', h) - h - 5);
+
+    fake.modal.push_back([](QWidget* w) { return static_cast<TfrmConnect*>(w)->result(); });  // cancelled
+    fake.modal.push_back([&](QWidget* w) {
+        auto* d = static_cast<TfrmConnect*>(w);
+        EXPECT_EQ(d->windowTitle(), "ｻｰﾊﾞｰに接続");
+        d->edtHost->setText(QString::fromStdString(host));
+        d->actOk->trigger();  // no database named: refused, the dialog stays
+        EXPECT_NE(d->result(), QDialog::Accepted);
+        d->edtDatabase->setText(QString::fromStdString(server.Name()));
+        d->edtUser->setText("postgres");
+        d->actOk->trigger();
+        return d->result();
+    });
+    frmItem->FileConnectAct->trigger();
+    EXPECT_EQ(OpenPath(), data);
+    frmItem->FileConnectAct->trigger();
+    EXPECT_EQ(Infos(), QStringList{"ﾃﾞｰﾀﾍﾞｰｽ名を入力してください。"});
+    std::string expected = ServerUri(host, "", server.Name(), "postgres");
+    EXPECT_EQ(OpenPath(), expected);
+    EXPECT_EQ(Caption(), CaptionOf(expected));
+    Search();
+    EXPECT_EQ(List()->Count(), 1);
+    frmItem->Dao->Close();  // before the database is dropped
 }

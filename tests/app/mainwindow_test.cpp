@@ -164,7 +164,8 @@ TEST_F(MainWindowTest, MenusAndToolBarFollowTheDesign) {
         return out;
     };
     EXPECT_EQ(names(frmItem->menuBar()->actions()[0]->menu()->actions()),
-              (QStringList{"新規作成(&N)", "ﾌｧｲﾙを開く(&O)", "名前をつけて保存(&S)", "-", "MDBﾌｧｲﾙ最適化(&C)", "-",
+              (QStringList{"新規作成(&N)", "ﾌｧｲﾙを開く(&O)", "ｻｰﾊﾞｰに接続(&V)...", "名前をつけて保存(&S)", "-",
+                           "MDBﾌｧｲﾙ最適化(&C)", "-",
                            "印刷(&P)", "-", "終了(&X)"}));
     EXPECT_EQ(names(frmItem->mnuListView->actions()),
               (QStringList{"ｱｲﾃﾑ追加(&A)", "ｱｲﾃﾑｺﾋﾟｰ追加(&C)", "ｱｲﾃﾑ編集(&E)", "ｱｲﾃﾑ削除(&D)", "-", "構成表(&P)"}));

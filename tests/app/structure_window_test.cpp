@@ -355,6 +355,28 @@ TEST_F(StructureWindow, EditALineFromTheList) {
     EXPECT_EQ(Tree(frmParts->treeSt), "B1\n U2\n U1\n");  // the edited line now comes last
 }
 
+TEST_F(StructureWindow, AnEditOfALineAnotherUserChangedIsRefused) {
+    Open({"B1"});
+    frmParts->lvMain->SelectRow(Row(frmParts->lvMain, "U1"));
+    fake.modal.push_back([&](QWidget* w) {
+        auto* d = static_cast<TfrmStrEdit*>(w);
+        clsDao other;  // another program, between loading and saving
+        EXPECT_EQ(other.OpenDatabase(path), 0);
+        EXPECT_EQ(other.Execute("UPDATE iStruct SET INZU = 9 WHERE CD1 = 'B1' AND CD2 = 'U1'"), 0);
+        other.Close();
+        d->numInzu->setText("4");
+        d->actOk->trigger();
+        EXPECT_TRUE(d->IsCancelled()) << "the dialog ended as if saved";
+        d->reject();
+        return 0;
+    });
+    frmParts->actTreeEdit->trigger();
+    ASSERT_EQ(fake.Texts("info").size(), 1);
+    EXPECT_TRUE(fake.Texts("info")[0].startsWith("構成 (親 B1 → 子 U1) は、読み込んだ後で他のユーザーが変更"))
+        << fake.Texts("info")[0].toStdString();
+    EXPECT_EQ(FileLines()[1].substr(0, 8), "B1>U1*9:");
+}
+
 TEST_F(StructureWindow, RemoveALineFromTheTree) {
     Open({"S1", "B1"});
     frmParts->treeSt->setCurrentItem(Node(frmParts->treeSt, "U1"));

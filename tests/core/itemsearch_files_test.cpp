@@ -211,4 +211,6 @@ TEST_F(DataFileMoves, MissingAndCaption) {
     EXPECT_TRUE(DataFileMissing(dao));
     EXPECT_EQ(DataFileCaption(p), "構成表管理ﾌﾟﾛｸﾞﾗﾑ [" + p + "]");
     EXPECT_EQ(DataFileCaption(""), "構成表管理ﾌﾟﾛｸﾞﾗﾑ []");
+    // A server's URI without its password.
+    EXPECT_EQ(DataFileCaption("postgresql://ann:pw@db/velmo"), "構成表管理ﾌﾟﾛｸﾞﾗﾑ [postgresql://ann@db/velmo]");
 }

@@ -11,9 +11,10 @@
 #include "fileutil.h"
 #include "jetsql.h"
 
-using Schema = DataFileTest;
+using Schema = EngineTest;
+VELMO_BOTH_ENGINES(Schema);
 
-TEST_F(Schema, FiveTablesWithTheirColumnsInOrder) {
+TEST_P(Schema, FiveTablesWithTheirColumnsInOrder) {
     auto db = dao.GetDatabase();
     EXPECT_EQ(db->TableNames(), (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply"}));
     for (const auto& t : VelmoSchema()) {
@@ -33,7 +34,7 @@ TEST_F(Schema, FiveTablesWithTheirColumnsInOrder) {
     EXPECT_EQ(db->Table("Supply").columns.size(), 12u);
 }
 
-TEST_F(Schema, TheFileRefusesValuesBeyondItsLimits) {
+TEST_P(Schema, TheFileRefusesValuesBeyondItsLimits) {
     Exec("INSERT INTO MasItem (CD) VALUES ('K1')");
     Exec("INSERT INTO iStruct (CD1, CD2) VALUES ('P', 'C')");
     struct {
@@ -61,7 +62,7 @@ TEST_F(Schema, TheFileRefusesValuesBeyondItsLimits) {
     Exec("INSERT INTO OrderPlan (OYM, CD, [ORDER]) VALUES ('202601', 'K1', 32767)");
 }
 
-TEST_F(Schema, RecordsetWritesAreRefusedWithTableAndColumn) {
+TEST_P(Schema, RecordsetWritesAreRefusedWithTableAndColumn) {
     clsDaoRs rs(dao.GetDatabase());
     rs.OpenRecordset("SELECT * FROM MasItem WHERE CD = 'R1'", 0);
     rs.EditMode(0);

@@ -5,10 +5,13 @@
 #include "jetsql.h"
 #include "ucommon.h"
 
-class Statements : public DataFileTest {
+template <class Base>
+class WithRows : public Base {
 protected:
     void SetUp() override {
-        DataFileTest::SetUp();
+        Base::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure()) return;
+        auto Exec = [this](const std::string& sql) { this->Exec(sql); };
         Exec("INSERT INTO MasItem (CD, KBN, NAME, TEHAIKBN, TEHAICD, TANKA) VALUES ('AB01', 2, '本体A', 1, 'S1', 10)");
         Exec("INSERT INTO MasItem (CD, KBN, NAME, TEHAIKBN, TEHAICD, TANKA) VALUES ('ab02', 1, 'ユニットB', 2, 'G1', 5)");
         Exec("INSERT INTO MasItem (CD, KBN, NAME, TEHAIKBN, TEHAICD) VALUES ('AC03', 0, '部品C', 1, 'S9')");
@@ -24,8 +27,10 @@ protected:
         Exec("INSERT INTO Supply (OYM, CD, NEED, ZAIKO, SUPPLY) VALUES ('202612', 'AC03', 210, 10, 200)");
     }
 };
+using Statements = WithRows<EngineTest>;
+VELMO_BOTH_ENGINES(Statements);
 
-TEST_F(Statements, SelectForms) {
+TEST_P(Statements, SelectForms) {
     struct Case {
         const char* sql;
         std::vector<std::string> cols;
@@ -72,7 +77,20 @@ TEST_F(Statements, SelectForms) {
     EXPECT_TRUE(notes.errors.empty()) << LastError();
 }
 
-TEST_F(Statements, DeleteAndQuoteHelper) {
+// Keys sort as the file sorts them: byte order of UTF-8 with ASCII letters
+// folded to lower case, so '_' (between 'Z' and 'a') sorts before letters.
+TEST_P(Statements, KeysSortAndCompareAsInTheFile) {
+    for (const char* cd : {"a_1", "AZ", "ab", "A_0", "Ａ1", "ａ1"}) Exec(std::string("INSERT INTO iStruct (CD1, CD2) VALUES ('S', '") + cd + "')");
+    EXPECT_EQ(Rows("SELECT CD2 FROM iStruct WHERE CD1 = 's' ORDER BY CD2", {"CD2"}),
+              (std::vector<std::string>{"A_0", "a_1", "ab", "AZ", "Ａ1", "ａ1"}));
+    // Full-width letters are not ASCII: they keep their case.
+    EXPECT_EQ(Rows("SELECT CD2 FROM iStruct WHERE CD2 = 'ａ1' OR CD2 = 'az'", {"CD2"}),
+              (std::vector<std::string>{"AZ", "ａ1"}));
+    EXPECT_EQ(Rows("SELECT CD2 FROM iStruct WHERE CD2 > 'a_5' AND CD1 = 'S' ORDER BY CD2", {"CD2"}),
+              (std::vector<std::string>{"ab", "AZ", "Ａ1", "ａ1"}));
+}
+
+TEST_P(Statements, DeleteAndQuoteHelper) {
     // Codes spliced into the statement through SqlEsc: each deletes its own
     // row and nothing else, whatever quotes it holds.
     auto del = [&](const std::string& table, const std::string& code) {
@@ -88,16 +106,28 @@ TEST_F(Statements, DeleteAndQuoteHelper) {
     EXPECT_TRUE(notes.errors.empty()) << LastError();
 }
 
-TEST_F(Statements, PrefixSearchUsesTheKeyIndex) {
-    auto t = TranslateJetSql("SELECT * FROM MasItem WHERE KBN IN (2,1,0,3) AND CD LIKE 'AB*' ORDER BY CD", false);
-    auto st = dao.GetDatabase()->Prepare("EXPLAIN QUERY PLAN " + t.sql);
+TEST_P(Statements, PrefixSearchUsesTheKeyIndex) {
+    const char* search = "SELECT * FROM MasItem WHERE KBN IN (2,1,0,3) AND CD LIKE 'AB*' ORDER BY CD";
+    auto db = dao.GetDatabase();
     std::string plan;
-    while (st->Step()) plan += st->ColumnText(3) + "\n";
-    EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << plan;
-    EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
+    if (GetParam() == Engine::File) {
+        auto t = TranslateJetSql(search, false);
+        auto st = db->Prepare("EXPLAIN QUERY PLAN " + t.sql);
+        while (st->Step()) plan += st->ColumnText(3) + "\n";
+        EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
+    } else {
+        // The table is tiny: the planner must be told that a scan is dear to
+        // show whether the key index can answer the search at all.
+        db->Prepare("SET enable_seqscan = off")->Step();
+        auto st = db->PrepareJet(std::string("EXPLAIN ") + search);
+        while (st->Step()) plan += st->ColumnText(0) + "\n";
+        EXPECT_NE(plan.find("Index"), std::string::npos) << plan;
+        EXPECT_NE(plan.find("MasItem_PKey"), std::string::npos) << plan;
+    }
 }
 
-TEST_F(Statements, ConversionStatementsRebuildStructureColumns) {
+TEST_P(Statements, ConversionStatementsRebuildStructureColumns) {
     const char* steps[] = {
         "alter table iStruct add buf double", "update iStruct set buf = INZU",  "alter table iStruct drop INZU",
         "alter table iStruct add INZU double", "update iStruct set INZU = buf", "alter table iStruct drop buf",

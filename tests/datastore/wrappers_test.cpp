@@ -3,9 +3,10 @@
 
 #include "dbfixture.h"
 
-using Wrappers = DataFileTest;
+using Wrappers = EngineTest;
+VELMO_BOTH_ENGINES(Wrappers);
 
-TEST_F(Wrappers, NullReadsFollowTheDeclaredType) {
+TEST_P(Wrappers, NullReadsFollowTheDeclaredType) {
     Exec("INSERT INTO MasItem (CD) VALUES ('N1')");
     clsDaoRs rs(dao.GetDatabase());
     ASSERT_EQ(rs.OpenRecordset("SELECT * FROM MasItem WHERE CD = 'N1'", 0), 0);
@@ -28,7 +29,7 @@ TEST_F(Wrappers, NullReadsFollowTheDeclaredType) {
     rs.Close();
 }
 
-TEST_F(Wrappers, EmptyResultIsAtEofAtOnce) {
+TEST_P(Wrappers, EmptyResultIsAtEofAtOnce) {
     clsDaoRs rs(dao.GetDatabase());
     rs.OpenRecordset("SELECT * FROM MasItem", 0);
     EXPECT_TRUE(rs.IsEOF());
@@ -36,7 +37,7 @@ TEST_F(Wrappers, EmptyResultIsAtEofAtOnce) {
     EXPECT_EQ(rs.Close(), 0);
 }
 
-TEST_F(Wrappers, SecondOpenIsRefusedAndFirstStaysReadable) {
+TEST_P(Wrappers, SecondOpenIsRefusedAndFirstStaysReadable) {
     Exec("INSERT INTO MasItem (CD, NAME) VALUES ('X1', 'first')");
     clsDaoRs rs(dao.GetDatabase());
     ASSERT_EQ(rs.OpenRecordset("SELECT * FROM MasItem", 0), 0);
@@ -48,7 +49,7 @@ TEST_F(Wrappers, SecondOpenIsRefusedAndFirstStaysReadable) {
     EXPECT_EQ(rs.Close(), 0);  // closing a closed recordset does nothing
 }
 
-TEST_F(Wrappers, AddEditDeleteInStatementOrder) {
+TEST_P(Wrappers, AddEditDeleteInStatementOrder) {
     clsDaoRs rs(dao.GetDatabase());
     for (const char* cd : {"C3", "C1", "C2"}) {
         rs.OpenRecordset(std::string("SELECT * FROM MasItem WHERE CD = '") + cd + "'", 0);
@@ -79,7 +80,7 @@ TEST_F(Wrappers, AddEditDeleteInStatementOrder) {
               (std::vector<std::string>{"C1Z|12.5", "C3Z|12.5"}));
 }
 
-TEST_F(Wrappers, MovesBackAndToTheEnds) {
+TEST_P(Wrappers, MovesBackAndToTheEnds) {
     for (const char* cd : {"M1", "M2", "M3"}) Exec(std::string("INSERT INTO MasItem (CD) VALUES ('") + cd + "')");
     clsDaoRs rs(dao.GetDatabase());
     rs.OpenRecordset("SELECT * FROM MasItem ORDER BY CD", 0);
@@ -97,7 +98,7 @@ TEST_F(Wrappers, MovesBackAndToTheEnds) {
     rs.Close();
 }
 
-TEST_F(Wrappers, JoinsAreReadOnlyAndUpdateNeedsAddOrEdit) {
+TEST_P(Wrappers, JoinsAreReadOnlyAndUpdateNeedsAddOrEdit) {
     Exec("INSERT INTO MasItem (CD) VALUES ('J1')");
     Exec("INSERT INTO iStruct VALUES ('J1', 'J2', 1, 1, 1)");
     clsDaoRs rs(dao.GetDatabase());
@@ -111,7 +112,7 @@ TEST_F(Wrappers, JoinsAreReadOnlyAndUpdateNeedsAddOrEdit) {
     rs.Close();
 }
 
-TEST_F(Wrappers, TransactionsCommitAndRollBack) {
+TEST_P(Wrappers, TransactionsCommitAndRollBack) {
     ASSERT_EQ(dao.BeginTrans(), 0);
     Exec("INSERT INTO MasItem (CD) VALUES ('T1')");
     ASSERT_EQ(dao.EndTrans(0), 0);
@@ -123,7 +124,16 @@ TEST_F(Wrappers, TransactionsCommitAndRollBack) {
     EXPECT_EQ(notes.errors.size(), 1u);
 }
 
-TEST_F(Wrappers, ConnectionReportsAndReturnsOne) {
+TEST_P(Wrappers, ARefusedStatementInATransactionUndoesOnlyItself) {
+    ASSERT_EQ(dao.BeginTrans(), 0);
+    Exec("INSERT INTO MasItem (CD) VALUES ('U1')");
+    EXPECT_EQ(dao.Execute("INSERT INTO MasItem (CD) VALUES ('u1')"), 1);
+    Exec("INSERT INTO MasItem (CD) VALUES ('U2')");
+    ASSERT_EQ(dao.EndTrans(1), 0);
+    EXPECT_EQ(Rows("SELECT * FROM MasItem ORDER BY CD", {"CD"}), (std::vector<std::string>{"U1", "U2"}));
+}
+
+TEST_P(Wrappers, ConnectionReportsAndReturnsOne) {
     EXPECT_EQ(dao.Execute("SELEC nonsense"), 1);
     ASSERT_EQ(notes.errors.size(), 1u);
     EXPECT_EQ(notes.errors[0].rfind("EngineError: ", 0), 0u);
@@ -138,7 +148,7 @@ TEST_F(Wrappers, ConnectionReportsAndReturnsOne) {
     EXPECT_EQ(notes.errors.size(), before + 1);
 }
 
-TEST_F(Wrappers, FailedOpenKeepsThePath) {
+TEST_P(Wrappers, FailedOpenKeepsThePath) {
     WriteText(dir.File("text.mdb"), "this is not a data file\n");
     EXPECT_EQ(dao.OpenDatabase(dir.File("text.mdb")), 1);
     EXPECT_EQ(dao.GetPath(), path);

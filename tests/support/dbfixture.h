@@ -1,10 +1,11 @@
-// A data file with the full layout in a temporary folder, and a notifier
-// that records what the data store reports.
+// A data file with the full layout in a temporary folder (or a database on
+// the test server), and a notifier that records what the data store reports.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "notify.h"
+#include "serverdb.h"
 #include "testutil.h"
 #include "udao.h"
 #include "udaoment.h"
@@ -20,10 +21,23 @@ struct RecordedNotes {
     ~RecordedNotes() { SetDataStoreNotifier({}); }
 };
 
+// The two engines under the one data-store interface.
+enum class Engine { File, Server };
+inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
+    return info.param == Engine::File ? "File" : "Server";
+}
+inline void PrintTo(Engine e, std::ostream* os) { *os << (e == Engine::File ? "File" : "Server"); }
+
 class DataFileTest : public ::testing::Test {
 protected:
+    virtual Engine engine() const { return Engine::File; }
     void SetUp() override {
-        path = dir.File("data.mdb");
+        if (engine() == Engine::Server) {
+            path = server.Create();
+            if (path.empty()) return;  // skipped or failed: no server
+        } else {
+            path = dir.File("data.mdb");
+        }
         CreateSchema(path, 0);
         ASSERT_EQ(dao.OpenDatabase(path), 0);
     }
@@ -46,7 +60,17 @@ protected:
     }
 
     TempDir dir;
+    ServerDatabase server;
     RecordedNotes notes;
     std::string path;
     clsDao dao;
 };
+
+// The same cases on a data file and on a server database.
+class EngineTest : public DataFileTest, public ::testing::WithParamInterface<Engine> {
+protected:
+    Engine engine() const override { return GetParam(); }
+};
+
+#define VELMO_BOTH_ENGINES(suite) \
+    INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::Values(Engine::File, Engine::Server), EngineName)

@@ -1,0 +1,152 @@
+#include "copy.h"
+
+#include <charconv>
+#include <cmath>
+#include <unistd.h>
+
+#include "engine.h"
+#include "jetsql.h"
+#include "udao.h"
+#include "udaoment.h"
+
+namespace {
+
+// Adds one value to an FNV-1a hash, tagged by its kind so that 1, 1.0, "1"
+// and null differ, and whole doubles equal to an integer column's value as
+// read on either engine hash alike (both engines read numbers by the
+// column's type).
+void Hash(std::uint64_t& h, const Variant& v) {
+    std::string t;
+    switch (v.GetType()) {
+        case Variant::Type::Null: t = "N"; break;
+        case Variant::Type::Bool:
+        case Variant::Type::Int: t = "I" + std::to_string(v.AsInt()); break;
+        case Variant::Type::Double: {
+            char buf[64];
+            auto r = std::to_chars(buf, buf + sizeof buf, v.AsDouble());
+            t = "D" + std::string(buf, r.ptr);
+            break;
+        }
+        case Variant::Type::Text: t = "T" + v.AsText(); break;
+    }
+    t.push_back('\x1f');
+    for (unsigned char c : t) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+}
+
+// The columns of a table of the layout, quoted, and its key order.
+std::string Columns(const SchemaTable& t) {
+    std::string cols;
+    for (const auto& c : t.columns) cols += (cols.empty() ? "" : ", ") + QuoteIdent(c.name);
+    return cols;
+}
+
+std::string KeyOrder(const SchemaTable& t) {
+    std::string keys;
+    for (const auto& c : t.columns)
+        if (c.key) keys += (keys.empty() ? "" : ", ") + QuoteIdent(c.name);
+    return keys;
+}
+
+std::unique_ptr<Statement> SelectAll(Database& db, const SchemaTable& t) {
+    return db.Prepare("SELECT " + Columns(t) + " FROM " + QuoteIdent(t.name) + " ORDER BY " + KeyOrder(t));
+}
+
+TableCopy Sum(Database& db, const SchemaTable& t) {
+    TableCopy s{t.name, 0, 14695981039346656037ULL};
+    auto st = SelectAll(db, t);
+    int n = st->ColumnCount();
+    while (st->Step()) {
+        ++s.rows;
+        for (int i = 0; i < n; ++i) Hash(s.checksum, st->Column(i));
+    }
+    return s;
+}
+
+std::vector<TableCopy> SumAll(Database& db) {
+    std::vector<TableCopy> out;
+    for (const auto& t : VelmoSchema()) out.push_back(Sum(db, t));
+    return out;
+}
+
+}  // namespace
+
+std::vector<TableCopy> SumDataStore(const std::string& path) {
+    auto db = OpenCheckedDataFile(path, true);
+    if (DataFileVersion(*db) != 2) throw EngineError("'" + db->Path() + "' は旧形式のデータファイルです。");
+    return SumAll(*db);
+}
+
+std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target) {
+    auto src = OpenCheckedDataFile(source, true);
+    if (DataFileVersion(*src) != 2)
+        throw EngineError("コピー元 '" + src->Path() +
+                          "' は旧形式のデータファイルです。先に変換 (convert) してください。");
+    if (DisplayPath(source) == DisplayPath(target))
+        throw EngineError("コピー元とコピー先が同じです。(" + src->Path() + ")");
+
+    // A target with data is never written over: it must be new or empty.
+    bool made = false;
+    if (!DataStoreExists(target)) {
+        CreateSchema(target, 0);
+        made = true;
+    }
+    auto dst = OpenCheckedDataFile(target);
+    auto undo = [&] {
+        // A target made for the copy goes again; an empty one stays empty.
+        if (!made) return;
+        if (dst->IsServer()) {
+            dst->BeginTrans();
+            for (const auto& t : VelmoSchema()) dst->Prepare("DROP TABLE IF EXISTS " + QuoteIdent(t.name))->Step();
+            dst->CommitTrans();
+            dst->Close();
+        } else {
+            dst->Close();
+            unlink(target.c_str());
+        }
+    };
+    try {
+        if (DataFileVersion(*dst) != 2)
+            throw EngineError("コピー先 '" + dst->Path() + "' は旧形式のデータファイルです。");
+        for (const auto& t : VelmoSchema()) {
+            auto count = dst->Prepare("SELECT count(*) FROM " + QuoteIdent(t.name));
+            if (count->Step() && count->Column(0).AsInt() != 0)
+                throw EngineError("コピー先 '" + dst->Path() + "' のテーブル " + t.name +
+                                  " にデータがあります。コピー先は新しいか空のデータにしてください。");
+        }
+        dst->BeginTrans();
+        for (const auto& t : VelmoSchema()) {
+            std::string params;
+            for (size_t i = 0; i < t.columns.size(); ++i) params += i ? ", ?" : "?";
+            auto put = dst->Prepare("INSERT INTO " + QuoteIdent(t.name) + " (" + Columns(t) + ") VALUES (" + params +
+                                    ")",
+                                    true);
+            auto get = SelectAll(*src, t);
+            int n = get->ColumnCount();
+            while (get->Step()) {
+                put->Reset();
+                for (int i = 0; i < n; ++i) put->Bind(i + 1, get->Column(i));
+                put->Step();
+            }
+        }
+        // Read back inside the transaction: what would be committed.
+        std::vector<TableCopy> from = SumAll(*src), to = SumAll(*dst);
+        for (size_t i = 0; i < from.size(); ++i)
+            if (from[i].rows != to[i].rows || from[i].checksum != to[i].checksum)
+                throw EngineError("テーブル " + from[i].table + " のコピーが一致しません。(コピー元 " +
+                                  std::to_string(from[i].rows) + " 行、コピー先 " + std::to_string(to[i].rows) +
+                                  " 行) コピー先には何も書き込んでいません。");
+        dst->CommitTrans();
+        dst->Close();
+        return from;
+    } catch (...) {
+        if (dst->IsOpen() && dst->TransDepth() > 0) dst->Rollback();
+        try {
+            undo();
+        } catch (...) {
+        }
+        throw;
+    }
+}

@@ -1,0 +1,451 @@
+#include "pgengine.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "jetsql.h"
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Field(const PGresult* r, int code) {
+    const char* v = PQresultErrorField(r, code);
+    return v ? v : "";
+}
+
+// Type OIDs of the built-in types read as numbers.
+enum : Oid { kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700 };
+
+bool ParseDouble(const std::string& t, double* d) {
+    const char* b = t.data();
+    const char* e = b + t.size();
+    while (b < e && (*b == ' ' || *b == '\t')) ++b;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\t')) --e;
+    if (b < e && *b == '+') ++b;
+    auto r = std::from_chars(b, e, *d);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+// The engine type of a column from its named check ("<table>.<column>:<kind>")
+// or, for a table this program did not make, from the server's type.
+int TypeFromServer(const std::string& checkKind, const std::string& serverType, bool identity, int* size) {
+    *size = 0;
+    if (checkKind.rfind("text:", 0) == 0) {
+        *size = std::atoi(checkKind.c_str() + 5);
+        return jtText;
+    }
+    if (checkKind == "short") return jtShort;
+    if (checkKind == "long") return identity ? jtCounter : jtLong;
+    if (checkKind == "double") return jtDouble;
+    if (checkKind == "boolean") return jtBoolean;
+    if (serverType == "smallint") return jtShort;
+    if (serverType == "integer" || serverType == "bigint") return identity ? jtCounter : jtLong;
+    if (serverType == "double precision" || serverType == "real" || serverType == "numeric") return jtDouble;
+    if (serverType == "boolean") return jtBoolean;
+    if (serverType == "citext" || serverType == "text") return jtMemo;
+    if (serverType.rfind("character", 0) == 0) {
+        size_t open = serverType.find('(');
+        *size = open == std::string::npos ? 255 : std::atoi(serverType.c_str() + open + 1);
+        return jtText;
+    }
+    return 0;
+}
+
+// The URI without "user:password@"'s password and without a password=
+// parameter.
+std::string WithoutPassword(const std::string& uri) {
+    std::string out = uri;
+    size_t scheme = out.find("://");
+    if (scheme != std::string::npos) {
+        size_t start = scheme + 3;
+        size_t end = out.find_first_of("/?", start);
+        if (end == std::string::npos) end = out.size();
+        size_t at = out.rfind('@', end);
+        if (at != std::string::npos && at >= start) {
+            size_t colon = out.find(':', start);
+            if (colon != std::string::npos && colon < at) out.erase(colon, at - colon);
+        }
+    }
+    size_t q = out.find('?');
+    if (q != std::string::npos) {
+        std::string query = out.substr(q + 1), kept;
+        size_t pos = 0;
+        while (pos <= query.size()) {
+            size_t amp = query.find('&', pos);
+            std::string part = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+            if (!part.empty() && part.rfind("password=", 0) != 0) kept += (kept.empty() ? "" : "&") + part;
+            if (amp == std::string::npos) break;
+            pos = amp + 1;
+        }
+        out = out.substr(0, q) + (kept.empty() ? "" : "?" + kept);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool IsServerPath(const std::string& path) {
+    return path.rfind("postgresql://", 0) == 0 || path.rfind("postgres://", 0) == 0;
+}
+
+std::string DisplayPath(const std::string& path) { return IsServerPath(path) ? WithoutPassword(path) : path; }
+
+namespace {
+
+std::string Percent(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ServerUri(const std::string& host, const std::string& port, const std::string& database,
+                      const std::string& user) {
+    bool socket = !host.empty() && host[0] == '/';
+    std::string uri = "postgresql://";
+    if (!user.empty()) uri += Percent(user) + "@";
+    if (!socket) uri += host.find(':') != std::string::npos ? "[" + host + "]" : Percent(host);
+    if (!port.empty()) uri += ":" + Percent(port);
+    uri += "/" + Percent(database);
+    if (socket) uri += "?host=" + Percent(host);
+    return uri;
+}
+
+std::string ServerText(const Variant& v) {
+    switch (v.GetType()) {
+        case Variant::Type::Bool: return v.AsInt() ? "-1" : "0";
+        case Variant::Type::Int: return std::to_string(v.AsInt());
+        case Variant::Type::Double: {
+            double d = v.AsDouble();
+            if (!std::isfinite(d)) return std::isnan(d) ? "NaN" : (d > 0 ? "Infinity" : "-Infinity");
+            char buf[64];
+            auto r = std::to_chars(buf, buf + sizeof buf, d);
+            return std::string(buf, r.ptr);
+        }
+        default: return v.AsText();
+    }
+}
+
+Variant ServerValue(const PGresult* r, int row, int col) {
+    if (PQgetisnull(r, row, col)) return Variant();
+    const char* t = PQgetvalue(r, row, col);
+    switch (PQftype(r, col)) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid: return Variant(static_cast<long long>(std::strtoll(t, nullptr, 10)));
+        case kBool: return Variant(static_cast<long long>(t[0] == 't' ? -1 : 0));
+        case kFloat4:
+        case kFloat8:
+        case kNumeric: {
+            double d = 0;
+            std::string s = t;
+            if (!ParseDouble(s, &d)) {
+                if (s == "NaN") d = std::nan("");
+                else if (s == "Infinity") d = HUGE_VAL;
+                else if (s == "-Infinity") d = -HUGE_VAL;
+            }
+            return Variant(d);
+        }
+        default: return Variant(std::string(t, PQgetlength(r, row, col)));
+    }
+}
+
+// ---------------------------------------------------------------- ServerConnection
+
+ServerConnection::ServerConnection(const std::string& uri) : display_(WithoutPassword(uri)) {
+    conn_ = PQconnectdb(uri.c_str());
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+        std::string m = conn_ ? PQerrorMessage(conn_) : "out of memory";
+        while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+        if (conn_) PQfinish(conn_);
+        conn_ = nullptr;
+        throw DataFileError("サーバーのデータベース '" + display_ + "' に接続できません。(" + m + ")");
+    }
+    // Texts in UTF-8 as in the files; a wait for another user's lock is
+    // bounded as a file's is; floats read back exactly.
+    Command("SET client_encoding = 'UTF8'; SET standard_conforming_strings = on; SET extra_float_digits = 1; "
+            "SET client_min_messages = warning; SET lock_timeout = " +
+            std::to_string(kBusyTimeoutMs));
+}
+
+ServerConnection::~ServerConnection() {
+    if (conn_) PQfinish(conn_);
+}
+
+void ServerConnection::Command(const std::string& sql) {
+    PGresult* r = PQexec(conn_, sql.c_str());
+    ExecStatusType st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r);
+    PQclear(r);
+}
+
+void ServerConnection::SchemaChanged() {
+    loaded_ = false;
+    tables_.clear();
+    names_.clear();
+    // Prepared statements may refer to the old layout.
+    DropPrepared();
+}
+
+bool ServerConnection::Holds(const std::string& sql, const std::string& name) const {
+    auto it = prepared_.find(sql);
+    return it != prepared_.end() && it->second.name == name;
+}
+
+void ServerConnection::DropPrepared() {
+    prepared_.clear();
+    if (PQtransactionStatus(conn_) != PQTRANS_INERROR) PQclear(PQexec(conn_, "DEALLOCATE ALL"));
+}
+
+void ServerConnection::Load() {
+    if (loaded_) return;
+    const char* sql =
+        "SELECT c.oid, c.relname, a.attnum, a.attname, format_type(a.atttypid, a.atttypmod), "
+        "(SELECT min(k.conname) FROM pg_constraint k WHERE k.conrelid = c.oid AND k.contype = 'c' "
+        "   AND k.conkey = ARRAY[a.attnum] AND k.conname LIKE c.relname || '.' || a.attname || ':%'), "
+        "EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conrelid = c.oid AND k.contype = 'p' "
+        "   AND a.attnum = ANY (k.conkey)), a.attidentity <> '' "
+        "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+        "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p') AND a.attnum > 0 "
+        "AND NOT a.attisdropped ORDER BY c.oid, a.attnum";
+    PGresult* r = PQexec(conn_, sql);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) Fail(r);
+    tables_.clear();
+    names_.clear();
+    for (int i = 0; i < PQntuples(r); ++i) {
+        unsigned oid = static_cast<unsigned>(std::strtoul(PQgetvalue(r, i, 0), nullptr, 10));
+        if (tables_.empty() || tables_.back().oid != oid) {
+            tables_.push_back({oid, PQgetvalue(r, i, 1), {}});
+            names_[" " + tables_.back().name] = tables_.back().name;
+            names_["T:" + Upper(tables_.back().name)] = tables_.back().name;
+        }
+        Column c;
+        c.attnum = std::atoi(PQgetvalue(r, i, 2));
+        c.name = PQgetvalue(r, i, 3);
+        std::string check = PQgetvalue(r, i, 5);
+        std::string prefix = tables_.back().name + "." + c.name + ":";
+        std::string kind = check.rfind(prefix, 0) == 0 ? check.substr(prefix.size()) : "";
+        c.type = TypeFromServer(kind, PQgetvalue(r, i, 4), PQgetvalue(r, i, 7)[0] == 't', &c.size);
+        c.key = PQgetvalue(r, i, 6)[0] == 't';
+        names_[" " + c.name] = c.name;
+        names_.emplace("C:" + Upper(c.name), c.name);
+        tables_.back().columns.push_back(std::move(c));
+    }
+    PQclear(r);
+    loaded_ = true;
+}
+
+const std::vector<ServerConnection::Table>& ServerConnection::Tables() {
+    Load();
+    return tables_;
+}
+
+const ServerConnection::Table* ServerConnection::FindTable(const std::string& name) {
+    Load();
+    std::string u = Upper(name);
+    for (const auto& t : tables_)
+        if (Upper(t.name) == u) return &t;
+    return nullptr;
+}
+
+const std::unordered_map<std::string, std::string>& ServerConnection::Names() {
+    Load();
+    return names_;
+}
+
+int ServerConnection::TypeOf(unsigned oid, int attnum) {
+    if (oid == 0 || attnum <= 0) return 0;
+    Load();
+    for (const auto& t : tables_)
+        if (t.oid == oid)
+            for (const auto& c : t.columns)
+                if (c.attnum == attnum) return c.type;
+    return 0;
+}
+
+std::string ServerConnection::PreparedName(const std::string& sql, Description* description) {
+    auto it = prepared_.find(sql);
+    if (it == prepared_.end()) {
+        if (prepared_.size() >= kPreparedLimit) DropPrepared();
+        std::string name = "velmo_" + std::to_string(++nextName_);
+        PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) Fail(r);
+        PQclear(r);
+        PGresult* d = PQdescribePrepared(conn_, name.c_str());
+        if (PQresultStatus(d) != PGRES_COMMAND_OK) Fail(d);
+        it = prepared_.emplace(sql, Prepared{name, Description(d, [](const PGresult* p) { PQclear(const_cast<PGresult*>(p)); })}).first;
+    }
+    *description = it->second.description;
+    return it->second.name;
+}
+
+void ServerConnection::Fail(PGresult* r, const std::vector<std::optional<std::string>>* params,
+                            const std::vector<std::string>* targets) {
+    std::string state = r ? Field(r, PG_DIAG_SQLSTATE) : "";
+    std::string primary = r ? Field(r, PG_DIAG_MESSAGE_PRIMARY) : "";
+    std::string table = r ? Field(r, PG_DIAG_TABLE_NAME) : "";
+    std::string column = r ? Field(r, PG_DIAG_COLUMN_NAME) : "";
+    std::string constraint = r ? Field(r, PG_DIAG_CONSTRAINT_NAME) : "";
+    if (primary.empty()) {
+        primary = PQerrorMessage(conn_);
+        while (!primary.empty() && (primary.back() == '\n' || primary.back() == ' ')) primary.pop_back();
+    }
+    if (r) PQclear(r);
+    if (state.empty() || PQstatus(conn_) != CONNECTION_OK)
+        throw DataFileError("サーバーのデータベース '" + display_ + "' との接続が切れました。変更は書き込まれていない"
+                            "ことがあります。開き直してください。(" + primary + ")");
+    if (state == "23514") throw EngineError(CheckMessage(constraint));
+    if (state == "23505") {
+        std::string keys;
+        if (const Table* t = FindTable(table))
+            for (const auto& c : t->columns)
+                if (c.key) keys += (keys.empty() ? "" : ", ") + c.name;
+        throw EngineError(DuplicateKeyMessage(table, keys));
+    }
+    if (state == "23502") throw EngineError(MissingKeyMessage(table, column));
+    if (state == "22P02" || state == "22003") {
+        // A text or a number out of range meant for a number column: the
+        // column it was written into names the limit, as the file's check.
+        if (params && targets)
+            for (size_t i = 0; i < targets->size() && i < params->size(); ++i) {
+                const std::string& target = (*targets)[i];
+                size_t dot = target.find('.');
+                if (target.empty() || dot == std::string::npos || !(*params)[i]) continue;
+                const Table* t = FindTable(target.substr(0, dot));
+                if (!t) continue;
+                for (const auto& c : t->columns) {
+                    if (Upper(c.name) != Upper(target.substr(dot + 1))) continue;
+                    double d = 0;
+                    bool number = ParseDouble(*(*params)[i], &d);
+                    const char* kind = c.type == jtShort ? "short"
+                                       : c.type == jtLong || c.type == jtCounter ? "long"
+                                       : c.type == jtDouble || c.type == jtDate  ? "double"
+                                       : c.type == jtBoolean                     ? "boolean"
+                                                                                 : nullptr;
+                    bool whole = c.type != jtDouble && c.type != jtDate;
+                    if (kind && (!number || (whole && (d != std::floor(d) || std::fabs(d) > 9.2e18))))
+                        throw EngineError(CheckMessage(t->name + "." + c.name + ":" + kind));
+                }
+            }
+        throw EngineError("数値の列に書き込めない値です。(" + primary + ")");
+    }
+    if (state == "55P03" || state == "40P01" || state == "40001") throw DataFileError(BusyMessage(display_));
+    if (state == "42P01") {
+        size_t a = primary.find('"'), b = primary.rfind('"');
+        throw EngineError("テーブル " + (a != b ? primary.substr(a + 1, b - a - 1) : primary) + " がありません。");
+    }
+    if (state == "42703") {
+        size_t a = primary.find('"'), b = primary.rfind('"');
+        throw EngineError("列 " + (a != b ? primary.substr(a + 1, b - a - 1) : primary) + " がありません。");
+    }
+    if (state == "42P07") throw EngineError("すでに存在します。(" + primary + ")");
+    if (state.rfind("42", 0) == 0) throw EngineError("SQL 文の構文エラーです: " + primary);
+    if (state == "53100") throw DataFileError("サーバーのディスクがいっぱいのため、書き込めません。(" + primary + ")");
+    if (state == "25006") throw DataFileError("データベースが読み取り専用のため、書き込めません。(" + primary + ")");
+    if (state == "42501") throw DataFileError("サーバーのデータベースに書き込む権限がありません。(" + primary + ")");
+    throw EngineError(primary);
+}
+
+// ---------------------------------------------------------------- Database and Statement on a server
+
+std::shared_ptr<Database> Database::OpenServer(const std::string& uri, bool readOnly) {
+    std::shared_ptr<Database> db(new Database(DisplayPath(uri)));
+    db->server_ = std::make_unique<ServerConnection>(uri);
+    if (readOnly) db->server_->Command("SET default_transaction_read_only = on");
+    return db;
+}
+
+std::unique_ptr<Statement> Database::PrepareServer(const std::string& serverSql) {
+    if (!server_) throw EngineError("データファイルが開かれていません。");
+    auto s = std::make_unique<ServerStatement>();
+    s->sql = serverSql;
+    s->name = server_->PreparedName(serverSql, &s->description);
+    size_t i = serverSql.find_first_not_of(" \t\r\n(");
+    std::string head = Upper(serverSql.substr(i == std::string::npos ? 0 : i, 6));
+    s->write = head == "INSERT" || head == "UPDATE" || head == "DELETE";
+    return std::unique_ptr<Statement>(new Statement(shared_from_this(), std::move(s)));
+}
+
+Statement::Statement(std::shared_ptr<Database> db, std::unique_ptr<ServerStatement> server)
+    : db_(std::move(db)), stmt_(nullptr), server_(std::move(server)) {}
+
+bool Statement::ServerStep() {
+    ServerStatement& s = *server_;
+    if (s.result) return ++s.row < PQntuples(s.result);
+    ServerConnection& c = *db_->server_;
+    if (!c.Holds(s.sql, s.name)) s.name = c.PreparedName(s.sql, &s.description);
+    int n = PQnparams(s.description.get());
+    std::vector<const char*> values(n, nullptr);
+    for (int i = 0; i < n && i < static_cast<int>(s.params.size()); ++i)
+        if (s.params[i]) values[i] = s.params[i]->c_str();
+    // Inside a transaction a refused statement undoes only itself, as on a
+    // file; the server would otherwise refuse everything up to the rollback.
+    // The savepoint, the statement and its release go in one round trip.
+    PGresult* r = nullptr;
+    PGconn* conn = c.Conn();
+    if (s.write && db_->transDepth_ > 0 && PQenterPipelineMode(conn) == 1) {
+        PGresult* res[3] = {};
+        bool sent = PQsendQueryParams(conn, "SAVEPOINT velmo_statement", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                    PQsendQueryPrepared(conn, s.name.c_str(), n, values.data(), nullptr, nullptr, 0) &&
+                    PQsendQueryParams(conn, "RELEASE SAVEPOINT velmo_statement", 0, nullptr, nullptr, nullptr,
+                                      nullptr, 0) &&
+                    PQpipelineSync(conn);
+        if (sent) {
+            for (auto& q : res) {
+                q = PQgetResult(conn);
+                while (PGresult* extra = PQgetResult(conn)) PQclear(extra);  // up to the end of this query
+            }
+            PQclear(PQgetResult(conn));  // the sync
+        }
+        PQexitPipelineMode(conn);
+        auto ok = [](PGresult* q) {
+            ExecStatusType st = PQresultStatus(q);
+            return q && (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK);
+        };
+        if (sent && ok(res[0]) && ok(res[1]) && ok(res[2])) {
+            r = res[1];
+            PQclear(res[0]);
+            PQclear(res[2]);
+        } else {
+            int failed = !sent ? -1 : !ok(res[0]) ? 0 : !ok(res[1]) ? 1 : 2;
+            PGresult* why = failed >= 0 ? res[failed] : nullptr;
+            for (int q = 0; q < 3; ++q)
+                if (q != failed && res[q]) PQclear(res[q]);
+            if (failed > 0 && PQstatus(conn) == CONNECTION_OK)
+                PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT velmo_statement; RELEASE SAVEPOINT velmo_statement"));
+            c.Fail(why, &s.params, &s.targets);
+        }
+    } else {
+        r = PQexecPrepared(conn, s.name.c_str(), n, values.data(), nullptr, nullptr, 0);
+        ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_FATAL_ERROR && Field(r, PG_DIAG_SQLSTATE) == "26000") {
+            // Its name was given up (too many statements, or a change of the
+            // layout) while it was in use: prepared again under a new one.
+            PQclear(r);
+            s.name = c.PreparedName(s.sql, &s.description);
+            r = PQexecPrepared(conn, s.name.c_str(), n, values.data(), nullptr, nullptr, 0);
+            st = PQresultStatus(r);
+        }
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) c.Fail(r, &s.params, &s.targets);
+    }
+    s.result = r;
+    s.row = 0;
+    return PQntuples(r) > 0;
+}

@@ -1,0 +1,102 @@
+// The server engine: a Velmo database in a PostgreSQL database, reached over
+// libpq. Database and Statement (engine.h) forward to it when their path is a
+// connection URI; nothing above the data store sees the difference.
+// docs/datastore.md ("The server engine") records the decisions.
+#pragma once
+#include <libpq-fe.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine.h"
+
+class ServerConnection {
+public:
+    // Connects; raises EngineError naming the database (without password).
+    explicit ServerConnection(const std::string& uri);
+    ~ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+
+    const std::string& Display() const { return display_; }
+
+    struct Column {
+        std::string name;
+        int type = 0;  // engine type code (jetsql.h)
+        int size = 0;
+        bool key = false;
+        int attnum = 0;
+    };
+    struct Table {
+        unsigned oid = 0;
+        std::string name;
+        std::vector<Column> columns;
+    };
+    // The tables of the current schema in the order they were made, read
+    // once and again after a change of the schema.
+    const std::vector<Table>& Tables();
+    const Table* FindTable(const std::string& name);  // ASCII case-insensitive
+    // The names of every table and column for ServerSql (jetsql.h).
+    const std::unordered_map<std::string, std::string>& Names();
+    // Engine type code of a column given by table oid and column number.
+    int TypeOf(unsigned oid, int attnum);
+    void SchemaChanged();
+
+    // The name of the prepared statement of sql (server text), preparing it
+    // the first time, and its description. At most kPreparedLimit are kept
+    // on the server; a statement still in use whose name was given up is
+    // prepared again when it runs (ServerStatement keeps its text).
+    using Description = std::shared_ptr<const PGresult>;
+    std::string PreparedName(const std::string& sql, Description* description);
+    static constexpr size_t kPreparedLimit = 256;
+    // The statement of sql is prepared on the server under name.
+    bool Holds(const std::string& sql, const std::string& name) const;
+    // Runs a statement without parameters; raises EngineError on failure.
+    void Command(const std::string& sql);
+    // Raises the error of a failed result in this program's words; params
+    // and targets (may be null) name the column a refused value was meant for.
+    [[noreturn]] void Fail(PGresult* r, const std::vector<std::optional<std::string>>* params = nullptr,
+                           const std::vector<std::string>* targets = nullptr);
+
+    PGconn* Conn() const { return conn_; }
+
+private:
+    void Load();
+    PGconn* conn_ = nullptr;
+    std::string display_;
+    bool loaded_ = false;
+    std::vector<Table> tables_;
+    std::unordered_map<std::string, std::string> names_;
+    struct Prepared {
+        std::string name;
+        Description description;
+    };
+    void DropPrepared();
+    std::unordered_map<std::string, Prepared> prepared_;
+    unsigned long long nextName_ = 0;
+};
+
+// A value as the server reads it from text: numbers in full precision with
+// a '.' whatever the locale, booleans as -1/0 like the files keep them.
+std::string ServerText(const Variant& v);
+// The value of a result field by the column's type.
+Variant ServerValue(const PGresult* r, int row, int col);
+
+// The state of a Statement on the server: its prepared statement, the values
+// bound and the rows of the last run (read at once: one round trip).
+struct ServerStatement {
+    std::string sql;
+    std::string name;
+    ServerConnection::Description description;
+    std::vector<std::optional<std::string>> params;
+    std::vector<std::string> targets;
+    bool write = false;  // INSERT, UPDATE or DELETE
+    PGresult* result = nullptr;
+    int row = -1;
+    ~ServerStatement() {
+        if (result) PQclear(result);
+    }
+};

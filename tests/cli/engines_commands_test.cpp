@@ -1,0 +1,147 @@
+// velmo-cli on a database on the server: every command given the URI where
+// it takes a data file prints, reports and writes exactly what it does on a
+// data file with the same data.
+#include <gtest/gtest.h>
+
+#include "clirun.h"
+#include "fileutil.h"
+#include "serverdb.h"
+#include "testutil.h"
+
+namespace {
+
+std::string Example(const std::string& name) { return std::string(VELMO_SOURCE_DIR) + "/examples/" + name; }
+
+// One engine's side: its data path and its own folder (settings, outputs).
+struct Side {
+    std::string data;
+    TempDir dir;
+    CliResult Run(const std::vector<std::string>& command) {
+        std::vector<std::string> args;
+        for (std::string a : command) {
+            if (a == "{DATA}") a = data;
+            if (a.rfind("{DIR}", 0) == 0) a = dir.Path() + a.substr(5);
+            args.push_back(a);
+        }
+        args.push_back("--settings");
+        args.push_back(dir.File("Velmo.ini"));
+        CliResult r = RunCli(args, dir.Path());
+        // Messages naming the data or the folder name them in the same place.
+        for (auto* text : {&r.out, &r.err}) {
+            for (const auto& [from, to] : {std::pair{data, std::string("{DATA}")}, {dir.Path(), "{DIR}"}})
+                for (size_t p; (p = text->find(from)) != std::string::npos;) text->replace(p, from.size(), to);
+        }
+        return r;
+    }
+};
+
+TEST(CliEngines, ImportBomWhereUsedPlanAndExplodeGiveTheSameResultsOnAServer) {
+    ServerDatabase server;
+    Side file, db;
+    file.data = file.dir.File("sample.mdb");
+    db.data = server.Create();
+    if (db.data.empty()) return;
+    const std::vector<std::vector<std::string>> commands = {
+        {"import", "{DATA}", "--structure", Example("structure.csv"), "--items", Example("items.csv"), "--partners",
+         Example("partners.csv"), "--header"},
+        {"info", "{DATA}"},
+        {"bom", "{DATA}", "ED-1200-BK"},
+        {"bom", "{DATA}", "ed-1200-bk", "--all-levels"},
+        {"where-used", "{DATA}", "P-BOLT-M6", "--all-levels"},
+        {"where-used", "{DATA}", "U-LEG-WH"},
+        {"report", "cost", "{DATA}", "--root", "ED-1400-WH", "--root", "ED-1200-BK", "--text"},
+        {"report", "parents", "{DATA}", "--code", "p-nut-m6", "--text"},
+        {"report", "items", "{DATA}", "--find", "P-B", "--text"},
+        {"plan", "{DATA}", "--month", "202405", "--set", "ED-1200-BK=5,1", "--set", "ed-1400-wh=3,0"},
+        {"explode", "{DATA}", "--month", "202405"},
+        {"supply", "{DATA}", "--month", "202405", "--find", "P-"},
+        {"import", "{DATA}", "--items", Example("items.csv"), "--header", "--replace"},
+        {"export", "{DATA}", "--structure", "{DIR}/s.csv", "--items", "{DIR}/i.csv", "--header"},
+        {"bom", "{DATA}", "NO-SUCH"},
+    };
+    for (const auto& c : commands) {
+        std::string line;
+        for (const auto& a : c) line += a + " ";
+        SCOPED_TRACE(line);
+        CliResult f = file.Run(c), s = db.Run(c);
+        EXPECT_EQ(f.code, 0) << f.err;
+        EXPECT_EQ(s.code, f.code) << s.err;
+        EXPECT_EQ(s.out, f.out);
+        EXPECT_EQ(s.err, f.err);
+    }
+    EXPECT_EQ(ReadText(db.dir.File("s.csv")), ReadText(file.dir.File("s.csv")));
+    EXPECT_EQ(ReadText(db.dir.File("i.csv")), ReadText(Example("items.csv")));
+    EXPECT_EQ(file.Run({"info", "{DATA}"}).out, "version: 2\niStruct: 84\nMasItem: 50\nMasTori: 10\nOrderPlan: 2\nSupply: 35\n");
+}
+
+TEST(CliEngines, TheUriIsShownWithoutItsPasswordAndNewNeedsAnEmptyDatabase) {
+    ServerDatabase server;
+    Side db;
+    db.data = server.Create();
+    if (db.data.empty()) return;
+    // A password in the URI is used for connecting but never shown.
+    std::string withPassword = db.data;
+    withPassword.insert(withPassword.find("://") + 3, "postgres:topsecret@");
+    // (postgresql://user:password@/db?host=... connects over the socket.)
+    db.data = withPassword;
+    CliResult r = db.Run({"new", "{DATA}"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = db.Run({"new", "{DATA}", "--force"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("すでにテーブル iStruct があります"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("topsecret"), std::string::npos) << r.err;
+    r = db.Run({"compact", "{DATA}"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("VACUUM ANALYZE"), std::string::npos) << r.out;
+    std::string unreachable = "postgresql://postgres:topsecret@/velmo_no_such_db?host=" + db.dir.Path();
+    r = RunCli({"info", unreachable}, db.dir.Path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("postgresql://postgres@/velmo_no_such_db"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("topsecret"), std::string::npos) << r.err;
+}
+
+// copy moves the data to a server and back unchanged; a target with data is
+// refused and keeps it.
+TEST(CliEngines, CopyToTheServerAndBack) {
+    ServerDatabase server;
+    Side file;
+    std::string uri = server.Create();
+    if (uri.empty()) return;
+    file.data = file.dir.File("sample.mdb");
+    ASSERT_EQ(file.Run({"import", "{DATA}", "--structure", Example("structure.csv"), "--items", Example("items.csv"),
+                        "--partners", Example("partners.csv"), "--header"})
+                  .code,
+              0);
+    ASSERT_EQ(file.Run({"plan", "{DATA}", "--month", "202405", "--set", "ED-1200-BK=5,1"}).code, 0);
+    ASSERT_EQ(file.Run({"explode", "{DATA}", "--month", "202405"}).code, 0);
+    std::string back = file.dir.File("back.mdb");
+
+    CliResult there = RunCli({"copy", file.data, uri}, file.dir.Path());
+    ASSERT_EQ(there.code, 0) << there.err;
+    CliResult again = RunCli({"copy", uri, back}, file.dir.Path());
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out, there.out);
+    EXPECT_NE(there.out.find("iStruct: 84 "), std::string::npos) << there.out;
+    EXPECT_NE(there.out.find("OrderPlan: 1 "), std::string::npos) << there.out;
+    for (const auto& c : std::vector<std::vector<std::string>>{{"info", "{DATA}"}, {"bom", "{DATA}", "ED-1200-BK"}}) {
+        std::vector<std::string> onBack = c;
+        onBack[1] = back;
+        EXPECT_EQ(RunCli(onBack, file.dir.Path()).out, file.Run(c).out);
+    }
+
+    // Targets with data are refused unchanged, whichever engine they are on.
+    for (const std::string& target : {uri, back}) {
+        CliResult r = RunCli({"copy", file.data, target}, file.dir.Path());
+        EXPECT_EQ(r.code, 1) << target;
+        EXPECT_NE(r.err.find("にデータがあります"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(RunCli({"info", uri}, file.dir.Path()).out, RunCli({"info", back}, file.dir.Path()).out);
+    // A source of the previous layout is refused, and no target is left.
+    std::string fresh = file.dir.File("fresh.mdb");
+    CliResult old = RunCli({"copy", Example("sample-v1.mdb"), fresh}, file.dir.Path());
+    EXPECT_EQ(old.code, 1);
+    EXPECT_NE(old.err.find("旧形式"), std::string::npos) << old.err;
+    EXPECT_FALSE(FileExists(fresh));
+}
+
+}  // namespace

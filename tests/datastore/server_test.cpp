@@ -1,0 +1,201 @@
+// What only a database on a server has: making the tables in an existing
+// database, its layout check, its password-free name, compaction as the
+// server's VACUUM, and other users working in it at the same time.
+#include <gtest/gtest.h>
+
+#include "dbfixture.h"
+#include "jetsql.h"
+#include "serverdb.h"
+
+TEST(ServerPaths, ShownWithoutPassword) {
+    struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"postgresql://ann:secret@db.example/velmo", "postgresql://ann@db.example/velmo"},
+        {"postgres://ann:p%40ss@db:5433/velmo?sslmode=require", "postgres://ann@db:5433/velmo?sslmode=require"},
+        {"postgresql:///velmo?host=/run/pg&password=secret&user=ann", "postgresql:///velmo?host=/run/pg&user=ann"},
+        {"postgresql:///velmo?password=secret", "postgresql:///velmo"},
+        {"postgresql://db/velmo", "postgresql://db/velmo"},
+        {"/home/ann/data:secret@x.mdb", "/home/ann/data:secret@x.mdb"},  // a file name stays as it is
+    };
+    for (const auto& c : cases) EXPECT_EQ(DisplayPath(c.path), c.shown) << c.path;
+    EXPECT_TRUE(IsServerPath("postgres://x/y"));
+    struct {
+        const char* host;
+        const char* port;
+        const char* db;
+        const char* user;
+        const char* uri;
+    } uris[] = {
+        {"dbhost", "5433", "velmo", "ann", "postgresql://ann@dbhost:5433/velmo"},
+        {"dbhost", "", "velmo", "", "postgresql://dbhost/velmo"},
+        {"/run/postgresql", "", "部品 DB", "", "postgresql:///%E9%83%A8%E5%93%81%20DB?host=%2Frun%2Fpostgresql"},
+        {"::1", "5432", "v", "a@b", "postgresql://a%40b@[::1]:5432/v"},
+        {"", "", "velmo", "", "postgresql:///velmo"},
+    };
+    for (const auto& u : uris) EXPECT_EQ(ServerUri(u.host, u.port, u.db, u.user), u.uri) << u.uri;
+    EXPECT_FALSE(IsServerPath("data/postgresql://x.mdb"));
+}
+
+TEST(ServerLayout, NewMakesTheTablesOnlyInAnEmptyDatabaseAndTheVersionFollowsTheTables) {
+    RecordedNotes notes;
+    ServerDatabase current, old, foreign;
+    std::string cur = current.Create();
+    if (cur.empty()) return;
+    std::string v1 = old.Create(), other = foreign.Create();
+    CreateSchema(cur, 0);
+    CreateVersion1File(v1);
+    Database::Open(other)->Execute("CREATE TABLE notes (t text)");
+    for (auto [uri, version] : {std::pair{cur, 2}, {v1, 1}, {other, 0}}) {
+        clsDao dao;
+        EXPECT_EQ(dao.OpenDatabase(uri) == 0, version != 0) << uri;
+        EXPECT_EQ(DataFileVersion(dao), version) << uri;
+    }
+    EXPECT_EQ(Database::Open(cur)->TableNames(),
+              (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply"}));
+
+    // A second "new" on a database in use is refused, and nothing is lost.
+    Database::Open(cur)->Execute("INSERT INTO MasItem (CD) VALUES ('KEEP')");
+    try {
+        CreateSchema(cur, 0);
+        FAIL() << "the tables of a database in use were made again";
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("すでにテーブル iStruct があります"), std::string::npos) << e.what();
+    }
+    clsDao dao;
+    ASSERT_EQ(dao.OpenDatabase(cur), 0);
+    clsDaoRs rs(dao.GetDatabase());
+    rs.OpenRecordset("SELECT * FROM MasItem", 0);
+    EXPECT_EQ(rs.Text("CD"), "KEEP");
+    rs.Close();
+
+    // The plan tables are added to a version-1 database as to a file.
+    CreateSchema(v1, 1);
+    EXPECT_EQ(DataFileVersion(*Database::Open(v1)), 2);
+}
+
+TEST(ServerLayout, ADatabaseThatFoldsMoreThanAsciiIsRefusedForNew) {
+    RecordedNotes notes;
+    ServerDatabase db;
+    if (db.Create().empty()) return;
+    ASSERT_TRUE(db.Admin("CREATE DATABASE " + db.Name() +
+                         "_u TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'"));
+    std::string uri = db.UriOf(db.Name() + "_u");
+    try {
+        CreateSchema(uri, 0);
+        ADD_FAILURE() << "tables made in a database whose text folding differs from the files'";
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("LC_CTYPE 'C'"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(Database::Open(uri)->TableNames().empty());
+    db.Admin("DROP DATABASE " + db.Name() + "_u WITH (FORCE)");
+}
+
+TEST(ServerLayout, CompactionIsTheServersVacuumAndSaysSo) {
+    RecordedNotes notes;
+    ServerDatabase db;
+    std::string uri = db.Create();
+    if (uri.empty()) return;
+    CreateSchema(uri, 0);
+    Database::Open(uri)->Execute("INSERT INTO MasItem (CD) VALUES ('A'); INSERT INTO MasItem (CD) VALUES ('B'); "
+                                 "DELETE FROM MasItem WHERE CD = 'a'");
+    clsDaoMent ment;
+    EXPECT_NE(ment.CompactDatabase(uri).find("VACUUM ANALYZE"), std::string::npos);
+    auto open = Database::Open(uri);
+    EXPECT_TRUE(HasStructChildIndex(*open));
+    auto st = open->PrepareJet("SELECT CD FROM MasItem");
+    ASSERT_TRUE(st->Step());
+    EXPECT_EQ(st->ColumnText(0), "B");
+    EXPECT_FALSE(st->Step());
+}
+
+// The regular expressions the server runs for Jet LIKE match exactly what the
+// files' matcher matches.
+TEST(ServerLike, RegularExpressionsMatchAsTheFilesMatcher) {
+    RecordedNotes notes;
+    ServerDatabase db;
+    std::string uri = db.Create();
+    if (uri.empty()) return;
+    auto conn = Database::Open(uri);
+    const char* patterns[] = {"AB*", "*", "A?C", "A#", "[a-c]*", "[!a-c]*", "[*]*", "a*b*c", "表*", "?示",
+                              "ｱ*",  "A[?]", "a.b", "a+b", "(x)", "[A-z]", "[_]", "a\\b", "[!]x", "^$|"};
+    const char* texts[] = {"ab01", "xAB", "", "ABC", "AC", "A7", "AB", "B1", "*x", "aXbYc", "aXbY", "表示",
+                           "ｱｲ", "A?", "axb", "a.b", "a+b", "aab", "(x)", "_", "[", "a\\b", "!x", "zx", "^$|", "Q"};
+    auto st = conn->Prepare("SELECT CAST(? AS text) ~ CAST(? AS text)");
+    for (const char* p : patterns)
+        for (const char* t : texts) {
+            st->Reset();
+            st->Bind(1, Variant(std::string(t)));
+            st->Bind(2, Variant(JetLikeRegex(p)));
+            ASSERT_TRUE(st->Step());
+            EXPECT_EQ(st->Column(0).AsInt() != 0, JetLike(p, t)) << p << " ~ " << t << " as " << JetLikeRegex(p);
+        }
+}
+
+// A statement in use stays usable however many others are prepared after it
+// and across a change of the layout.
+TEST(ServerStatements, AStatementInUseOutlivesTheCacheAndALayoutChange) {
+    RecordedNotes notes;
+    ServerDatabase db;
+    std::string uri = db.Create();
+    if (uri.empty()) return;
+    CreateSchema(uri, 0);
+    auto conn = Database::Open(uri);
+    conn->Execute("INSERT INTO MasItem (CD, KBN) VALUES ('K1', 1)");
+    auto find = conn->Prepare("SELECT CD FROM MasItem WHERE CD = ?", true);
+    auto lookup = [&] {
+        find->Reset();
+        find->Bind(1, Variant(std::string("k1")));
+        return find->Step() ? find->ColumnText(0) : std::string("(none)");
+    };
+    EXPECT_EQ(lookup(), "K1");
+    for (int i = 0; i < 600; ++i) {
+        auto st = conn->PrepareJet("SELECT COUNT(*) FROM MasItem WHERE KBN = " + std::to_string(i));
+        ASSERT_TRUE(st->Step());
+        EXPECT_EQ(st->Column(0).AsInt(), i == 1 ? 1 : 0);
+    }
+    EXPECT_EQ(lookup(), "K1");
+    conn->Execute("alter table MasItem add buf short");
+    EXPECT_EQ(lookup(), "K1");
+    conn->BeginTrans();
+    auto put = conn->Prepare("UPDATE MasItem SET buf = ? WHERE CD = ?", true);
+    conn->Execute("alter table MasItem drop buf; alter table MasItem add buf short");
+    put->Bind(1, Variant(7));
+    put->Bind(2, Variant(std::string("K1")));
+    put->Step();
+    conn->CommitTrans();
+    auto check = conn->PrepareJet("SELECT buf FROM MasItem");
+    ASSERT_TRUE(check->Step());
+    EXPECT_EQ(check->Column(0).AsInt(), 7);
+}
+
+// Another user's change between reading a row and saving it is not
+// overwritten: the save is refused naming the row.
+TEST(ServerUsers, ASaveOverAnotherUsersChangeIsRefused) {
+    RecordedNotes notes;
+    ServerDatabase db;
+    std::string uri = db.Create();
+    if (uri.empty()) return;
+    CreateSchema(uri, 0);
+    clsDao mine, theirs;
+    ASSERT_EQ(mine.OpenDatabase(uri), 0);
+    ASSERT_EQ(theirs.OpenDatabase(uri), 0);
+    ASSERT_EQ(mine.Execute("INSERT INTO MasItem (CD, NAME) VALUES ('E1', 'old')"), 0);
+    clsDaoRs rs(mine.GetDatabase());
+    rs.OpenRecordset("SELECT * FROM MasItem WHERE CD = 'E1'", 0);
+    ASSERT_EQ(theirs.Execute("UPDATE MasItem SET NAME = 'theirs' WHERE CD = 'E1'"), 0);
+    rs.EditMode(1);
+    rs.SetField("NAME", "mine");
+    try {
+        rs.EditMode(2);
+        ADD_FAILURE() << "another user's change was overwritten";
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("MasItem の行 (CD=E1)"), std::string::npos) << e.what();
+    }
+    rs.Close();
+    clsDaoRs check(theirs.GetDatabase());
+    check.OpenRecordset("SELECT NAME FROM MasItem WHERE CD = 'e1'", 0);
+    EXPECT_EQ(check.Text("NAME"), "theirs");
+    check.Close();
+}
