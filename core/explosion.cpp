@@ -391,20 +391,20 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         // The month's rows, found by their key as the key columns compare it:
         // a row whose key is no node's is not reached.
         struct Existing {
-            long long rowid;
+            Variant rowid;          // the engine's row identity
             std::string oym, code;  // as stored
             long long stock;        // ZAIKO, kept
         };
         std::vector<Existing> existing;
         std::vector<int> existingOf(g.names.size(), -1);  // node -> its row in existing
         {
-            auto st = db.Prepare("SELECT rowid, OYM, CD, ZAIKO FROM Supply WHERE OYM = ?");
+            auto st = db.Prepare("SELECT " + db.RowIdColumn("Supply") + ", OYM, CD, ZAIKO FROM Supply WHERE OYM = ?");
             st->BindText(1, monthKey);
             while (st->Step()) {
                 int n = x.g.Find(st->ColumnView(2));
                 if (n < 0 || existingOf[static_cast<size_t>(n)] >= 0) continue;
                 existingOf[static_cast<size_t>(n)] = static_cast<int>(existing.size());
-                existing.push_back({st->ColumnInt(0), st->ColumnText(1), st->ColumnText(2), IntOf(*st, 3)});
+                existing.push_back({st->Column(0), st->ColumnText(1), st->ColumnText(2), IntOf(*st, 3)});
             }
         }
         rows.reserve(x.codes.size());
@@ -435,8 +435,8 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         for (size_t i = 1; i < kBatch; ++i) many += ", (?, ?, ?, ?)";
         auto insertMany = db.Prepare(many);
         auto insert = db.Prepare("INSERT INTO Supply (OYM, CD, NEED, SUPPLY) VALUES (?, ?, ?, ?)");
-        auto update = db.Prepare("UPDATE Supply SET NEED = ?, SUPPLY = ? WHERE rowid = ?");
-        auto rekey = db.Prepare("UPDATE Supply SET OYM = ?, CD = ?, NEED = ?, SUPPLY = ? WHERE rowid = ?");
+        auto update = db.Prepare("UPDATE Supply SET NEED = ?, SUPPLY = ? WHERE " + db.RowIdMatch());
+        auto rekey = db.Prepare("UPDATE Supply SET OYM = ?, CD = ?, NEED = ?, SUPPLY = ? WHERE " + db.RowIdMatch());
         auto upsert = db.Prepare(
             "INSERT INTO Supply (OYM, CD, NEED, SUPPLY) VALUES (?, ?, ?, ?) "
             "ON CONFLICT (OYM, CD) DO UPDATE SET OYM = excluded.OYM, CD = excluded.CD, NEED = excluded.NEED, "

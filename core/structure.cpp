@@ -845,8 +845,7 @@ int clsStructure::LoadItems(bool showProgress) {
     bool whole = BulkItemsAfter > 0 && static_cast<int>(codes.size()) > BulkItemsAfter;
     if (whole) {
         if (itemRows_ < 0) {
-            auto st = Db().Prepare("SELECT max(rowid) FROM MasItem");
-            itemRows_ = st->Step() ? st->Column(0).AsInt() : 0;
+            itemRows_ = Db().RowCountHint("MasItem");
         }
         whole = static_cast<double>(codes.size()) >= BulkShare * static_cast<double>(itemRows_);
     }

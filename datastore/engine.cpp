@@ -187,6 +187,10 @@ void Statement::BindAll(const std::vector<std::string>& texts) {
 }
 
 void Statement::BindText(int index, std::string_view text) {
+    if (server_) {
+        Bind(index, Variant(std::string(text)));
+        return;
+    }
     // An empty view may have no data: bound as empty text, never as NULL.
     int rc = sqlite3_bind_text(stmt_, index, text.data() ? text.data() : "", static_cast<int>(text.size()),
                                SQLITE_TRANSIENT);
@@ -257,6 +261,11 @@ std::string Statement::ColumnText(int i) const {
 }
 
 std::string_view Statement::ColumnView(int i) const {
+    if (server_) {
+        if (ColumnIsNull(i)) return std::string_view();
+        return std::string_view(PQgetvalue(server_->result, server_->row, i),
+                                static_cast<size_t>(PQgetlength(server_->result, server_->row, i)));
+    }
     const unsigned char* t = sqlite3_column_text(stmt_, i);
     int n = sqlite3_column_bytes(stmt_, i);
     return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(n)) : std::string_view();
