@@ -3,6 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "copy.h"
 #include "corever.h"
 #include "fileutil.h"
 #include "udaoment.h"
@@ -80,6 +85,42 @@ bool NewDataFile(clsDao& dao, const std::string& name) {
     return dao.OpenDatabase(name) == 0;
 }
 
+namespace {
+
+// 名前をつけて保存 of a database on a server: its data is copied into a new
+// data file beside name (one read transaction on the server, row counts and
+// checksums compared), which then replaces name at once and is opened. The
+// server's data is only read; on failure it stays open and nothing is left
+// in the folder.
+SaveAsResult SaveServerDataAs(clsDao& dao, const std::string& server, const std::string& name,
+                              std::string* error) {
+    std::string tmp;
+    int fd = CreateTempFile(DirName(name), "TMP", ".mdb", &tmp);
+    if (fd < 0) {
+        if (error) *error = name + " に保存できませんでした。\n(" + std::strerror(errno) + ")\n";
+        return SaveAsResult::CopyFailed;
+    }
+    close(fd);
+    unlink(tmp.c_str());  // the copy makes its own file under the unique name
+    try {
+        CopyDataStore(server, tmp);
+        if (rename(tmp.c_str(), name.c_str()) != 0)
+            throw EngineError(name + ": " + std::strerror(errno));
+    } catch (const VelmoError& e) {
+        unlink(tmp.c_str());
+        if (error) *error = name + " に保存できませんでした。\n(" + e.what() + ")\n";
+        return SaveAsResult::CopyFailed;
+    }
+    dao.Close();
+    if (dao.OpenDatabase(name) != 0) {
+        dao.OpenDatabase(server);
+        return SaveAsResult::OpenFailed;
+    }
+    return SaveAsResult::Saved;
+}
+
+}  // namespace
+
 SaveAsResult SaveDataFileAs(clsDao& dao, const std::string& name, std::string* error) {
     // A folder that is missing or cannot be written is named with the
     // user's file before anything is closed (the copy would first fail on
@@ -96,6 +137,7 @@ SaveAsResult SaveDataFileAs(clsDao& dao, const std::string& name, std::string* e
         return SaveAsResult::CopyFailed;
     }
     std::string previous = dao.GetPath();
+    if (IsServerPath(previous)) return SaveServerDataAs(dao, previous, name, error);
     if (!previous.empty()) dao.Close();
     std::string reason;
     if (!CopyFileAtomic(previous, name, &reason)) {

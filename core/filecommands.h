@@ -61,7 +61,10 @@ enum class SaveAsResult { Saved, CopyFailed, OpenFailed };
 // 名前をつけて保存: closes the open file, copies it to name (a complete copy
 // or none) and opens the copy. On failure the previous file is opened again;
 // error gets the message of a failed copy, naming name (a missing folder or
-// one that cannot be written is said so, and nothing is closed).
+// one that cannot be written is said so, and nothing is closed). A
+// database on a server is copied into the file (its five tables, compared
+// by row counts and checksums) and the file is opened; the server's data
+// stays as it was.
 SaveAsResult SaveDataFileAs(clsDao& dao, const std::string& name, std::string* error);
 
 // MDBﾌｧｲﾙ最適化: closes, compacts in place and opens the file again; when the

@@ -2,6 +2,9 @@
 // MDBﾌｧｲﾙ最適化, with every answer of their dialogs.
 #include <sys/stat.h>
 
+#include <filesystem>
+
+#include "copy.h"
 #include "fileutil.h"
 #include "mainwindow_fixture.h"
 #include "serverdb.h"
@@ -238,6 +241,56 @@ TEST_F(FileCommandsTest, ReadOnlyDataFile) {
 // ｻｰﾊﾞｰに接続...: the fields name a database on the server, which then is
 // open as a data file would be; a cancelled or incomplete dialog changes
 // nothing.
+// 名前をつけて保存 on a server copies its data into a file (here over an
+// existing data file) and goes on with the file; the server keeps its data.
+// A copy that fails leaves the server open and nothing in the folder.
+TEST_F(FileCommandsTest, SaveAsOnAServerCopiesItsDataIntoAFile) {
+    ServerDatabase server;
+    std::string uri = server.Create();
+    if (uri.empty()) return;
+    CreateSchema(uri, 0);
+    {
+        clsDao dao;
+        ASSERT_EQ(dao.OpenDatabase(uri), 0);
+        for (const char* sql : {"INSERT INTO MasItem (CD, KBN, NAME) VALUES ('S-1', 1, 'on the server')",
+                                "INSERT INTO MasItem (CD, KBN, NAME) VALUES ('S-2', 0, 'part')",
+                                "INSERT INTO iStruct (CD1, CD2, INZU) VALUES ('S-1', 'S-2', 3)"})
+            ASSERT_EQ(dao.Execute(sql), 0) << sql;
+    }
+    auto sums = [](const std::string& path) {
+        std::vector<std::string> out;
+        for (const auto& t : SumDataStore(path))
+            out.push_back(t.table + " " + std::to_string(t.rows) + " " + std::to_string(t.checksum));
+        return out;
+    };
+    OpenFile(uri);
+    ASSERT_EQ(OpenPath(), uri);
+
+    {
+        FileSizeLimit disk(1024);  // the disk fills up during the copy
+        fake.fileNames.push_back(QString::fromStdString(dir.File("full.mdb")));
+        frmItem->FileSaveAct->trigger();
+    }
+    ASSERT_EQ(Infos().size(), 1);
+    EXPECT_TRUE(Infos()[0].contains("保存できませんでした")) << Infos()[0].toStdString();
+    EXPECT_EQ(OpenPath(), uri);
+    fake.Clear();
+
+    fake.fileNames.push_back(QString::fromStdString(data));  // the earlier file, not open now
+    frmItem->FileSaveAct->trigger();
+    EXPECT_TRUE(Infos().isEmpty()) << Infos().join("|").toStdString();
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join("|").toStdString();
+    EXPECT_EQ(OpenPath(), data);
+    EXPECT_EQ(Caption(), CaptionOf(data));
+    EXPECT_EQ(sums(data), sums(uri));
+    Search();
+    EXPECT_EQ(List()->Count(), 2);
+    for (const auto& e : std::filesystem::directory_iterator(dir.File(""))) {
+        std::string n = e.path().filename().string();
+        EXPECT_TRUE(n.rfind("TMP", 0) != 0 && n != "full.mdb") << n << " left in the folder";
+    }
+}
+
 TEST_F(FileCommandsTest, ConnectOpensADatabaseOnAServer) {
     ServerDatabase server;
     std::string uri = server.Create();
