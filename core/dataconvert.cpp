@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "copy.h"
 #include "fileutil.h"
 #include "filecommands.h"
 #include "jetsql.h"
@@ -156,7 +158,10 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
         src.Close();
         return Refuse("変換元ﾌｧｲﾙ " + source + " はVelmoのﾃﾞｰﾀﾌｧｲﾙではありません。\n");
     }
-    if (SameFile(source, target)) {
+    // A database on a server is the same when its name without password is.
+    bool serverSource = IsServerPath(source), serverTarget = IsServerPath(target);
+    if (SameFile(source, target) ||
+        ((serverSource || serverTarget) && DisplayPath(source) == DisplayPath(target))) {
         src.Close();
         return Refuse("変換元と変換先に同じﾌｧｲﾙが指定されています。\n変換先には別のﾌｧｲﾙ名を指定してください。\n");
     }
@@ -185,17 +190,32 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
     clsDaoMent ment;
     std::string tmp;
     try {
-        tmp = ment.MakeTempName(DirName(target));
+        // A database on a server is converted through a file of the
+        // system's temporary folder and then copied there.
+        tmp = ment.MakeTempName(serverTarget ? std::filesystem::temp_directory_path().string() : DirName(target));
     } catch (const std::exception& e) {
         src.Close();
         return Fail("変換元ﾌｧｲﾙの複写", e.what());
     }
     // 1. A consistent copy of the source, taken through its read-only
-    //    connection.
+    //    connection (from a server: its three tables into a new file of the
+    //    previous layout, in one transaction on each side).
     try {
-        auto copy = src.GetDatabase()->Prepare("VACUUM INTO ?");
-        copy->Bind(1, Variant(tmp));
-        copy->Step();
+        if (serverSource) {
+            CreateVersion1File(tmp);
+            auto copy = Database::Open(tmp);
+            Database& from = *src.GetDatabase();
+            from.BeginTrans();
+            copy->BeginTrans();
+            for (const auto& t : Version1Schema()) CopyTableRows(from, *copy, t);
+            copy->CommitTrans();
+            from.Rollback();
+            copy->Close();
+        } else {
+            auto copy = src.GetDatabase()->Prepare("VACUUM INTO ?");
+            copy->Bind(1, Variant(tmp));
+            copy->Step();
+        }
     } catch (const std::exception& e) {
         src.Close();
         RemoveFile(tmp);
@@ -280,7 +300,20 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
             return Fail("変換結果の確認", reason.empty() ? r : reason);
         }
     }
-    // 5. Into place in one step; a file replaced keeps its permissions.
+    // 5. Into place in one step; a file replaced keeps its permissions. Onto
+    //    a server: its five tables copied into the new or empty database in
+    //    one transaction, compared by row counts and checksums.
+    if (serverTarget) {
+        try {
+            CopyDataStore(tmp, target);
+        } catch (const std::exception& e) {
+            RemoveFile(tmp);
+            return Fail("変換先 " + DisplayPath(target) + " への複写", e.what());
+        }
+        RemoveFile(tmp);
+        message_ = kMsgConvertDone;
+        return ConvertStatus::Converted;
+    }
     struct stat old;
     if (targetExisted_ && stat(target.c_str(), &old) == 0) chmod(tmp.c_str(), old.st_mode & 07777);
     if (rename(tmp.c_str(), target.c_str()) != 0) {

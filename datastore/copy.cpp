@@ -73,6 +73,19 @@ std::vector<TableCopy> SumAll(Database& db) {
 
 }  // namespace
 
+void CopyTableRows(Database& from, Database& to, const SchemaTable& t) {
+    std::string params;
+    for (size_t i = 0; i < t.columns.size(); ++i) params += i ? ", ?" : "?";
+    auto put = to.Prepare("INSERT INTO " + QuoteIdent(t.name) + " (" + Columns(t) + ") VALUES (" + params + ")", true);
+    auto get = SelectAll(from, t);
+    int n = get->ColumnCount();
+    while (get->Step()) {
+        put->Reset();
+        for (int i = 0; i < n; ++i) put->Bind(i + 1, get->Column(i));
+        put->Step();
+    }
+}
+
 std::vector<TableCopy> SumDataStore(const std::string& path) {
     auto db = OpenCheckedDataFile(path, true);
     if (DataFileVersion(*db) != 2) throw EngineError("'" + db->Path() + "' は旧形式のデータファイルです。");
@@ -117,20 +130,7 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
                                   " にデータがあります。コピー先は新しいか空のデータにしてください。");
         }
         dst->BeginTrans();
-        for (const auto& t : VelmoSchema()) {
-            std::string params;
-            for (size_t i = 0; i < t.columns.size(); ++i) params += i ? ", ?" : "?";
-            auto put = dst->Prepare("INSERT INTO " + QuoteIdent(t.name) + " (" + Columns(t) + ") VALUES (" + params +
-                                    ")",
-                                    true);
-            auto get = SelectAll(*src, t);
-            int n = get->ColumnCount();
-            while (get->Step()) {
-                put->Reset();
-                for (int i = 0; i < n; ++i) put->Bind(i + 1, get->Column(i));
-                put->Step();
-            }
-        }
+        for (const auto& t : VelmoSchema()) CopyTableRows(*src, *dst, t);
         // Read back inside the transaction: what would be committed.
         std::vector<TableCopy> from = SumAll(*src), to = SumAll(*dst);
         for (size_t i = 0; i < from.size(); ++i)

@@ -21,5 +21,13 @@ struct TableCopy {
 // EngineError with the reason.
 std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target);
 
+class Database;
+struct SchemaTable;
+
+// Inserts every row of table t of from into the same table of to, in key
+// order, column by column as t names them. The caller holds to's
+// transaction.
+void CopyTableRows(Database& from, Database& to, const SchemaTable& t);
+
 // The row count and checksum of every table of the layout, rows in key order.
 std::vector<TableCopy> SumDataStore(const std::string& path);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "clirun.h"
+#include "copy.h"
+#include "engine.h"
 #include "fileutil.h"
 #include "serverdb.h"
 #include "testutil.h"
+#include "udaoment.h"
 
 namespace {
 
@@ -142,6 +145,59 @@ TEST(CliEngines, CopyToTheServerAndBack) {
     EXPECT_EQ(old.code, 1);
     EXPECT_NE(old.err.find("旧形式"), std::string::npos) << old.err;
     EXPECT_FALSE(FileExists(fresh));
+}
+
+// velmo-cli convert with a database on a server on either side: the sample of
+// the previous layout becomes the sample data set on a server, and the same
+// rows of the previous layout on a server become it in a file.
+TEST(CliEngines, ConvertFromAndToAServer) {
+    ServerDatabase oldServer, newServer;
+    std::string v1 = oldServer.Create(), v2 = newServer.Create();
+    if (v1.empty() || v2.empty()) return;
+    TempDir dir;
+    auto run = [&](std::vector<std::string> args) {
+        args.push_back("--settings");
+        args.push_back(dir.File("Velmo.ini"));
+        return RunCli(args, dir.Path());
+    };
+    auto sameAsTheSample = [&](const std::string& data) {
+        SCOPED_TRACE(data);
+        CliResult r = run({"export", data, "--structure", dir.File("s.csv"), "--items", dir.File("i.csv"),
+                           "--partners", dir.File("t.csv"), "--header"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(ReadText(dir.File("s.csv")), ReadText(Example("structure.csv")));
+        EXPECT_EQ(ReadText(dir.File("i.csv")), ReadText(Example("items.csv")));
+        EXPECT_EQ(ReadText(dir.File("t.csv")), ReadText(Example("partners.csv")));
+        EXPECT_EQ(run({"info", data}).out,
+                  "version: 2\niStruct: 84\nMasItem: 50\nMasTori: 10\nOrderPlan: 0\nSupply: 0\n");
+    };
+
+    CliResult r = run({"convert", Example("sample-v1.mdb"), v2});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "変換が実行されました。\n");
+    sameAsTheSample(v2);
+
+    ASSERT_EQ(run({"new", v1, "--version", "1"}).code, 0);
+    {
+        auto from = Database::Open(Example("sample-v1.mdb"), true);
+        auto to = Database::Open(v1);
+        to->BeginTrans();
+        for (const auto& t : Version1Schema()) CopyTableRows(*from, *to, t);
+        to->CommitTrans();
+    }
+    EXPECT_EQ(run({"info", v1}).out, "version: 1\niStruct: 84\nMasItem: 50\nMasTori: 10\n");
+    std::string converted = dir.File("converted.mdb");
+    r = run({"convert", v1, converted});
+    ASSERT_EQ(r.code, 0) << r.err;
+    sameAsTheSample(converted);
+    EXPECT_EQ(run({"info", v1}).out, "version: 1\niStruct: 84\nMasItem: 50\nMasTori: 10\n") << "source unchanged";
+
+    // A current database needs no conversion; one database is not its own target.
+    r = run({"convert", v2, dir.File("again.mdb")});
+    EXPECT_EQ(r.code, 2) << r.err;
+    r = run({"convert", v1, v1});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("同じﾌｧｲﾙ"), std::string::npos) << r.err;
 }
 
 }  // namespace
