@@ -159,9 +159,8 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
         return Refuse("変換元ﾌｧｲﾙ " + source + " はVelmoのﾃﾞｰﾀﾌｧｲﾙではありません。\n");
     }
     // A database on a server is the same when its name without password is.
-    bool serverSource = IsServerPath(source), serverTarget = IsServerPath(target);
-    if (SameFile(source, target) ||
-        ((serverSource || serverTarget) && DisplayPath(source) == DisplayPath(target))) {
+    bool serverTarget = IsServerPath(target);
+    if (SameFile(source, target) || DisplayPath(source) == DisplayPath(target)) {
         src.Close();
         return Refuse("変換元と変換先に同じﾌｧｲﾙが指定されています。\n変換先には別のﾌｧｲﾙ名を指定してください。\n");
     }
@@ -199,23 +198,9 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
     }
     // 1. A consistent copy of the source, taken through its read-only
     //    connection (from a server: its three tables into a new file of the
-    //    previous layout, in one transaction on each side).
+    //    previous layout).
     try {
-        if (serverSource) {
-            CreateVersion1File(tmp);
-            auto copy = Database::Open(tmp);
-            Database& from = *src.GetDatabase();
-            from.BeginTrans();
-            copy->BeginTrans();
-            for (const auto& t : Version1Schema()) CopyTableRows(from, *copy, t);
-            copy->CommitTrans();
-            from.Rollback();
-            copy->Close();
-        } else {
-            auto copy = src.GetDatabase()->Prepare("VACUUM INTO ?");
-            copy->Bind(1, Variant(tmp));
-            copy->Step();
-        }
+        SnapshotToFile(*src.GetDatabase(), tmp, Version1Schema());
     } catch (const std::exception& e) {
         src.Close();
         RemoveFile(tmp);

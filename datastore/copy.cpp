@@ -86,6 +86,36 @@ void CopyTableRows(Database& from, Database& to, const SchemaTable& t) {
     }
 }
 
+void SnapshotToFile(Database& db, const std::string& path, const std::vector<SchemaTable>& tables) {
+    if (!db.IsServer()) {
+        auto copy = db.Prepare("VACUUM INTO ?");
+        copy->Bind(1, Variant(path));
+        copy->Step();
+        return;
+    }
+    clsDaoMent ment;
+    ment.CreateDatabase(path);
+    for (const auto& t : tables) {
+        ment.TableDefInit(static_cast<int>(t.columns.size()));
+        int i = 1;
+        for (const auto& c : t.columns)
+            ment.TableDefAdd(i++, c.name, c.key ? 1 : 0, c.size, static_cast<unsigned char>(c.type));
+        ment.CreateTableDef(path, t.name);
+    }
+    auto copy = Database::Open(path);
+    db.BeginTrans();
+    try {
+        copy->BeginTrans();
+        for (const auto& t : tables) CopyTableRows(db, *copy, t);
+        copy->CommitTrans();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+    db.Rollback();
+    copy->Close();
+}
+
 std::vector<TableCopy> SumDataStore(const std::string& path) {
     auto db = OpenCheckedDataFile(path, true);
     if (DataFileVersion(*db) != 2) throw EngineError("'" + db->Path() + "' は旧形式のデータファイルです。");

@@ -29,5 +29,11 @@ struct SchemaTable;
 // transaction.
 void CopyTableRows(Database& from, Database& to, const SchemaTable& t);
 
+// Writes a consistent copy of db into the new data file path: a file's whole
+// content through the engine's own copy, a server database's tables (which
+// must all be there) through one read transaction into a file with those
+// tables.
+void SnapshotToFile(Database& db, const std::string& path, const std::vector<SchemaTable>& tables);
+
 // The row count and checksum of every table of the layout, rows in key order.
 std::vector<TableCopy> SumDataStore(const std::string& path);
