@@ -265,8 +265,8 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
     }
 
     int line = 0;
+    auto db = dao.GetDatabase();
     try {
-        auto db = dao.GetDatabase();
         if (!db) throw EngineError("データファイルが開かれていません。");
         if (deleteFirst) {
             l_.Status(x.deleting);
@@ -297,15 +297,19 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
                 if (types[c] == jtShort || types[c] == jtLong) st->Bind(p, Variant(static_cast<long long>(d)));
                 else st->Bind(p, Variant(d));
             }
-            st->Step();
+            // Sent without waiting for each outcome (on a server); a refused
+            // record is reported by its own line, whenever its refusal arrives.
+            st->StepQueued(static_cast<long long>(i));
             st->Reset();
         }
+        db->FlushQueued();
     } catch (const DataFileError& e) {
         // The data file as a whole (in use elsewhere, read-only, full): no
         // line of the CSV file is at fault.
         l_.Message(std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。\n" + e.what() + "\n" + kImportUndone);
         return false;
     } catch (const VelmoError& e) {
+        if (db && db->FailedTag() >= 0) line = r.line[static_cast<size_t>(db->FailedTag())];
         l_.Message(std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。[" + csvPath +
                    (line > 0 ? " " + std::to_string(line) + "行目" : std::string()) + "]\n" + e.what() + "\n" +
                    kImportUndone);
