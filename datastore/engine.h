@@ -75,7 +75,8 @@ public:
     // Otherwise it is Step(). A refused write raises the same error as Step()
     // would, at that point: every write queued before it is then written,
     // it and every write queued after it are not, and Database::FailedTag()
-    // is its tag. The statement may be reset and bound again at once.
+    // is its tag. The values bound are used up: the statement is reset and
+    // bound again before it runs again.
     void StepQueued(long long tag);
     void Reset();
 

@@ -577,7 +577,10 @@ void Statement::ServerQueue(long long tag) {
     bool queued = false;
     if (s.write && db_->transDepth_ > 0 && !s.result) {
         if (!c.Holds(s.sql, s.name)) s.name = c.PreparedName(s.sql, &s.description);
-        ServerConnection::Queued q{tag, s.name, s.params, s.targets};
+        // The values go with the write (a bulk run binds thousands): the
+        // statement keeps none and is bound again before its next run.
+        ServerConnection::Queued q{tag, s.name, std::move(s.params), s.targets};
+        s.params.clear();
         q.params.resize(static_cast<size_t>(PQnparams(s.description.get())));
         queued = c.Queue(std::move(q));
     }

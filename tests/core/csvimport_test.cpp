@@ -294,6 +294,21 @@ TEST_P(CsvImportEngines, AnEngineErrorDuringTheWritesRollsBackAndNamesFileAndLin
     }
 }
 
+TEST_P(CsvImportEngines, TwoSpellingsOfOneKeyAreWrittenInFileOrder) {
+    if (path.empty()) return;
+    // Many records to a statement on a server: the two spellings meet in
+    // one statement there, and the later one still replaces the earlier.
+    std::string text;
+    for (int n = 1; n <= 150; ++n) {
+        std::string code = n == 10 ? "a001" : n == 20 ? "A001" : "P" + std::to_string(n);
+        text += ToriLine({{1, "1"}, {2, code}, {3, "n" + std::to_string(n)}}) + "\r\n";
+    }
+    ASSERT_TRUE(clsCsvImport(listener).Run(Options("", "", Csv("t.csv", text)))) << listener.messages.at(0);
+    EXPECT_EQ(Count("MasTori"), 149);
+    EXPECT_EQ(Rows("SELECT * FROM MasTori WHERE CD = 'A001'", {"CD", "NAME"}), (std::vector<std::string>{"A001|n20"}));
+    EXPECT_EQ(Rows("SELECT * FROM MasTori WHERE CD = 'P150'", {"CD", "NAME"}), (std::vector<std::string>{"P150|n150"}));
+}
+
 TEST_F(CsvImport, RowsAreAddedOrReplacedByKey) {
     Exec("INSERT INTO MasItem (CD, NAME) VALUES ('X', 'old')");
     Exec("INSERT INTO MasItem (CD, NAME) VALUES ('Y', 'not in the file')");
