@@ -108,7 +108,11 @@ int Plan(const CliArgs& a) {
     for (const auto& s : a.GetAll("--set")) sets.push_back(ParseSet(s));
     auto dao = OpenFile(a.positional[0]);
     if (!sets.empty()) {
-        for (const auto& s : sets) CheckPlannedItem(*dao, s.code);
+        // The save writes over exactly what this run read.
+        for (auto& s : sets) {
+            CheckPlannedItem(*dao, s.code);
+            s.readStamp = OrderPlanStamp(*dao, q.monthKey, s.code);
+        }
         IniFile ini = AppSettings();
         sPlanSaveResult r = SaveOrderPlan(*dao, ini, q.monthKey, sets, TodayKey());
         if (!r.ok) throw CliFailure{r.message.empty() ? "velmo-cli: 生産計画を保存できませんでした。" : r.message};

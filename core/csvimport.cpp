@@ -118,9 +118,9 @@ void AppendKey(std::string& out, const CsvLayout& layout, const std::vector<Slot
     }
 }
 
-// INSERT of one record that replaces the row of the same key, assigning every
-// column: one statement per record, prepared once per table.
-std::string UpsertSql(const CsvLayout& layout) {
+// INSERT of records that replaces the row of the same key, assigning every
+// column, for the given number of records; prepared once per table.
+std::string UpsertSql(const CsvLayout& layout, size_t records) {
     std::string cols, params, sets, keys;
     for (const auto& c : layout.columns) {
         std::string q = QuoteIdent(c.column);
@@ -130,7 +130,9 @@ std::string UpsertSql(const CsvLayout& layout) {
         sets += q + "=excluded." + q;
     }
     for (int k : layout.keyColumns) keys += (keys.empty() ? "" : ",") + QuoteIdent(layout.columns[k].column);
-    return "INSERT INTO " + QuoteIdent(layout.table) + " (" + cols + ") VALUES (" + params + ") ON CONFLICT (" + keys +
+    std::string values = "(" + params + ")";
+    for (size_t i = 1; i < records; ++i) values += ",(" + params + ")";
+    return "INSERT INTO " + QuoteIdent(layout.table) + " (" + cols + ") VALUES " + values + " ON CONFLICT (" + keys +
            ") DO UPDATE SET " + sets;
 }
 
@@ -265,8 +267,8 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
     }
 
     int line = 0;
+    auto db = dao.GetDatabase();
     try {
-        auto db = dao.GetDatabase();
         if (!db) throw EngineError("データファイルが開かれていません。");
         if (deleteFirst) {
             l_.Status(x.deleting);
@@ -276,29 +278,74 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
         std::vector<int> types(ncol, jtText);
         for (size_t c = 0; c < ncol; ++c)
             if (const ColumnInfo* ci = info.Find(layout.columns[c].column)) types[c] = ci->type;
-        auto st = db->Prepare(UpsertSql(layout), true);
+        // The records go kRows to a statement (on a server the statement runs
+        // cost more than the rows), each statement without waiting for its
+        // outcome. A refused statement of many records is done again record
+        // by record: the records before the refused one are written, and the
+        // refusal names its line, as if every record had been written alone.
+        // (A key spelt twice in one statement, which a server refuses, is
+        // then written in order as well.) Tags: record number * 2, + 1 for a
+        // statement of many records.
+        const size_t kRows = 64;
+        auto one = db->Prepare(UpsertSql(layout, 1), true);
+        auto many = db->Prepare(UpsertSql(layout, kRows), true);
         const long long total = static_cast<long long>(r.Count());
-        for (size_t i = 0; i < r.Count(); ++i) {
-            line = r.line[i];
-            l_.Progress(x.importProgress, static_cast<long long>(i) + 1, total);
+        auto bindRecord = [&](Statement& st, int first, size_t i) {
             const std::string* text = r.text.data() + i * r.texts;
             const double* num = r.number.data() + i * r.numbers;
             for (size_t c = 0; c < ncol; ++c) {
                 const Slot& s = slots[c];
-                int p = static_cast<int>(c) + 1;
+                int p = first + static_cast<int>(c);
                 if (s.text) {
-                    st->Bind(p, Variant(text[s.index]));
+                    st.BindText(p, text[s.index]);
                     continue;
                 }
                 double d = 0;
                 if (s.index >= 0) d = num[s.index];
                 else
                     for (int k : costs) d += num[k];
-                if (types[c] == jtShort || types[c] == jtLong) st->Bind(p, Variant(static_cast<long long>(d)));
-                else st->Bind(p, Variant(d));
+                if (types[c] == jtShort || types[c] == jtLong) st.Bind(p, Variant(static_cast<long long>(d)));
+                else st.Bind(p, Variant(d));
             }
-            st->Step();
-            st->Reset();
+        };
+        auto writeOne = [&](size_t i) {
+            line = r.line[i];
+            one->Reset();
+            bindRecord(*one, 1, i);
+            one->StepQueued(static_cast<long long>(i) * 2);
+        };
+        for (size_t next = 0; next < r.Count();) {
+            try {
+                size_t i = next;
+                for (; i + kRows <= r.Count(); i += kRows) {
+                    many->Reset();
+                    for (size_t j = 0; j < kRows; ++j) {
+                        line = r.line[i + j];
+                        l_.Progress(x.importProgress, static_cast<long long>(i + j) + 1, total);
+                        bindRecord(*many, static_cast<int>(j * ncol) + 1, i + j);
+                    }
+                    many->StepQueued(static_cast<long long>(i) * 2 + 1);
+                }
+                for (; i < r.Count(); ++i) {
+                    l_.Progress(x.importProgress, static_cast<long long>(i) + 1, total);
+                    writeOne(i);
+                }
+                db->FlushQueued();
+                next = r.Count();
+            } catch (const DataFileError&) {
+                throw;
+            } catch (const VelmoError&) {
+                long long tag = db->FailedTag();
+                if (tag < 0 || tag % 2 == 0) throw;
+                // The records of the refused statement, one by one; the
+                // statements after it were not written and go again.
+                size_t first = static_cast<size_t>(tag / 2);
+                for (size_t j = first; j < first + kRows; ++j) {
+                    writeOne(j);
+                    db->FlushQueued();
+                }
+                next = first + kRows;
+            }
         }
     } catch (const DataFileError& e) {
         // The data file as a whole (in use elsewhere, read-only, full): no
@@ -306,6 +353,7 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
         l_.Message(std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。\n" + e.what() + "\n" + kImportUndone);
         return false;
     } catch (const VelmoError& e) {
+        if (db && db->FailedTag() >= 0) line = r.line[static_cast<size_t>(db->FailedTag() / 2)];
         l_.Message(std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。[" + csvPath +
                    (line > 0 ? " " + std::to_string(line) + "行目" : std::string()) + "]\n" + e.what() + "\n" +
                    kImportUndone);

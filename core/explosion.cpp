@@ -429,7 +429,9 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         // of two spellings the later is written last, as in the list), which
         // fills the key index from one end instead of all over it.
         // New rows go in batches of one statement each (fewer statement
-        // runs); a batch is written before any other statement runs.
+        // runs); a batch is written before any other statement runs. The
+        // writes go without waiting for each (StepQueued): the first refused
+        // one ends the explosion, which undoes everything anyway.
         const size_t kBatch = 64;
         std::string many = "INSERT INTO Supply (OYM, CD, NEED, SUPPLY) VALUES (?, ?, ?, ?)";
         for (size_t i = 1; i < kBatch; ++i) many += ", (?, ?, ?, ?)";
@@ -453,13 +455,13 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
             if (pending.size() == kBatch) {
                 insertMany->Reset();
                 for (size_t j = 0; j < kBatch; ++j) bindRow(*insertMany, static_cast<int>(4 * j + 1), rows[pending[j]]);
-                insertMany->Step();
+                insertMany->StepQueued(0);
                 done = kBatch;
             }
             for (; done < pending.size(); ++done) {
                 insert->Reset();
                 bindRow(*insert, 1, rows[pending[done]]);
-                insert->Step();
+                insert->StepQueued(0);
             }
             pending.clear();
         };
@@ -485,18 +487,18 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
             if (again) {
                 upsert->Reset();
                 bindRow(*upsert, 1, r);
-                upsert->Step();
+                upsert->StepQueued(0);
             } else if (e->oym == monthKey && e->code == r.Code) {
                 update->Reset();
                 update->Bind(1, static_cast<double>(r.Need));
                 update->Bind(2, static_cast<double>(r.Supply));
                 update->Bind(3, e->rowid);
-                update->Step();
+                update->StepQueued(0);
             } else {
                 rekey->Reset();
                 bindRow(*rekey, 1, r);
                 rekey->Bind(5, e->rowid);
-                rekey->Step();
+                rekey->StepQueued(0);
             }
         }
         flush();

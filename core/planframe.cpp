@@ -27,13 +27,17 @@ clsPlanFrame::clsPlanFrame(sPlanFrameConfig config) : config_(std::move(config))
 
 void clsPlanFrame::ResetWindow() {
     rows_.clear();
+    stamps_.clear();
     modified_ = false;
     SetEditState(false);
 }
 
 void clsPlanFrame::SetEditState(bool on) {
     editState_ = on;
-    if (!on) rows_.clear();
+    if (!on) {
+        rows_.clear();
+        stamps_.clear();
+    }
 }
 
 sPlanActions clsPlanFrame::Actions() const {
@@ -48,9 +52,15 @@ sPlanActions clsPlanFrame::Actions() const {
     return a;
 }
 
-void clsPlanFrame::SetRows(std::vector<PlanRow> rows) {
+void clsPlanFrame::SetRows(std::vector<PlanRow> rows, std::vector<PlanStamp> stamps) {
     for (auto& r : rows) r.resize(config_.columns.size());
     rows_ = std::move(rows);
+    SetStamps(std::move(stamps));
+}
+
+void clsPlanFrame::SetStamps(std::vector<PlanStamp> stamps) {
+    stamps.resize(rows_.size());
+    stamps_ = std::move(stamps);
 }
 
 const std::string& clsPlanFrame::Cell(int row, int column) const {

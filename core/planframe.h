@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ struct sPlanFrameKeys {
 };
 
 using PlanRow = std::vector<std::string>;
+
+// What was stored for a row when a search read it, so that its save can
+// notice another user's change in between: the stored record's fingerprint
+// (clsDaoRs::RowStamp), "" when no record was stored, nullopt when the
+// search kept nothing for the row (its save then writes as before).
+using PlanStamp = std::optional<std::string>;
 
 struct sPlanFrameConfig {
     std::vector<sPlanColumn> columns;
@@ -110,7 +117,12 @@ public:
 
     // Rows. A search enters the edit state and then sets its rows.
     const std::vector<PlanRow>& Rows() const { return rows_; }
-    void SetRows(std::vector<PlanRow> rows);
+    // stamps: per row what the search read as stored (missing ones nullopt).
+    void SetRows(std::vector<PlanRow> rows, std::vector<PlanStamp> stamps = {});
+    // Per row, what was stored as last read or saved; as many as the rows.
+    const std::vector<PlanStamp>& Stamps() const { return stamps_; }
+    // After a save: what is stored now for each row, as the save wrote it.
+    void SetStamps(std::vector<PlanStamp> stamps);
     const std::string& Cell(int row, int column) const;
     // In-cell edit of an editable cell: the text as typed, the row
     // recomputed, Modified set. False (nothing changed) for any other cell.
@@ -137,6 +149,7 @@ private:
     bool editState_ = false;
     bool modified_ = false;
     std::vector<PlanRow> rows_;
+    std::vector<PlanStamp> stamps_;  // one per row
 };
 
 // One field of a CSV line as the planning windows write it: a field holding

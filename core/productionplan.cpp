@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <memory>
+#include <set>
 
 #include "udaors.h"
 #include "ucommon.h"
@@ -46,13 +47,38 @@ std::string OrderSearchSql(bool body, bool set, const std::string& find) {
 }
 
 std::string OrderPlanRowSql(const std::string& monthKey, const std::string& code) {
-    // ORDER is a key word of the engine's SQL: the column name goes in brackets.
-    return "select [ORDER],ZAIKO from OrderPlan where OYM = '" + SqlEsc(monthKey) + "' and CD = '" + SqlEsc(code) + "'";
+    // The whole row: its fingerprint covers every column.
+    return "SELECT * FROM OrderPlan WHERE OYM = '" + SqlEsc(monthKey) + "' AND CD = '" + SqlEsc(code) + "'";
+}
+
+namespace {
+std::string StampOf(clsDaoRs& rs) { return rs.IsEOF() ? std::string() : rs.RowStamp(); }
+
+std::string AsciiUpper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+}  // namespace
+
+std::string OrderPlanStamp(clsDao& dao, const std::string& monthKey, const std::string& code) {
+    clsDaoRs rs(dao.GetDatabase());
+    rs.OpenRecordset(OrderPlanRowSql(monthKey, code));
+    std::string stamp = StampOf(rs);
+    rs.Close();
+    return stamp;
+}
+
+std::string OrderChangedMessage(const std::string& monthKey, const std::string& code) {
+    return "生産計画 " + monthKey + " 品番[" + code +
+           "] は、読み込んだ後で他のユーザーが変更または削除しました。保存していません。"
+           "検索し直してから入力してください。";
 }
 
 std::vector<PlanRow> SearchOrderPlan(clsDao& dao, bool body, bool set, const std::string& find,
-                                     const std::string& monthKey) {
+                                     const std::string& monthKey, std::vector<PlanStamp>* stamps) {
     std::vector<PlanRow> rows;
+    if (stamps) stamps->clear();
     std::string sql = OrderSearchSql(body, set, find);
     if (sql.empty()) return rows;
     clsDaoRs rs(dao.GetDatabase());
@@ -67,6 +93,7 @@ std::vector<PlanRow> SearchOrderPlan(clsDao& dao, bool body, bool set, const std
             shipments = plan.Int("ORDER");
             stock = plan.Int("ZAIKO");
         }
+        if (stamps) stamps->push_back(StampOf(plan));
         plan.Close();
         rows.push_back({code, name, std::to_string(shipments), std::to_string(stock), std::to_string(shipments - stock)});
         rs.MoveRecord(0);
@@ -102,9 +129,20 @@ sPlanSaveResult SaveOrderPlan(clsDao& dao, IniFile& ini, const std::string& mont
     if (dao.BeginTrans() != 0) return result;  // reported by the connection
     try {
         clsDaoRs rs(dao.GetDatabase());
+        std::set<std::string> written;  // codes as the key compares them (ASCII case folded)
         for (const auto& r : rows) {
-            rs.OpenRecordset("SELECT * FROM OrderPlan WHERE CD = '" + SqlEsc(r.code) + "' AND OYM = '" +
-                             SqlEsc(monthKey) + "'");
+            rs.OpenRecordset(OrderPlanRowSql(monthKey, r.code));
+            // The row as stored now must be the one read (a code given twice
+            // is checked before this save's first write of it); the update
+            // then finds the row again only if nobody changes it meanwhile,
+            // and an insert meets a row added meanwhile as a duplicate key.
+            bool first = written.insert(AsciiUpper(r.code)).second;
+            if (first && r.readStamp && StampOf(rs) != *r.readStamp) {
+                rs.Close();
+                dao.EndTrans(0);
+                result.message = OrderChangedMessage(monthKey, r.code);
+                return result;
+            }
             rs.EditMode(rs.IsEOF() ? 0 : 1);
             rs.SetField("OYM", Variant(monthKey));
             rs.SetField("CD", Variant(r.code));
@@ -114,6 +152,9 @@ sPlanSaveResult SaveOrderPlan(clsDao& dao, IniFile& ini, const std::string& mont
             rs.EditMode(2);
             rs.Close();
         }
+        // What is stored now, for the next save of the same rows.
+        for (const auto& r : rows)
+            result.stamps.push_back(r.readStamp ? PlanStamp(OrderPlanStamp(dao, monthKey, r.code)) : std::nullopt);
         // The marks go before the commit: a settings file that cannot be
         // written leaves the plan as it was rather than a saved plan whose
         // procurement data still reads as current.
@@ -122,10 +163,12 @@ sPlanSaveResult SaveOrderPlan(clsDao& dao, IniFile& ini, const std::string& mont
     } catch (const VelmoError& e) {
         dao.EndTrans(0);
         result.message = std::string("生産計画ﾃｰﾌﾞﾙを更新できませんでした。\n") + e.what();
+        result.stamps.clear();
         return result;
     }
     if (dao.EndTrans(1) != 0) {
         dao.EndTrans(0);
+        result.stamps.clear();
         return result;  // reported by the connection
     }
     result.ok = true;

@@ -32,13 +32,21 @@ extern const char* const kOrderProgressCaption;
 // text without its surrounding blanks is not empty, the text as typed with
 // its quotes doubled. Empty when neither box is checked.
 std::string OrderSearchSql(bool body, bool set, const std::string& find);
-// The per-row statement: shipments and stock of one item in the month.
+// The per-row statement: the stored plan row of one item in the month (the
+// search reads shipments and stock from it; the search and the save take
+// its fingerprint from it).
 std::string OrderPlanRowSql(const std::string& monthKey, const std::string& code);
 
 // Runs the search: per item code, name, shipments, stock and shipments minus
-// stock of the month (0 0 0 without a plan row). Engine errors propagate.
+// stock of the month (0 0 0 without a plan row). With stamps, also per row
+// what was stored for it (its RowStamp, "" for no plan row), for the save.
+// Engine errors propagate.
 std::vector<PlanRow> SearchOrderPlan(clsDao& dao, bool body, bool set, const std::string& find,
-                                     const std::string& monthKey);
+                                     const std::string& monthKey, std::vector<PlanStamp>* stamps = nullptr);
+
+// What is stored now for one item's plan row of the month: its RowStamp, or
+// "" when there is none.
+std::string OrderPlanStamp(clsDao& dao, const std::string& monthKey, const std::string& code);
 
 // The values saved for a row: shipments and stock as integers (0 for text
 // that is not one), production their difference.
@@ -47,6 +55,9 @@ struct sOrderValues {
     long long shipments = 0;
     long long stock = 0;
     long long production = 0;
+    // What was stored for the row when it was read (see PlanStamp); the
+    // save refuses when that is no longer so. nullopt: no check.
+    PlanStamp readStamp = std::nullopt;
 };
 sOrderValues OrderValuesOf(const PlanRow& row);
 
@@ -60,10 +71,17 @@ std::string OrderRangeMessage(const std::vector<sOrderValues>& rows);
 // On failure nothing is written (the plan of the month as it was, no
 // marks) and message says why; it is empty when the connection has reported
 // the error already.
+// A row whose stored state is no longer its readStamp (another user changed
+// or deleted it, or added a row where none was read) refuses the whole save
+// the same way, with the message naming the month and the item
+// (OrderChangedMessage). After a save, stamps holds per row what is stored
+// now (nullopt for rows saved without a readStamp), to check the next save.
 struct sPlanSaveResult {
     bool ok = false;
     std::string message;
+    std::vector<PlanStamp> stamps;
 };
+std::string OrderChangedMessage(const std::string& monthKey, const std::string& code);
 sPlanSaveResult SaveOrderPlan(clsDao& dao, IniFile& ini, const std::string& monthKey,
                           const std::vector<sOrderValues>& rows, const std::string& today);
 

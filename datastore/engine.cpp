@@ -208,6 +208,20 @@ bool Statement::Step() {
     db_->Fail(rc);
 }
 
+void Statement::StepQueued(long long tag) {
+    if (server_) {
+        ServerQueue(tag);
+        return;
+    }
+    db_->failedTag_ = -1;
+    try {
+        Step();
+    } catch (...) {
+        db_->failedTag_ = tag;
+        throw;
+    }
+}
+
 void Statement::Reset() {
     if (server_) {
         if (server_->result) PQclear(server_->result);
@@ -404,6 +418,7 @@ Database::~Database() { Close(); }
 
 void Database::Close() {
     if (server_) {
+        server_->Discard();
         if (transDepth_ > 0) PQclear(PQexec(server_->Conn(), "ROLLBACK"));
         transDepth_ = 0;
         tables_.clear();
@@ -600,10 +615,22 @@ void Database::CommitTrans() {
     --transDepth_;
 }
 
+void Database::FlushQueued() {
+    if (server_) {
+        server_->ResetFailedTag();
+        server_->Flush();
+    }
+    failedTag_ = -1;
+}
+
+long long Database::FailedTag() const { return server_ ? server_->FailedTag() : failedTag_; }
+
 void Database::Rollback() {
     if (server_) {
         if (transDepth_ == 0) throw EngineError("トランザクションが開始されていません。");
         int depth = transDepth_--;
+        // Writes still queued are undone with the rest.
+        server_->Discard();
         if (depth == 1) server_->Command("ROLLBACK");
         else
             server_->Command("ROLLBACK TO SAVEPOINT velmo" + std::to_string(depth - 1) + "; RELEASE SAVEPOINT velmo" +

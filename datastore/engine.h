@@ -66,6 +66,18 @@ public:
     void BindText(int index, std::string_view text);
     // Steps to the next row; false at the end. Raises EngineError on failure.
     bool Step();
+    // Runs a write (INSERT, UPDATE, DELETE) whose caller needs nothing back
+    // from it and ends its work at the first refused write (a bulk run). On
+    // a server inside a transaction the write is queued and sent without
+    // waiting for its outcome (libpq's pipeline mode); outcomes are read at
+    // the next statement that waits for the server (any read or other write,
+    // the commit, Database::FlushQueued) or every few hundred writes.
+    // Otherwise it is Step(). A refused write raises the same error as Step()
+    // would, at that point: every write queued before it is then written,
+    // it and every write queued after it are not, and Database::FailedTag()
+    // is its tag. The values bound are used up: the statement is reset and
+    // bound again before it runs again.
+    void StepQueued(long long tag);
     void Reset();
 
     int ColumnCount() const;
@@ -90,6 +102,7 @@ private:
     Statement(std::shared_ptr<Database> db, sqlite3_stmt* stmt, std::string key);
     Statement(std::shared_ptr<Database> db, std::unique_ptr<ServerStatement> server);
     bool ServerStep();
+    void ServerQueue(long long tag);
     std::shared_ptr<Database> db_;
     sqlite3_stmt* stmt_;
     std::string key_;
@@ -135,6 +148,12 @@ public:
     void CommitTrans();
     void Rollback();
     int TransDepth() const { return transDepth_; }
+    // Waits for the writes queued by Statement::StepQueued; raises the error
+    // of a refused one (see there). Nothing to do on a file.
+    void FlushQueued();
+    // The tag of the queued write whose refusal was raised since the last
+    // StepQueued or FlushQueued; -1 when none was.
+    long long FailedTag() const;
 
     bool HasTable(const std::string& table);
     // Columns of a table in their order; raises EngineError when it is missing.
@@ -188,6 +207,7 @@ private:
     std::unordered_map<std::string, TableInfo> tables_;
     long long waitUntil_ = 0;  // end of the current wait allowance (ms of a steady clock); 0: none yet
     bool replaced_ = false;    // the last commit was refused: the file at the path is another one
+    long long failedTag_ = -1;  // file: see FailedTag
     std::unique_ptr<ServerConnection> server_;  // the server engine, or null for a file
 };
 

@@ -190,6 +190,7 @@ ServerConnection::~ServerConnection() {
 }
 
 void ServerConnection::Command(const std::string& sql) {
+    Flush();
     PGresult* r = PQexec(conn_, sql.c_str());
     ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(r);
@@ -210,12 +211,14 @@ bool ServerConnection::Holds(const std::string& sql, const std::string& name) co
 }
 
 void ServerConnection::DropPrepared() {
+    Flush();
     prepared_.clear();
     if (PQtransactionStatus(conn_) != PQTRANS_INERROR) PQclear(PQexec(conn_, "DEALLOCATE ALL"));
 }
 
 void ServerConnection::Load() {
     if (loaded_) return;
+    Flush();
     const char* sql =
         "SELECT c.oid, c.relname, a.attnum, a.attname, format_type(a.atttypid, a.atttypmod), "
         "(SELECT min(k.conname) FROM pg_constraint k WHERE k.conrelid = c.oid AND k.contype = 'c' "
@@ -283,6 +286,7 @@ int ServerConnection::TypeOf(unsigned oid, int attnum) {
 std::string ServerConnection::PreparedName(const std::string& sql, Description* description) {
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
+        Flush();
         if (prepared_.size() >= kPreparedLimit) DropPrepared();
         std::string name = "velmo_" + std::to_string(++nextName_);
         PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr);
@@ -363,6 +367,122 @@ void ServerConnection::Fail(PGresult* r, const std::vector<std::optional<std::st
     throw EngineError(primary);
 }
 
+namespace {
+
+bool Succeeded(const PGresult* r) {
+    ExecStatusType st = PQresultStatus(r);
+    return r && (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK);
+}
+
+// The result of the next query of a pipeline, up to the end of that query.
+PGresult* NextResult(PGconn* conn) {
+    PGresult* r = PQgetResult(conn);
+    while (PGresult* extra = PQgetResult(conn)) PQclear(extra);
+    return r;
+}
+
+std::vector<const char*> Values(const std::vector<std::optional<std::string>>& params) {
+    std::vector<const char*> values(params.size(), nullptr);
+    for (size_t i = 0; i < params.size(); ++i)
+        if (params[i]) values[i] = params[i]->c_str();
+    return values;
+}
+
+}  // namespace
+
+bool ServerConnection::Queue(Queued q) {
+    failedTag_ = -1;
+    if (queued_.empty()) {
+        if (PQenterPipelineMode(conn_) != 1) return false;
+        if (!PQsendQueryParams(conn_, "SAVEPOINT velmo_batch", 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+            PQexitPipelineMode(conn_);
+            return false;
+        }
+    }
+    std::vector<const char*> values = Values(q.params);
+    bool sent = PQsendQueryPrepared(conn_, q.name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                                    nullptr, 0) == 1;
+    queued_.push_back(std::move(q));
+    if (!sent || queued_.size() >= kQueueLimit) Flush();
+    return true;
+}
+
+int ServerConnection::EndPipeline(size_t count, PGresult** why, bool* sent) {
+    *why = nullptr;
+    *sent = PQsendQueryParams(conn_, "RELEASE SAVEPOINT velmo_batch", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+            PQpipelineSync(conn_);
+    int failed = -1;
+    if (*sent) {
+        PGresult* r = NextResult(conn_);  // the savepoint
+        if (!Succeeded(r)) {
+            failed = -2;
+            *why = r;
+        } else {
+            PQclear(r);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            r = NextResult(conn_);
+            if (failed == -1 && !Succeeded(r)) {
+                failed = static_cast<int>(i);
+                *why = r;
+            } else {
+                PQclear(r);
+            }
+        }
+        PQclear(NextResult(conn_));   // the release
+        PQclear(PQgetResult(conn_));  // the sync
+    }
+    PQexitPipelineMode(conn_);
+    return failed;
+}
+
+void ServerConnection::Flush() {
+    if (queued_.empty()) return;
+    std::vector<Queued> q;
+    q.swap(queued_);
+    PGresult* why = nullptr;
+    bool sent = false;
+    int failed = EndPipeline(q.size(), &why, &sent);
+    if (!sent) Fail(why);  // the connection is gone
+    if (failed == -1) return;
+    if (failed == -2) Fail(why);
+    // The batch is undone to its savepoint; the writes before the refused
+    // one are run again (each went through once, so they do again), so that
+    // exactly they stay written, and then the refusal is raised.
+    try {
+        Command("ROLLBACK TO SAVEPOINT velmo_batch; RELEASE SAVEPOINT velmo_batch; SAVEPOINT velmo_batch");
+        for (int i = 0; i < failed; ++i) {
+            std::vector<const char*> values = Values(q[static_cast<size_t>(i)].params);
+            PGresult* r = PQexecPrepared(conn_, q[static_cast<size_t>(i)].name.c_str(), static_cast<int>(values.size()),
+                                         values.data(), nullptr, nullptr, 0);
+            if (!Succeeded(r)) {
+                if (PQstatus(conn_) == CONNECTION_OK)
+                    PQclear(PQexec(conn_, "ROLLBACK TO SAVEPOINT velmo_batch; RELEASE SAVEPOINT velmo_batch"));
+                failedTag_ = q[static_cast<size_t>(i)].tag;
+                Fail(r, &q[static_cast<size_t>(i)].params, &q[static_cast<size_t>(i)].targets);
+            }
+            PQclear(r);
+        }
+        Command("RELEASE SAVEPOINT velmo_batch");
+    } catch (...) {
+        PQclear(why);
+        throw;
+    }
+    const Queued& refused = q[static_cast<size_t>(failed)];
+    failedTag_ = refused.tag;
+    Fail(why, &refused.params, &refused.targets);
+}
+
+void ServerConnection::Discard() {
+    if (queued_.empty()) return;
+    size_t count = queued_.size();
+    queued_.clear();
+    PGresult* why = nullptr;
+    bool sent = false;
+    EndPipeline(count, &why, &sent);
+    if (why) PQclear(why);
+}
+
 // ---------------------------------------------------------------- Database and Statement on a server
 
 std::shared_ptr<Database> Database::OpenServer(const std::string& uri, bool readOnly) {
@@ -390,6 +510,7 @@ bool Statement::ServerStep() {
     ServerStatement& s = *server_;
     if (s.result) return ++s.row < PQntuples(s.result);
     ServerConnection& c = *db_->server_;
+    c.Flush();  // the writes queued before it come first
     if (!c.Holds(s.sql, s.name)) s.name = c.PreparedName(s.sql, &s.description);
     int n = PQnparams(s.description.get());
     std::vector<const char*> values(n, nullptr);
@@ -448,4 +569,27 @@ bool Statement::ServerStep() {
     s.result = r;
     s.row = 0;
     return PQntuples(r) > 0;
+}
+
+void Statement::ServerQueue(long long tag) {
+    ServerStatement& s = *server_;
+    ServerConnection& c = *db_->server_;
+    bool queued = false;
+    if (s.write && db_->transDepth_ > 0 && !s.result) {
+        if (!c.Holds(s.sql, s.name)) s.name = c.PreparedName(s.sql, &s.description);
+        // The values go with the write (a bulk run binds thousands): the
+        // statement keeps none and is bound again before its next run.
+        ServerConnection::Queued q{tag, s.name, std::move(s.params), s.targets};
+        s.params.clear();
+        q.params.resize(static_cast<size_t>(PQnparams(s.description.get())));
+        queued = c.Queue(std::move(q));
+    }
+    if (queued) return;
+    c.ResetFailedTag();
+    try {
+        ServerStep();
+    } catch (...) {
+        if (c.FailedTag() < 0) c.MarkFailed(tag);
+        throw;
+    }
 }

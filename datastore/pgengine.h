@@ -63,7 +63,40 @@ public:
 
     PGconn* Conn() const { return conn_; }
 
+    // Writes queued in pipeline mode (Statement::StepQueued). They run under
+    // one savepoint per batch; a refused one is found when the batch's
+    // outcomes are read: the batch is rolled back to its savepoint and the
+    // writes before the refused one are run again, so that exactly those
+    // stay written, as if each had waited for its outcome.
+    struct Queued {
+        long long tag = 0;
+        std::string name;  // prepared statement
+        std::vector<std::optional<std::string>> params;
+        std::vector<std::string> targets;
+    };
+    // Sends a write without waiting; flushes every kQueueLimit writes. False
+    // (nothing sent) when the connection cannot enter pipeline mode.
+    bool Queue(Queued q);
+    // Reads the outcomes of the queued writes; raises the error of the first
+    // refused one (FailedTag is then its tag). Every statement that waits for
+    // the server calls it first, so a read sees the writes queued before it.
+    void Flush();
+    // Forgets the queued writes (the transaction is being rolled back).
+    void Discard();
+    long long FailedTag() const { return failedTag_; }
+    void ResetFailedTag() { failedTag_ = -1; }
+    void MarkFailed(long long tag) { failedTag_ = tag; }
+    static constexpr size_t kQueueLimit = 500;
+
 private:
+    std::vector<Queued> queued_;
+    long long failedTag_ = -1;
+    // Ends the pipeline of count queued writes: sends the batch's release
+    // and the sync and reads every outcome. Returns the index of the first
+    // refused write, -2 when the batch's savepoint was refused, -1 when all
+    // went through; the refusal's result in *why; *sent false when the end
+    // could not be sent (a lost connection).
+    int EndPipeline(size_t count, PGresult** why, bool* sent);
     void Load();
     PGconn* conn_ = nullptr;
     std::string display_;

@@ -337,7 +337,9 @@ void TfrmPlanFrame::RunSearch() {
     if (!SearchAllowed()) return;
     SetEditState(true);
     WaitCursor wait;
-    frame_.SetRows(SearchRows(chk[0]->isChecked(), chk[1]->isChecked(), ToStd(edtFind->text())));
+    std::vector<PlanStamp> stamps;
+    std::vector<PlanRow> rows = SearchRows(chk[0]->isChecked(), chk[1]->isChecked(), ToStd(edtFind->text()), stamps);
+    frame_.SetRows(std::move(rows), std::move(stamps));
     FillGrid();
     sbarPanel1->setText(HitText());
     UpdateActions();

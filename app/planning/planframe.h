@@ -118,7 +118,11 @@ public:
 
 protected:
     // The rows of a search; called in edit state with the hourglass on.
-    virtual std::vector<PlanRow> SearchRows(bool check0, bool check1, const std::string& find) = 0;
+    // stamps: per row what was stored for it as read (see PlanStamp), kept
+    // with the rows for the save; left empty by a window whose save does
+    // not check.
+    virtual std::vector<PlanRow> SearchRows(bool check0, bool check1, const std::string& find,
+                                            std::vector<PlanStamp>& stamps) = 0;
     // A check before the search enters the edit state; false stops it (after
     // its own message).
     virtual bool SearchAllowed() { return true; }

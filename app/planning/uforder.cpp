@@ -24,13 +24,17 @@ TfrmOrder::TfrmOrder(QWidget* parent) : TfrmPlanFrame(OrderFrameConfig(), OrderD
     chkHontai = chk[1];
 }
 
-std::vector<PlanRow> TfrmOrder::SearchRows(bool set, bool body, const std::string& find) {
-    return SearchOrderPlan(MainDao(), body, set, find, MonthKey());
+std::vector<PlanRow> TfrmOrder::SearchRows(bool set, bool body, const std::string& find,
+                                           std::vector<PlanStamp>& stamps) {
+    return SearchOrderPlan(MainDao(), body, set, find, MonthKey(), &stamps);
 }
 
 bool TfrmOrder::SavePlan() {
     std::vector<sOrderValues> rows;
-    for (const auto& r : Frame().Rows()) rows.push_back(OrderValuesOf(r));
+    for (size_t i = 0; i < Frame().Rows().size(); ++i) {
+        rows.push_back(OrderValuesOf(Frame().Rows()[i]));
+        rows.back().readStamp = Frame().Stamps()[i];
+    }
     // Values that do not fit are refused before the progress window shows.
     if (std::string m = OrderRangeMessage(rows); !m.empty()) {
         Platform().Info(ToQ(m));
@@ -40,6 +44,8 @@ bool TfrmOrder::SavePlan() {
     IniFile ini = AppSettings();
     sPlanSaveResult r = SaveOrderPlan(MainDao(), ini, MonthKey(), rows, TodayKey());
     if (!r.ok && !r.message.empty()) Platform().Info(ToQ(r.message));
+    // The next save of these rows starts from what this one stored.
+    if (r.ok) Frame().SetStamps(std::move(r.stamps));
     return r.ok;
 }
 

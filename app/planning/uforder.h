@@ -15,11 +15,13 @@ public:
 
     // Writes the rows of the grid into OrderPlan and marks the month's
     // procurement data out of date; false (after the message) when nothing
-    // was written.
+    // was written, also when another user changed a row's plan after the
+    // search read it.
     bool SavePlan();
 
 protected:
-    std::vector<PlanRow> SearchRows(bool check0, bool check1, const std::string& find) override;
+    std::vector<PlanRow> SearchRows(bool check0, bool check1, const std::string& find,
+                                    std::vector<PlanStamp>& stamps) override;
     bool SaveRows() override { return SavePlan(); }
     void PrintRows() override;
 };

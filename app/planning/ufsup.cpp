@@ -47,7 +47,7 @@ bool TfrmSup::SaveSupply() {
     return true;
 }
 
-std::vector<PlanRow> TfrmSup::SearchRows(bool unit, bool parts, const std::string& find) {
+std::vector<PlanRow> TfrmSup::SearchRows(bool unit, bool parts, const std::string& find, std::vector<PlanStamp>&) {
     return clsSupplyList(&MainDao()).Search(MonthKey(), unit, parts, find);
 }
 

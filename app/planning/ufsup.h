@@ -23,7 +23,8 @@ public:
     bool SaveSupply();
 
 protected:
-    std::vector<PlanRow> SearchRows(bool unit, bool parts, const std::string& find) override;
+    std::vector<PlanRow> SearchRows(bool unit, bool parts, const std::string& find,
+                                    std::vector<PlanStamp>& stamps) override;
     // The month must be current: exploded since its plan was last saved.
     bool SearchAllowed() override;
     bool SaveRows() override { return SaveSupply(); }

@@ -163,6 +163,52 @@ TEST_F(OrderWindow, TypingRecomputesAndSaveWritesEveryRow) {
     EXPECT_EQ(Row(2).mid(2), (QStringList{"30", "4", "26"}));
 }
 
+TEST_F(OrderWindow, ASaveOverAnotherUsersChangeIsRefusedAndTheGridKept) {
+    frmOrder->actSearch->trigger();
+    Type(0, 2, "3");
+    fake.answers = {true};
+    frmOrder->actSave->trigger();
+    ASSERT_EQ(Plan(), (std::vector<std::string>{"B-1|3|0|3", "B-2|0|0|0", "S-1|0|0|0"}));
+
+    // Another program changes a row this window has saved; a second save of
+    // this window's own rows is no change by another user and goes through.
+    Type(1, 2, "4");
+    fake.Clear();
+    fake.answers = {true};
+    frmOrder->actSave->trigger();
+    EXPECT_EQ(Infos(), QStringList{"生産ﾃﾞｰﾀを更新しました。"});
+    {
+        clsDao other;
+        ASSERT_EQ(other.OpenDatabase(data), 0);
+        ASSERT_EQ(other.Execute("UPDATE OrderPlan SET ZAIKO = 2, SEISAN = 2 WHERE OYM = '202405' AND CD = 'S-1'"), 0);
+    }
+    AppSettings().WriteString("SupEnt", "202405", "20240520");
+    Type(0, 2, "5");
+    fake.Clear();
+    fake.answers = {true};
+    frmOrder->actSave->trigger();
+    EXPECT_EQ(Infos(), QStringList{"生産計画 202405 品番[S-1] は、読み込んだ後で他のユーザーが変更または削除しました。"
+                                   "保存していません。検索し直してから入力してください。"});
+    EXPECT_EQ(Plan(), (std::vector<std::string>{"B-1|3|0|3", "B-2|4|0|4", "S-1|0|2|2"}));
+    EXPECT_EQ(Setting("SupEnt", "202405"), "20240520");
+    // The typed rows stay, still to be saved.
+    EXPECT_TRUE(frmOrder->Frame().Modified());
+    EXPECT_EQ(Cell(0, 2), "5");
+
+    // Searched again, the other program's row shows and a save goes through.
+    fake.Clear();
+    fake.answers = {true};
+    frmOrder->actClose->trigger();
+    frmOrder->actSearch->trigger();
+    EXPECT_EQ(Row(2).mid(2), (QStringList{"0", "2", "-2"}));
+    Type(0, 2, "5");
+    fake.Clear();
+    fake.answers = {true};
+    frmOrder->actSave->trigger();
+    EXPECT_EQ(Infos(), QStringList{"生産ﾃﾞｰﾀを更新しました。"});
+    EXPECT_EQ(Plan(), (std::vector<std::string>{"B-1|5|0|5", "B-2|4|0|4", "S-1|0|2|-2"}));
+}
+
 TEST_F(OrderWindow, AValueOutsideTheColumnRangeIsRefusedAndNothingWritten) {
     frmOrder->actSearch->trigger();
     Type(0, 2, "1");

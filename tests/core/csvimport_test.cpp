@@ -237,21 +237,76 @@ TEST_F(CsvImport, AFailureInThePartnerFileRollsBackTheStructureFile) {
     }
 }
 
-TEST_F(CsvImport, AnEngineErrorDuringTheWritesRollsBackAndNamesFileAndLine) {
-    dao.GetDatabase()
-        ->Prepare("CREATE TRIGGER refuse BEFORE INSERT ON MasTori WHEN NEW.CD = 'BAD' "
-                  "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
-        ->Step();
+// Cases of the data store's own refusals at the writes, on a file and on a
+// server (where the writes go without waiting for each).
+class CsvImportEngines : public CsvRunTest, public ::testing::WithParamInterface<Engine> {
+protected:
+    Engine engine() const override { return GetParam(); }
+    // The data refuses a partner with the code BAD when it is written.
+    void RefuseBadPartner() {
+        if (GetParam() == Engine::File) {
+            dao.GetDatabase()
+                ->Prepare("CREATE TRIGGER refuse BEFORE INSERT ON MasTori WHEN NEW.CD = 'BAD' "
+                          "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                ->Step();
+            return;
+        }
+        PGconn* c = PQconnectdb(path.c_str());
+        PGresult* r = PQexec(c,
+                             "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                             "IF NEW.\"CD\" = 'BAD' THEN RAISE EXCEPTION 'refused by the test'; END IF; "
+                             "RETURN NEW; END $$; "
+                             "CREATE TRIGGER refuse BEFORE INSERT ON \"MasTori\" FOR EACH ROW EXECUTE FUNCTION refuse()");
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
+        PQclear(r);
+        PQfinish(c);
+    }
+};
+VELMO_BOTH_ENGINES(CsvImportEngines);
+
+TEST_P(CsvImportEngines, AnEngineErrorDuringTheWritesRollsBackAndNamesFileAndLine) {
+    if (path.empty()) return;
+    RefuseBadPartner();
     std::string structure = Csv("s.csv", "A,B,1,1,1\r\n");
-    std::string partners =
-        Csv("t.csv", ToriLine({{1, "1"}, {2, "OK"}}) + "\r\n\r\n" + ToriLine({{1, "1"}, {2, "BAD"}}) + "\r\n");
-    EXPECT_FALSE(clsCsvImport(listener).Run(Options(structure, "", partners)));
-    ASSERT_EQ(listener.messages.size(), 1u);
-    EXPECT_EQ(listener.messages[0], "取引先ﾃﾞｰﾀをｲﾝﾎﾟｰﾄできません。[" + partners +
-                                        " 3行目]\nrefused by the test\nこのｲﾝﾎﾟｰﾄの内容はすべて取り消されます。\n");
-    EXPECT_EQ(Count("iStruct"), 0);
-    EXPECT_EQ(Count("MasTori"), 0);
-    EXPECT_EQ(listener.shown.back(), "status:");
+    // The refused line: after an empty line, first, and far behind lines
+    // already sent.
+    struct Case {
+        int lines, bad;
+    };
+    for (const Case c : {Case{3, 3}, Case{1, 1}, Case{1200, 1100}}) {
+        std::string text;
+        for (int n = 1; n <= c.lines; ++n) {
+            if (n == 2 && c.lines == 3) {
+                text += "\r\n";
+                continue;
+            }
+            text += ToriLine({{1, "1"}, {2, n == c.bad ? "BAD" : "T" + std::to_string(n)}}) + "\r\n";
+        }
+        std::string partners = Csv("t.csv", text);
+        listener = RecordingListener();
+        EXPECT_FALSE(clsCsvImport(listener).Run(Options(structure, "", partners)));
+        ASSERT_EQ(listener.messages.size(), 1u);
+        EXPECT_EQ(listener.messages[0], "取引先ﾃﾞｰﾀをｲﾝﾎﾟｰﾄできません。[" + partners + " " + std::to_string(c.bad) +
+                                            "行目]\nrefused by the test\nこのｲﾝﾎﾟｰﾄの内容はすべて取り消されます。\n");
+        EXPECT_EQ(Count("iStruct"), 0);
+        EXPECT_EQ(Count("MasTori"), 0);
+        EXPECT_EQ(listener.shown.back(), "status:");
+    }
+}
+
+TEST_P(CsvImportEngines, TwoSpellingsOfOneKeyAreWrittenInFileOrder) {
+    if (path.empty()) return;
+    // Many records to a statement on a server: the two spellings meet in
+    // one statement there, and the later one still replaces the earlier.
+    std::string text;
+    for (int n = 1; n <= 150; ++n) {
+        std::string code = n == 10 ? "a001" : n == 20 ? "A001" : "P" + std::to_string(n);
+        text += ToriLine({{1, "1"}, {2, code}, {3, "n" + std::to_string(n)}}) + "\r\n";
+    }
+    ASSERT_TRUE(clsCsvImport(listener).Run(Options("", "", Csv("t.csv", text)))) << listener.messages.at(0);
+    EXPECT_EQ(Count("MasTori"), 149);
+    EXPECT_EQ(Rows("SELECT * FROM MasTori WHERE CD = 'A001'", {"CD", "NAME"}), (std::vector<std::string>{"A001|n20"}));
+    EXPECT_EQ(Rows("SELECT * FROM MasTori WHERE CD = 'P150'", {"CD", "NAME"}), (std::vector<std::string>{"P150|n150"}));
 }
 
 TEST_F(CsvImport, RowsAreAddedOrReplacedByKey) {

@@ -154,3 +154,100 @@ TEST_P(Wrappers, FailedOpenKeepsThePath) {
     EXPECT_EQ(dao.GetPath(), path);
     EXPECT_EQ(dao.TableCheck("MasItem"), 0);  // still the old file
 }
+
+// Writes of a bulk run sent without waiting for each (on a server inside a
+// transaction) end as if each had waited: a refused one raises the message
+// Step() gives, with its tag, wherever its refusal arrives; the writes before
+// it stay, it and the later ones are not written, and the transaction goes on.
+// Reads in between see the writes queued before them.
+TEST_P(Wrappers, QueuedWritesEndAtTheFirstRefusedOneAsStepsWould) {
+    auto db = dao.GetDatabase();
+    Exec("INSERT INTO MasItem (CD) VALUES ('Q0003')");
+    auto count = [&] {
+        auto st = db->Prepare("SELECT COUNT(*) FROM MasItem WHERE CD >= 'Q' AND CD < 'R'");
+        st->Step();
+        return st->ColumnInt(0);
+    };
+    // What Step() says about a refused write, in a transaction of its own.
+    auto stepMessage = [&](const std::string& code, const std::string& tani) {
+        db->BeginTrans();
+        std::string m = "(written)";
+        try {
+            auto st = db->Prepare("INSERT INTO MasItem (CD, TANI) VALUES (?, ?)");
+            st->BindText(1, code);
+            st->BindText(2, tani);
+            st->Step();
+        } catch (const EngineError& e) {
+            m = e.what();
+        }
+        db->Rollback();
+        return m;
+    };
+    struct Case {
+        int refused;       // index of the refused write; -1: none
+        const char* why;   // duplicate key or too long a text
+    };
+    // Past the first batch of queued writes too.
+    const Case cases[] = {{-1, ""}, {0, "long"}, {3, "duplicate"}, {40, "long"}, {777, "long"}};
+    const int n = 900;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        auto code = [](int i) {
+            std::string digits = std::to_string(i);
+            return "Q" + std::string(4 - digits.size(), '0') + digits;
+        };
+        auto tani = [&](int i) { return i == c.refused && std::string(c.why) == "long" ? "12345" : "pc"; };
+        std::string expected = c.refused < 0 ? "" : stepMessage(code(c.refused), tani(c.refused));
+        ASSERT_NE(expected, "(written)");
+
+        db->BeginTrans();
+        auto st = db->Prepare("INSERT INTO MasItem (CD, TANI) VALUES (?, ?)", true);
+        std::string message;
+        long long tag = -2;
+        try {
+            for (int i = 0; i < n; ++i) {
+                if (i == 3 && c.refused != 3) continue;  // stored before the run
+                st->Reset();
+                st->BindText(1, code(i));
+                st->BindText(2, tani(i));
+                st->StepQueued(i);
+                if (i == 20 && c.refused < 0) {
+                    EXPECT_EQ(count(), 21);  // a read sees them
+                }
+            }
+            db->FlushQueued();
+        } catch (const EngineError& e) {
+            message = e.what();
+            tag = db->FailedTag();
+        }
+        // Q0003 and exactly the writes before the refused one.
+        const long long kept = c.refused < 0 ? n : 1 + c.refused - (c.refused > 3 ? 1 : 0);
+        if (c.refused >= 0) {
+            EXPECT_EQ(message, expected);
+            EXPECT_EQ(tag, c.refused);
+            EXPECT_EQ(count(), kept);
+        } else {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(db->FailedTag(), -1);
+            EXPECT_EQ(count(), n);
+        }
+        st.reset();
+        Exec("INSERT INTO MasItem (CD) VALUES ('R1')");
+        db->CommitTrans();
+        EXPECT_EQ(count(), kept);  // and the transaction took a further write
+        EXPECT_EQ(Rows("SELECT CD FROM MasItem WHERE CD = 'R1'", {"CD"}).size(), 1u);
+        Exec("DELETE FROM MasItem WHERE CD <> 'Q0003'");
+    }
+
+    // A rollback takes the queued writes with it.
+    db->BeginTrans();
+    auto st = db->Prepare("INSERT INTO MasItem (CD) VALUES (?)");
+    for (int i = 10; i < 20; ++i) {
+        st->Reset();
+        st->BindText(1, "Q00" + std::to_string(i));
+        st->StepQueued(i);
+    }
+    st.reset();
+    db->Rollback();
+    EXPECT_EQ(count(), 1);
+}
