@@ -1065,12 +1065,7 @@ clsStructure::sListResult ShownRows(const std::vector<clsStructure::sListEdt>& r
         auto [price, fresh] = prices.try_emplace(m);
         if (fresh) price->second = FormatMoney(m->Tanka);
         clsStructure::sListRow row;
-        row.Code = r.Code;
-        row.KbnText = KbnText(m->Kbn);
-        row.Quantity = std::to_string(r.Quantity);
-        row.Name = m->Name;
-        row.Price = price->second;
-        row.Direct = r.Direct == 1;
+        ListRowTexts(row, r.Code, *m, r.Quantity, r.Direct == 1, price->second);
         row.Dimmed = r.Kflg == 0;
         row.Image = ChildImage(m->Kbn, r.Cflg);
         row.Line = r.Line;
@@ -1438,4 +1433,213 @@ clsStructure::sMstData clsItemReader::Read(Statement& st) const {
     m.Etchi = st.Column(etc_).AsDouble();
     m.Tani = st.ColumnText(tani_);
     return m;
+}
+
+void ListRowTexts(clsStructure::sListRow& row, const std::string& code, const clsStructure::sMstData& item,
+                  long long quantity, bool direct, const std::string& price) {
+    row.Code = code;
+    row.KbnText = KbnText(item.Kbn);
+    row.Quantity = std::to_string(quantity);
+    row.Name = item.Name;
+    row.Price = price;
+    row.Direct = direct;
+}
+
+// ---------------------------------------------------------------------------
+// The list as a stream
+
+clsStructure::ListStream clsStructure::StreamList(const std::string& code, bool allLevels) {
+    return ListStream(*this, code, allLevels);
+}
+
+clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, bool allLevels) : s_(s) {
+    const size_t codes = s.codes_.size();
+    int top = s.FindId(code);
+    auto parentOf = [&](int a) { return s.lineIds_[static_cast<size_t>(a)].first; };
+    auto childOf = [&](int a) { return s.lineIds_[static_cast<size_t>(a)].second; };
+    auto linesOf = [&](int id) -> const std::vector<int>& { return s.ParentLines(id); };
+    auto nextOf = [&](int a) { return s.lines_[static_cast<size_t>(a)].Removed ? -1 : childOf(a); };
+    auto walk = [&](const auto& post) {
+        clsIdPath path(s.codes_, s.cycles_);
+        WalkDepthFirst(top, 0, path, linesOf, nextOf, [&](int, int) { return WalkStep{allLevels, 0}; }, post);
+    };
+
+    // The walk of CollectBelow: per line the rows it makes (one per path),
+    // per code the first collected line, its rows and where its direct rows
+    // fall among them.
+    std::vector<unsigned long long> visits(s.lines_.size(), 0);
+    std::vector<int> first(codes, 0);
+    rows_.assign(codes, 0);
+    walk([&](int a) {
+        size_t c = static_cast<size_t>(childOf(a));
+        ++visits[static_cast<size_t>(a)];
+        if (!first[c]) first[c] = a;
+        if (parentOf(a) == top)
+            directs_.push_back({static_cast<int>(c), rows_[c], s.lines_[static_cast<size_t>(a)].Quantity});
+        ++rows_[c];
+    });
+    std::stable_sort(directs_.begin(), directs_.end(), [](const Direct& x, const Direct& y) { return x.code < y.code; });
+
+    // The path quantity of a code: up the chain of first collected lines, as
+    // ListQuantities follows it (0 at a code no collected line leads to and
+    // in a loop).
+    std::vector<char> state(codes, 0);  // 1 on the chain being followed, 2 known
+    std::vector<long long> path(codes, 0);
+    std::vector<int> chain;
+    auto pathQuantity = [&](int p) {
+        chain.clear();
+        long long q = 0;
+        for (int x = p;;) {
+            size_t i = static_cast<size_t>(x);
+            if (state[i] == 2) {
+                q = path[i];
+                break;
+            }
+            if (!first[i]) {
+                state[i] = 2;
+                path[i] = 0;
+                q = 0;
+                break;
+            }
+            if (state[i] == 1) {
+                q = 0;
+                break;
+            }
+            if (parentOf(first[i]) == top) {
+                state[i] = 2;
+                q = path[i] = s.lines_[static_cast<size_t>(first[i])].Quantity;
+                break;
+            }
+            state[i] = 1;
+            chain.push_back(x);
+            x = parentOf(first[i]);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            size_t i = static_cast<size_t>(*it);
+            q = static_cast<long long>(static_cast<unsigned long long>(q) *
+                                       static_cast<unsigned long long>(s.lines_[static_cast<size_t>(first[i])].Quantity));
+            path[i] = q;
+            state[i] = 2;
+        }
+        return q;
+    };
+    // An indirect row's 員数: the sum over the rows of its code (each line
+    // once per path) of the parent's path quantity times the line's quantity.
+    std::vector<unsigned long long> sum(codes, 0);
+    for (size_t a = 1; a < visits.size(); ++a) {
+        if (!visits[a]) continue;
+        unsigned long long term = static_cast<unsigned long long>(pathQuantity(parentOf(static_cast<int>(a)))) *
+                                  static_cast<unsigned long long>(s.lines_[a].Quantity);
+        sum[static_cast<size_t>(childOf(static_cast<int>(a)))] += visits[a] * term;
+    }
+    visits = {};
+    state = {};
+    path = {};
+    indirect_.assign(codes, 0);
+    for (size_t c = 0; c < codes; ++c) indirect_[c] = static_cast<long long>(sum[c]);
+    sum = {};
+
+    // The shown codes sorted on their Shift-JIS bytes (a code of ASCII only
+    // is its own key); codes that share a key keep their rows in collection
+    // order, from a second walk that notes just theirs.
+    std::vector<std::string> keyTexts;
+    std::vector<std::pair<std::string_view, int>> keyed;
+    for (size_t c = 0; c < codes; ++c) {
+        if (!rows_[c] || !s.itemOf_[c]) continue;
+        const std::string& text = s.codes_[c];
+        if (std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+            continue;
+        keyTexts.push_back(SjisKey(text));
+    }
+    size_t k = 0;
+    for (size_t c = 0; c < codes; ++c) {
+        if (!rows_[c]) continue;
+        size_t item = static_cast<size_t>(s.itemOf_[c]);
+        if (!item) continue;
+        const std::string& text = s.codes_[c];
+        bool ascii =
+            std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+        keyed.emplace_back(ascii ? std::string_view(text) : std::string_view(keyTexts[k++]), static_cast<int>(c));
+        int units = 0, parts = 0;
+        CountShownRow(s.items_[item].Kbn, units, parts);
+        RowCount += rows_[c];
+        UnitCount += static_cast<int>(static_cast<unsigned long long>(units) * rows_[c]);
+        PartsCount += static_cast<int>(static_cast<unsigned long long>(parts) * rows_[c]);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<int> groupOf;
+    for (size_t i = 0; i < keyed.size();) {
+        size_t j = i + 1;
+        while (j < keyed.size() && keyed[j].first == keyed[i].first) ++j;
+        if (j - i == 1) {
+            order_.push_back(keyed[i].second);
+        } else {
+            if (groupOf.empty()) groupOf.assign(codes, -1);
+            for (size_t g = i; g < j; ++g) groupOf[static_cast<size_t>(keyed[g].second)] = static_cast<int>(groups_.size());
+            order_.push_back(-1 - static_cast<int>(groups_.size()));
+            groups_.emplace_back();
+        }
+        i = j;
+    }
+    keyed = {};
+    keyTexts = {};
+    if (!groups_.empty())
+        walk([&](int a) {
+            int g = groupOf[static_cast<size_t>(childOf(a))];
+            if (g >= 0) groups_[static_cast<size_t>(g)].emplace_back(childOf(a), parentOf(a) == top);
+        });
+
+    CostTotal = s.CostTotal(code, allLevels);
+}
+
+void clsStructure::ListStream::Emit(int code, const std::function<void(const sListRow&, unsigned long long)>& row) const {
+    // The rows of one code: indirect ones, with its direct rows at their
+    // places among them.
+    size_t c = static_cast<size_t>(code);
+    const sMstData& m = s_.items_[static_cast<size_t>(s_.itemOf_[c])];
+    std::string price = FormatMoney(m.Tanka);
+    auto from = std::lower_bound(directs_.begin(), directs_.end(), code,
+                                 [](const Direct& d, int x) { return d.code < x; });
+    auto to = std::find_if(from, directs_.end(), [&](const Direct& d) { return d.code != code; });
+    sListRow indirect, direct;
+    ListRowTexts(indirect, s_.codes_[c], m, indirect_[c], false, price);
+    if (from != to) ListRowTexts(direct, s_.codes_[c], m, from->quantity, true, price);
+    unsigned long long done = 0;
+    for (auto d = from; d != to; ++d) {
+        if (d->rank > done) row(indirect, d->rank - done);
+        row(direct, 1);
+        done = d->rank + 1;
+    }
+    if (rows_[c] > done) row(indirect, rows_[c] - done);
+}
+
+void clsStructure::ListStream::ForEach(const std::function<void(const sListRow&, unsigned long long)>& row) const {
+    for (int o : order_) {
+        if (o >= 0) {
+            Emit(o, row);
+            continue;
+        }
+        // Codes sharing a sort key: their rows as the walk met them, a run
+        // of equal rows at a time, the texts made once per code and kind.
+        const auto& group = groups_[static_cast<size_t>(-1 - o)];
+        std::unordered_map<long long, sListRow> made;
+        for (size_t i = 0; i < group.size();) {
+            size_t j = i + 1;
+            while (j < group.size() && group[j] == group[i]) ++j;
+            auto [code, isDirect] = group[i];
+            size_t c = static_cast<size_t>(code);
+            auto [it, fresh] = made.try_emplace(static_cast<long long>(c) * 2 + (isDirect ? 1 : 0));
+            if (fresh) {
+                const sMstData& m = s_.items_[static_cast<size_t>(s_.itemOf_[c])];
+                long long quantity = indirect_[c];
+                if (isDirect)
+                    quantity = std::lower_bound(directs_.begin(), directs_.end(), code,
+                                                [](const Direct& d, int x) { return d.code < x; })
+                                   ->quantity;
+                ListRowTexts(it->second, s_.codes_[c], m, quantity, isDirect, FormatMoney(m.Tanka));
+            }
+            row(it->second, j - i);
+            i = j;
+        }
+    }
 }

@@ -255,6 +255,10 @@ public:
     const sMstData* ChildItem(int line) const;
     // FillList's non-visual part: rows with an item record, counts, cost.
     sListResult FillList(const std::string& code, bool allLevels);
+    // The rows of FillList without a row held per path, for listings of
+    // millions of rows (velmo-cli bom): see ListStream below.
+    class ListStream;
+    ListStream StreamList(const std::string& code, bool allLevels);
 
     // Cost: sum over the live lines below code of quantity x unit price, and
     // with allLevels the same below each child times the quantity.
@@ -417,6 +421,49 @@ private:
 
     clsCycleLog cycles_;
 };
+
+// The rows FillList(code, allLevels) shows, in the order of the list sorted
+// on its code column (Shift-JIS bytes, equal codes in collection order),
+// made without holding a row per path. Made, it has walked the paths once as
+// CollectBelow walks them (recording the same loops, then those of
+// CostTotal), counting per line and per code; the 員数 follow the rule of
+// ListQuantities. The texts that depend on the item are made once per item.
+// Valid while the structure is unchanged.
+class clsStructure::ListStream {
+public:
+    ListStream(clsStructure& s, const std::string& code, bool allLevels);
+    // Calls row(texts, n) for each run of n equal rows, in list order. The
+    // texts are those of ListRowTexts (Line, Dimmed and Image are not set:
+    // they belong to a line, and a run may stand for several).
+    void ForEach(const std::function<void(const sListRow& row, unsigned long long n)>& row) const;
+    unsigned long long RowCount = 0;
+    int UnitCount = 0;
+    int PartsCount = 0;
+    double CostTotal = 0;
+
+private:
+    struct Direct {
+        int code;
+        unsigned long long rank;  // rows of that code before it
+        long long quantity;       // of the code's first direct line
+    };
+    void Emit(int code, const std::function<void(const sListRow&, unsigned long long)>& row) const;
+    const clsStructure& s_;
+    std::vector<int> order_;                  // shown codes in list order; -1 - g: group g
+    std::vector<unsigned long long> rows_;    // code -> its rows
+    std::vector<long long> indirect_;         // code -> 員数 of its indirect rows
+    std::vector<Direct> directs_;             // by code, then rank
+    // Codes with the same sort key (texts CP932 cannot hold become '?'):
+    // their rows interleave in collection order, kept as (code, direct).
+    std::vector<std::vector<std::pair<int, bool>>> groups_;
+};
+
+// The texts of a list row: the code of the line's child, its item's category
+// and name, the 員数 and the price text ("#,##0.##" of the item's unit price,
+// made once per item by the caller), and whether the line hangs from the
+// selected code.
+void ListRowTexts(clsStructure::sListRow& row, const std::string& code, const clsStructure::sMstData& item,
+                  long long quantity, bool direct, const std::string& price);
 
 // Lists and printouts of more rows than this are made only when the user
 // agrees: the windows ask, velmo-cli needs --max-rows. (Rows are per path,
