@@ -316,13 +316,15 @@ int clsStructure::FindId(std::string_view code) const {
 }
 
 template <class F>
-void clsStructure::ForEachVariant(std::string_view code, F f) const {
-    unsigned hash = CodeHash(code);
+void clsStructure::ForEachVariant(std::string_view code, unsigned hash, F f) const {
     size_t mask = idSlots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& v = idSlots_[i];
         if (v.number == 0) return;
-        if (v.hash == hash && FoldEqual(v.Code(codes_), code)) f(static_cast<int>(v.number - 1));
+        if (v.hash != hash) continue;
+        if (FoldEqual(v.Code(codes_), code)) f(static_cast<int>(v.number - 1));
+        // No two codes met share a hash: none further on can be a variant.
+        if (!caseTwins_) return;
     }
 }
 
@@ -331,6 +333,20 @@ int clsStructure::AppendLine(sData line, int parent, int child) {
     lines_.push_back(std::move(line));
     lineIds_.emplace_back(parent, child);
     byParent_[static_cast<size_t>(parent)].push_back(pos);
+    CostChanged();
+    return pos;
+}
+
+int clsStructure::AppendRow(const Row& row) {
+    int pos = static_cast<int>(lines_.size());
+    sData& l = lines_.emplace_back();
+    l.ParentCode = codes_[static_cast<size_t>(row.parent)];
+    l.ChildCode = codes_[static_cast<size_t>(row.child)];
+    l.Quantity = row.quantity;
+    l.Kflg = row.kflg;
+    l.Cflg = row.cflg;
+    lineIds_.emplace_back(row.parent, row.child);
+    byParent_[static_cast<size_t>(row.parent)].push_back(pos);
     CostChanged();
     return pos;
 }
@@ -463,6 +479,11 @@ void clsStructure::DropLoadState() {
 void clsStructure::LoadRootItems() {
     ReadTransaction tx(Db());
     LoadItems(true);
+    size_t room = lines_.size() + static_cast<size_t>(RootCount());
+    if (room > lines_.capacity()) {
+        lines_.reserve(room);
+        lineIds_.reserve(room);
+    }
     for (int i = 1; i < RootCount(); ++i) {
         AppendRootLine(RootCodes[static_cast<size_t>(i)]);
         LoadItems(false);
@@ -549,9 +570,9 @@ int clsStructure::LoadLinesId(int top) {
                 f.childDone = true;
                 if (begin(f.rows[f.next].child)) continue;  // f is not used after a push
             }
-            Row& r = f.rows[f.next++];
+            const Row& r = f.rows[f.next++];
             f.childDone = false;
-            AppendLine(std::move(r.line), r.parent, r.child);
+            AppendRow(r);
             continue;
         }
         loadStack_.pop_back();
@@ -568,7 +589,7 @@ std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<i
         auto it = fetched_.find(id);
         if (it == fetched_.end()) return;
         rows.reserve(it->second.size());
-        for (sData& l : it->second) rows.push_back(NumberedRow(id, std::move(l)));
+        for (const sData& l : it->second) rows.push_back(NumberedRow(id, l));
         fetched_.erase(it);
     };
     if (ask.empty()) {  // read ahead already
@@ -608,35 +629,20 @@ std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<i
         else group(id);
         if (groups.empty()) return rows;
         if (!taken) {
-            std::vector<int> picked;
+            // One group is in key order already; a code held in several
+            // cases merges its groups.
             for (int v : groups) {
                 size_t g = static_cast<size_t>(v);
                 bulkTaken_[g] = 1;
-                for (int i = bulkStart_[g]; i < bulkStart_[g + 1]; ++i) {
-                    picked.push_back(i);
-                    __builtin_prefetch(&codes_[static_cast<size_t>(bulkAll_[static_cast<size_t>(i)].child)]);
-                }
+                rows.insert(rows.end(), bulkAll_.begin() + bulkStart_[g], bulkAll_.begin() + bulkStart_[g + 1]);
             }
-            // One group is in key order already; a code held in several
-            // cases merges its groups.
             if (groups.size() > 1)
-                std::sort(picked.begin(), picked.end(), [&](int x, int y) {
-                    return foldRank_[static_cast<size_t>(bulkAll_[static_cast<size_t>(x)].child)] <
-                           foldRank_[static_cast<size_t>(bulkAll_[static_cast<size_t>(y)].child)];
+                std::stable_sort(rows.begin(), rows.end(), [&](const Row& x, const Row& y) {
+                    return foldRank_[static_cast<size_t>(x.child)] < foldRank_[static_cast<size_t>(y.child)];
                 });
-            rows.reserve(picked.size());
-            for (int i : picked) {
-                const BulkRow& b = bulkAll_[static_cast<size_t>(i)];
-                Row r;
-                r.parent = b.parent;
-                r.child = b.child;
-                r.line.ParentCode = codes_[static_cast<size_t>(b.parent)];
-                r.line.ChildCode = codes_[static_cast<size_t>(b.child)];
-                r.line.Quantity = b.quantity;
-                r.line.Kflg = b.kflg;
-                r.line.Cflg = b.cflg;
-                rows.push_back(std::move(r));
-            }
+            // The child codes' texts are copied when the lines are appended,
+            // most of them soon (parts hold no lines).
+            for (const Row& r : rows) __builtin_prefetch(&codes_[static_cast<size_t>(r.child)]);
             return rows;
         }
         ReadByKey({id});
@@ -696,12 +702,14 @@ void clsStructure::ReadByKey(const std::vector<int>& ask) {
     }
 }
 
-clsStructure::Row clsStructure::NumberedRow(int parent, sData line) {
+clsStructure::Row clsStructure::NumberedRow(int parent, const sData& line) {
     // The key column may hold the parent in another case than the code read.
     Row r;
     r.parent = line.ParentCode == codes_[static_cast<size_t>(parent)] ? parent : Id(line.ParentCode);
     r.child = Id(line.ChildCode);
-    r.line = std::move(line);
+    r.quantity = line.Quantity;
+    r.kflg = line.Kflg;
+    r.cflg = line.Cflg;
     return r;
 }
 
@@ -721,7 +729,7 @@ void clsStructure::ReadAllLines() {
     struct Pending {
         std::string parent, child;
         unsigned parentHash = 0, childHash = 0;
-        BulkRow row{};
+        Row row{};
     };
     constexpr size_t kBatch = 32;
     std::array<Pending, kBatch> batch;
@@ -772,7 +780,7 @@ void clsStructure::ReadAllLines() {
     for (size_t i = 0; i < order.size(); ++i) foldRank_[static_cast<size_t>(order[i].id)] = static_cast<int>(i);
 
     std::vector<int> start(bulkCodes_ + 1, 0);
-    for (const BulkRow& b : bulkAll_) ++start[static_cast<size_t>(foldRank_[static_cast<size_t>(b.child)]) + 1];
+    for (const Row& b : bulkAll_) ++start[static_cast<size_t>(foldRank_[static_cast<size_t>(b.child)]) + 1];
     for (size_t k = 0; k < bulkCodes_; ++k) start[k + 1] += start[k];
     std::vector<int> byChild(bulkAll_.size());
     for (size_t i = 0; i < bulkAll_.size(); ++i)
@@ -781,26 +789,27 @@ void clsStructure::ReadAllLines() {
     order = {};
 
     bulkStart_.assign(bulkCodes_ + 1, 0);
-    for (const BulkRow& b : bulkAll_) ++bulkStart_[static_cast<size_t>(b.parent) + 1];
+    for (const Row& b : bulkAll_) ++bulkStart_[static_cast<size_t>(b.parent) + 1];
     for (size_t k = 0; k < bulkCodes_; ++k) bulkStart_[k + 1] += bulkStart_[k];
     start.assign(bulkStart_.begin(), bulkStart_.end() - 1);
-    // The rows themselves moved into group order, in place (no second copy
-    // of the table), so that a group is read from one place: place holds
-    // where each row goes, then every cycle of the permutation is followed.
-    std::vector<int> place(bulkAll_.size());
-    for (int row : byChild)
-        place[static_cast<size_t>(row)] = start[static_cast<size_t>(bulkAll_[static_cast<size_t>(row)].parent)]++;
+    // The rows themselves copied into group order, so that a group is read
+    // from one place. (A copy, not a permutation in place: following the
+    // cycles of a permutation waits on one memory access after another,
+    // while the copy's reads and writes do not depend on each other.)
+    std::vector<Row> grouped(bulkAll_.size());
+    for (int row : byChild) {
+        const Row& b = bulkAll_[static_cast<size_t>(row)];
+        grouped[static_cast<size_t>(start[static_cast<size_t>(b.parent)]++)] = b;
+    }
     byChild = {};
     start = {};
-    for (size_t i = 0; i < place.size(); ++i)
-        while (place[i] != static_cast<int>(i)) {
-            size_t d = static_cast<size_t>(place[i]);
-            std::swap(bulkAll_[i], bulkAll_[d]);
-            std::swap(place[i], place[d]);
-        }
+    bulkAll_.swap(grouped);
     bulkTaken_.assign(bulkCodes_, 0);
-    lines_.reserve(lines_.size() + bulkAll_.size() + 1);
-    lineIds_.reserve(lineIds_.size() + bulkAll_.size() + 1);
+    // Room for every line and the roots' pseudo-lines, appended last: the
+    // lines are not copied into a vector of twice the size when they come.
+    size_t room = bulkAll_.size() + static_cast<size_t>(RootCount()) + 1;
+    lines_.reserve(lines_.size() + room);
+    lineIds_.reserve(lineIds_.size() + room);
     bulk_ = true;
 }
 
@@ -828,10 +837,15 @@ int clsStructure::LoadItems(bool showProgress) {
     std::optional<clsItemReader> reader;
     auto add = [&](Statement& st) {
         if (!reader) reader.emplace(st);
-        sMstData m = reader->Read(st);
+        sMstData& m = items_.emplace_back();
+        try {
+            reader->Read(st, m);
+        } catch (...) {
+            items_.pop_back();
+            throw;
+        }
         int& first = itemOf_[static_cast<size_t>(Id(m.Code))];
-        if (!first) first = static_cast<int>(items_.size());
-        items_.push_back(std::move(m));
+        if (!first) first = static_cast<int>(items_.size()) - 1;
         ++count;
     };
 
@@ -856,14 +870,40 @@ int clsStructure::LoadItems(bool showProgress) {
         std::vector<char> wanted(codes_.size(), 0);
         for (int c : asked) wanted[static_cast<size_t>(c)] = 1;
         auto st = Db().PrepareJet("SELECT * FROM MasItem");
-        int cd = StatementColumn(*st, "CD");
+        // Rows go through in batches, as in the pass over iStruct: the slots
+        // of a batch's codes are fetched into the cache together before any
+        // is looked at.
+        struct Pending {
+            sMstData item;
+            unsigned hash = 0;
+        };
+        constexpr size_t kBatch = 32;
+        std::array<Pending, kBatch> batch;
+        size_t pending = 0;
+        auto flush = [&] {
+            for (size_t k = 0; k < pending; ++k) {
+                Pending& p = batch[k];
+                bool want = false;
+                ForEachVariant(p.item.Code, p.hash, [&](int v) {
+                    want = want || (static_cast<size_t>(v) < wanted.size() && wanted[static_cast<size_t>(v)]);
+                });
+                if (!want) continue;
+                sMstData& m = items_.emplace_back(std::move(p.item));
+                int& first = itemOf_[static_cast<size_t>(Id(m.Code, p.hash))];
+                if (!first) first = static_cast<int>(items_.size()) - 1;
+                ++count;
+            }
+            pending = 0;
+        };
         while (st->Step()) {
-            bool want = false;
-            ForEachVariant(st->ColumnView(cd), [&](int v) {
-                want = want || (static_cast<size_t>(v) < wanted.size() && wanted[static_cast<size_t>(v)]);
-            });
-            if (want) add(*st);
+            if (!reader) reader.emplace(*st);
+            Pending& p = batch[pending++];
+            reader->Read(*st, p.item);
+            p.hash = CodeHash(p.item.Code);
+            __builtin_prefetch(&idSlots_[p.hash & (idSlots_.size() - 1)]);
+            if (pending == kBatch) flush();
         }
+        flush();
         if (showProgress && OnItemsRead) OnItemsRead(count);
     } else {
         SelectItemsByCode(dao_, codes, add, [&](int n) {
@@ -1421,18 +1461,22 @@ clsItemReader::clsItemReader(const Statement& st)
 
 clsStructure::sMstData clsItemReader::Read(Statement& st) const {
     clsStructure::sMstData m;
-    m.Code = st.ColumnText(cd_);
+    Read(st, m);
+    return m;
+}
+
+void clsItemReader::Read(Statement& st, clsStructure::sMstData& m) const {
+    m.Code.assign(st.ColumnView(cd_));
     m.Kbn = static_cast<int>(st.Column(kbn_).AsInt());
-    m.Name = st.ColumnText(name_);
-    m.Keitai = st.ColumnText(keitai_);
-    m.Kikaku = st.ColumnText(kikaku_);
+    m.Name.assign(st.ColumnView(name_));
+    m.Keitai.assign(st.ColumnView(keitai_));
+    m.Kikaku.assign(st.ColumnView(kikaku_));
     m.Tanka = st.Column(tanka_).AsDouble();
     m.Syuzaihi = st.Column(syu_).AsDouble();
     m.Kakouhi = st.Column(kak_).AsDouble();
     m.Gaichuuhi = st.Column(gai_).AsDouble();
     m.Etchi = st.Column(etc_).AsDouble();
-    m.Tani = st.ColumnText(tani_);
-    return m;
+    m.Tani.assign(st.ColumnView(tani_));
 }
 
 void ListRowTexts(clsStructure::sListRow& row, const std::string& code, const clsStructure::sMstData& item,

@@ -309,11 +309,15 @@ public:
     clsCycleLog& Cycles() { return cycles_; }
 
 private:
-    // A line of the file with the numbers of its codes.
+    // A line of the file by the numbers of its codes (the numbers name the
+    // codes exactly as the file holds them): a load holds these until the
+    // line is appended, and makes the line's texts only then.
     struct Row {
-        sData line;
         int parent = -1;
         int child = -1;
+        long long quantity = 0;
+        int kflg = 0;
+        int cflg = 0;
     };
 
     // Codes are numbered as they are first met; the indexes are vectors by
@@ -325,16 +329,22 @@ private:
     // Calls f(number) for every code met that the key columns take for equal
     // to code (the same code in another case of its ASCII letters).
     template <class F>
-    void ForEachVariant(std::string_view code, F f) const;
+    void ForEachVariant(std::string_view code, F f) const {
+        ForEachVariant(code, CodeHash(code), f);
+    }
+    template <class F>
+    void ForEachVariant(std::string_view code, unsigned hash, F f) const;  // hash: CodeHash(code)
     Database& Db() const { return OpenDatabaseOf(dao_); }
     int AppendLine(sData line, int parent, int child);
+    // Appends the line of a row, its code texts made from the numbers.
+    int AppendRow(const Row& row);
     int LoadLinesId(int id);
     // The rows of SELECT * FROM iStruct WHERE CD1 = '<code>', in its order.
     // ask: id first, then codes the walk will ask soon, read in the same
     // statement and kept until asked (loadState_ 4).
     std::vector<Row> LinesOf(int id, const std::vector<int>& ask);
     void ReadByKey(const std::vector<int>& ask);
-    Row NumberedRow(int parent, sData line);
+    Row NumberedRow(int parent, const sData& line);
     void ReadAllLines();
     // Empties what only a running load of the roots needs.
     void DropLoadState();
@@ -399,14 +409,7 @@ private:
     double rootsAhead_ = 1;  // roots of the load over the roots begun
     // The whole table, its codes numbered; rows grouped by parent number
     // (each group in the order of the key index, the groups by number).
-    struct BulkRow {
-        int parent;
-        int child;
-        long long quantity;
-        int kflg;
-        int cflg;
-    };
-    std::vector<BulkRow> bulkAll_;
+    std::vector<Row> bulkAll_;
     size_t bulkCodes_ = 0;          // codes numbered when the table was read
     std::vector<int> bulkStart_;    // number -> first of its rows in bulkAll_
     std::vector<char> bulkTaken_;   // number -> its rows taken by a code
@@ -525,6 +528,8 @@ class clsItemReader {
 public:
     explicit clsItemReader(const Statement& st);
     clsStructure::sMstData Read(Statement& st) const;
+    // The same into m (an entry made in place).
+    void Read(Statement& st, clsStructure::sMstData& m) const;
 
 private:
     int cd_, kbn_, name_, keitai_, kikaku_, tanka_, syu_, kak_, gai_, etc_, tani_;
