@@ -263,26 +263,27 @@ bool FoldEqual(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-size_t clsStructure::FindSlot(std::string_view code, unsigned hash, bool* sameHash) const {
+size_t clsStructure::FindSlot(std::string_view code, unsigned hash, bool* twin) const {
     // The slot of code, or the free slot where it belongs.
     size_t mask = idSlots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& v = idSlots_[i];
         if (v.number == 0) return i;
         if (v.hash == hash) {
-            if (v.Code(codes_) == code) return i;
-            if (sameHash) *sameHash = true;
+            std::string_view held = v.Code(codes_);
+            if (held == code) return i;
+            if (twin && FoldEqual(held, code)) *twin = true;
         }
     }
 }
 
 int clsStructure::Id(std::string_view code, unsigned hash) {
-    bool sameHash = false;
-    size_t slot = FindSlot(code, hash, &sameHash);
+    bool twin = false;
+    size_t slot = FindSlot(code, hash, &twin);
     if (idSlots_[slot].number) return static_cast<int>(idSlots_[slot].number - 1);
-    // The same code in another case has the same hash (or, rarely, another
-    // code does).
-    if (sameHash) caseTwins_ = true;
+    // The same code in another case (it has the same hash; another code
+    // with the same hash, which a large file has a few of, is no twin).
+    if (twin) caseTwins_ = true;
     int id = static_cast<int>(codes_.size());
     codes_.emplace_back(code);
     byParent_.emplace_back();

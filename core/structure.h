@@ -383,10 +383,10 @@ private:
     std::vector<Slot> idSlots_;
     // hash: of the code as the key columns compare it, so that the codes
     // they take for equal lie on one probe sequence.
-    // sameHash: set when a slot of another code with the same hash was passed.
-    size_t FindSlot(std::string_view code, unsigned hash, bool* sameHash = nullptr) const;
-    // Some code met has the same hash as another one (as a code held in two
-    // cases has): only then are other cases looked for.
+    // twin: set when a slot of the same code in another case was passed.
+    size_t FindSlot(std::string_view code, unsigned hash, bool* twin = nullptr) const;
+    // Some code met is held in another case too: only then are other cases
+    // looked for.
     bool caseTwins_ = false;
     std::vector<std::string> codes_;             // number -> code
     std::vector<std::vector<int>> byParent_;     // number -> lines with that parent
