@@ -322,9 +322,9 @@ void clsStructure::ForEachVariant(std::string_view code, unsigned hash, F f) con
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& v = idSlots_[i];
         if (v.number == 0) return;
-        if (v.hash != hash) continue;
-        if (FoldEqual(v.Code(codes_), code)) f(static_cast<int>(v.number - 1));
-        // No two codes met share a hash: none further on can be a variant.
+        if (v.hash != hash || !FoldEqual(v.Code(codes_), code)) continue;
+        f(static_cast<int>(v.number - 1));
+        // No code met is held in two cases: none further on is a variant.
         if (!caseTwins_) return;
     }
 }

@@ -370,7 +370,7 @@ TEST_F(Structure, OnePassReadsMatchPerCodeStatements) {
             for (const auto& l : t.Lines())
                 out += l.ParentCode + ">" + l.ChildCode + "*" + std::to_string(l.Quantity) + " ";
             out += "|";
-            for (const auto& code : {"S", "B1", "b2", "U", "a", "Z", "P", "Q", "z", "u"})
+            for (const auto& code : {"S", "B1", "b2", "U", "a", "Z", "P", "Q", "z", "u", "C0013864", "C0063269"})
                 out += std::string(" ") + code + "=" + (t.FindItem(code) ? t.FindItem(code)->Code : "-");
             return out;
         };
@@ -392,6 +392,13 @@ TEST_F(Structure, OnePassReadsMatchPerCodeStatements) {
     ASSERT_EQ(dao.Execute("DELETE FROM MasItem"), 0);
     Items("S:3:1 B1:2:2 b2:2:3 U:1:4 a:0:5 Z:0:6 P:0:7");
     Lines("U>Z*1 S>b2*2 U>a*3 B1>U*4 S>B1*5 U>P*6 b2>U*7 S>Q*8 P>Y*9 S>P*10");
+    check("U");
+    // C0013864 and C0063269 are different codes with the same hash: neither
+    // is taken for the other, in the pass or in the item reads.
+    ASSERT_EQ(dao.Execute("DELETE FROM iStruct"), 0);
+    ASSERT_EQ(dao.Execute("DELETE FROM MasItem"), 0);
+    Items("S:3:1 U:1:4 C0063269:1:5 C0013864:0:6 P:0:7");
+    Lines("S>C0063269*1 C0063269>C0013864*2 S>U*3 U>C0013864*4 C0013864>P*5 U>P*6");
     check("U");
 }
 
