@@ -40,10 +40,16 @@ std::string Field(std::string s) {
     return s;
 }
 
-void PrintLine(const std::vector<std::string>& fields) {
+// An output line: the fields with a TAB between them.
+std::string LineText(const std::vector<std::string>& fields) {
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + Field(fields[i]);
     line += '\n';
+    return line;
+}
+
+void PrintLine(const std::vector<std::string>& fields) {
+    std::string line = LineText(fields);
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
@@ -90,44 +96,17 @@ int Bom(const CliArgs& a) {
     s.LoadStructure();
     bool all = a.Has("--all-levels");
     CheckRowCount(s.CountListRows(code, all), a, s.Cycles());
-    // The rows of FillList, made one at a time as they are printed: a list
-    // of millions of rows holds only a line number and a quantity per row,
-    // and the texts that depend on the item only are made once per item.
-    std::vector<int> lines = s.CollectBelow(code, all);
-    std::vector<long long> quantities = s.ListQuantities(code, lines);
-    double cost = s.CostTotal(code, all);
+    // The rows of FillList, printed as the walk's counts give them: no row
+    // is held, and each output line is made once per item and kind of row
+    // (direct or not), then written as many times as it repeats.
+    clsStructure::ListStream list = s.StreamList(code, all);
     ThrowOnLoops(s.Cycles());
-    const auto& items = s.Items();
-    auto itemIndex = [&](int line) { return static_cast<size_t>(s.ChildItem(line) - items.data()); };
-    std::vector<std::string> keys(items.size()), prices(items.size());
-    std::vector<char> made(items.size(), 0);
-    std::vector<unsigned> shown;
-    shown.reserve(lines.size());
-    int units = 0, parts = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const clsStructure::sMstData* m = s.ChildItem(lines[i]);
-        if (!m) continue;
-        shown.push_back(static_cast<unsigned>(i));
-        CountShownRow(m->Kbn, units, parts);
-        size_t k = itemIndex(lines[i]);
-        if (!made[k]) {
-            made[k] = 1;
-            keys[k] = SjisKey(m->Code);
-            prices[k] = FormatMoney(m->Tanka);
-        }
-    }
-    // Sorted as the windows sort column 1 at first: by code, Shift-JIS
-    // bytes, equal codes in collection order.
-    std::stable_sort(shown.begin(), shown.end(), [&](unsigned x, unsigned y) {
-        return keys[itemIndex(lines[x])] < keys[itemIndex(lines[y])];
+    list.ForEach([](const clsStructure::sListRow& row, unsigned long long n) {
+        std::string line = LineText({row.Code, row.KbnText, row.Quantity, row.Name, row.Price, row.Direct ? "1" : "0"});
+        for (; n > 0; --n) std::fwrite(line.data(), 1, line.size(), stdout);
     });
-    for (unsigned i : shown) {
-        const clsStructure::sData& l = s.Lines()[static_cast<size_t>(lines[i])];
-        const clsStructure::sMstData* m = s.ChildItem(lines[i]);
-        PrintLine({l.ChildCode, KbnText(m->Kbn), std::to_string(quantities[i]), m->Name, prices[itemIndex(lines[i])],
-                   l.ParentCode == code ? "1" : "0"});
-    }
-    PrintLine({"# Unit: " + std::to_string(units), "Parts: " + std::to_string(parts), "費用計: " + FormatMoney(cost)});
+    PrintLine({"# Unit: " + std::to_string(list.UnitCount), "Parts: " + std::to_string(list.PartsCount),
+               "費用計: " + FormatMoney(list.CostTotal)});
     return 0;
 }
 

@@ -263,26 +263,27 @@ bool FoldEqual(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-size_t clsStructure::FindSlot(std::string_view code, unsigned hash, bool* sameHash) const {
+size_t clsStructure::FindSlot(std::string_view code, unsigned hash, bool* twin) const {
     // The slot of code, or the free slot where it belongs.
     size_t mask = idSlots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& v = idSlots_[i];
         if (v.number == 0) return i;
         if (v.hash == hash) {
-            if (v.Code(codes_) == code) return i;
-            if (sameHash) *sameHash = true;
+            std::string_view held = v.Code(codes_);
+            if (held == code) return i;
+            if (twin && FoldEqual(held, code)) *twin = true;
         }
     }
 }
 
 int clsStructure::Id(std::string_view code, unsigned hash) {
-    bool sameHash = false;
-    size_t slot = FindSlot(code, hash, &sameHash);
+    bool twin = false;
+    size_t slot = FindSlot(code, hash, &twin);
     if (idSlots_[slot].number) return static_cast<int>(idSlots_[slot].number - 1);
-    // The same code in another case has the same hash (or, rarely, another
-    // code does).
-    if (sameHash) caseTwins_ = true;
+    // The same code in another case (it has the same hash; another code
+    // with the same hash, which a large file has a few of, is no twin).
+    if (twin) caseTwins_ = true;
     int id = static_cast<int>(codes_.size());
     codes_.emplace_back(code);
     byParent_.emplace_back();
@@ -316,13 +317,15 @@ int clsStructure::FindId(std::string_view code) const {
 }
 
 template <class F>
-void clsStructure::ForEachVariant(std::string_view code, F f) const {
-    unsigned hash = CodeHash(code);
+void clsStructure::ForEachVariant(std::string_view code, unsigned hash, F f) const {
     size_t mask = idSlots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& v = idSlots_[i];
         if (v.number == 0) return;
-        if (v.hash == hash && FoldEqual(v.Code(codes_), code)) f(static_cast<int>(v.number - 1));
+        if (v.hash != hash || !FoldEqual(v.Code(codes_), code)) continue;
+        f(static_cast<int>(v.number - 1));
+        // No code met is held in two cases: none further on is a variant.
+        if (!caseTwins_) return;
     }
 }
 
@@ -331,6 +334,20 @@ int clsStructure::AppendLine(sData line, int parent, int child) {
     lines_.push_back(std::move(line));
     lineIds_.emplace_back(parent, child);
     byParent_[static_cast<size_t>(parent)].push_back(pos);
+    CostChanged();
+    return pos;
+}
+
+int clsStructure::AppendRow(const Row& row) {
+    int pos = static_cast<int>(lines_.size());
+    sData& l = lines_.emplace_back();
+    l.ParentCode = codes_[static_cast<size_t>(row.parent)];
+    l.ChildCode = codes_[static_cast<size_t>(row.child)];
+    l.Quantity = row.quantity;
+    l.Kflg = row.kflg;
+    l.Cflg = row.cflg;
+    lineIds_.emplace_back(row.parent, row.child);
+    byParent_[static_cast<size_t>(row.parent)].push_back(pos);
     CostChanged();
     return pos;
 }
@@ -463,6 +480,11 @@ void clsStructure::DropLoadState() {
 void clsStructure::LoadRootItems() {
     ReadTransaction tx(Db());
     LoadItems(true);
+    size_t room = lines_.size() + static_cast<size_t>(RootCount());
+    if (room > lines_.capacity()) {
+        lines_.reserve(room);
+        lineIds_.reserve(room);
+    }
     for (int i = 1; i < RootCount(); ++i) {
         AppendRootLine(RootCodes[static_cast<size_t>(i)]);
         LoadItems(false);
@@ -549,9 +571,9 @@ int clsStructure::LoadLinesId(int top) {
                 f.childDone = true;
                 if (begin(f.rows[f.next].child)) continue;  // f is not used after a push
             }
-            Row& r = f.rows[f.next++];
+            const Row& r = f.rows[f.next++];
             f.childDone = false;
-            AppendLine(std::move(r.line), r.parent, r.child);
+            AppendRow(r);
             continue;
         }
         loadStack_.pop_back();
@@ -568,7 +590,7 @@ std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<i
         auto it = fetched_.find(id);
         if (it == fetched_.end()) return;
         rows.reserve(it->second.size());
-        for (sData& l : it->second) rows.push_back(NumberedRow(id, std::move(l)));
+        for (const sData& l : it->second) rows.push_back(NumberedRow(id, l));
         fetched_.erase(it);
     };
     if (ask.empty()) {  // read ahead already
@@ -608,35 +630,20 @@ std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<i
         else group(id);
         if (groups.empty()) return rows;
         if (!taken) {
-            std::vector<int> picked;
+            // One group is in key order already; a code held in several
+            // cases merges its groups.
             for (int v : groups) {
                 size_t g = static_cast<size_t>(v);
                 bulkTaken_[g] = 1;
-                for (int i = bulkStart_[g]; i < bulkStart_[g + 1]; ++i) {
-                    picked.push_back(i);
-                    __builtin_prefetch(&codes_[static_cast<size_t>(bulkAll_[static_cast<size_t>(i)].child)]);
-                }
+                rows.insert(rows.end(), bulkAll_.begin() + bulkStart_[g], bulkAll_.begin() + bulkStart_[g + 1]);
             }
-            // One group is in key order already; a code held in several
-            // cases merges its groups.
             if (groups.size() > 1)
-                std::sort(picked.begin(), picked.end(), [&](int x, int y) {
-                    return foldRank_[static_cast<size_t>(bulkAll_[static_cast<size_t>(x)].child)] <
-                           foldRank_[static_cast<size_t>(bulkAll_[static_cast<size_t>(y)].child)];
+                std::stable_sort(rows.begin(), rows.end(), [&](const Row& x, const Row& y) {
+                    return foldRank_[static_cast<size_t>(x.child)] < foldRank_[static_cast<size_t>(y.child)];
                 });
-            rows.reserve(picked.size());
-            for (int i : picked) {
-                const BulkRow& b = bulkAll_[static_cast<size_t>(i)];
-                Row r;
-                r.parent = b.parent;
-                r.child = b.child;
-                r.line.ParentCode = codes_[static_cast<size_t>(b.parent)];
-                r.line.ChildCode = codes_[static_cast<size_t>(b.child)];
-                r.line.Quantity = b.quantity;
-                r.line.Kflg = b.kflg;
-                r.line.Cflg = b.cflg;
-                rows.push_back(std::move(r));
-            }
+            // The child codes' texts are copied when the lines are appended,
+            // most of them soon (parts hold no lines).
+            for (const Row& r : rows) __builtin_prefetch(&codes_[static_cast<size_t>(r.child)]);
             return rows;
         }
         ReadByKey({id});
@@ -696,12 +703,14 @@ void clsStructure::ReadByKey(const std::vector<int>& ask) {
     }
 }
 
-clsStructure::Row clsStructure::NumberedRow(int parent, sData line) {
+clsStructure::Row clsStructure::NumberedRow(int parent, const sData& line) {
     // The key column may hold the parent in another case than the code read.
     Row r;
     r.parent = line.ParentCode == codes_[static_cast<size_t>(parent)] ? parent : Id(line.ParentCode);
     r.child = Id(line.ChildCode);
-    r.line = std::move(line);
+    r.quantity = line.Quantity;
+    r.kflg = line.Kflg;
+    r.cflg = line.Cflg;
     return r;
 }
 
@@ -721,7 +730,7 @@ void clsStructure::ReadAllLines() {
     struct Pending {
         std::string parent, child;
         unsigned parentHash = 0, childHash = 0;
-        BulkRow row{};
+        Row row{};
     };
     constexpr size_t kBatch = 32;
     std::array<Pending, kBatch> batch;
@@ -772,7 +781,7 @@ void clsStructure::ReadAllLines() {
     for (size_t i = 0; i < order.size(); ++i) foldRank_[static_cast<size_t>(order[i].id)] = static_cast<int>(i);
 
     std::vector<int> start(bulkCodes_ + 1, 0);
-    for (const BulkRow& b : bulkAll_) ++start[static_cast<size_t>(foldRank_[static_cast<size_t>(b.child)]) + 1];
+    for (const Row& b : bulkAll_) ++start[static_cast<size_t>(foldRank_[static_cast<size_t>(b.child)]) + 1];
     for (size_t k = 0; k < bulkCodes_; ++k) start[k + 1] += start[k];
     std::vector<int> byChild(bulkAll_.size());
     for (size_t i = 0; i < bulkAll_.size(); ++i)
@@ -781,26 +790,27 @@ void clsStructure::ReadAllLines() {
     order = {};
 
     bulkStart_.assign(bulkCodes_ + 1, 0);
-    for (const BulkRow& b : bulkAll_) ++bulkStart_[static_cast<size_t>(b.parent) + 1];
+    for (const Row& b : bulkAll_) ++bulkStart_[static_cast<size_t>(b.parent) + 1];
     for (size_t k = 0; k < bulkCodes_; ++k) bulkStart_[k + 1] += bulkStart_[k];
     start.assign(bulkStart_.begin(), bulkStart_.end() - 1);
-    // The rows themselves moved into group order, in place (no second copy
-    // of the table), so that a group is read from one place: place holds
-    // where each row goes, then every cycle of the permutation is followed.
-    std::vector<int> place(bulkAll_.size());
-    for (int row : byChild)
-        place[static_cast<size_t>(row)] = start[static_cast<size_t>(bulkAll_[static_cast<size_t>(row)].parent)]++;
+    // The rows themselves copied into group order, so that a group is read
+    // from one place. (A copy, not a permutation in place: following the
+    // cycles of a permutation waits on one memory access after another,
+    // while the copy's reads and writes do not depend on each other.)
+    std::vector<Row> grouped(bulkAll_.size());
+    for (int row : byChild) {
+        const Row& b = bulkAll_[static_cast<size_t>(row)];
+        grouped[static_cast<size_t>(start[static_cast<size_t>(b.parent)]++)] = b;
+    }
     byChild = {};
     start = {};
-    for (size_t i = 0; i < place.size(); ++i)
-        while (place[i] != static_cast<int>(i)) {
-            size_t d = static_cast<size_t>(place[i]);
-            std::swap(bulkAll_[i], bulkAll_[d]);
-            std::swap(place[i], place[d]);
-        }
+    bulkAll_.swap(grouped);
     bulkTaken_.assign(bulkCodes_, 0);
-    lines_.reserve(lines_.size() + bulkAll_.size() + 1);
-    lineIds_.reserve(lineIds_.size() + bulkAll_.size() + 1);
+    // Room for every line and the roots' pseudo-lines, appended last: the
+    // lines are not copied into a vector of twice the size when they come.
+    size_t room = bulkAll_.size() + static_cast<size_t>(RootCount()) + 1;
+    lines_.reserve(lines_.size() + room);
+    lineIds_.reserve(lineIds_.size() + room);
     bulk_ = true;
 }
 
@@ -828,10 +838,15 @@ int clsStructure::LoadItems(bool showProgress) {
     std::optional<clsItemReader> reader;
     auto add = [&](Statement& st) {
         if (!reader) reader.emplace(st);
-        sMstData m = reader->Read(st);
+        sMstData& m = items_.emplace_back();
+        try {
+            reader->Read(st, m);
+        } catch (...) {
+            items_.pop_back();
+            throw;
+        }
         int& first = itemOf_[static_cast<size_t>(Id(m.Code))];
-        if (!first) first = static_cast<int>(items_.size());
-        items_.push_back(std::move(m));
+        if (!first) first = static_cast<int>(items_.size()) - 1;
         ++count;
     };
 
@@ -856,14 +871,40 @@ int clsStructure::LoadItems(bool showProgress) {
         std::vector<char> wanted(codes_.size(), 0);
         for (int c : asked) wanted[static_cast<size_t>(c)] = 1;
         auto st = Db().PrepareJet("SELECT * FROM MasItem");
-        int cd = StatementColumn(*st, "CD");
+        // Rows go through in batches, as in the pass over iStruct: the slots
+        // of a batch's codes are fetched into the cache together before any
+        // is looked at.
+        struct Pending {
+            sMstData item;
+            unsigned hash = 0;
+        };
+        constexpr size_t kBatch = 32;
+        std::array<Pending, kBatch> batch;
+        size_t pending = 0;
+        auto flush = [&] {
+            for (size_t k = 0; k < pending; ++k) {
+                Pending& p = batch[k];
+                bool want = false;
+                ForEachVariant(p.item.Code, p.hash, [&](int v) {
+                    want = want || (static_cast<size_t>(v) < wanted.size() && wanted[static_cast<size_t>(v)]);
+                });
+                if (!want) continue;
+                sMstData& m = items_.emplace_back(std::move(p.item));
+                int& first = itemOf_[static_cast<size_t>(Id(m.Code, p.hash))];
+                if (!first) first = static_cast<int>(items_.size()) - 1;
+                ++count;
+            }
+            pending = 0;
+        };
         while (st->Step()) {
-            bool want = false;
-            ForEachVariant(st->ColumnView(cd), [&](int v) {
-                want = want || (static_cast<size_t>(v) < wanted.size() && wanted[static_cast<size_t>(v)]);
-            });
-            if (want) add(*st);
+            if (!reader) reader.emplace(*st);
+            Pending& p = batch[pending++];
+            reader->Read(*st, p.item);
+            p.hash = CodeHash(p.item.Code);
+            __builtin_prefetch(&idSlots_[p.hash & (idSlots_.size() - 1)]);
+            if (pending == kBatch) flush();
         }
+        flush();
         if (showProgress && OnItemsRead) OnItemsRead(count);
     } else {
         SelectItemsByCode(dao_, codes, add, [&](int n) {
@@ -1065,12 +1106,7 @@ clsStructure::sListResult ShownRows(const std::vector<clsStructure::sListEdt>& r
         auto [price, fresh] = prices.try_emplace(m);
         if (fresh) price->second = FormatMoney(m->Tanka);
         clsStructure::sListRow row;
-        row.Code = r.Code;
-        row.KbnText = KbnText(m->Kbn);
-        row.Quantity = std::to_string(r.Quantity);
-        row.Name = m->Name;
-        row.Price = price->second;
-        row.Direct = r.Direct == 1;
+        ListRowTexts(row, r.Code, *m, r.Quantity, r.Direct == 1, price->second);
         row.Dimmed = r.Kflg == 0;
         row.Image = ChildImage(m->Kbn, r.Cflg);
         row.Line = r.Line;
@@ -1426,16 +1462,229 @@ clsItemReader::clsItemReader(const Statement& st)
 
 clsStructure::sMstData clsItemReader::Read(Statement& st) const {
     clsStructure::sMstData m;
-    m.Code = st.ColumnText(cd_);
+    Read(st, m);
+    return m;
+}
+
+void clsItemReader::Read(Statement& st, clsStructure::sMstData& m) const {
+    m.Code.assign(st.ColumnView(cd_));
     m.Kbn = static_cast<int>(st.Column(kbn_).AsInt());
-    m.Name = st.ColumnText(name_);
-    m.Keitai = st.ColumnText(keitai_);
-    m.Kikaku = st.ColumnText(kikaku_);
+    m.Name.assign(st.ColumnView(name_));
+    m.Keitai.assign(st.ColumnView(keitai_));
+    m.Kikaku.assign(st.ColumnView(kikaku_));
     m.Tanka = st.Column(tanka_).AsDouble();
     m.Syuzaihi = st.Column(syu_).AsDouble();
     m.Kakouhi = st.Column(kak_).AsDouble();
     m.Gaichuuhi = st.Column(gai_).AsDouble();
     m.Etchi = st.Column(etc_).AsDouble();
-    m.Tani = st.ColumnText(tani_);
-    return m;
+    m.Tani.assign(st.ColumnView(tani_));
+}
+
+void ListRowTexts(clsStructure::sListRow& row, const std::string& code, const clsStructure::sMstData& item,
+                  long long quantity, bool direct, const std::string& price) {
+    row.Code = code;
+    row.KbnText = KbnText(item.Kbn);
+    row.Quantity = std::to_string(quantity);
+    row.Name = item.Name;
+    row.Price = price;
+    row.Direct = direct;
+}
+
+// ---------------------------------------------------------------------------
+// The list as a stream
+
+clsStructure::ListStream clsStructure::StreamList(const std::string& code, bool allLevels) {
+    return ListStream(*this, code, allLevels);
+}
+
+clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, bool allLevels) : s_(s) {
+    const size_t codes = s.codes_.size();
+    int top = s.FindId(code);
+    auto parentOf = [&](int a) { return s.lineIds_[static_cast<size_t>(a)].first; };
+    auto childOf = [&](int a) { return s.lineIds_[static_cast<size_t>(a)].second; };
+    auto linesOf = [&](int id) -> const std::vector<int>& { return s.ParentLines(id); };
+    auto nextOf = [&](int a) { return s.lines_[static_cast<size_t>(a)].Removed ? -1 : childOf(a); };
+    auto walk = [&](const auto& post) {
+        clsIdPath path(s.codes_, s.cycles_);
+        WalkDepthFirst(top, 0, path, linesOf, nextOf, [&](int, int) { return WalkStep{allLevels, 0}; }, post);
+    };
+
+    // The walk of CollectBelow: per line the rows it makes (one per path),
+    // per code the first collected line, its rows and where its direct rows
+    // fall among them.
+    std::vector<unsigned long long> visits(s.lines_.size(), 0);
+    std::vector<int> first(codes, 0);
+    rows_.assign(codes, 0);
+    walk([&](int a) {
+        size_t c = static_cast<size_t>(childOf(a));
+        ++visits[static_cast<size_t>(a)];
+        if (!first[c]) first[c] = a;
+        if (parentOf(a) == top)
+            directs_.push_back({static_cast<int>(c), rows_[c], s.lines_[static_cast<size_t>(a)].Quantity});
+        ++rows_[c];
+    });
+    std::stable_sort(directs_.begin(), directs_.end(), [](const Direct& x, const Direct& y) { return x.code < y.code; });
+
+    // The path quantity of a code: up the chain of first collected lines, as
+    // ListQuantities follows it (0 at a code no collected line leads to and
+    // in a loop).
+    std::vector<char> state(codes, 0);  // 1 on the chain being followed, 2 known
+    std::vector<long long> path(codes, 0);
+    std::vector<int> chain;
+    auto pathQuantity = [&](int p) {
+        chain.clear();
+        long long q = 0;
+        for (int x = p;;) {
+            size_t i = static_cast<size_t>(x);
+            if (state[i] == 2) {
+                q = path[i];
+                break;
+            }
+            if (!first[i]) {
+                state[i] = 2;
+                path[i] = 0;
+                q = 0;
+                break;
+            }
+            if (state[i] == 1) {
+                q = 0;
+                break;
+            }
+            if (parentOf(first[i]) == top) {
+                state[i] = 2;
+                q = path[i] = s.lines_[static_cast<size_t>(first[i])].Quantity;
+                break;
+            }
+            state[i] = 1;
+            chain.push_back(x);
+            x = parentOf(first[i]);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            size_t i = static_cast<size_t>(*it);
+            q = static_cast<long long>(static_cast<unsigned long long>(q) *
+                                       static_cast<unsigned long long>(s.lines_[static_cast<size_t>(first[i])].Quantity));
+            path[i] = q;
+            state[i] = 2;
+        }
+        return q;
+    };
+    // An indirect row's 員数: the sum over the rows of its code (each line
+    // once per path) of the parent's path quantity times the line's quantity.
+    std::vector<unsigned long long> sum(codes, 0);
+    for (size_t a = 1; a < visits.size(); ++a) {
+        if (!visits[a]) continue;
+        unsigned long long term = static_cast<unsigned long long>(pathQuantity(parentOf(static_cast<int>(a)))) *
+                                  static_cast<unsigned long long>(s.lines_[a].Quantity);
+        sum[static_cast<size_t>(childOf(static_cast<int>(a)))] += visits[a] * term;
+    }
+    visits = {};
+    state = {};
+    path = {};
+    indirect_.assign(codes, 0);
+    for (size_t c = 0; c < codes; ++c) indirect_[c] = static_cast<long long>(sum[c]);
+    sum = {};
+
+    // The shown codes sorted on their Shift-JIS bytes (a code of ASCII only
+    // is its own key); codes that share a key keep their rows in collection
+    // order, from a second walk that notes just theirs.
+    std::vector<std::string> keyTexts;
+    std::vector<std::pair<std::string_view, int>> keyed;
+    for (size_t c = 0; c < codes; ++c) {
+        if (!rows_[c] || !s.itemOf_[c]) continue;
+        const std::string& text = s.codes_[c];
+        if (std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+            continue;
+        keyTexts.push_back(SjisKey(text));
+    }
+    size_t k = 0;
+    for (size_t c = 0; c < codes; ++c) {
+        if (!rows_[c]) continue;
+        size_t item = static_cast<size_t>(s.itemOf_[c]);
+        if (!item) continue;
+        const std::string& text = s.codes_[c];
+        bool ascii =
+            std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+        keyed.emplace_back(ascii ? std::string_view(text) : std::string_view(keyTexts[k++]), static_cast<int>(c));
+        int units = 0, parts = 0;
+        CountShownRow(s.items_[item].Kbn, units, parts);
+        RowCount += rows_[c];
+        UnitCount += static_cast<int>(static_cast<unsigned long long>(units) * rows_[c]);
+        PartsCount += static_cast<int>(static_cast<unsigned long long>(parts) * rows_[c]);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<int> groupOf;
+    for (size_t i = 0; i < keyed.size();) {
+        size_t j = i + 1;
+        while (j < keyed.size() && keyed[j].first == keyed[i].first) ++j;
+        if (j - i == 1) {
+            order_.push_back(keyed[i].second);
+        } else {
+            if (groupOf.empty()) groupOf.assign(codes, -1);
+            for (size_t g = i; g < j; ++g) groupOf[static_cast<size_t>(keyed[g].second)] = static_cast<int>(groups_.size());
+            order_.push_back(-1 - static_cast<int>(groups_.size()));
+            groups_.emplace_back();
+        }
+        i = j;
+    }
+    keyed = {};
+    keyTexts = {};
+    if (!groups_.empty())
+        walk([&](int a) {
+            int g = groupOf[static_cast<size_t>(childOf(a))];
+            if (g >= 0) groups_[static_cast<size_t>(g)].emplace_back(childOf(a), parentOf(a) == top);
+        });
+
+    CostTotal = s.CostTotal(code, allLevels);
+}
+
+void clsStructure::ListStream::Emit(int code, const std::function<void(const sListRow&, unsigned long long)>& row) const {
+    // The rows of one code: indirect ones, with its direct rows at their
+    // places among them.
+    size_t c = static_cast<size_t>(code);
+    const sMstData& m = s_.items_[static_cast<size_t>(s_.itemOf_[c])];
+    std::string price = FormatMoney(m.Tanka);
+    auto from = std::lower_bound(directs_.begin(), directs_.end(), code,
+                                 [](const Direct& d, int x) { return d.code < x; });
+    auto to = std::find_if(from, directs_.end(), [&](const Direct& d) { return d.code != code; });
+    sListRow indirect, direct;
+    ListRowTexts(indirect, s_.codes_[c], m, indirect_[c], false, price);
+    if (from != to) ListRowTexts(direct, s_.codes_[c], m, from->quantity, true, price);
+    unsigned long long done = 0;
+    for (auto d = from; d != to; ++d) {
+        if (d->rank > done) row(indirect, d->rank - done);
+        row(direct, 1);
+        done = d->rank + 1;
+    }
+    if (rows_[c] > done) row(indirect, rows_[c] - done);
+}
+
+void clsStructure::ListStream::ForEach(const std::function<void(const sListRow&, unsigned long long)>& row) const {
+    for (int o : order_) {
+        if (o >= 0) {
+            Emit(o, row);
+            continue;
+        }
+        // Codes sharing a sort key: their rows as the walk met them, a run
+        // of equal rows at a time, the texts made once per code and kind.
+        const auto& group = groups_[static_cast<size_t>(-1 - o)];
+        std::unordered_map<long long, sListRow> made;
+        for (size_t i = 0; i < group.size();) {
+            size_t j = i + 1;
+            while (j < group.size() && group[j] == group[i]) ++j;
+            auto [code, isDirect] = group[i];
+            size_t c = static_cast<size_t>(code);
+            auto [it, fresh] = made.try_emplace(static_cast<long long>(c) * 2 + (isDirect ? 1 : 0));
+            if (fresh) {
+                const sMstData& m = s_.items_[static_cast<size_t>(s_.itemOf_[c])];
+                long long quantity = indirect_[c];
+                if (isDirect)
+                    quantity = std::lower_bound(directs_.begin(), directs_.end(), code,
+                                                [](const Direct& d, int x) { return d.code < x; })
+                                   ->quantity;
+                ListRowTexts(it->second, s_.codes_[c], m, quantity, isDirect, FormatMoney(m.Tanka));
+            }
+            row(it->second, j - i);
+            i = j;
+        }
+    }
 }

@@ -255,6 +255,10 @@ public:
     const sMstData* ChildItem(int line) const;
     // FillList's non-visual part: rows with an item record, counts, cost.
     sListResult FillList(const std::string& code, bool allLevels);
+    // The rows of FillList without a row held per path, for listings of
+    // millions of rows (velmo-cli bom): see ListStream below.
+    class ListStream;
+    ListStream StreamList(const std::string& code, bool allLevels);
 
     // Cost: sum over the live lines below code of quantity x unit price, and
     // with allLevels the same below each child times the quantity.
@@ -305,11 +309,15 @@ public:
     clsCycleLog& Cycles() { return cycles_; }
 
 private:
-    // A line of the file with the numbers of its codes.
+    // A line of the file by the numbers of its codes (the numbers name the
+    // codes exactly as the file holds them): a load holds these until the
+    // line is appended, and makes the line's texts only then.
     struct Row {
-        sData line;
         int parent = -1;
         int child = -1;
+        long long quantity = 0;
+        int kflg = 0;
+        int cflg = 0;
     };
 
     // Codes are numbered as they are first met; the indexes are vectors by
@@ -321,16 +329,22 @@ private:
     // Calls f(number) for every code met that the key columns take for equal
     // to code (the same code in another case of its ASCII letters).
     template <class F>
-    void ForEachVariant(std::string_view code, F f) const;
+    void ForEachVariant(std::string_view code, F f) const {
+        ForEachVariant(code, CodeHash(code), f);
+    }
+    template <class F>
+    void ForEachVariant(std::string_view code, unsigned hash, F f) const;  // hash: CodeHash(code)
     Database& Db() const { return OpenDatabaseOf(dao_); }
     int AppendLine(sData line, int parent, int child);
+    // Appends the line of a row, its code texts made from the numbers.
+    int AppendRow(const Row& row);
     int LoadLinesId(int id);
     // The rows of SELECT * FROM iStruct WHERE CD1 = '<code>', in its order.
     // ask: id first, then codes the walk will ask soon, read in the same
     // statement and kept until asked (loadState_ 4).
     std::vector<Row> LinesOf(int id, const std::vector<int>& ask);
     void ReadByKey(const std::vector<int>& ask);
-    Row NumberedRow(int parent, sData line);
+    Row NumberedRow(int parent, const sData& line);
     void ReadAllLines();
     // Empties what only a running load of the roots needs.
     void DropLoadState();
@@ -369,10 +383,10 @@ private:
     std::vector<Slot> idSlots_;
     // hash: of the code as the key columns compare it, so that the codes
     // they take for equal lie on one probe sequence.
-    // sameHash: set when a slot of another code with the same hash was passed.
-    size_t FindSlot(std::string_view code, unsigned hash, bool* sameHash = nullptr) const;
-    // Some code met has the same hash as another one (as a code held in two
-    // cases has): only then are other cases looked for.
+    // twin: set when a slot of the same code in another case was passed.
+    size_t FindSlot(std::string_view code, unsigned hash, bool* twin = nullptr) const;
+    // Some code met is held in another case too: only then are other cases
+    // looked for.
     bool caseTwins_ = false;
     std::vector<std::string> codes_;             // number -> code
     std::vector<std::vector<int>> byParent_;     // number -> lines with that parent
@@ -395,14 +409,7 @@ private:
     double rootsAhead_ = 1;  // roots of the load over the roots begun
     // The whole table, its codes numbered; rows grouped by parent number
     // (each group in the order of the key index, the groups by number).
-    struct BulkRow {
-        int parent;
-        int child;
-        long long quantity;
-        int kflg;
-        int cflg;
-    };
-    std::vector<BulkRow> bulkAll_;
+    std::vector<Row> bulkAll_;
     size_t bulkCodes_ = 0;          // codes numbered when the table was read
     std::vector<int> bulkStart_;    // number -> first of its rows in bulkAll_
     std::vector<char> bulkTaken_;   // number -> its rows taken by a code
@@ -417,6 +424,49 @@ private:
 
     clsCycleLog cycles_;
 };
+
+// The rows FillList(code, allLevels) shows, in the order of the list sorted
+// on its code column (Shift-JIS bytes, equal codes in collection order),
+// made without holding a row per path. Made, it has walked the paths once as
+// CollectBelow walks them (recording the same loops, then those of
+// CostTotal), counting per line and per code; the 員数 follow the rule of
+// ListQuantities. The texts that depend on the item are made once per item.
+// Valid while the structure is unchanged.
+class clsStructure::ListStream {
+public:
+    ListStream(clsStructure& s, const std::string& code, bool allLevels);
+    // Calls row(texts, n) for each run of n equal rows, in list order. The
+    // texts are those of ListRowTexts (Line, Dimmed and Image are not set:
+    // they belong to a line, and a run may stand for several).
+    void ForEach(const std::function<void(const sListRow& row, unsigned long long n)>& row) const;
+    unsigned long long RowCount = 0;
+    int UnitCount = 0;
+    int PartsCount = 0;
+    double CostTotal = 0;
+
+private:
+    struct Direct {
+        int code;
+        unsigned long long rank;  // rows of that code before it
+        long long quantity;       // of the code's first direct line
+    };
+    void Emit(int code, const std::function<void(const sListRow&, unsigned long long)>& row) const;
+    const clsStructure& s_;
+    std::vector<int> order_;                  // shown codes in list order; -1 - g: group g
+    std::vector<unsigned long long> rows_;    // code -> its rows
+    std::vector<long long> indirect_;         // code -> 員数 of its indirect rows
+    std::vector<Direct> directs_;             // by code, then rank
+    // Codes with the same sort key (texts CP932 cannot hold become '?'):
+    // their rows interleave in collection order, kept as (code, direct).
+    std::vector<std::vector<std::pair<int, bool>>> groups_;
+};
+
+// The texts of a list row: the code of the line's child, its item's category
+// and name, the 員数 and the price text ("#,##0.##" of the item's unit price,
+// made once per item by the caller), and whether the line hangs from the
+// selected code.
+void ListRowTexts(clsStructure::sListRow& row, const std::string& code, const clsStructure::sMstData& item,
+                  long long quantity, bool direct, const std::string& price);
 
 // Lists and printouts of more rows than this are made only when the user
 // agrees: the windows ask, velmo-cli needs --max-rows. (Rows are per path,
@@ -478,6 +528,8 @@ class clsItemReader {
 public:
     explicit clsItemReader(const Statement& st);
     clsStructure::sMstData Read(Statement& st) const;
+    // The same into m (an entry made in place).
+    void Read(Statement& st, clsStructure::sMstData& m) const;
 
 private:
     int cd_, kbn_, name_, keitai_, kikaku_, tanka_, syu_, kak_, gai_, etc_, tani_;

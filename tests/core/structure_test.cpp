@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine.h"
+#include "listsort.h"
 #include "structfixture.h"
 #include "structure.h"
 
@@ -369,7 +370,7 @@ TEST_F(Structure, OnePassReadsMatchPerCodeStatements) {
             for (const auto& l : t.Lines())
                 out += l.ParentCode + ">" + l.ChildCode + "*" + std::to_string(l.Quantity) + " ";
             out += "|";
-            for (const auto& code : {"S", "B1", "b2", "U", "a", "Z", "P", "Q", "z", "u"})
+            for (const auto& code : {"S", "B1", "b2", "U", "a", "Z", "P", "Q", "z", "u", "C0013864", "C0063269"})
                 out += std::string(" ") + code + "=" + (t.FindItem(code) ? t.FindItem(code)->Code : "-");
             return out;
         };
@@ -391,6 +392,13 @@ TEST_F(Structure, OnePassReadsMatchPerCodeStatements) {
     ASSERT_EQ(dao.Execute("DELETE FROM MasItem"), 0);
     Items("S:3:1 B1:2:2 b2:2:3 U:1:4 a:0:5 Z:0:6 P:0:7");
     Lines("U>Z*1 S>b2*2 U>a*3 B1>U*4 S>B1*5 U>P*6 b2>U*7 S>Q*8 P>Y*9 S>P*10");
+    check("U");
+    // C0013864 and C0063269 are different codes with the same hash: neither
+    // is taken for the other, in the pass or in the item reads.
+    ASSERT_EQ(dao.Execute("DELETE FROM iStruct"), 0);
+    ASSERT_EQ(dao.Execute("DELETE FROM MasItem"), 0);
+    Items("S:3:1 U:1:4 C0063269:1:5 C0013864:0:6 P:0:7");
+    Lines("S>C0063269*1 C0063269>C0013864*2 S>U*3 U>C0013864*4 C0013864>P*5 U>P*6");
     check("U");
 }
 
@@ -565,6 +573,75 @@ TEST_F(Structure, LatticeRowsAreCountedNotMade) {
     // from each of the 2^23 paths.
     EXPECT_EQ(p.CountListRows("L24a", true), (1ULL << 24) - 2 + (1ULL << 23));
     EXPECT_EQ(p.CountTreeNodes("L24a"), (1ULL << 24) - 2 + (1ULL << 23));
+}
+
+TEST_F(Structure, StreamedListEqualsTheSortedList) {
+    // The streamed list must give the rows of FillList sorted as the list
+    // first shows them (by code, Shift-JIS bytes, equal codes in collection
+    // order), from counts instead of rows: P is direct below S and indirect
+    // on three paths (its direct row falls between them), N has no item
+    // record, U is shared, a removed line drops its rows, and X😀 and X😃
+    // share the key "X?" (no Shift-JIS code), so their rows interleave.
+    Items("S:3:5 B1:2:1 Q2:2:2 U:1:3 P:0:7 X😀:0:11 X😃:0:13");
+    Lines("S>B1*2 S>Q2*3 S>P*5 S>X😀*1 B1>P*2 B1>U*4 B1>X😃*1 Q2>U*1 Q2>X😀*2 U>P*3 U>X😀*1 U>N*6 Q2>P*9");
+    auto oldList = [&](const std::string& code, bool allLevels, std::string& summary) {
+        clsStructure::sListResult r = s.FillList(code, allLevels);
+        SortRows(r.Rows, 1, [](const clsStructure::sListRow& row, int) { return row.Code; });
+        std::vector<std::string> out;
+        for (const auto& row : r.Rows)
+            out.push_back(row.Code + " " + row.KbnText + " " + row.Quantity + " " + row.Name + " " + row.Price + " " +
+                          (row.Direct ? "1" : "0"));
+        summary = std::to_string(r.UnitCount) + " " + std::to_string(r.PartsCount) + " " +
+                  std::to_string(r.CostTotal) + " " + s.Cycles().Message();
+        return out;
+    };
+    auto streamed = [&](const std::string& code, bool allLevels, std::string& summary) {
+        clsStructure::ListStream list = s.StreamList(code, allLevels);
+        std::vector<std::string> out;
+        list.ForEach([&](const clsStructure::sListRow& row, unsigned long long n) {
+            EXPECT_GT(n, 0u);
+            for (; n > 0; --n)
+                out.push_back(row.Code + " " + row.KbnText + " " + row.Quantity + " " + row.Name + " " + row.Price +
+                              " " + (row.Direct ? "1" : "0"));
+        });
+        EXPECT_EQ(list.RowCount, out.size());
+        summary = std::to_string(list.UnitCount) + " " + std::to_string(list.PartsCount) + " " +
+                  std::to_string(list.CostTotal) + " " + s.Cycles().Message();
+        return out;
+    };
+    struct Case {
+        const char* code;
+        const char* extra;  // lines added first ("" none; with U>B1 a stored loop)
+        bool removeLine;    // S>Q2 removed after the load
+    };
+    const Case cases[] = {{"S", "", false}, {"S", "", true}, {"B1", "", false}, {"U", "", false},
+                          {"P", "", false}, {"Z", "", false}, {"S", "U>B1*1", false}};
+    for (const auto& c : cases) {
+        for (bool allLevels : {false, true}) {
+            SCOPED_TRACE(std::string(c.code) + " " + c.extra + (c.removeLine ? " removed" : "") +
+                         (allLevels ? " all levels" : ""));
+            if (*c.extra) Lines(c.extra);
+            std::string oldSummary, newSummary;
+            Open({c.code});
+            if (c.removeLine) s.ApplyLineChange(2, "S", "Q2", "", "");
+            std::vector<std::string> expected = oldList(c.code, allLevels, oldSummary);
+            Open({c.code});
+            if (c.removeLine) s.ApplyLineChange(2, "S", "Q2", "", "");
+            EXPECT_EQ(streamed(c.code, allLevels, newSummary), expected);
+            EXPECT_EQ(newSummary, oldSummary);
+            if (*c.extra) Exec("DELETE FROM iStruct WHERE CD1 = 'U' AND CD2 = 'B1'");
+        }
+    }
+    // The case with the most to show: interleaved codes and a direct row
+    // among indirect ones.
+    Open({"S"});
+    std::string summary;
+    EXPECT_EQ(streamed("S", true, summary),
+              V({"B1 Body 2 name of B1 1 1", "P Parts 79 name of P 7 0", "P Parts 79 name of P 7 0",
+                 "P Parts 5 name of P 7 1", "P Parts 79 name of P 7 0", "P Parts 79 name of P 7 0",
+                 "Q2 Body 3 name of Q2 2 1", "U Unit 11 name of U 3 0", "U Unit 11 name of U 3 0",
+                 "X😀 Parts 22 name of X😀 11 0", "X😃 Parts 2 name of X😃 13 0", "X😀 Parts 22 name of X😀 11 0",
+                 "X😀 Parts 22 name of X😀 11 0", "X😀 Parts 1 name of X😀 11 1"}));
 }
 
 }  // namespace
