@@ -19,6 +19,7 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -169,19 +170,23 @@ int main(int argc, char** argv) {
         db->CommitTrans();
     }
 
-    double times[2][2];
-    for (int e = 0; e < 2; ++e) {
-        clsDao dao;
-        dao.OpenDatabase(e == 0 ? file : server);
-        times[e][0] = Seconds([&] {
-            clsStructure s(&dao);
-            s.CdListInit(static_cast<int>(tops.size()));
-            for (size_t i = 0; i < tops.size(); ++i) s.CdListAdd(static_cast<int>(i) + 1, tops[i]);
-            s.LoadStructure();
-        });
-        clsExplosion x(&dao);
-        times[e][1] = Seconds([&] { x.Explode("202405", "20240517"); });
-    }
+    // Best of three runs each, the engines taking turns, so that neither
+    // pays alone for a cold cache or a busy moment of the machine.
+    double times[2][2] = {{1e9, 1e9}, {1e9, 1e9}};
+    for (int run = 0; run < 3; ++run)
+        for (int e = 0; e < 2; ++e) {
+            clsDao dao;
+            dao.OpenDatabase(e == 0 ? file : server);
+            times[e][0] = std::min(times[e][0], Seconds([&] {
+                                       clsStructure s(&dao);
+                                       s.CdListInit(static_cast<int>(tops.size()));
+                                       for (size_t i = 0; i < tops.size(); ++i)
+                                           s.CdListAdd(static_cast<int>(i) + 1, tops[i]);
+                                       s.LoadStructure();
+                                   }));
+            clsExplosion x(&dao);
+            times[e][1] = std::min(times[e][1], Seconds([&] { x.Explode("202405", "20240517"); }));
+        }
     const char* what[2] = {"structure load below every top", "explosion end to end"};
     for (int k = 0; k < 2; ++k)
         std::printf("  %-40s %8.3f file %8.3f server   %5.2f x file (goal <= 3)\n", what[k], times[0][k], times[1][k],
