@@ -119,8 +119,9 @@ void AppendKey(std::string& out, const CsvLayout& layout, const std::vector<Slot
 }
 
 // INSERT of records that replaces the row of the same key, assigning every
-// column, for the given number of records; prepared once per table.
-std::string UpsertSql(const CsvLayout& layout, size_t records) {
+// column, for the given number of records; prepared once per table. Without
+// replace a plain INSERT, refused when a key is there already.
+std::string UpsertSql(const CsvLayout& layout, size_t records, bool replace = true) {
     std::string cols, params, sets, keys;
     for (const auto& c : layout.columns) {
         std::string q = QuoteIdent(c.column);
@@ -132,8 +133,9 @@ std::string UpsertSql(const CsvLayout& layout, size_t records) {
     for (int k : layout.keyColumns) keys += (keys.empty() ? "" : ",") + QuoteIdent(layout.columns[k].column);
     std::string values = "(" + params + ")";
     for (size_t i = 1; i < records; ++i) values += ",(" + params + ")";
-    return "INSERT INTO " + QuoteIdent(layout.table) + " (" + cols + ") VALUES " + values + " ON CONFLICT (" + keys +
-           ") DO UPDATE SET " + sets;
+    std::string insert = "INSERT INTO " + QuoteIdent(layout.table) + " (" + cols + ") VALUES " + values;
+    if (!replace) return insert;
+    return insert + " ON CONFLICT (" + keys + ") DO UPDATE SET " + sets;
 }
 
 }  // namespace
@@ -286,9 +288,14 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
         // (A key spelt twice in one statement, which a server refuses, is
         // then written in order as well.) Tags: record number * 2, + 1 for a
         // statement of many records.
+        // Into a table that is empty, the statements of many records are
+        // plain INSERTs, which a server runs at about half the cost: a key
+        // met again (spelt otherwise) refuses its statement, whose records
+        // then go one by one as above, replacing.
         const size_t kRows = 64;
+        bool empty = !db->Prepare("SELECT 1 FROM " + QuoteIdent(layout.table) + " LIMIT 1")->Step();
         auto one = db->Prepare(UpsertSql(layout, 1), true);
-        auto many = db->Prepare(UpsertSql(layout, kRows), true);
+        auto many = db->Prepare(UpsertSql(layout, kRows, !empty), true);
         const long long total = static_cast<long long>(r.Count());
         auto bindRecord = [&](Statement& st, int first, size_t i) {
             const std::string* text = r.text.data() + i * r.texts;
@@ -387,6 +394,10 @@ bool clsCsvImport::Run(CsvRunOptions o) {
     if (ok) {
         try {
             dao.GetDatabase()->CommitTrans();
+            std::vector<std::string> written;
+            for (CsvTable t : kCsvTables)
+                if (o.chosen[static_cast<int>(t)]) written.push_back(GetCsvLayout(t).table);
+            dao.GetDatabase()->RenewStatistics(written);
         } catch (const VelmoError& e) {
             l_.Message(std::string(e.what()) + "\n" + kImportUndone);
             ok = false;

@@ -169,6 +169,9 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
                                   std::to_string(from[i].rows) + " 行、コピー先 " + std::to_string(to[i].rows) +
                                   " 行) コピー先には何も書き込んでいません。");
         dst->CommitTrans();
+        std::vector<std::string> tables;
+        for (const auto& t : VelmoSchema()) tables.push_back(t.name);
+        dst->RenewStatistics(tables);
         dst->Close();
         return from;
     } catch (...) {

@@ -712,6 +712,17 @@ long long Database::RowCountHint(const std::string& table) {
     return st->Step() ? st->Column(0).AsInt() : 0;
 }
 
+void Database::RenewStatistics(const std::vector<std::string>& tables) {
+    if (!server_) return;
+    for (const auto& t : tables) {
+        try {
+            server_->Command("ANALYZE " + QuoteIdent(Table(t).name));
+        } catch (const EngineError&) {
+            // Statistics only speed reads up; the server renews them itself later.
+        }
+    }
+}
+
 void Database::Vacuum() {
     if (server_) {
         for (const auto& t : server_->Tables()) server_->Command("VACUUM ANALYZE " + QuoteIdent(t.name));

@@ -174,6 +174,12 @@ public:
     std::string RowIdReturning() const;
     // A number of rows at least the table's row count, cheaply.
     long long RowCountHint(const std::string& table);
+    // After a bulk write (an import, a copy) has been committed: a server
+    // renews its statistics of these tables at once (ANALYZE), so that its
+    // next reads by key take the key's index at once instead of scanning a
+    // table it still takes for small; nothing on a file. Best effort: a
+    // server that refuses keeps its older statistics.
+    void RenewStatistics(const std::vector<std::string>& tables);
     // Removes dead space and renews the statistics: VACUUM on a file (in
     // place), VACUUM ANALYZE of this program's tables on a server.
     void Vacuum();

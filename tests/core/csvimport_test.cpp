@@ -294,19 +294,48 @@ TEST_P(CsvImportEngines, AnEngineErrorDuringTheWritesRollsBackAndNamesFileAndLin
     }
 }
 
+// A server knows the size of what an import wrote at once (its statistics),
+// so that the next reads by key use the key's index instead of scanning.
+TEST_P(CsvImportEngines, AServerRenewsItsStatisticsOfTheImportedTables) {
+    if (path.empty() || GetParam() != Engine::Server) return;
+    std::string text;
+    for (int n = 1; n <= 200; ++n) text += "A" + std::to_string(n % 7) + ",P" + std::to_string(n) + ",1,1,1\r\n";
+    ASSERT_TRUE(clsCsvImport(listener).Run(Options(Csv("s.csv", text), "", ""))) << listener.messages.at(0);
+    PGconn* c = PQconnectdb(path.c_str());
+    PGresult* r = PQexec(c, "SELECT tablename FROM pg_stats WHERE attname = 'CD1' ORDER BY 1");
+    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c);
+    std::vector<std::string> analyzed;
+    for (int i = 0; i < PQntuples(r); ++i) analyzed.push_back(PQgetvalue(r, i, 0));
+    PQclear(r);
+    PQfinish(c);
+    EXPECT_EQ(analyzed, std::vector<std::string>{"iStruct"});
+}
+
 TEST_P(CsvImportEngines, TwoSpellingsOfOneKeyAreWrittenInFileOrder) {
     if (path.empty()) return;
-    // Many records to a statement on a server: the two spellings meet in
-    // one statement there, and the later one still replaces the earlier.
-    std::string text;
-    for (int n = 1; n <= 150; ++n) {
-        std::string code = n == 10 ? "a001" : n == 20 ? "A001" : "P" + std::to_string(n);
-        text += ToriLine({{1, "1"}, {2, code}, {3, "n" + std::to_string(n)}}) + "\r\n";
+    // Many records go to a statement: the two spellings meet in one
+    // statement or in two, into an empty table (plain inserts) or over a
+    // row of the key, and the later one still replaces the earlier.
+    struct Case {
+        int first, second;
+        bool rowBefore;
+    };
+    for (const Case& c : {Case{10, 20, false}, Case{10, 100, false}, Case{10, 20, true}, Case{10, 100, true}}) {
+        SCOPED_TRACE(std::to_string(c.first) + "/" + std::to_string(c.second) + (c.rowBefore ? " over a row" : ""));
+        Exec("DELETE FROM MasTori");
+        if (c.rowBefore) Exec("INSERT INTO MasTori (KBN, CD, NAME) VALUES (1, 'A001', 'before')");
+        std::string text;
+        for (int n = 1; n <= 150; ++n) {
+            std::string code = n == c.first ? "a001" : n == c.second ? "A001" : "P" + std::to_string(n);
+            text += ToriLine({{1, "1"}, {2, code}, {3, "n" + std::to_string(n)}}) + "\r\n";
+        }
+        ASSERT_TRUE(clsCsvImport(listener).Run(Options("", "", Csv("t.csv", text)))) << listener.messages.at(0);
+        EXPECT_EQ(Count("MasTori"), 149);
+        EXPECT_EQ(Rows("SELECT * FROM MasTori WHERE CD = 'A001'", {"CD", "NAME"}),
+                  (std::vector<std::string>{"A001|n" + std::to_string(c.second)}));
+        EXPECT_EQ(Rows("SELECT * FROM MasTori WHERE CD = 'P150'", {"CD", "NAME"}),
+                  (std::vector<std::string>{"P150|n150"}));
     }
-    ASSERT_TRUE(clsCsvImport(listener).Run(Options("", "", Csv("t.csv", text)))) << listener.messages.at(0);
-    EXPECT_EQ(Count("MasTori"), 149);
-    EXPECT_EQ(Rows("SELECT * FROM MasTori WHERE CD = 'A001'", {"CD", "NAME"}), (std::vector<std::string>{"A001|n20"}));
-    EXPECT_EQ(Rows("SELECT * FROM MasTori WHERE CD = 'P150'", {"CD", "NAME"}), (std::vector<std::string>{"P150|n150"}));
 }
 
 TEST_F(CsvImport, RowsAreAddedOrReplacedByKey) {
