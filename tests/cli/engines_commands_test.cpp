@@ -192,6 +192,12 @@ TEST(CliEngines, ConvertFromAndToAServer) {
     sameAsTheSample(converted);
     EXPECT_EQ(run({"info", v1}).out, "version: 1\niStruct: 84\nMasItem: 50\nMasTori: 10\n") << "source unchanged";
 
+    // A server database with data is no target: refused, its data as it was.
+    r = run({"convert", Example("sample-v1.mdb"), v2});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("にデータがあります"), std::string::npos) << r.err;
+    sameAsTheSample(v2);
+
     // A current database needs no conversion; one database is not its own target.
     r = run({"convert", v2, dir.File("again.mdb")});
     EXPECT_EQ(r.code, 2) << r.err;
