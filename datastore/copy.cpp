@@ -93,15 +93,7 @@ void SnapshotToFile(Database& db, const std::string& path, const std::vector<Sch
         copy->Step();
         return;
     }
-    clsDaoMent ment;
-    ment.CreateDatabase(path);
-    for (const auto& t : tables) {
-        ment.TableDefInit(static_cast<int>(t.columns.size()));
-        int i = 1;
-        for (const auto& c : t.columns)
-            ment.TableDefAdd(i++, c.name, c.key ? 1 : 0, c.size, static_cast<unsigned char>(c.type));
-        ment.CreateTableDef(path, t.name);
-    }
+    CreateDataFileWith(path, tables);
     auto copy = Database::Open(path);
     db.BeginTrans();
     try {

@@ -86,6 +86,9 @@ const std::vector<SchemaTable>& VelmoSchema();
 // already at path is replaced once the new one is complete.
 void CreateVersion1File(const std::string& path);
 const std::vector<SchemaTable>& Version1Schema();
+// A new data file (or empty server database) with these tables and the
+// indexes of the layout, made as CreateSchema makes one.
+void CreateDataFileWith(const std::string& path, const std::vector<SchemaTable>& tables);
 
 // The layout of an open database: 2 for the current one (iStruct, MasItem,
 // MasTori and OrderPlan), 1 for the previous one (the first three without

@@ -97,11 +97,16 @@ std::shared_ptr<Database> OpenCheckedDataFile(const std::string& path, bool read
 
 namespace {
 
-void CreateTable(clsDaoMent& ment, const std::string& path, const SchemaTable& t) {
+// Gives ment the columns of t, for its CreateTableDef.
+void DefineTable(clsDaoMent& ment, const SchemaTable& t) {
     ment.TableDefInit(static_cast<int>(t.columns.size()));
     int i = 1;
     for (const auto& c : t.columns)
         ment.TableDefAdd(i++, c.name, c.key ? 1 : 0, c.size, static_cast<unsigned char>(c.type));
+}
+
+void CreateTable(clsDaoMent& ment, const std::string& path, const SchemaTable& t) {
+    DefineTable(ment, t);
     ment.CreateTableDef(path, t.name);
 }
 
@@ -150,10 +155,7 @@ void BuildServerTables(const std::string& uri, const std::vector<SchemaTable>& t
     db->BeginTrans();
     try {
         for (const auto& t : tables) {
-            ment.TableDefInit(static_cast<int>(t.columns.size()));
-            int i = 1;
-            for (const auto& c : t.columns)
-                ment.TableDefAdd(i++, c.name, c.key ? 1 : 0, c.size, static_cast<unsigned char>(c.type));
+            DefineTable(ment, t);
             ment.CreateTableDef(*db, t.name);
         }
         CreateSchemaIndexes(*db);
@@ -222,3 +224,7 @@ void CreateSchema(const std::string& path, int mode) {
 }
 
 void CreateVersion1File(const std::string& path) { BuildDataFile(path, Version1Schema()); }
+
+void CreateDataFileWith(const std::string& path, const std::vector<SchemaTable>& tables) {
+    BuildDataFile(path, tables);
+}
