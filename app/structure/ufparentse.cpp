@@ -131,18 +131,10 @@ void TfrmParentSe::SearchParents(const QString& code) {
 }
 
 void TfrmParentSe::BuildTree(QTreeWidgetItem* node, const QString& code) {
-    auto line = [this](int a) -> const clsParentSearch::sData& { return P.Lines()[static_cast<size_t>(a)]; };
-    auto text = [&](int a) { return ToQ(line(a).ParentCode); };
-    auto image = [&](int a) { return ChildImage(P.Category(line(a).ParentCode), line(a).Cflg); };
-    auto dimmed = [&](int a) { return line(a).Kflg == 0; };
-    if (!treeByLevel_) {
-        panes_.AddNodes(node, [&](const std::function<int(int, int)>& add) { P.WalkTree(ToStd(code), 0, add); },
-                        text, image, dimmed);
-        return;
-    }
-    panes_.AddLevel(node, P.TreeLines(ToStd(code)), text, image, dimmed,
-                    [this](QTreeWidgetItem* n) { return NodeCode(n); },
-                    [this](const QString& c) { return !P.TreeLines(ToStd(c)).empty(); });
+    panes_.AddTree(
+        node, ToStd(code), P, treeByLevel_,
+        [](const clsParentSearch::sData& l) -> const std::string& { return l.ParentCode; },
+        [this](QTreeWidgetItem* n) { return NodeCode(n); });
 }
 
 void TfrmParentSe::treeStExpanded(QTreeWidgetItem* node) {

@@ -366,18 +366,9 @@ int TfrmParts::LoadLines(const QString& code) { return S.LoadLines(ToStd(code));
 void TfrmParts::LoadItems(int showProgress) { S.LoadItems(showProgress == 1); }
 
 void TfrmParts::BuildTree(QTreeWidgetItem* node, const QString& code) {
-    auto line = [this](int a) -> const sData& { return S.Lines()[static_cast<size_t>(a)]; };
-    auto text = [&](int a) { return ToQ(line(a).ChildCode); };
-    auto image = [&](int a) { return ChildImage(S.Category(line(a).ChildCode), line(a).Cflg); };
-    auto dimmed = [&](int a) { return line(a).Kflg == 0; };
-    if (!treeByLevel_) {
-        panes_.AddNodes(node, [&](const std::function<int(int, int)>& add) { S.WalkTree(ToStd(code), 0, add); },
-                        text, image, dimmed);
-        return;
-    }
-    panes_.AddLevel(node, S.TreeLines(ToStd(code)), text, image, dimmed,
-                    [this](QTreeWidgetItem* n) { return NodeCode(n); },
-                    [this](const QString& c) { return !S.TreeLines(ToStd(c)).empty(); });
+    panes_.AddTree(
+        node, ToStd(code), S, treeByLevel_, [](const sData& l) -> const std::string& { return l.ChildCode; },
+        [this](QTreeWidgetItem* n) { return NodeCode(n); });
 }
 
 void TfrmParts::ChooseTreeBuild() {

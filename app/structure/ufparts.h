@@ -72,6 +72,26 @@ struct StructurePanes {
                   const std::function<int(int line)>& image, const std::function<bool(int line)>& dimmed,
                   const std::function<QString(QTreeWidgetItem*)>& nodeCode,
                   const std::function<bool(const QString& code)>& opens);
+    // The nodes of code below node as a structure memory gives them
+    // (clsStructure downward, clsParentSearch upward: its Lines, Category,
+    // WalkTree and TreeLines): every path at once, or one level of closed
+    // nodes when byLevel. shown is the code a line's node shows (the child
+    // below, the parent above).
+    template <class Memory, class Shown>
+    void AddTree(QTreeWidgetItem* node, const std::string& code, Memory& m, bool byLevel, Shown shown,
+                 const std::function<QString(QTreeWidgetItem*)>& nodeCode) {
+        auto line = [&m](int a) -> const auto& { return m.Lines()[static_cast<size_t>(a)]; };
+        auto text = [&](int a) { return QString::fromStdString(shown(line(a))); };
+        auto image = [&](int a) { return ChildImage(m.Category(shown(line(a))), line(a).Cflg); };
+        auto dimmed = [&](int a) { return line(a).Kflg == 0; };
+        if (!byLevel) {
+            AddNodes(node, [&](const std::function<int(int, int)>& add) { m.WalkTree(code, 0, add); }, text, image,
+                     dimmed);
+            return;
+        }
+        AddLevel(node, m.TreeLines(code), text, image, dimmed, nodeCode,
+                 [&m](const QString& c) { return !m.TreeLines(c.toStdString()).empty(); });
+    }
     // The node was made by AddLevel and its children are not made yet.
     static bool ChildrenLater(QTreeWidgetItem* node);
     // True when a tree of that many nodes is to be built by level: above
