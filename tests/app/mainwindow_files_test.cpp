@@ -33,6 +33,17 @@ protected:
         Search();
         fake.Clear();
     }
+    // A new database on the test server with the tables and these rows; ""
+    // when there is no server (the test is then skipped or failed).
+    static std::string ServerWith(ServerDatabase& server, const std::vector<const char*>& rows) {
+        std::string uri = server.Create();
+        if (uri.empty()) return uri;
+        CreateSchema(uri, 0);
+        clsDao dao;
+        EXPECT_EQ(dao.OpenDatabase(uri), 0);
+        for (const char* sql : rows) EXPECT_EQ(dao.Execute(sql), 0) << sql;
+        return uri;
+    }
     std::string data;
 };
 
@@ -246,17 +257,10 @@ TEST_F(FileCommandsTest, ReadOnlyDataFile) {
 // A copy that fails leaves the server open and nothing in the folder.
 TEST_F(FileCommandsTest, SaveAsOnAServerCopiesItsDataIntoAFile) {
     ServerDatabase server;
-    std::string uri = server.Create();
+    std::string uri = ServerWith(server, {"INSERT INTO MasItem (CD, KBN, NAME) VALUES ('S-1', 1, 'on the server')",
+                                          "INSERT INTO MasItem (CD, KBN, NAME) VALUES ('S-2', 0, 'part')",
+                                          "INSERT INTO iStruct (CD1, CD2, INZU) VALUES ('S-1', 'S-2', 3)"});
     if (uri.empty()) return;
-    CreateSchema(uri, 0);
-    {
-        clsDao dao;
-        ASSERT_EQ(dao.OpenDatabase(uri), 0);
-        for (const char* sql : {"INSERT INTO MasItem (CD, KBN, NAME) VALUES ('S-1', 1, 'on the server')",
-                                "INSERT INTO MasItem (CD, KBN, NAME) VALUES ('S-2', 0, 'part')",
-                                "INSERT INTO iStruct (CD1, CD2, INZU) VALUES ('S-1', 'S-2', 3)"})
-            ASSERT_EQ(dao.Execute(sql), 0) << sql;
-    }
     auto sums = [](const std::string& path) {
         std::vector<std::string> out;
         for (const auto& t : SumDataStore(path))
@@ -293,14 +297,8 @@ TEST_F(FileCommandsTest, SaveAsOnAServerCopiesItsDataIntoAFile) {
 
 TEST_F(FileCommandsTest, ConnectOpensADatabaseOnAServer) {
     ServerDatabase server;
-    std::string uri = server.Create();
+    std::string uri = ServerWith(server, {"INSERT INTO MasItem (CD, KBN, NAME) VALUES ('S-1', 0, 'on the server')"});
     if (uri.empty()) return;
-    CreateSchema(uri, 0);
-    {
-        clsDao dao;
-        ASSERT_EQ(dao.OpenDatabase(uri), 0);
-        ASSERT_EQ(dao.Execute("INSERT INTO MasItem (CD, KBN, NAME) VALUES ('S-1', 0, 'on the server')"), 0);
-    }
     std::string admin = std::getenv("VELMO_TEST_PG_URI");
     size_t h = admin.find("host=");
     std::string host = admin.substr(h + 5, admin.find('&', h) - h - 5);

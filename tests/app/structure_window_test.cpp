@@ -524,15 +524,8 @@ TEST_F(StructureWindow, ListsAndPrintoutsOfMillionsOfRowsOnlyWhenAgreed) {
 TEST_F(StructureWindow, ALineThatJoinsMillionsOfNodesAsksFirst) {
     // G is a unit below R; T heads a lattice of 20 levels of two units that
     // R does not hold yet. The line G -> T joins 2,097,150 nodes below T.
-    std::string items = "R:2:0 G:1:0 T:1:0 ", lines = "R>G*1 ";
-    for (int lv = 1; lv <= 20; ++lv)
-        for (char k : {'a', 'b'}) {
-            std::string c = "L" + std::to_string(lv) + k;
-            items += c + ":1:1 ";
-            if (lv == 1) lines += "T>" + c + "*1 ";
-            else
-                for (char p : {'a', 'b'}) lines += "L" + std::to_string(lv - 1) + p + ">" + c + "*1 ";
-        }
+    LatticeSpec lattice = Lattice("T", 20);
+    std::string items = "R:2:0 G:1:0 T:1:0 " + lattice.items, lines = "R>G*1 " + lattice.lines;
     InsertItems(*frmItem->Dao, items);
     InsertLines(*frmItem->Dao, lines);
     Open({"R"});
@@ -556,16 +549,8 @@ TEST_F(StructureWindow, TreeOfMillionsOfNodesIsBuiltByLevelUnlessAgreed) {
     // 2,621,439 nodes with R (2^21 - 2 units, 2^19 ends of the loop). Declined
     // (No is the default), the tree is made one level at a time, as the user
     // opens the nodes; the loop is still reported.
-    std::string items = "R:2:0 P:0:1 ", lines = "R>P*1 ";
-    for (int lv = 1; lv <= 20; ++lv)
-        for (char k : {'a', 'b'}) {
-            std::string c = "L" + std::to_string(lv) + k;
-            items += c + ":1:1 ";
-            if (lv == 1) lines += "R>" + c + "*1 ";
-            else
-                for (char p : {'a', 'b'}) lines += "L" + std::to_string(lv - 1) + p + ">" + c + "*1 ";
-        }
-    lines += "L20a>R*1 ";
+    LatticeSpec lattice = Lattice("R", 20);
+    std::string items = "R:2:0 P:0:1 " + lattice.items, lines = "R>P*1 " + lattice.lines + "L20a>R*1 ";
     InsertItems(*frmItem->Dao, items);
     InsertLines(*frmItem->Dao, lines);
     Open({"R"});

@@ -173,14 +173,8 @@ TEST_F(CliStructure, ChainOf100000LevelsInEveryCommand) {
 TEST_F(CliStructure, RowsPerPathAreCountedFirstAndRefusedAboveTheLimit) {
     // 24 levels of two units, each holding both units of the next: the lists
     // and printouts below S1 would have tens of millions of rows.
-    std::string items, lines = "B1>L1a*1 B1>L1b*1 ";
-    for (int lv = 1; lv <= 24; ++lv)
-        for (char k : {'a', 'b'}) {
-            std::string c = "L" + std::to_string(lv) + k;
-            items += c + ":1:1 ";
-            if (lv > 1)
-                for (char p : {'a', 'b'}) lines += "L" + std::to_string(lv - 1) + p + ">" + c + "*1 ";
-        }
+    LatticeSpec lattice = Lattice("B1", 24);
+    std::string items = lattice.items, lines = lattice.lines;
     InsertItems(dao, items);
     InsertLines(dao, lines);
     struct Case {

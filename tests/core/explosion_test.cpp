@@ -32,6 +32,10 @@ protected:
                     {"CD", "NEED", "ZAIKO", "SUPPLY", "SUPTAN"});
     }
     std::string Mark(const std::string& month = "202405") { return AppSettings().ReadString("SupEnt", month, "(none)"); }
+    // Empties the tables an explosion reads and writes, for the next case.
+    void Empty() {
+        for (const char* t : {"MasItem", "iStruct", "OrderPlan", "Supply"}) Exec(std::string("DELETE FROM ") + t);
+    }
 };
 
 TEST_F(Explosion, NeedsFollowThePlanThroughTheStructure) {
@@ -126,10 +130,7 @@ TEST_F(Explosion, ARowIsFoundByItsKeyWhateverItsSpelling) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Exec("DELETE FROM MasItem");
-        Exec("DELETE FROM iStruct");
-        Exec("DELETE FROM OrderPlan");
-        Exec("DELETE FROM Supply");
+        Empty();
         Items("S:3 T:3");
         Lines(c.lines);
         Plan("S=5 T=1");
@@ -197,10 +198,7 @@ TEST_F(Explosion, RefusalsWriteNothingAndKeepTheMarks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Exec("DELETE FROM MasItem");
-        Exec("DELETE FROM iStruct");
-        Exec("DELETE FROM OrderPlan");
-        Exec("DELETE FROM Supply");
+        Empty();
         Items(c.items);
         Lines(c.lines);
         Plan("S=30000");

@@ -149,16 +149,8 @@ TEST_F(Structure, LadderCostIsExactWithoutWalkingEveryPath) {
     // 30 levels, two items per level, each linked to both items of the next
     // level: 2^30 paths to the last level. Item prices: 1 at every level, so
     // the total is the number of paths summed over the levels plus the root.
-    std::string items = "R:2:1 ", lines;
-    for (int lv = 1; lv <= 30; ++lv) {
-        for (char k : {'a', 'b'}) {
-            std::string c = "L" + std::to_string(lv) + k;
-            items += c + ":1:1 ";
-            if (lv == 1) lines += "R>" + c + "*1 ";
-            else
-                for (char p : {'a', 'b'}) lines += "L" + std::to_string(lv - 1) + p + ">" + c + "*1 ";
-        }
-    }
+    LatticeSpec lattice = Lattice("R", 30);
+    std::string items = "R:2:1 " + lattice.items, lines = lattice.lines;
     Items(items);
     Lines(lines);
     Open({"R"});
@@ -544,15 +536,8 @@ TEST_F(Structure, LatticeRowsAreCountedNotMade) {
     // 24 levels of two units, each holding both units of the next level: 88
     // lines, 2 + 4 + ... + 2^24 rows per path below R. Counting is instant;
     // the cost total stays exact.
-    std::string items = "R:2:1 ", lines;
-    for (int lv = 1; lv <= 24; ++lv)
-        for (char k : {'a', 'b'}) {
-            std::string c = "L" + std::to_string(lv) + k;
-            items += c + ":1:1 ";
-            if (lv == 1) lines += "R>" + c + "*1 ";
-            else
-                for (char p : {'a', 'b'}) lines += "L" + std::to_string(lv - 1) + p + ">" + c + "*1 ";
-        }
+    LatticeSpec lattice = Lattice("R", 24);
+    std::string items = "R:2:1 " + lattice.items, lines = lattice.lines;
     Items(items);
     Lines(lines);
     Open({"R"});

@@ -32,6 +32,26 @@ inline void ExecAll(clsDao& dao, const std::vector<std::string>& sql) {
     dao.EndTrans(1);
 }
 
+// A lattice below top: `levels` levels of two units L<n>a and L<n>b
+// (category 1, price 1), top holding both units of the first level and each
+// unit both units of the next, quantity 1 (2^n paths to level n). Items and
+// lines in the forms above; top itself is not among the items.
+struct LatticeSpec {
+    std::string items, lines;
+};
+inline LatticeSpec Lattice(const std::string& top, int levels) {
+    LatticeSpec l;
+    for (int lv = 1; lv <= levels; ++lv)
+        for (char k : {'a', 'b'}) {
+            std::string c = "L" + std::to_string(lv) + k;
+            l.items += c + ":1:1 ";
+            if (lv == 1) l.lines += top + ">" + c + "*1 ";
+            else
+                for (char p : {'a', 'b'}) l.lines += "L" + std::to_string(lv - 1) + p + ">" + c + "*1 ";
+        }
+    return l;
+}
+
 inline void InsertItems(clsDao& dao, const std::string& spec) {
     std::vector<std::string> sql;
     for (const auto& w : SpecWords(spec)) {
