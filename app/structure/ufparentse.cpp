@@ -138,12 +138,10 @@ void TfrmParentSe::BuildTree(QTreeWidgetItem* node, const QString& code) {
 }
 
 void TfrmParentSe::treeStExpanded(QTreeWidgetItem* node) {
-    if (!StructurePanes::ChildrenLater(node)) return;
-    QSignalBlocker block(treeSt);
-    treeSt->setUpdatesEnabled(false);
-    BuildTree(node, NodeCode(node));
-    treeSt->setUpdatesEnabled(true);
-    ApplyNameDisplay();
+    panes_.Opened(node, [&] {
+        BuildTree(node, NodeCode(node));
+        ApplyNameDisplay();
+    });
 }
 
 void TfrmParentSe::treeStChange() {

@@ -380,12 +380,10 @@ void TfrmParts::ChooseTreeBuild() {
 }
 
 void TfrmParts::treeStExpanded(QTreeWidgetItem* node) {
-    if (!StructurePanes::ChildrenLater(node)) return;
-    QSignalBlocker block(treeSt);
-    treeSt->setUpdatesEnabled(false);
-    BuildTree(node, NodeCode(node));
-    treeSt->setUpdatesEnabled(true);
-    ApplyNameDisplay();
+    panes_.Opened(node, [&] {
+        BuildTree(node, NodeCode(node));
+        ApplyNameDisplay();
+    });
 }
 
 int TfrmParts::NodeLine(QTreeWidgetItem* node) const { return node ? node->data(0, Qt::UserRole).toInt() : 0; }
@@ -589,6 +587,14 @@ void StructurePanes::AddLevel(QTreeWidgetItem* node, const std::vector<int>& lin
         n->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     }
     node->setExpanded(true);
+}
+
+void StructurePanes::Opened(QTreeWidgetItem* node, const std::function<void()>& build) {
+    if (!ChildrenLater(node)) return;
+    QSignalBlocker block(tree);
+    tree->setUpdatesEnabled(false);
+    build();
+    tree->setUpdatesEnabled(true);
 }
 
 bool StructurePanes::ChildrenLater(QTreeWidgetItem* node) { return node && node->data(0, kChildrenLaterRole).toBool(); }

@@ -94,6 +94,9 @@ struct StructurePanes {
     }
     // The node was made by AddLevel and its children are not made yet.
     static bool ChildrenLater(QTreeWidgetItem* node);
+    // A node of the tree opened: when its children come later, makes them
+    // with build, the tree quiet and undrawn meanwhile.
+    void Opened(QTreeWidgetItem* node, const std::function<void()>& build);
     // True when a tree of that many nodes is to be built by level: above
     // kRowsAskAbove nodes the user is asked first (No is the default).
     static bool BuildByLevel(unsigned long long nodes);
