@@ -279,7 +279,8 @@ unsigned long long clsParentSearch::CountPrintLines() {
 void clsParentSearch::CollectPrintLines(std::vector<sData>& list, const std::string& code, int level) {
     clsIdPath path(codes_, cycles_, true);
     CollectLevelledLines(
-        list, lines_, FindId(code), level, path, [this](int id) -> const std::vector<int>& { return ChildLines(id); },
+        list, [this](int a) { return lines_[static_cast<size_t>(a)]; }, FindId(code), level, path,
+        [this](int id) -> const std::vector<int>& { return ChildLines(id); },
         [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ParentId(a); });
 }
 

@@ -113,11 +113,7 @@ void clsCodePath::Leave() {
     codes_.pop_back();
 }
 
-namespace {
-
-const std::vector<int> kNoLines;
-
-}  // namespace
+const std::vector<int> clsStructure::kNoLines;
 
 Database& OpenDatabaseOf(clsDao* dao) {
     DatabaseHandle db = dao ? dao->GetDatabase() : nullptr;
@@ -207,16 +203,20 @@ bool clsStructure::CdListAdd(int index, const std::string& code) {
 }
 
 void clsStructure::Clear() {
-    lines_.assign(1, sData{});
-    items_.assign(1, sMstData{});
+    lines_.assign(1, Row{});
+    removed_.assign(1, 0);
+    items_.assign(1, ItemRec{});
+    itemTexts_.clear();
+    itemCosts_.clear();
     rootLines_.clear();
     idSlots_.assign(1024, Slot{});
-    codes_.clear();
+    codeText_.clear();
+    codeAt_.assign(1, 0);
+    parentSlot_.clear();
     byParent_.clear();
     byChild_.clear();
     byChildLines_ = 1;
     itemOf_.clear();
-    lineIds_.assign(1, {-1, -1});
     loadState_.clear();
     loadStack_.clear();
     selects_ = 0;
@@ -270,7 +270,7 @@ size_t clsStructure::FindSlot(std::string_view code, unsigned hash, bool* twin) 
         const Slot& v = idSlots_[i];
         if (v.number == 0) return i;
         if (v.hash == hash) {
-            std::string_view held = v.Code(codes_);
+            std::string_view held = SlotCode(v);
             if (held == code) return i;
             if (twin && FoldEqual(held, code)) *twin = true;
         }
@@ -280,25 +280,24 @@ size_t clsStructure::FindSlot(std::string_view code, unsigned hash, bool* twin) 
 int clsStructure::Id(std::string_view code, unsigned hash) {
     bool twin = false;
     size_t slot = FindSlot(code, hash, &twin);
-    if (idSlots_[slot].number) return static_cast<int>(idSlots_[slot].number - 1);
+    if (idSlots_[slot].number) return idSlots_[slot].Id();
     // The same code in another case (it has the same hash; another code
     // with the same hash, which a large file has a few of, is no twin).
     if (twin) caseTwins_ = true;
-    int id = static_cast<int>(codes_.size());
-    codes_.emplace_back(code);
-    byParent_.emplace_back();
+    int id = static_cast<int>(CodeCount());
+    codeText_.append(code);
+    codeAt_.push_back(static_cast<unsigned>(codeText_.size()));
+    parentSlot_.push_back(-1);
     itemOf_.push_back(0);
     loadState_.push_back(0);
     Slot& v = idSlots_[slot];
     v.hash = hash;
     v.number = static_cast<unsigned>(id + 1);
-    if (code.size() <= sizeof v.text) {
-        v.size = static_cast<unsigned char>(code.size());
+    if (code.size() <= sizeof v.text && code.find('\0') == std::string_view::npos)
         std::copy(code.begin(), code.end(), v.text);
-    } else {
-        v.size = kLongCode;
-    }
-    if (codes_.size() * 2 > idSlots_.size()) {
+    else
+        v.number |= kLongCode;
+    if (CodeCount() * 4 > idSlots_.size() * 3) {
         std::vector<Slot> old(idSlots_.size() * 2);
         old.swap(idSlots_);
         size_t mask = idSlots_.size() - 1;
@@ -313,7 +312,7 @@ int clsStructure::Id(std::string_view code, unsigned hash) {
 }
 
 int clsStructure::FindId(std::string_view code) const {
-    return static_cast<int>(idSlots_[FindSlot(code, CodeHash(code))].number) - 1;
+    return idSlots_[FindSlot(code, CodeHash(code))].Id();
 }
 
 template <class F>
@@ -322,56 +321,63 @@ void clsStructure::ForEachVariant(std::string_view code, unsigned hash, F f) con
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& v = idSlots_[i];
         if (v.number == 0) return;
-        if (v.hash != hash || !FoldEqual(v.Code(codes_), code)) continue;
-        f(static_cast<int>(v.number - 1));
+        if (v.hash != hash || !FoldEqual(SlotCode(v), code)) continue;
+        f(v.Id());
         // No code met is held in two cases: none further on is a variant.
         if (!caseTwins_) return;
     }
 }
 
-int clsStructure::AppendLine(sData line, int parent, int child) {
+std::vector<int>& clsStructure::HeldLines(int id) {
+    int& slot = parentSlot_[static_cast<size_t>(id)];
+    if (slot < 0) {
+        slot = static_cast<int>(byParent_.size());
+        byParent_.emplace_back();
+    }
+    return byParent_[static_cast<size_t>(slot)];
+}
+
+int clsStructure::AppendLine(const Row& row) {
     int pos = static_cast<int>(lines_.size());
-    lines_.push_back(std::move(line));
-    lineIds_.emplace_back(parent, child);
-    byParent_[static_cast<size_t>(parent)].push_back(pos);
+    lines_.push_back(row);
+    removed_.push_back(0);
+    HeldLines(row.parent).push_back(pos);
     CostChanged();
     return pos;
 }
 
-int clsStructure::AppendRow(const Row& row) {
-    int pos = static_cast<int>(lines_.size());
-    sData& l = lines_.emplace_back();
-    l.ParentCode = codes_[static_cast<size_t>(row.parent)];
-    l.ChildCode = codes_[static_cast<size_t>(row.child)];
-    l.Quantity = row.quantity;
-    l.Kflg = row.kflg;
-    l.Cflg = row.cflg;
-    lineIds_.emplace_back(row.parent, row.child);
-    byParent_[static_cast<size_t>(row.parent)].push_back(pos);
-    CostChanged();
-    return pos;
+clsStructure::sData clsStructure::LineAt(size_t line) const {
+    const Row& r = lines_[line];
+    sData l;
+    if (r.parent >= 0) l.ParentCode = CodeOf(r.parent);
+    if (r.child >= 0) l.ChildCode = CodeOf(r.child);
+    l.Quantity = r.quantity;
+    l.Kflg = r.kflg;
+    l.Cflg = r.cflg;
+    l.Removed = removed_[line];
+    return l;
 }
 
 void clsStructure::FlagRemoved(int line) {
-    if (line < 1 || line >= static_cast<int>(lines_.size()) || lines_[static_cast<size_t>(line)].Removed) return;
-    lines_[static_cast<size_t>(line)].Removed = 1;
+    if (line < 1 || line >= static_cast<int>(lines_.size()) || Removed(line)) return;
+    removed_[static_cast<size_t>(line)] = 1;
     CostChanged();
 }
 
 int clsStructure::LiveLine(int parent, int child) const {
     // The lines of one parent, in the order they were appended; asked only
     // by edits and by loads of codes that already hold lines.
-    for (int p : byParent_[static_cast<size_t>(parent)])
-        if (lineIds_[static_cast<size_t>(p)].second == child && !lines_[static_cast<size_t>(p)].Removed) return p;
+    for (int p : ParentLines(parent))
+        if (ChildId(p) == child && !Removed(p)) return p;
     return 0;
 }
 
 const std::vector<std::vector<int>>& clsStructure::ByChild() const {
     // Only the upward walks (loop check of an edit, the windows) ask for it:
     // a load does not pay for it.
-    byChild_.resize(codes_.size());
+    byChild_.resize(CodeCount());
     for (; byChildLines_ < lines_.size(); ++byChildLines_)
-        byChild_[static_cast<size_t>(lineIds_[byChildLines_].second)].push_back(static_cast<int>(byChildLines_));
+        byChild_[static_cast<size_t>(lines_[byChildLines_].child)].push_back(static_cast<int>(byChildLines_));
     return byChild_;
 }
 
@@ -384,7 +390,7 @@ void clsStructure::CostChanged() {
 
 const std::vector<int>& clsStructure::LinesOfParent(const std::string& code) const {
     int id = FindId(code);
-    return id < 0 ? kNoLines : byParent_[static_cast<size_t>(id)];
+    return id < 0 ? kNoLines : ParentLines(id);
 }
 
 const std::vector<int>& clsStructure::LinesOfChild(const std::string& code) const {
@@ -402,14 +408,102 @@ int clsStructure::ItemIndex(const std::string& code) const {
     return id < 0 ? 0 : itemOf_[static_cast<size_t>(id)];
 }
 
-const clsStructure::sMstData* clsStructure::FindItem(const std::string& code) const {
+std::optional<clsStructure::sMstData> clsStructure::FindItem(const std::string& code) const {
     int i = ItemIndex(code);
-    return i ? &items_[static_cast<size_t>(i)] : nullptr;
+    if (!i) return std::nullopt;
+    return ItemAt(static_cast<size_t>(i));
 }
 
 int clsStructure::Category(const std::string& code) const {
-    const sMstData* m = FindItem(code);
-    return m ? m->Kbn : -1;
+    int i = ItemIndex(code);
+    return i ? items_[static_cast<size_t>(i)].kbn : -1;
+}
+
+namespace {
+
+// Item texts packed one after another: a size below 255 in one byte, a
+// larger one as 255 and four bytes.
+size_t PackedSize(std::string_view text) { return (text.size() < 255 ? 1 : 5) + text.size(); }
+
+void PackText(std::string& to, std::string_view text) {
+    if (text.size() < 255) {
+        to += static_cast<char>(text.size());
+    } else {
+        to += static_cast<char>(255);
+        uint32_t n = static_cast<uint32_t>(text.size());
+        to.append(reinterpret_cast<const char*>(&n), sizeof n);
+    }
+    to.append(text);
+}
+
+std::string_view UnpackText(const char*& at) {
+    size_t n = static_cast<unsigned char>(*at++);
+    if (n == 255) {
+        uint32_t big = 0;
+        std::memcpy(&big, at, sizeof big);
+        at += sizeof big;
+        n = big;
+    }
+    std::string_view text(at, n);
+    at += n;
+    return text;
+}
+
+// Item texts go in blocks of this size (a larger item in one of its own),
+// so that the texts are never copied when more come.
+constexpr size_t kTextBlock = 65536;
+
+}  // namespace
+
+void clsStructure::AddItem(const sMstData& m, int code) {
+    ItemRec& r = items_.emplace_back();
+    r.code = code;
+    r.kbn = m.Kbn;
+    r.tanka = m.Tanka;
+    static const std::string none;
+    bool all = !ListItemsOnly;
+    const std::string* texts[] = {&m.Name, all ? &m.Keitai : &none, all ? &m.Kikaku : &none, all ? &m.Tani : &none};
+    size_t size = 0;
+    for (const std::string* t : texts) size += PackedSize(*t);
+    if (itemTexts_.empty() || itemTexts_.back().size() + size > itemTexts_.back().capacity() ||
+        itemTexts_.back().size() > 0xffff)
+        itemTexts_.emplace_back().reserve(std::max(size, kTextBlock));
+    r.texts = static_cast<unsigned>((itemTexts_.size() - 1) << 16 | itemTexts_.back().size());
+    for (const std::string* t : texts) PackText(itemTexts_.back(), *t);
+    if (!all) return;
+    // Held only when one is not +0 (compared bit by bit, so that -0 and NaN
+    // come back as they were read).
+    std::array<double, 4> costs{m.Syuzaihi, m.Kakouhi, m.Gaichuuhi, m.Etchi}, zero{};
+    if (std::memcmp(costs.data(), zero.data(), sizeof costs) != 0) {
+        itemCosts_.push_back(costs);
+        r.costs = static_cast<unsigned>(itemCosts_.size());
+    }
+}
+
+const char* clsStructure::ItemTexts(const ItemRec& r) const {
+    return itemTexts_[r.texts >> 16].data() + (r.texts & 0xffff);
+}
+
+clsStructure::sMstData clsStructure::ItemAt(size_t index) const {
+    sMstData m;
+    if (index == 0) return m;  // the placeholder
+    const ItemRec& r = items_[index];
+    m.Code = CodeOf(r.code);
+    m.Kbn = r.kbn;
+    m.Tanka = r.tanka;
+    const char* at = ItemTexts(r);
+    m.Name = UnpackText(at);
+    m.Keitai = UnpackText(at);
+    m.Kikaku = UnpackText(at);
+    m.Tani = UnpackText(at);
+    if (r.costs) {
+        const auto& c = itemCosts_[r.costs - 1];
+        m.Syuzaihi = c[0];
+        m.Kakouhi = c[1];
+        m.Gaichuuhi = c[2];
+        m.Etchi = c[3];
+    }
+    return m;
 }
 
 // ---------------------------------------------------------------------------
@@ -469,6 +563,7 @@ void clsStructure::LoadRootLines() {
 void clsStructure::DropLoadState() {
     rootsAhead_ = 1;
     bulkAll_ = {};
+    bulkOrder_ = {};
     bulkCodes_ = 0;
     bulkStart_ = {};
     bulkTaken_ = {};
@@ -483,7 +578,7 @@ void clsStructure::LoadRootItems() {
     size_t room = lines_.size() + static_cast<size_t>(RootCount());
     if (room > lines_.capacity()) {
         lines_.reserve(room);
-        lineIds_.reserve(room);
+        removed_.reserve(room);
     }
     for (int i = 1; i < RootCount(); ++i) {
         AppendRootLine(RootCodes[static_cast<size_t>(i)]);
@@ -492,9 +587,10 @@ void clsStructure::LoadRootItems() {
 }
 
 int clsStructure::AppendRootLine(const std::string& code) {
-    sData root;
-    root.ChildCode = code;
-    int pos = AppendLine(root, Id(""), Id(code));
+    Row root;
+    root.parent = Id("");
+    root.child = Id(code);
+    int pos = AppendLine(root);
     rootLines_.push_back(pos);
     return pos;
 }
@@ -522,8 +618,8 @@ int clsStructure::LoadLinesId(int top) {
         if (state == 1) {
             auto from = std::find(loadStack_.begin(), loadStack_.end(), id);
             std::vector<std::string> loop;
-            for (auto it = from; it != loadStack_.end(); ++it) loop.push_back(codes_[static_cast<size_t>(*it)]);
-            loop.push_back(codes_[static_cast<size_t>(id)]);
+            for (auto it = from; it != loadStack_.end(); ++it) loop.push_back(CodeText(*it));
+            loop.push_back(CodeText(id));
             cycles_.Record(loop);
             return false;
         }
@@ -551,12 +647,14 @@ int clsStructure::LoadLinesId(int top) {
         f.any = !f.rows.empty();
         // Lines held already are not taken twice. (A code read for the first
         // time holds lines of its own only when an edit has added one.)
-        if (!byParent_[static_cast<size_t>(id)].empty())
+        if (!ParentLines(id).empty())
             f.rows.erase(std::remove_if(f.rows.begin(), f.rows.end(),
                                         [&](const Row& r) { return LiveLine(r.parent, r.child) != 0; }),
                          f.rows.end());
-        std::vector<int>& held = byParent_[static_cast<size_t>(id)];
-        held.reserve(held.size() + f.rows.size());
+        if (!f.rows.empty()) {
+            std::vector<int>& held = HeldLines(id);
+            held.reserve(held.size() + f.rows.size());
+        }
         stack.push_back(std::move(f));
         return true;
     };
@@ -573,7 +671,7 @@ int clsStructure::LoadLinesId(int top) {
             }
             const Row& r = f.rows[f.next++];
             f.childDone = false;
-            AppendRow(r);
+            AppendLine(r);
             continue;
         }
         loadStack_.pop_back();
@@ -626,7 +724,7 @@ std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<i
             groups.push_back(v);
             taken = taken || bulkTaken_[g];
         };
-        if (caseTwins_) ForEachVariant(codes_[static_cast<size_t>(id)], group);
+        if (caseTwins_) ForEachVariant(CodeOf(id), group);
         else group(id);
         if (groups.empty()) return rows;
         if (!taken) {
@@ -635,15 +733,13 @@ std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<i
             for (int v : groups) {
                 size_t g = static_cast<size_t>(v);
                 bulkTaken_[g] = 1;
-                rows.insert(rows.end(), bulkAll_.begin() + bulkStart_[g], bulkAll_.begin() + bulkStart_[g + 1]);
+                for (int k = bulkStart_[g]; k < bulkStart_[g + 1]; ++k)
+                    rows.push_back(bulkAll_[static_cast<size_t>(bulkOrder_[static_cast<size_t>(k)])]);
             }
             if (groups.size() > 1)
                 std::stable_sort(rows.begin(), rows.end(), [&](const Row& x, const Row& y) {
                     return foldRank_[static_cast<size_t>(x.child)] < foldRank_[static_cast<size_t>(y.child)];
                 });
-            // The child codes' texts are copied when the lines are appended,
-            // most of them soon (parts hold no lines).
-            for (const Row& r : rows) __builtin_prefetch(&codes_[static_cast<size_t>(r.child)]);
             return rows;
         }
         ReadByKey({id});
@@ -663,7 +759,7 @@ void clsStructure::ReadByKey(const std::vector<int>& ask) {
     codes.reserve(ask.size());
     std::unordered_map<std::string, std::vector<int>> askedAs;  // folded code -> codes asked
     for (int id : ask) {
-        codes.push_back(codes_[static_cast<size_t>(id)]);
+        codes.push_back(CodeText(id));
         askedAs[FoldCode(codes.back())].push_back(id);
     }
     const std::vector<int>* to = nullptr;
@@ -706,7 +802,7 @@ void clsStructure::ReadByKey(const std::vector<int>& ask) {
 clsStructure::Row clsStructure::NumberedRow(int parent, const sData& line) {
     // The key column may hold the parent in another case than the code read.
     Row r;
-    r.parent = line.ParentCode == codes_[static_cast<size_t>(parent)] ? parent : Id(line.ParentCode);
+    r.parent = line.ParentCode == CodeOf(parent) ? parent : Id(line.ParentCode);
     r.child = Id(line.ChildCode);
     r.quantity = line.Quantity;
     r.kflg = line.Kflg;
@@ -759,7 +855,7 @@ void clsStructure::ReadAllLines() {
         if (pending == kBatch) flush();
     }
     flush();
-    bulkCodes_ = codes_.size();
+    bulkCodes_ = CodeCount();
     // The codes in key order: sorted by their first eight folded bytes (as
     // one number, so most comparisons read no code), then by the rest.
     struct Keyed {
@@ -768,14 +864,14 @@ void clsStructure::ReadAllLines() {
     };
     std::vector<Keyed> order(bulkCodes_);
     for (size_t i = 0; i < order.size(); ++i) {
-        std::string_view c = codes_[i];
+        std::string_view c = CodeOf(static_cast<int>(i));
         unsigned long long k = 0;
         for (size_t b = 0; b < 8; ++b) k = (k << 8) | (b < c.size() ? FoldChar(c[b]) : 0);
         order[i] = {k, static_cast<int>(i)};
     }
     std::sort(order.begin(), order.end(), [&](const Keyed& x, const Keyed& y) {
         if (x.prefix != y.prefix) return x.prefix < y.prefix;
-        return FoldLess(codes_[static_cast<size_t>(x.id)], codes_[static_cast<size_t>(y.id)]);
+        return FoldLess(CodeOf(x.id), CodeOf(y.id));
     });
     foldRank_.assign(bulkCodes_, 0);
     for (size_t i = 0; i < order.size(); ++i) foldRank_[static_cast<size_t>(order[i].id)] = static_cast<int>(i);
@@ -793,24 +889,19 @@ void clsStructure::ReadAllLines() {
     for (const Row& b : bulkAll_) ++bulkStart_[static_cast<size_t>(b.parent) + 1];
     for (size_t k = 0; k < bulkCodes_; ++k) bulkStart_[k + 1] += bulkStart_[k];
     start.assign(bulkStart_.begin(), bulkStart_.end() - 1);
-    // The rows themselves copied into group order, so that a group is read
-    // from one place. (A copy, not a permutation in place: following the
-    // cycles of a permutation waits on one memory access after another,
-    // while the copy's reads and writes do not depend on each other.)
-    std::vector<Row> grouped(bulkAll_.size());
-    for (int row : byChild) {
-        const Row& b = bulkAll_[static_cast<size_t>(row)];
-        grouped[static_cast<size_t>(start[static_cast<size_t>(b.parent)]++)] = b;
-    }
+    // The rows' places in group order (the rows stay where they were read:
+    // a group is gathered when taken, each row once per load).
+    bulkOrder_.assign(bulkAll_.size(), 0);
+    for (int row : byChild)
+        bulkOrder_[static_cast<size_t>(start[static_cast<size_t>(bulkAll_[static_cast<size_t>(row)].parent)]++)] = row;
     byChild = {};
     start = {};
-    bulkAll_.swap(grouped);
     bulkTaken_.assign(bulkCodes_, 0);
     // Room for every line and the roots' pseudo-lines, appended last: the
     // lines are not copied into a vector of twice the size when they come.
     size_t room = bulkAll_.size() + static_cast<size_t>(RootCount()) + 1;
     lines_.reserve(lines_.size() + room);
-    lineIds_.reserve(lineIds_.size() + room);
+    removed_.reserve(removed_.size() + room);
     bulk_ = true;
 }
 
@@ -818,57 +909,56 @@ int clsStructure::LoadItems(bool showProgress) {
     // Only the lines appended since the last call are looked at: one per
     // root when the roots are appended, so a few lines are checked against
     // the codes asked so far instead of marks over every code.
-    std::vector<std::string> codes;
     std::vector<int> asked;
     std::vector<char> mark;
-    if (lines_.size() - itemsScanned_ > 64) mark.assign(codes_.size(), 0);
+    if (lines_.size() - itemsScanned_ > 64) mark.assign(CodeCount(), 0);
     for (size_t p = itemsScanned_; p < lines_.size(); ++p) {
-        int c = lineIds_[p].second;
+        int c = lines_[p].child;
         if (itemOf_[static_cast<size_t>(c)]) continue;
         if (mark.empty() ? std::find(asked.begin(), asked.end(), c) != asked.end() : mark[static_cast<size_t>(c)] != 0)
             continue;
         if (!mark.empty()) mark[static_cast<size_t>(c)] = 1;
         asked.push_back(c);
-        codes.push_back(codes_[static_cast<size_t>(c)]);
     }
     itemsScanned_ = lines_.size();
-    if (codes.empty()) return 0;
+    mark = {};
+    if (asked.empty()) return 0;
 
     int count = 0;
     std::optional<clsItemReader> reader;
-    auto add = [&](Statement& st) {
-        if (!reader) reader.emplace(st);
-        sMstData& m = items_.emplace_back();
-        try {
-            reader->Read(st, m);
-        } catch (...) {
-            items_.pop_back();
-            throw;
-        }
-        int& first = itemOf_[static_cast<size_t>(Id(m.Code))];
+    // An item read, held under the number of its code as the file holds it.
+    auto keep = [&](const sMstData& m, int id) {
+        AddItem(m, id);
+        int& first = itemOf_[static_cast<size_t>(id)];
         if (!first) first = static_cast<int>(items_.size()) - 1;
         ++count;
+    };
+    sMstData read;
+    auto add = [&](Statement& st) {
+        if (!reader) reader.emplace(st);
+        reader->Read(st, read);
+        keep(read, Id(read.Code));
     };
 
     // Room for every code asked and for the roots' own items, which a load
     // reads next one at a time: the items are not copied into a vector of
     // twice the size when the last ones come.
-    size_t need = items_.size() + codes.size();
+    size_t need = items_.size() + asked.size();
     if (need > items_.capacity())
         items_.reserve(std::max(need + static_cast<size_t>(RootCount()), items_.size() + items_.size() / 2));
 
-    bool whole = BulkItemsAfter > 0 && static_cast<int>(codes.size()) > BulkItemsAfter;
+    bool whole = BulkItemsAfter > 0 && static_cast<int>(asked.size()) > BulkItemsAfter;
     if (whole) {
         if (itemRows_ < 0) {
             itemRows_ = Db().RowCountHint("MasItem");
         }
-        whole = static_cast<double>(codes.size()) >= BulkShare * static_cast<double>(itemRows_);
+        whole = static_cast<double>(asked.size()) >= BulkShare * static_cast<double>(itemRows_);
     }
     if (whole) {
         // Codes that are a real share of the table: one pass over it, keeping
         // the rows that the IN lists would have found (codes compare as the
         // key column does).
-        std::vector<char> wanted(codes_.size(), 0);
+        std::vector<char> wanted(CodeCount(), 0);
         for (int c : asked) wanted[static_cast<size_t>(c)] = 1;
         auto st = Db().PrepareJet("SELECT * FROM MasItem");
         // Rows go through in batches, as in the pass over iStruct: the slots
@@ -888,11 +978,7 @@ int clsStructure::LoadItems(bool showProgress) {
                 ForEachVariant(p.item.Code, p.hash, [&](int v) {
                     want = want || (static_cast<size_t>(v) < wanted.size() && wanted[static_cast<size_t>(v)]);
                 });
-                if (!want) continue;
-                sMstData& m = items_.emplace_back(std::move(p.item));
-                int& first = itemOf_[static_cast<size_t>(Id(m.Code, p.hash))];
-                if (!first) first = static_cast<int>(items_.size()) - 1;
-                ++count;
+                if (want) keep(p.item, Id(p.item.Code, p.hash));
             }
             pending = 0;
         };
@@ -907,6 +993,9 @@ int clsStructure::LoadItems(bool showProgress) {
         flush();
         if (showProgress && OnItemsRead) OnItemsRead(count);
     } else {
+        std::vector<std::string> codes;
+        codes.reserve(asked.size());
+        for (int c : asked) codes.push_back(CodeText(c));
         SelectItemsByCode(dao_, codes, add, [&](int n) {
             if (showProgress && OnItemsRead) OnItemsRead(n);
         });
@@ -921,13 +1010,23 @@ int clsStructure::LoadItems(bool showProgress) {
 int clsStructure::TreeNext(int line) const {
     // Removed lines and parts make no node.
     int child = ChildId(line);
-    if (lines_[static_cast<size_t>(line)].Removed) return -1;
-    int item = itemOf_[static_cast<size_t>(child)];
-    return item && items_[static_cast<size_t>(item)].Kbn == 0 ? -1 : child;
+    if (Removed(line)) return -1;
+    const ItemRec* item = ItemOfCode(child);
+    return item && item->kbn == 0 ? -1 : child;
+}
+
+clsIdPath clsStructure::WalkPath() {
+    return clsIdPath(CodeCount(), [this](int id) { return CodeText(id); }, cycles_);
+}
+
+void clsStructure::RecordLoop(const std::vector<int>& ids) {
+    std::vector<std::string> names;
+    for (int id : ids) names.push_back(CodeText(id));
+    cycles_.Record(names);
 }
 
 void clsStructure::WalkTree(const std::string& code, int node, const std::function<int(int, int)>& addNode) {
-    clsIdPath path(codes_, cycles_);
+    clsIdPath path = WalkPath();
     WalkDepthFirst(
         FindId(code), node, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
         [this](int a) { return TreeNext(a); },
@@ -945,23 +1044,19 @@ std::vector<int> clsStructure::TreeLines(const std::string& code) const {
 
 unsigned long long clsStructure::CountTreeNodes(const std::string& code) {
     return CountLinesOnPaths(
-        FindId(code), codes_.size(), [this](int id) -> const std::vector<int>& { return ParentLines(id); },
+        FindId(code), CodeCount(), [this](int id) -> const std::vector<int>& { return ParentLines(id); },
         [this](int a) { return TreeNext(a); }, [](int) { return true; },
-        [this](const std::vector<int>& loop) {
-            std::vector<std::string> names;
-            for (int id : loop) names.push_back(codes_[static_cast<size_t>(id)]);
-            cycles_.Record(names);
-        });
+        [this](const std::vector<int>& loop) { RecordLoop(loop); });
 }
 
 std::vector<int> clsStructure::CollectBelow(const std::string& code, bool allLevels) {
     // The lines below a child come before the child's own line; without
     // allLevels only the direct lines.
     std::vector<int> out;
-    clsIdPath path(codes_, cycles_);
+    clsIdPath path = WalkPath();
     WalkDepthFirst(
         FindId(code), 0, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
-        [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ChildId(a); },
+        [this](int a) { return Removed(a) ? -1 : ChildId(a); },
         [&](int, int) { return WalkStep{allLevels, 0}; }, [&](int a) { out.push_back(a); });
     return out;
 }
@@ -973,12 +1068,12 @@ namespace {
 // code, of the path quantity of the line's parent times the line's quantity.
 // The path quantity follows the first collected line of each code up to the
 // selected code. Memoised per code; a loop in the collection counts 0. Codes
-// go by their numbers: line -> (parent, child) numbers.
+// go by their numbers (lines: parent, child, quantity).
+template <class Lines>
 class RowQuantities {
 public:
-    RowQuantities(const std::vector<clsStructure::sData>& lines, const std::vector<std::pair<int, int>>& ids,
-                  size_t codes, int code, const std::vector<int>& collected)
-        : lines_(lines), ids_(ids), code_(code), collected_(collected), byChild_(codes), state_(codes, 0),
+    RowQuantities(const Lines& lines, size_t codes, int code, const std::vector<int>& collected)
+        : lines_(lines), code_(code), collected_(collected), byChild_(codes), state_(codes, 0),
           path_(codes, 0), indirect_(codes, -1) {
         for (size_t i = 0; i < collected.size(); ++i) byChild_[static_cast<size_t>(Child(i))].push_back(i);
     }
@@ -987,12 +1082,12 @@ public:
         size_t c = static_cast<size_t>(Child(row));
         if (Parent(row) == code_) {
             for (size_t i : byChild_[c])
-                if (Parent(i) == code_) return Line(i).Quantity;
+                if (Parent(i) == code_) return Quantity(i);
             return 0;
         }
         if (indirect_[c] < 0) {
             long long sum = 0;
-            for (size_t i : byChild_[c]) sum += PathQuantity(Parent(i)) * Line(i).Quantity;
+            for (size_t i : byChild_[c]) sum += PathQuantity(Parent(i)) * Quantity(i);
             indirect_[c] = sum;
         }
         return indirect_[c];
@@ -1023,7 +1118,7 @@ public:
             size_t first = byChild_[i].front();
             if (Parent(first) == code_) {
                 state_[i] = 2;
-                q = path_[i] = Line(first).Quantity;
+                q = path_[i] = Quantity(first);
                 break;
             }
             state_[i] = 1;
@@ -1032,7 +1127,7 @@ public:
         }
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             size_t i = static_cast<size_t>(*it);
-            q *= Line(byChild_[i].front()).Quantity;
+            q *= Quantity(byChild_[i].front());
             path_[i] = q;
             state_[i] = 2;
         }
@@ -1040,12 +1135,11 @@ public:
     }
 
 private:
-    const clsStructure::sData& Line(size_t i) const { return lines_[static_cast<size_t>(collected_[i])]; }
-    int Parent(size_t i) const { return ids_[static_cast<size_t>(collected_[i])].first; }
-    int Child(size_t i) const { return ids_[static_cast<size_t>(collected_[i])].second; }
+    long long Quantity(size_t i) const { return lines_[static_cast<size_t>(collected_[i])].quantity; }
+    int Parent(size_t i) const { return lines_[static_cast<size_t>(collected_[i])].parent; }
+    int Child(size_t i) const { return lines_[static_cast<size_t>(collected_[i])].child; }
 
-    const std::vector<clsStructure::sData>& lines_;
-    const std::vector<std::pair<int, int>>& ids_;
+    const Lines& lines_;
     int code_;
     const std::vector<int>& collected_;
     std::vector<std::vector<size_t>> byChild_;  // code -> collected rows with that child
@@ -1057,15 +1151,10 @@ private:
 }  // namespace
 
 std::vector<long long> clsStructure::ListQuantities(const std::string& code, const std::vector<int>& collected) {
-    RowQuantities q(lines_, lineIds_, codes_.size(), FindId(code), collected);
+    RowQuantities q(lines_, CodeCount(), FindId(code), collected);
     std::vector<long long> out(collected.size());
     for (size_t i = 0; i < collected.size(); ++i) out[i] = q.RowQuantity(i);
     return out;
-}
-
-const clsStructure::sMstData* clsStructure::ChildItem(int line) const {
-    int item = itemOf_[static_cast<size_t>(ChildId(line))];
-    return item ? &items_[static_cast<size_t>(item)] : nullptr;
 }
 
 std::vector<clsStructure::sListEdt> clsStructure::ListRows(const std::string& code,
@@ -1073,13 +1162,14 @@ std::vector<clsStructure::sListEdt> clsStructure::ListRows(const std::string& co
     std::vector<long long> quantities = ListQuantities(code, collected);
     std::vector<sListEdt> rows;
     rows.reserve(collected.size());
+    int top = FindId(code);
     for (size_t i = 0; i < collected.size(); ++i) {
-        const sData& l = lines_[static_cast<size_t>(collected[i])];
+        const Row& l = lines_[static_cast<size_t>(collected[i])];
         sListEdt r;
-        r.Code = l.ChildCode;
-        r.Direct = l.ParentCode == code ? 1 : 0;
-        r.Kflg = l.Kflg;
-        r.Cflg = l.Cflg;
+        r.Code = CodeOf(l.child);
+        r.Direct = l.parent == top ? 1 : 0;
+        r.Kflg = l.kflg;
+        r.Cflg = l.cflg;
         r.Quantity = quantities[i];
         r.Line = collected[i];
         rows.push_back(std::move(r));
@@ -1088,8 +1178,15 @@ std::vector<clsStructure::sListEdt> clsStructure::ListRows(const std::string& co
 }
 
 clsStructure::sListResult clsStructure::FillList(const std::string& code, bool allLevels) {
-    sListResult out = ShownRows(ListRows(code, CollectBelow(code, allLevels)),
-                                [this](const std::string& c) { return FindItem(c); });
+    // Each item made once from the packed memory, for all the rows of its code.
+    std::unordered_map<int, sMstData> made;
+    sListResult out = ShownRows(ListRows(code, CollectBelow(code, allLevels)), [&](const std::string& c) {
+        int i = ItemIndex(c);
+        if (!i) return static_cast<const sMstData*>(nullptr);
+        auto [it, fresh] = made.try_emplace(i);
+        if (fresh) it->second = ItemAt(static_cast<size_t>(i));
+        return static_cast<const sMstData*>(&it->second);
+    });
     out.CostTotal = CostTotal(code, allLevels);
     return out;
 }
@@ -1133,11 +1230,11 @@ double clsStructure::RollUpCost(const std::string& code, bool allLevels) {
     if (id < 0) return 0;
     RollUpCall call;
     call.al = allLevels ? 1 : 0;
-    call.state.assign(codes_.size(), 0);
-    call.memo.assign(codes_.size(), 0);
-    if (costKnown_[call.al].size() < codes_.size()) {
-        costKnown_[call.al].resize(codes_.size(), 0);
-        costMemo_[call.al].resize(codes_.size(), 0);
+    call.state.assign(CodeCount(), 0);
+    call.memo.assign(CodeCount(), 0);
+    if (costKnown_[call.al].size() < CodeCount()) {
+        costKnown_[call.al].resize(CodeCount(), 0);
+        costMemo_[call.al].resize(CodeCount(), 0);
     }
     double total = RollUp(id, call);
     // A sum below a loop depends on where the walk entered the loop: keep
@@ -1175,11 +1272,9 @@ double clsStructure::RollUp(int top, RollUpCall& call) {
         }
         if (call.state[i] == 1) {
             // A stored loop: its closing line adds its own price, nothing below.
-            std::vector<std::string> loop;
-            for (auto it = std::find(call.path.begin(), call.path.end(), id); it != call.path.end(); ++it)
-                loop.push_back(codes_[static_cast<size_t>(*it)]);
-            loop.push_back(codes_[i]);
-            cycles_.Record(loop);
+            std::vector<int> loop(std::find(call.path.begin(), call.path.end(), id), call.path.end());
+            loop.push_back(id);
+            RecordLoop(loop);
             call.cut = true;
             value = 0;
             return false;
@@ -1195,12 +1290,12 @@ double clsStructure::RollUp(int top, RollUpCall& call) {
         const std::vector<int>& lines = ParentLines(f.id);
         if (f.next < lines.size()) {
             int a = lines[f.next++];
-            const sData& l = lines_[static_cast<size_t>(a)];
-            if (l.Removed) continue;
-            size_t child = static_cast<size_t>(ChildId(a));
-            int item = itemOf_[child];
-            double price = item ? items_[static_cast<size_t>(item)].Tanka : 0;
-            double q = static_cast<double>(l.Quantity);
+            if (Removed(a)) continue;
+            const Row& l = lines_[static_cast<size_t>(a)];
+            size_t child = static_cast<size_t>(l.child);
+            const ItemRec* item = ItemOfCode(l.child);
+            double price = item ? item->tanka : 0;
+            double q = static_cast<double>(l.quantity);
             f.total += q * price;
             if (!call.al) continue;
             double below = 0;
@@ -1223,8 +1318,8 @@ double clsStructure::RollUp(int top, RollUpCall& call) {
 }
 
 double clsStructure::CostTotal(const std::string& code, bool allLevels) {
-    const sMstData* item = FindItem(code);
-    return (item ? item->Tanka : 0) + RollUpCost(code, allLevels);
+    int i = ItemIndex(code);
+    return (i ? items_[static_cast<size_t>(i)].tanka : 0) + RollUpCost(code, allLevels);
 }
 
 // ---------------------------------------------------------------------------
@@ -1232,8 +1327,8 @@ double clsStructure::CostTotal(const std::string& code, bool allLevels) {
 
 unsigned long long clsStructure::CountPaths(int top, bool withItemOnly) {
     return CountLinesOnPaths(
-        top, codes_.size(), [this](int id) -> const std::vector<int>& { return ParentLines(id); },
-        [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ChildId(a); },
+        top, CodeCount(), [this](int id) -> const std::vector<int>& { return ParentLines(id); },
+        [this](int a) { return Removed(a) ? -1 : ChildId(a); },
         [&](int a) { return !withItemOnly || itemOf_[static_cast<size_t>(ChildId(a))] != 0; });
 }
 
@@ -1264,7 +1359,7 @@ unsigned long long clsStructure::CountListRows(const std::string& code, bool all
     if (allLevels) return CountPaths(id, true);
     unsigned long long n = 0;
     for (int a : ParentLines(id))
-        if (!lines_[static_cast<size_t>(a)].Removed && itemOf_[static_cast<size_t>(ChildId(a))]) ++n;
+        if (!Removed(a) && itemOf_[static_cast<size_t>(ChildId(a))]) ++n;
     return n;
 }
 
@@ -1280,10 +1375,11 @@ unsigned long long clsStructure::CountPrintLines() {
 
 void clsStructure::CollectPrintLines(std::vector<sData>& list, const std::string& code, int level) {
     // A line, then everything below its child (parent before children).
-    clsIdPath path(codes_, cycles_);
+    clsIdPath path = WalkPath();
     CollectLevelledLines(
-        list, lines_, FindId(code), level, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
-        [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ChildId(a); });
+        list, [this](int a) { return LineAt(static_cast<size_t>(a)); }, FindId(code), level, path,
+        [this](int id) -> const std::vector<int>& { return ParentLines(id); },
+        [this](int a) { return Removed(a) ? -1 : ChildId(a); });
 }
 
 std::vector<clsStructure::sData> clsStructure::PrintList() {
@@ -1324,14 +1420,17 @@ std::vector<std::string> PartsLineTexts(const std::string& codeColumn, const cls
 std::string clsStructure::PrintCodeColumn(const std::vector<sData>& list, size_t q) const {
     const sData& l = list[q];
     bool sibling = q + 1 < list.size() && list[q + 1].ParentCode == l.ParentCode;
-    return PrintCodeText(l.Level, sibling, FindItem(l.ChildCode), l.ChildCode);
+    std::optional<sMstData> item = FindItem(l.ChildCode);
+    return PrintCodeText(l.Level, sibling, item ? &*item : nullptr, l.ChildCode);
 }
 
 std::vector<std::vector<std::string>> clsStructure::PartsReportLines() {
     std::vector<sData> list = PrintList();
     std::vector<std::vector<std::string>> out;
-    for (size_t q = 1; q < list.size(); ++q)
-        out.push_back(PartsLineTexts(PrintCodeColumn(list, q), list[q], FindItem(list[q].ChildCode)));
+    for (size_t q = 1; q < list.size(); ++q) {
+        std::optional<sMstData> m = FindItem(list[q].ChildCode);
+        out.push_back(PartsLineTexts(PrintCodeColumn(list, q), list[q], m ? &*m : nullptr));
+    }
     return out;
 }
 
@@ -1339,7 +1438,7 @@ std::vector<std::vector<std::string>> clsStructure::GenkaReportLines() {
     std::vector<sData> list = PrintList();
     std::vector<std::vector<std::string>> out;
     for (size_t q = 1; q < list.size(); ++q) {
-        const sMstData* m = FindItem(list[q].ChildCode);
+        std::optional<sMstData> m = FindItem(list[q].ChildCode);
         auto money = [&](double v) { return m ? FormatMoney(v) : std::string(); };
         out.push_back({PrintCodeColumn(list, q), std::to_string(list[q].Quantity), money(m ? m->Tanka : 0),
                        money(m ? m->Syuzaihi : 0), money(m ? m->Kakouhi : 0), money(m ? m->Gaichuuhi : 0),
@@ -1383,9 +1482,9 @@ int clsStructure::IsAncestorOrSelf(const std::string& code, const std::string& c
         todo.pop_back();
         if (c == candidate) return 1;
         for (int a : LinesOfChild(c)) {
-            const sData& l = lines_[static_cast<size_t>(a)];
-            if (l.Removed || l.ParentCode.empty()) continue;
-            if (seen.insert(l.ParentCode).second) todo.push_back(l.ParentCode);
+            std::string parent = CodeText(ParentId(a));
+            if (Removed(a) || parent.empty()) continue;
+            if (seen.insert(parent).second) todo.push_back(parent);
         }
     }
     return 0;
@@ -1435,11 +1534,11 @@ clsStructure::sLineChange clsStructure::ApplyLineChange(int mode, const std::str
     if (mode == 0 || mode == 1) {
         c.NewLine = FirstLiveLine(parent, newChild);
         FlagRemoved(c.NewLine);
-        sData l;
-        l.ParentCode = parent;
-        l.ChildCode = newChild;
-        ReadLine(parent, newChild, l.Quantity, l.Kflg, l.Cflg);
-        c.Appended = AppendLine(l, Id(parent), Id(newChild));
+        Row l;
+        l.parent = Id(parent);
+        l.child = Id(newChild);
+        ReadLine(parent, newChild, l.quantity, l.kflg, l.cflg);
+        c.Appended = AppendLine(l);
         LoadCount = 0;
         LoadLines(newChild);
         LoadItems(false);
@@ -1498,14 +1597,15 @@ clsStructure::ListStream clsStructure::StreamList(const std::string& code, bool 
 }
 
 clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, bool allLevels) : s_(s) {
-    const size_t codes = s.codes_.size();
+    const size_t codes = s.CodeCount();
     int top = s.FindId(code);
-    auto parentOf = [&](int a) { return s.lineIds_[static_cast<size_t>(a)].first; };
-    auto childOf = [&](int a) { return s.lineIds_[static_cast<size_t>(a)].second; };
+    auto parentOf = [&](int a) { return s.ParentId(a); };
+    auto childOf = [&](int a) { return s.ChildId(a); };
+    auto quantityOf = [&](int a) { return s.lines_[static_cast<size_t>(a)].quantity; };
     auto linesOf = [&](int id) -> const std::vector<int>& { return s.ParentLines(id); };
-    auto nextOf = [&](int a) { return s.lines_[static_cast<size_t>(a)].Removed ? -1 : childOf(a); };
+    auto nextOf = [&](int a) { return s.Removed(a) ? -1 : childOf(a); };
     auto walk = [&](const auto& post) {
-        clsIdPath path(s.codes_, s.cycles_);
+        clsIdPath path = s.WalkPath();
         WalkDepthFirst(top, 0, path, linesOf, nextOf, [&](int, int) { return WalkStep{allLevels, 0}; }, post);
     };
 
@@ -1520,7 +1620,7 @@ clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, b
         ++visits[static_cast<size_t>(a)];
         if (!first[c]) first[c] = a;
         if (parentOf(a) == top)
-            directs_.push_back({static_cast<int>(c), rows_[c], s.lines_[static_cast<size_t>(a)].Quantity});
+            directs_.push_back({static_cast<int>(c), rows_[c], quantityOf(a)});
         ++rows_[c];
     });
     std::stable_sort(directs_.begin(), directs_.end(), [](const Direct& x, const Direct& y) { return x.code < y.code; });
@@ -1552,7 +1652,7 @@ clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, b
             }
             if (parentOf(first[i]) == top) {
                 state[i] = 2;
-                q = path[i] = s.lines_[static_cast<size_t>(first[i])].Quantity;
+                q = path[i] = quantityOf(first[i]);
                 break;
             }
             state[i] = 1;
@@ -1562,7 +1662,7 @@ clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, b
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             size_t i = static_cast<size_t>(*it);
             q = static_cast<long long>(static_cast<unsigned long long>(q) *
-                                       static_cast<unsigned long long>(s.lines_[static_cast<size_t>(first[i])].Quantity));
+                                       static_cast<unsigned long long>(quantityOf(first[i])));
             path[i] = q;
             state[i] = 2;
         }
@@ -1570,63 +1670,68 @@ clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, b
     };
     // An indirect row's 員数: the sum over the rows of its code (each line
     // once per path) of the parent's path quantity times the line's quantity.
-    std::vector<unsigned long long> sum(codes, 0);
+    indirect_.assign(codes, 0);
     for (size_t a = 1; a < visits.size(); ++a) {
         if (!visits[a]) continue;
         unsigned long long term = static_cast<unsigned long long>(pathQuantity(parentOf(static_cast<int>(a)))) *
-                                  static_cast<unsigned long long>(s.lines_[a].Quantity);
-        sum[static_cast<size_t>(childOf(static_cast<int>(a)))] += visits[a] * term;
+                                  static_cast<unsigned long long>(quantityOf(static_cast<int>(a)));
+        indirect_[static_cast<size_t>(childOf(static_cast<int>(a)))] += visits[a] * term;
     }
     visits = {};
     state = {};
     path = {};
-    indirect_.assign(codes, 0);
-    for (size_t c = 0; c < codes; ++c) indirect_[c] = static_cast<long long>(sum[c]);
-    sum = {};
+    first = {};
 
     // The shown codes sorted on their Shift-JIS bytes (a code of ASCII only
     // is its own key); codes that share a key keep their rows in collection
     // order, from a second walk that notes just theirs.
+    auto ascii = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    };
     std::vector<std::string> keyTexts;
-    std::vector<std::pair<std::string_view, int>> keyed;
+    std::vector<int> keyOf;  // code -> its key in keyTexts, made only when some code is not ASCII
     for (size_t c = 0; c < codes; ++c) {
-        if (!rows_[c] || !s.itemOf_[c]) continue;
-        const std::string& text = s.codes_[c];
-        if (std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
-            continue;
-        keyTexts.push_back(SjisKey(text));
-    }
-    size_t k = 0;
-    for (size_t c = 0; c < codes; ++c) {
-        if (!rows_[c]) continue;
-        size_t item = static_cast<size_t>(s.itemOf_[c]);
-        if (!item) continue;
-        const std::string& text = s.codes_[c];
-        bool ascii =
-            std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
-        keyed.emplace_back(ascii ? std::string_view(text) : std::string_view(keyTexts[k++]), static_cast<int>(c));
+        const ItemRec* item = s.ItemOfCode(static_cast<int>(c));
+        if (!rows_[c] || !item) continue;
+        order_.push_back(static_cast<int>(c));
         int units = 0, parts = 0;
-        CountShownRow(s.items_[item].Kbn, units, parts);
+        CountShownRow(item->kbn, units, parts);
         RowCount += rows_[c];
         UnitCount += static_cast<int>(static_cast<unsigned long long>(units) * rows_[c]);
         PartsCount += static_cast<int>(static_cast<unsigned long long>(parts) * rows_[c]);
+        std::string_view text = s.CodeOf(static_cast<int>(c));
+        if (ascii(text)) continue;
+        if (keyOf.empty()) keyOf.assign(codes, -1);
+        keyOf[c] = static_cast<int>(keyTexts.size());
+        keyTexts.push_back(SjisKey(std::string(text)));
     }
-    std::sort(keyed.begin(), keyed.end());
+    auto key = [&](int c) {
+        return keyOf.empty() || keyOf[static_cast<size_t>(c)] < 0 ? s.CodeOf(c)
+                                                                  : std::string_view(keyTexts[static_cast<size_t>(keyOf[static_cast<size_t>(c)])]);
+    };
+    std::sort(order_.begin(), order_.end(), [&](int x, int y) {
+        std::string_view a = key(x), b = key(y);
+        return a != b ? a < b : x < y;
+    });
+    // Codes that share a key become one group in the order.
     std::vector<int> groupOf;
-    for (size_t i = 0; i < keyed.size();) {
+    size_t kept = 0;
+    for (size_t i = 0; i < order_.size();) {
         size_t j = i + 1;
-        while (j < keyed.size() && keyed[j].first == keyed[i].first) ++j;
+        while (j < order_.size() && key(order_[j]) == key(order_[i])) ++j;
         if (j - i == 1) {
-            order_.push_back(keyed[i].second);
+            order_[kept++] = order_[i];
         } else {
             if (groupOf.empty()) groupOf.assign(codes, -1);
-            for (size_t g = i; g < j; ++g) groupOf[static_cast<size_t>(keyed[g].second)] = static_cast<int>(groups_.size());
-            order_.push_back(-1 - static_cast<int>(groups_.size()));
+            for (size_t g = i; g < j; ++g) groupOf[static_cast<size_t>(order_[g])] = static_cast<int>(groups_.size());
+            order_[kept++] = -1 - static_cast<int>(groups_.size());
             groups_.emplace_back();
         }
         i = j;
     }
-    keyed = {};
+    order_.resize(kept);
+    order_.shrink_to_fit();
+    keyOf = {};
     keyTexts = {};
     if (!groups_.empty())
         walk([&](int a) {
@@ -1641,14 +1746,14 @@ void clsStructure::ListStream::Emit(int code, const std::function<void(const sLi
     // The rows of one code: indirect ones, with its direct rows at their
     // places among them.
     size_t c = static_cast<size_t>(code);
-    const sMstData& m = s_.items_[static_cast<size_t>(s_.itemOf_[c])];
-    std::string price = FormatMoney(m.Tanka);
+    sMstData m = s_.ItemAt(static_cast<size_t>(s_.itemOf_[c]));
+    std::string price = FormatMoney(m.Tanka), text = s_.CodeText(code);
     auto from = std::lower_bound(directs_.begin(), directs_.end(), code,
                                  [](const Direct& d, int x) { return d.code < x; });
     auto to = std::find_if(from, directs_.end(), [&](const Direct& d) { return d.code != code; });
     sListRow indirect, direct;
-    ListRowTexts(indirect, s_.codes_[c], m, indirect_[c], false, price);
-    if (from != to) ListRowTexts(direct, s_.codes_[c], m, from->quantity, true, price);
+    ListRowTexts(indirect, text, m, static_cast<long long>(indirect_[c]), false, price);
+    if (from != to) ListRowTexts(direct, text, m, from->quantity, true, price);
     unsigned long long done = 0;
     for (auto d = from; d != to; ++d) {
         if (d->rank > done) row(indirect, d->rank - done);
@@ -1675,13 +1780,13 @@ void clsStructure::ListStream::ForEach(const std::function<void(const sListRow&,
             size_t c = static_cast<size_t>(code);
             auto [it, fresh] = made.try_emplace(static_cast<long long>(c) * 2 + (isDirect ? 1 : 0));
             if (fresh) {
-                const sMstData& m = s_.items_[static_cast<size_t>(s_.itemOf_[c])];
-                long long quantity = indirect_[c];
+                sMstData m = s_.ItemAt(static_cast<size_t>(s_.itemOf_[c]));
+                long long quantity = static_cast<long long>(indirect_[c]);
                 if (isDirect)
                     quantity = std::lower_bound(directs_.begin(), directs_.end(), code,
                                                 [](const Direct& d, int x) { return d.code < x; })
                                    ->quantity;
-                ListRowTexts(it->second, s_.codes_[c], m, quantity, isDirect, FormatMoney(m.Tanka));
+                ListRowTexts(it->second, s_.CodeText(code), m, quantity, isDirect, FormatMoney(m.Tanka));
             }
             row(it->second, j - i);
             i = j;

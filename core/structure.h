@@ -17,7 +17,10 @@
 // memoised per code. Stored loops (a code below itself, which an import may
 // bring) end every walk; each loop is recorded once in Cycles().
 #pragma once
+#include <array>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +31,7 @@
 
 class clsDao;
 class Statement;
+class clsIdPath;
 
 // The open data file of a connection; raises EngineError when none is open.
 class Database;
@@ -109,6 +113,36 @@ private:
     bool entered_;
 };
 
+// The entries of a memory one at a time, each made when asked (the memory
+// keeps its lines by code numbers and its item texts packed together):
+// size(), [i] and a range-for, by value.
+template <class Memory, class T>
+class clsEntries {
+public:
+    using Get = T (Memory::*)(size_t) const;
+    clsEntries(const Memory& m, size_t n, Get get) : m_(m), n_(n), get_(get) {}
+    size_t size() const { return n_; }
+    T operator[](size_t i) const { return (m_.*get_)(i); }
+    struct iterator {
+        const clsEntries* e;
+        size_t i;
+        T operator*() const { return (*e)[i]; }
+        iterator& operator++() {
+            ++i;
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return i == o.i; }
+        bool operator!=(const iterator& o) const { return i != o.i; }
+    };
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, n_}; }
+
+private:
+    const Memory& m_;
+    size_t n_;
+    Get get_;
+};
+
 class clsStructure {
 public:
     // One structure line.
@@ -180,8 +214,11 @@ public:
     int RootCount() const { return static_cast<int>(RootCodes.size()); }
     std::vector<std::string> RootCodes;  // [0] placeholder once created
 
-    const std::vector<sData>& Lines() const { return lines_; }
-    const std::vector<sMstData>& Items() const { return items_; }
+    // Lines()[i]: the line at position i (0: the placeholder, no codes).
+    clsEntries<clsStructure, sData> Lines() const { return {*this, lines_.size(), &clsStructure::LineAt}; }
+    clsEntries<clsStructure, sMstData> Items() const { return {*this, items_.size(), &clsStructure::ItemAt}; }
+    sData LineAt(size_t line) const;
+    sMstData ItemAt(size_t index) const;
     // Positions of the root pseudo-lines, in root order.
     const std::vector<int>& RootLines() const { return rootLines_; }
 
@@ -215,14 +252,18 @@ public:
     // than BulkItemsAfter (0 = never) and they are at least BulkShare of its
     // rows. Codes read by key go ReadCodesAtOnce to a statement.
     int BulkLinesAfter = 32;
-    double BulkShare = 0.1;
+    double BulkShare = 0.3;
     int BulkItemsAfter = 1024;
     int ReadCodesAtOnce = static_cast<int>(kCodesPerRead);
+    // The items hold only what the lists show (code, category, name, unit
+    // price); their other texts and costs read empty. Set before a load, for
+    // listings of very large structures (velmo-cli bom).
+    bool ListItemsOnly = false;
     int AppendRootLine(const std::string& code);
 
     // Lookups (first entry wins).
     int ItemIndex(const std::string& code) const;  // 0 when none
-    const sMstData* FindItem(const std::string& code) const;
+    std::optional<sMstData> FindItem(const std::string& code) const;
     int Category(const std::string& code) const;  // -1 when none
     // Positions of the lines with that parent / child, removed ones included.
     const std::vector<int>& LinesOfParent(const std::string& code) const;
@@ -251,8 +292,6 @@ public:
     // The 員数 of each collected line as its list row shows it: a direct row
     // its line's quantity, an indirect row the sum over the paths of its code.
     std::vector<long long> ListQuantities(const std::string& code, const std::vector<int>& collected);
-    // The item record of a line's child (first entry), nullptr when none.
-    const sMstData* ChildItem(int line) const;
     // FillList's non-visual part: rows with an item record, counts, cost.
     sListResult FillList(const std::string& code, bool allLevels);
     // The rows of FillList without a row held per path, for listings of
@@ -309,9 +348,9 @@ public:
     clsCycleLog& Cycles() { return cycles_; }
 
 private:
-    // A line of the file by the numbers of its codes (the numbers name the
-    // codes exactly as the file holds them): a load holds these until the
-    // line is appended, and makes the line's texts only then.
+    // A line by the numbers of its codes (the numbers name the codes exactly
+    // as the file holds them): the memory's lines, and the rows of a load
+    // until they are appended.
     struct Row {
         int parent = -1;
         int child = -1;
@@ -321,7 +360,13 @@ private:
     };
 
     // Codes are numbered as they are first met; the indexes are vectors by
-    // number.
+    // number. The codes' texts lie one after another in codeText_.
+    std::string_view CodeOf(int id) const {
+        size_t i = static_cast<size_t>(id);
+        return {codeText_.data() + codeAt_[i], codeAt_[i + 1] - codeAt_[i]};
+    }
+    std::string CodeText(int id) const { return std::string(CodeOf(id)); }
+    size_t CodeCount() const { return codeAt_.size() - 1; }
     int Id(std::string_view code) { return Id(code, CodeHash(code)); }
     int Id(std::string_view code, unsigned hash);  // hash: CodeHash(code)
     static unsigned CodeHash(std::string_view code);
@@ -335,9 +380,7 @@ private:
     template <class F>
     void ForEachVariant(std::string_view code, unsigned hash, F f) const;  // hash: CodeHash(code)
     Database& Db() const { return OpenDatabaseOf(dao_); }
-    int AppendLine(sData line, int parent, int child);
-    // Appends the line of a row, its code texts made from the numbers.
-    int AppendRow(const Row& row);
+    int AppendLine(const Row& row);
     int LoadLinesId(int id);
     // The rows of SELECT * FROM iStruct WHERE CD1 = '<code>', in its order.
     // ask: id first, then codes the walk will ask soon, read in the same
@@ -354,32 +397,66 @@ private:
     void CostChanged();
     struct RollUpCall;
     double RollUp(int id, RollUpCall& call);
-    const std::vector<int>& ParentLines(int id) const { return byParent_[static_cast<size_t>(id)]; }
-    int ChildId(int line) const { return lineIds_[static_cast<size_t>(line)].second; }
+    const std::vector<int>& ParentLines(int id) const {
+        int slot = parentSlot_[static_cast<size_t>(id)];
+        return slot < 0 ? kNoLines : byParent_[static_cast<size_t>(slot)];
+    }
+    // The lines of id to append to (made for its first line).
+    std::vector<int>& HeldLines(int id);
+    static const std::vector<int> kNoLines;
+    int ChildId(int line) const { return lines_[static_cast<size_t>(line)].child; }
+    int ParentId(int line) const { return lines_[static_cast<size_t>(line)].parent; }
+    bool Removed(int line) const { return removed_[static_cast<size_t>(line)] != 0; }
     // The code beyond a line that makes a tree node, -1 for none.
     int TreeNext(int line) const;
     // Number of lines below id once per path (all levels), or only those
     // whose child has an item record; memoised over shared codes.
     unsigned long long CountPaths(int id, bool withItemOnly);
+    // A loop met by a walk by numbers, recorded by its codes.
+    void RecordLoop(const std::vector<int>& ids);
+    // The path of a walk by numbers, recording loops in Cycles().
+    clsIdPath WalkPath();
+
+    // An item as held: its code by number, the fields the walks read, its
+    // texts in itemTexts_ (name, keitai, kikaku, tani; each its size, then
+    // its bytes; block << 16 | place in the block) and its other costs in
+    // itemCosts_ (0: all zero).
+    struct ItemRec {
+        int code = -1;
+        int kbn = 0;
+        double tanka = 0;
+        unsigned texts = 0;
+        unsigned costs = 0;
+    };
+    void AddItem(const sMstData& m, int code);
+    const char* ItemTexts(const ItemRec& r) const;
+    const ItemRec* ItemOfCode(int id) const {
+        int i = itemOf_[static_cast<size_t>(id)];
+        return i ? &items_[static_cast<size_t>(i)] : nullptr;
+    }
 
     clsDao* dao_ = nullptr;
-    std::vector<sData> lines_;
-    std::vector<sMstData> items_;
+    std::vector<Row> lines_;
+    std::vector<unsigned char> removed_;  // line -> flagged removed
+    std::vector<ItemRec> items_;
+    std::vector<std::string> itemTexts_;
+    std::vector<std::array<double, 4>> itemCosts_;
     std::vector<int> rootLines_;
 
-    // code -> number: an open-addressing table, at most half full. A slot
-    // holds a code of up to 23 bytes itself, so that a lookup reads one
-    // place of memory instead of two.
+    // code -> number: an open-addressing table, at most three quarters full
+    // (slots are small, a probe reads its neighbours with it). A slot
+    // holds a code of up to 8 bytes itself, so that a lookup reads one place
+    // of memory instead of two.
+    static constexpr unsigned kLongCode = 0x80000000u;
     struct Slot {
         unsigned hash = 0;
-        unsigned number = 0;     // number + 1; 0 free
-        unsigned char size = 0;  // of text; kLongCode: the code is codes_[number - 1]
-        char text[23] = {};
-        std::string_view Code(const std::vector<std::string>& codes) const {
-            return size == kLongCode ? std::string_view(codes[number - 1]) : std::string_view(text, size);
-        }
+        unsigned number = 0;  // number + 1 (0: free); kLongCode: the code is only in codeText_
+        char text[8] = {};    // a code of up to 8 bytes and no zero byte, padded with zeros
+        int Id() const { return static_cast<int>(number & ~kLongCode) - 1; }
     };
-    static constexpr unsigned char kLongCode = 255;
+    std::string_view SlotCode(const Slot& v) const {
+        return (v.number & kLongCode) ? CodeOf(v.Id()) : std::string_view(v.text, strnlen(v.text, sizeof v.text));
+    }
     std::vector<Slot> idSlots_;
     // hash: of the code as the key columns compare it, so that the codes
     // they take for equal lie on one probe sequence.
@@ -388,10 +465,13 @@ private:
     // Some code met is held in another case too: only then are other cases
     // looked for.
     bool caseTwins_ = false;
-    std::vector<std::string> codes_;             // number -> code
-    std::vector<std::vector<int>> byParent_;     // number -> lines with that parent
+    std::string codeText_;                       // the codes one after another
+    std::vector<unsigned> codeAt_;               // number -> start of its code in codeText_; last: the end
+    // number -> lines with that parent, for the codes that have lines (most
+    // codes are parts): parentSlot_ number -> place in byParent_, -1 none.
+    std::vector<int> parentSlot_;
+    std::vector<std::vector<int>> byParent_;
     std::vector<int> itemOf_;                    // number -> first item entry, 0 none
-    std::vector<std::pair<int, int>> lineIds_;   // line -> numbers of parent and child
     // number -> lines with that child, made when first asked for and kept up
     // to date from then on (byChildLines_: the lines indexed so far).
     mutable std::vector<std::vector<int>> byChild_;
@@ -407,11 +487,13 @@ private:
     long long tableRows_ = -1;    // rows of iStruct (largest row number), -1 until asked
     bool bulk_ = false;
     double rootsAhead_ = 1;  // roots of the load over the roots begun
-    // The whole table, its codes numbered; rows grouped by parent number
-    // (each group in the order of the key index, the groups by number).
+    // The whole table, its codes numbered, in the order read; bulkOrder_ has
+    // its rows grouped by parent number (each group in the order of the key
+    // index, the groups by number).
     std::vector<Row> bulkAll_;
+    std::vector<int> bulkOrder_;
     size_t bulkCodes_ = 0;          // codes numbered when the table was read
-    std::vector<int> bulkStart_;    // number -> first of its rows in bulkAll_
+    std::vector<int> bulkStart_;    // number -> first of its rows in bulkOrder_
     std::vector<char> bulkTaken_;   // number -> its rows taken by a code
     std::vector<int> foldRank_;     // number -> place of the code in key order
     long long itemRows_ = -1;                               // rows of MasItem, -1 until asked
@@ -454,7 +536,7 @@ private:
     const clsStructure& s_;
     std::vector<int> order_;                  // shown codes in list order; -1 - g: group g
     std::vector<unsigned long long> rows_;    // code -> its rows
-    std::vector<long long> indirect_;         // code -> 員数 of its indirect rows
+    std::vector<unsigned long long> indirect_;  // code -> 員数 of its indirect rows (two's complement)
     std::vector<Direct> directs_;             // by code, then rank
     // Codes with the same sort key (texts CP932 cannot hold become '?'):
     // their rows interleave in collection order, kept as (code, direct).

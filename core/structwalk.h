@@ -3,6 +3,7 @@
 // a chain of any depth is walked without deepening the call stack.
 #pragma once
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,16 +15,20 @@
 // upward walk), and refuses the step.
 class clsIdPath {
 public:
+    // codes: the number of code numbers; name(number): the code's text.
+    clsIdPath(size_t codes, std::function<std::string(int)> name, clsCycleLog& log, bool reverse = false)
+        : name_(std::move(name)), log_(log), reverse_(reverse), on_(codes, 0) {}
     clsIdPath(const std::vector<std::string>& names, clsCycleLog& log, bool reverse = false)
-        : names_(names), log_(log), reverse_(reverse), on_(names.size(), 0) {}
+        : clsIdPath(
+              names.size(), [&names](int id) { return names[static_cast<size_t>(id)]; }, log, reverse) {}
 
     bool Enter(int id) {
         size_t i = static_cast<size_t>(id);
         if (on_[i]) {
             std::vector<std::string> loop;
             for (auto it = std::find(path_.begin(), path_.end(), id); it != path_.end(); ++it)
-                loop.push_back(names_[static_cast<size_t>(*it)]);
-            loop.push_back(names_[i]);
+                loop.push_back(name_(*it));
+            loop.push_back(name_(id));
             if (reverse_) std::reverse(loop.begin(), loop.end());
             log_.Record(loop);
             return false;
@@ -38,7 +43,7 @@ public:
     }
 
 private:
-    const std::vector<std::string>& names_;
+    std::function<std::string(int)> name_;
     clsCycleLog& log_;
     bool reverse_;
     std::vector<char> on_;
@@ -92,14 +97,15 @@ void WalkDepthFirst(int top, int topTag, clsIdPath& path, const LinesOf& linesOf
 
 // The print lines from top: every line WalkDepthFirst reaches with every
 // step descending, copied in visiting order (a line before the lines beyond
-// it) into list, with Level = level + its depth.
-template <class LinesOf, class NextOf>
-void CollectLevelledLines(std::vector<clsStructure::sData>& list, const std::vector<clsStructure::sData>& lines,
-                          int top, int level, clsIdPath& path, const LinesOf& linesOf, const NextOf& nextOf) {
+// it) into list, with Level = level + its depth. lineOf(line): the line as an
+// sData.
+template <class LineOf, class LinesOf, class NextOf>
+void CollectLevelledLines(std::vector<clsStructure::sData>& list, const LineOf& lineOf, int top, int level,
+                          clsIdPath& path, const LinesOf& linesOf, const NextOf& nextOf) {
     WalkDepthFirst(
         top, level, path, linesOf, nextOf,
         [&](int a, int lv) {
-            clsStructure::sData copy = lines[static_cast<size_t>(a)];
+            clsStructure::sData copy = lineOf(a);
             copy.Level = lv + 1;
             list.push_back(std::move(copy));
             return WalkStep{true, lv + 1};

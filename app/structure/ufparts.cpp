@@ -350,7 +350,7 @@ void TfrmParts::RebuildTree() {
     treeSt->setUpdatesEnabled(false);
     treeSt->clear();
     for (int line : S.RootLines()) {
-        const std::string& root = S.Lines()[static_cast<size_t>(line)].ChildCode;
+        std::string root = S.Lines()[static_cast<size_t>(line)].ChildCode;
         auto* node = new QTreeWidgetItem(treeSt, QStringList(ToQ(root)));
         node->setData(0, Qt::UserRole, line);
         int image = RootImage(S.Category(root));
@@ -388,7 +388,7 @@ void TfrmParts::treeStExpanded(QTreeWidgetItem* node) {
 
 int TfrmParts::NodeLine(QTreeWidgetItem* node) const { return node ? node->data(0, Qt::UserRole).toInt() : 0; }
 
-const TfrmParts::sData& TfrmParts::NodeData(QTreeWidgetItem* node) const {
+TfrmParts::sData TfrmParts::NodeData(QTreeWidgetItem* node) const {
     int line = NodeLine(node);
     if (line <= 0 || line >= static_cast<int>(S.Lines().size())) line = 0;  // the placeholder
     return S.Lines()[static_cast<size_t>(line)];
@@ -413,7 +413,8 @@ void TfrmParts::ApplyNameDisplay() {
     std::vector<QTreeWidgetItem*> nodes = AllNodes();
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         QString code = NodeCode(*it);
-        const sMstData* m = NameDisplay == 1 ? S.FindItem(ToStd(code)) : nullptr;
+        std::optional<sMstData> m;
+        if (NameDisplay == 1) m = S.FindItem(ToStd(code));
         (*it)->setText(0, m ? ToQ(m->Name) : code);
     }
 }

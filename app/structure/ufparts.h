@@ -80,7 +80,7 @@ struct StructurePanes {
     template <class Memory, class Shown>
     void AddTree(QTreeWidgetItem* node, const std::string& code, Memory& m, bool byLevel, Shown shown,
                  const std::function<QString(QTreeWidgetItem*)>& nodeCode) {
-        auto line = [&m](int a) -> const auto& { return m.Lines()[static_cast<size_t>(a)]; };
+        auto line = [&m](int a) { return m.Lines()[static_cast<size_t>(a)]; };
         auto text = [&](int a) { return QString::fromStdString(shown(line(a))); };
         auto image = [&](int a) { return ChildImage(m.Category(shown(line(a))), line(a).Cflg); };
         auto dimmed = [&](int a) { return line(a).Kflg == 0; };
@@ -157,15 +157,15 @@ public:
 
     // The memory: Lines, Items, RootCodes.
     clsStructure& Structure() { return S; }
-    const std::vector<sData>& Lines() const { return S.Lines(); }
-    const std::vector<sMstData>& Items() const { return S.Items(); }
+    auto Lines() const { return S.Lines(); }
+    auto Items() const { return S.Items(); }
     const std::vector<std::string>& RootCodes() const { return S.RootCodes; }
 
     // The code a tree node stands for (the child of its line), "" for none.
     QString NodeCode(QTreeWidgetItem* node) const;
     int NodeLine(QTreeWidgetItem* node) const;
     // The line of a node (the placeholder for none).
-    const sData& NodeData(QTreeWidgetItem* node) const;
+    sData NodeData(QTreeWidgetItem* node) const;
 
     QTreeWidget* treeSt = nullptr;
     TListView* lvMain = nullptr;

@@ -394,6 +394,67 @@ TEST_F(Structure, OnePassReadsMatchPerCodeStatements) {
     check("U");
 }
 
+// The memory packs the item texts and costs of many items together: every
+// field comes back as the file holds it, also a text longer than 255 bytes
+// and items whose texts fill more than one block. With ListItemsOnly the
+// list is the same and the fields it does not show read empty.
+TEST_F(Structure, ItemsComeBackFromThePackedMemoryAsRead) {
+    std::vector<std::string> sql, codes;
+    std::string lines;
+    // A name of 64 characters of four bytes each (256 bytes); the others
+    // 62 characters, a thousand of them filling more than one block.
+    std::string wide;
+    for (int i = 0; i < 64; ++i) wide += "𠀋";
+    for (int i = 0; i < 1000; ++i) {
+        std::string code = "I" + std::to_string(1000 + i);
+        std::string name = i == 7 ? wide : "部品" + std::string(60, static_cast<char>('a' + i % 26));
+        std::string costs = i % 2 ? "1.25, 0, 0, 0.5" : "0, 0, 0, 0";
+        sql.push_back("INSERT INTO MasItem (CD, KBN, NAME, KEITAI, KIKAKU, TANKA, SYUZAIHI, KAKOUHI, GAICHUUHI, ETCHI, "
+                      "TANI) VALUES ('" + code + "', " + std::to_string(i % 4) + ", '" + name + "', 'ﾌﾞﾛｯｸ" +
+                      std::to_string(i) + "', " + (i % 3 ? "'JIS'" : "''") + ", " + std::to_string(i) + ".5, " +
+                      costs + ", '個')");
+        codes.push_back(code);
+        lines += "R>" + code + "*" + std::to_string(i + 1) + " ";
+    }
+    ExecAll(dao, sql);
+    Items("R:3:9");
+    Lines(lines);
+    Open({"R"});
+    auto fields = [](const clsStructure::sMstData& m) {
+        return m.Code + "|" + std::to_string(m.Kbn) + "|" + m.Name + "|" + m.Keitai + "|" + m.Kikaku + "|" + m.Tani +
+               "|" + std::to_string(m.Tanka) + "|" + std::to_string(m.Syuzaihi) + "|" + std::to_string(m.Kakouhi) +
+               "|" + std::to_string(m.Gaichuuhi) + "|" + std::to_string(m.Etchi);
+    };
+    Database& db = OpenDatabaseOf(&dao);
+    for (const auto& code : codes) {
+        auto st = db.Prepare("SELECT * FROM MasItem WHERE CD = ?");
+        st->Bind(1, code);
+        ASSERT_TRUE(st->Step());
+        clsItemReader reader(*st);
+        auto held = s.FindItem(code);
+        ASSERT_TRUE(held) << code;
+        EXPECT_EQ(fields(*held), fields(reader.Read(*st)));
+    }
+    EXPECT_EQ(s.Items().size(), 1002u);  // placeholder, 1000 items, the root's own
+
+    clsStructure lean(&dao);
+    lean.ListItemsOnly = true;
+    lean.CdListInit(1);
+    lean.CdListAdd(1, "R");
+    lean.LoadStructure();
+    auto listed = [](clsStructure& t) {
+        std::string out;
+        for (const auto& r : t.FillList("R", true).Rows)
+            out += r.Code + " " + r.KbnText + " " + r.Quantity + " " + r.Name + " " + r.Price + "\n";
+        return out + FormatMoney(t.CostTotal("R", true));
+    };
+    EXPECT_EQ(listed(lean), listed(s));
+    auto item = lean.FindItem("I1007");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->Name, wide);
+    EXPECT_EQ(fields(*item), "I1007|3|" + item->Name + "||||7.500000|0.000000|0.000000|0.000000|0.000000");
+}
+
 }  // namespace
 
 #include <pthread.h>
