@@ -91,6 +91,8 @@ int Bom(const CliArgs& a) {
     auto [path, code] = FileAndCode(a, kBomUsage);
     auto dao = OpenFile(path);
     clsStructure s(dao.get());
+    s.ListItemsOnly = true;  // the list prints code, category, name and price only
+    OpenDatabaseOf(dao.get()).ReadingOnce();
     s.CdListInit(1);
     s.CdListAdd(1, code);
     s.LoadStructure();

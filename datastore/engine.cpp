@@ -723,6 +723,11 @@ void Database::RenewStatistics(const std::vector<std::string>& tables) {
     }
 }
 
+void Database::ReadingOnce() {
+    if (server_) return;
+    Prepare("PRAGMA cache_size = -256")->Step();
+}
+
 void Database::Vacuum() {
     if (server_) {
         for (const auto& t : server_->Tables()) server_->Command("VACUUM ANALYZE " + QuoteIdent(t.name));

@@ -180,6 +180,10 @@ public:
     // table it still takes for small; nothing on a file. Best effort: a
     // server that refuses keeps its older statistics.
     void RenewStatistics(const std::vector<std::string>& tables);
+    // The reads that follow visit most pages once (a listing of a large
+    // structure): a file keeps a small page cache for them, the pages the
+    // key indexes share staying in it; nothing on a server.
+    void ReadingOnce();
     // Removes dead space and renews the statistics: VACUUM on a file (in
     // place), VACUUM ANALYZE of this program's tables on a server.
     void Vacuum();
