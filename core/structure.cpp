@@ -810,6 +810,22 @@ clsStructure::Row clsStructure::NumberedRow(int parent, const sData& line) {
     return r;
 }
 
+template <class Pending, class Read, class Settle>
+void clsStructure::InBatches(Statement& st, const Read& read, const Settle& settle) {
+    constexpr size_t kBatch = 32;
+    std::array<Pending, kBatch> batch;
+    size_t pending = 0;
+    auto flush = [&] {
+        for (size_t k = 0; k < pending; ++k) settle(batch[k]);
+        pending = 0;
+    };
+    while (st.Step()) {
+        read(st, batch[pending++]);
+        if (pending == kBatch) flush();
+    }
+    flush();
+}
+
 void clsStructure::ReadAllLines() {
     // One pass over the whole table, every code numbered as it is met; the
     // rows are then grouped by parent number and ordered by child as the key
@@ -820,41 +836,29 @@ void clsStructure::ReadAllLines() {
         ck = StatementColumn(*st, "KFLG"), cc = StatementColumn(*st, "CFLG");
     bulkAll_.clear();
     bulkAll_.reserve(static_cast<size_t>(std::max(0LL, tableRows_)));
-    // Rows go through in batches: the slots of a batch's codes are fetched
-    // into the cache together before any is looked at, instead of one
-    // memory wait per code.
     struct Pending {
         std::string parent, child;
         unsigned parentHash = 0, childHash = 0;
         Row row{};
     };
-    constexpr size_t kBatch = 32;
-    std::array<Pending, kBatch> batch;
-    size_t pending = 0;
-    auto flush = [&] {
-        for (size_t k = 0; k < pending; ++k) {
-            Pending& p = batch[k];
+    InBatches<Pending>(
+        *st,
+        [&](Statement& row, Pending& p) {
+            p.parent.assign(row.ColumnView(c1));
+            p.child.assign(row.ColumnView(c2));
+            p.parentHash = CodeHash(p.parent);
+            p.childHash = CodeHash(p.child);
+            PrefetchSlot(p.parentHash);
+            PrefetchSlot(p.childHash);
+            p.row.quantity = row.Column(cq).AsInt();
+            p.row.kflg = static_cast<int>(row.Column(ck).AsInt());
+            p.row.cflg = static_cast<int>(row.Column(cc).AsInt());
+        },
+        [&](Pending& p) {
             p.row.parent = Id(p.parent, p.parentHash);
             p.row.child = Id(p.child, p.childHash);
             bulkAll_.push_back(p.row);
-        }
-        pending = 0;
-    };
-    while (st->Step()) {
-        Pending& p = batch[pending++];
-        p.parent.assign(st->ColumnView(c1));
-        p.child.assign(st->ColumnView(c2));
-        p.parentHash = CodeHash(p.parent);
-        p.childHash = CodeHash(p.child);
-        size_t mask = idSlots_.size() - 1;
-        __builtin_prefetch(&idSlots_[p.parentHash & mask]);
-        __builtin_prefetch(&idSlots_[p.childHash & mask]);
-        p.row.quantity = st->Column(cq).AsInt();
-        p.row.kflg = static_cast<int>(st->Column(ck).AsInt());
-        p.row.cflg = static_cast<int>(st->Column(cc).AsInt());
-        if (pending == kBatch) flush();
-    }
-    flush();
+        });
     bulkCodes_ = CodeCount();
     // The codes in key order: sorted by their first eight folded bytes (as
     // one number, so most comparisons read no code), then by the rest.
@@ -961,36 +965,25 @@ int clsStructure::LoadItems(bool showProgress) {
         std::vector<char> wanted(CodeCount(), 0);
         for (int c : asked) wanted[static_cast<size_t>(c)] = 1;
         auto st = Db().PrepareJet("SELECT * FROM MasItem");
-        // Rows go through in batches, as in the pass over iStruct: the slots
-        // of a batch's codes are fetched into the cache together before any
-        // is looked at.
         struct Pending {
             sMstData item;
             unsigned hash = 0;
         };
-        constexpr size_t kBatch = 32;
-        std::array<Pending, kBatch> batch;
-        size_t pending = 0;
-        auto flush = [&] {
-            for (size_t k = 0; k < pending; ++k) {
-                Pending& p = batch[k];
+        InBatches<Pending>(
+            *st,
+            [&](Statement& row, Pending& p) {
+                if (!reader) reader.emplace(row);
+                reader->Read(row, p.item);
+                p.hash = CodeHash(p.item.Code);
+                PrefetchSlot(p.hash);
+            },
+            [&](Pending& p) {
                 bool want = false;
                 ForEachVariant(p.item.Code, p.hash, [&](int v) {
                     want = want || (static_cast<size_t>(v) < wanted.size() && wanted[static_cast<size_t>(v)]);
                 });
                 if (want) keep(p.item, Id(p.item.Code, p.hash));
-            }
-            pending = 0;
-        };
-        while (st->Step()) {
-            if (!reader) reader.emplace(*st);
-            Pending& p = batch[pending++];
-            reader->Read(*st, p.item);
-            p.hash = CodeHash(p.item.Code);
-            __builtin_prefetch(&idSlots_[p.hash & (idSlots_.size() - 1)]);
-            if (pending == kBatch) flush();
-        }
-        flush();
+            });
         if (showProgress && OnItemsRead) OnItemsRead(count);
     } else {
         std::vector<std::string> codes;
@@ -1178,15 +1171,8 @@ std::vector<clsStructure::sListEdt> clsStructure::ListRows(const std::string& co
 }
 
 clsStructure::sListResult clsStructure::FillList(const std::string& code, bool allLevels) {
-    // Each item made once from the packed memory, for all the rows of its code.
-    std::unordered_map<int, sMstData> made;
-    sListResult out = ShownRows(ListRows(code, CollectBelow(code, allLevels)), [&](const std::string& c) {
-        int i = ItemIndex(c);
-        if (!i) return static_cast<const sMstData*>(nullptr);
-        auto [it, fresh] = made.try_emplace(i);
-        if (fresh) it->second = ItemAt(static_cast<size_t>(i));
-        return static_cast<const sMstData*>(&it->second);
-    });
+    ItemsMade items(*this);
+    sListResult out = ShownRows(ListRows(code, CollectBelow(code, allLevels)), std::ref(items));
     out.CostTotal = CostTotal(code, allLevels);
     return out;
 }
@@ -1417,19 +1403,27 @@ std::vector<std::string> PartsLineTexts(const std::string& codeColumn, const cls
             l.Cflg == 1 ? "○" : "", m ? m->Keitai : "", m ? m->Kikaku : "",        m ? FormatMoney(m->Tanka) : ""};
 }
 
-std::string clsStructure::PrintCodeColumn(const std::vector<sData>& list, size_t q) const {
+const clsStructure::sMstData* clsStructure::ItemsMade::operator()(const std::string& code) {
+    int i = s_.ItemIndex(code);
+    if (!i) return nullptr;
+    auto [it, fresh] = made_.try_emplace(i);
+    if (fresh) it->second = s_.ItemAt(static_cast<size_t>(i));
+    return &it->second;
+}
+
+std::string clsStructure::PrintCodeColumn(const std::vector<sData>& list, size_t q, const sMstData* item) const {
     const sData& l = list[q];
     bool sibling = q + 1 < list.size() && list[q + 1].ParentCode == l.ParentCode;
-    std::optional<sMstData> item = FindItem(l.ChildCode);
-    return PrintCodeText(l.Level, sibling, item ? &*item : nullptr, l.ChildCode);
+    return PrintCodeText(l.Level, sibling, item, l.ChildCode);
 }
 
 std::vector<std::vector<std::string>> clsStructure::PartsReportLines() {
     std::vector<sData> list = PrintList();
     std::vector<std::vector<std::string>> out;
+    ItemsMade items(*this);
     for (size_t q = 1; q < list.size(); ++q) {
-        std::optional<sMstData> m = FindItem(list[q].ChildCode);
-        out.push_back(PartsLineTexts(PrintCodeColumn(list, q), list[q], m ? &*m : nullptr));
+        const sMstData* m = items(list[q].ChildCode);
+        out.push_back(PartsLineTexts(PrintCodeColumn(list, q, m), list[q], m));
     }
     return out;
 }
@@ -1437,10 +1431,11 @@ std::vector<std::vector<std::string>> clsStructure::PartsReportLines() {
 std::vector<std::vector<std::string>> clsStructure::GenkaReportLines() {
     std::vector<sData> list = PrintList();
     std::vector<std::vector<std::string>> out;
+    ItemsMade items(*this);
     for (size_t q = 1; q < list.size(); ++q) {
-        std::optional<sMstData> m = FindItem(list[q].ChildCode);
+        const sMstData* m = items(list[q].ChildCode);
         auto money = [&](double v) { return m ? FormatMoney(v) : std::string(); };
-        out.push_back({PrintCodeColumn(list, q), std::to_string(list[q].Quantity), money(m ? m->Tanka : 0),
+        out.push_back({PrintCodeColumn(list, q, m), std::to_string(list[q].Quantity), money(m ? m->Tanka : 0),
                        money(m ? m->Syuzaihi : 0), money(m ? m->Kakouhi : 0), money(m ? m->Gaichuuhi : 0),
                        money(m ? m->Etchi : 0), m ? m->Tani : ""});
     }

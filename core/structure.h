@@ -310,8 +310,9 @@ public:
     void CollectPrintLines(std::vector<sData>& list, const std::string& code, int level);
     // The print list of the printouts: each root's own entry, then its lines.
     std::vector<sData> PrintList();
-    // The code column of the print line at q (tree drawing, mark, code).
-    std::string PrintCodeColumn(const std::vector<sData>& list, size_t q) const;
+    // The code column of the print line at q (tree drawing, mark, code);
+    // item: the line's item, nullptr when none.
+    std::string PrintCodeColumn(const std::vector<sData>& list, size_t q, const sMstData* item) const;
     // The report lines of the structure table and of the cost table.
     std::vector<std::vector<std::string>> PartsReportLines();
     std::vector<std::vector<std::string>> GenkaReportLines();
@@ -389,6 +390,13 @@ private:
     void ReadByKey(const std::vector<int>& ask);
     Row NumberedRow(int parent, const sData& line);
     void ReadAllLines();
+    // A pass over the rows of st in batches: read(st, pending) takes a row
+    // and asks for the slots of its codes (PrefetchSlot); settle(pending)
+    // then handles each row of the batch, the slots in the cache by then
+    // instead of one memory wait per code.
+    template <class Pending, class Read, class Settle>
+    void InBatches(Statement& st, const Read& read, const Settle& settle);
+    void PrefetchSlot(unsigned hash) const { __builtin_prefetch(&idSlots_[hash & (idSlots_.size() - 1)]); }
     // Empties what only a running load of the roots needs.
     void DropLoadState();
     // The first live line (parent, child) by numbers, 0 when none.
@@ -430,6 +438,17 @@ private:
     };
     void AddItem(const sMstData& m, int code);
     const char* ItemTexts(const ItemRec& r) const;
+    // The items a call needs, each made once from the packed memory for the
+    // rows that repeat it: items(code) is code's item, nullptr when none.
+    class ItemsMade {
+    public:
+        explicit ItemsMade(const clsStructure& s) : s_(s) {}
+        const sMstData* operator()(const std::string& code);
+
+    private:
+        const clsStructure& s_;
+        std::unordered_map<int, sMstData> made_;
+    };
     const ItemRec* ItemOfCode(int id) const {
         int i = itemOf_[static_cast<size_t>(id)];
         return i ? &items_[static_cast<size_t>(i)] : nullptr;
