@@ -1056,18 +1056,90 @@ std::vector<int> clsStructure::CollectBelow(const std::string& code, bool allLev
 
 namespace {
 
+// Products and sums of 員数 wrap as unsigned 64-bit numbers (a list shows
+// them as they come; nothing is undefined on an overflow).
+long long WrapMul(long long a, long long b) {
+    return static_cast<long long>(static_cast<unsigned long long>(a) * static_cast<unsigned long long>(b));
+}
+
+// The path quantity of a code over one collection: up the chain of first
+// collected lines until a code whose path quantity is known, a line from the
+// selected code, a code no collected line leads to (0) or a loop (0); then
+// the products back down the chain. Memoised per code. first(code): the
+// code's first collected line, -1 when none; parentOf and quantityOf: of such
+// a line.
+class PathQuantities {
+public:
+    PathQuantities(size_t codes, int top, std::function<int(int)> first, std::function<int(int)> parentOf,
+                   std::function<long long(int)> quantityOf)
+        : top_(top), first_(std::move(first)), parentOf_(std::move(parentOf)), quantityOf_(std::move(quantityOf)),
+          state_(codes, 0), path_(codes, 0) {}
+
+    long long operator()(int p) {
+        chain_.clear();
+        long long q = 0;
+        for (int x = p;;) {
+            size_t i = static_cast<size_t>(x);
+            if (state_[i] == 2) {
+                q = path_[i];
+                break;
+            }
+            int first = first_(x);
+            if (first < 0) {
+                state_[i] = 2;
+                path_[i] = 0;
+                q = 0;
+                break;
+            }
+            if (state_[i] == 1) {  // a stored loop
+                q = 0;
+                break;
+            }
+            if (parentOf_(first) == top_) {
+                state_[i] = 2;
+                q = path_[i] = quantityOf_(first);
+                break;
+            }
+            state_[i] = 1;
+            chain_.push_back(x);
+            x = parentOf_(first);
+        }
+        for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
+            size_t i = static_cast<size_t>(*it);
+            q = WrapMul(q, quantityOf_(first_(*it)));
+            path_[i] = q;
+            state_[i] = 2;
+        }
+        return q;
+    }
+
+private:
+    int top_;
+    std::function<int(int)> first_, parentOf_;
+    std::function<long long(int)> quantityOf_;
+    std::vector<char> state_;  // 1 on the chain being followed, 2 known
+    std::vector<long long> path_;
+    std::vector<int> chain_;
+};
+
 // The 員数 of the list rows over one collection: a direct row shows its
 // line's quantity; an indirect row the sum, over the collected lines of its
 // code, of the path quantity of the line's parent times the line's quantity.
-// The path quantity follows the first collected line of each code up to the
-// selected code. Memoised per code; a loop in the collection counts 0. Codes
-// go by their numbers (lines: parent, child, quantity).
+// Memoised per code. Codes go by their numbers (lines: parent, child,
+// quantity).
 template <class Lines>
 class RowQuantities {
 public:
     RowQuantities(const Lines& lines, size_t codes, int code, const std::vector<int>& collected)
-        : lines_(lines), code_(code), collected_(collected), byChild_(codes), state_(codes, 0),
-          path_(codes, 0), indirect_(codes, -1) {
+        : lines_(lines), code_(code), collected_(collected), byChild_(codes), known_(codes, 0), indirect_(codes, 0),
+          paths_(
+              codes, code,
+              [this](int c) {
+                  const auto& rows = byChild_[static_cast<size_t>(c)];
+                  return rows.empty() ? -1 : static_cast<int>(rows.front());
+              },
+              [this](int row) { return Parent(static_cast<size_t>(row)); },
+              [this](int row) { return Quantity(static_cast<size_t>(row)); }) {
         for (size_t i = 0; i < collected.size(); ++i) byChild_[static_cast<size_t>(Child(i))].push_back(i);
     }
 
@@ -1078,53 +1150,14 @@ public:
                 if (Parent(i) == code_) return Quantity(i);
             return 0;
         }
-        if (indirect_[c] < 0) {
-            long long sum = 0;
-            for (size_t i : byChild_[c]) sum += PathQuantity(Parent(i)) * Quantity(i);
-            indirect_[c] = sum;
+        if (!known_[c]) {
+            unsigned long long sum = 0;
+            for (size_t i : byChild_[c])
+                sum += static_cast<unsigned long long>(WrapMul(paths_(Parent(i)), Quantity(i)));
+            indirect_[c] = static_cast<long long>(sum);
+            known_[c] = 1;
         }
         return indirect_[c];
-    }
-
-    // Up the chain of first collected lines until a code whose path quantity
-    // is known, a line from the selected code, a code no collected line
-    // leads to (0) or a loop (0); then the products back down the chain.
-    long long PathQuantity(int p) {
-        std::vector<int> chain;
-        long long q = 0;
-        for (int x = p;;) {
-            size_t i = static_cast<size_t>(x);
-            if (state_[i] == 2) {
-                q = path_[i];
-                break;
-            }
-            if (byChild_[i].empty()) {
-                state_[i] = 2;
-                path_[i] = 0;
-                q = 0;
-                break;
-            }
-            if (state_[i] == 1) {  // a stored loop
-                q = 0;
-                break;
-            }
-            size_t first = byChild_[i].front();
-            if (Parent(first) == code_) {
-                state_[i] = 2;
-                q = path_[i] = Quantity(first);
-                break;
-            }
-            state_[i] = 1;
-            chain.push_back(x);
-            x = Parent(first);
-        }
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            size_t i = static_cast<size_t>(*it);
-            q *= Quantity(byChild_[i].front());
-            path_[i] = q;
-            state_[i] = 2;
-        }
-        return q;
     }
 
 private:
@@ -1136,9 +1169,9 @@ private:
     int code_;
     const std::vector<int>& collected_;
     std::vector<std::vector<size_t>> byChild_;  // code -> collected rows with that child
-    std::vector<char> state_;                   // 1 on the chain being followed, 2 known
-    std::vector<long long> path_;
-    std::vector<long long> indirect_;  // -1 until known
+    std::vector<char> known_;
+    std::vector<long long> indirect_;
+    PathQuantities paths_;
 };
 
 }  // namespace
@@ -1620,61 +1653,22 @@ clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, b
     });
     std::stable_sort(directs_.begin(), directs_.end(), [](const Direct& x, const Direct& y) { return x.code < y.code; });
 
-    // The path quantity of a code: up the chain of first collected lines, as
-    // ListQuantities follows it (0 at a code no collected line leads to and
-    // in a loop).
-    std::vector<char> state(codes, 0);  // 1 on the chain being followed, 2 known
-    std::vector<long long> path(codes, 0);
-    std::vector<int> chain;
-    auto pathQuantity = [&](int p) {
-        chain.clear();
-        long long q = 0;
-        for (int x = p;;) {
-            size_t i = static_cast<size_t>(x);
-            if (state[i] == 2) {
-                q = path[i];
-                break;
-            }
-            if (!first[i]) {
-                state[i] = 2;
-                path[i] = 0;
-                q = 0;
-                break;
-            }
-            if (state[i] == 1) {
-                q = 0;
-                break;
-            }
-            if (parentOf(first[i]) == top) {
-                state[i] = 2;
-                q = path[i] = quantityOf(first[i]);
-                break;
-            }
-            state[i] = 1;
-            chain.push_back(x);
-            x = parentOf(first[i]);
-        }
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            size_t i = static_cast<size_t>(*it);
-            q = static_cast<long long>(static_cast<unsigned long long>(q) *
-                                       static_cast<unsigned long long>(quantityOf(first[i])));
-            path[i] = q;
-            state[i] = 2;
-        }
-        return q;
-    };
     // An indirect row's 員数: the sum over the rows of its code (each line
-    // once per path) of the parent's path quantity times the line's quantity.
+    // once per path) of the parent's path quantity (as ListQuantities
+    // follows it) times the line's quantity.
     indirect_.assign(codes, 0);
-    for (size_t a = 1; a < visits.size(); ++a) {
-        if (!visits[a]) continue;
-        unsigned long long term = static_cast<unsigned long long>(pathQuantity(parentOf(static_cast<int>(a)))) *
-                                  static_cast<unsigned long long>(quantityOf(static_cast<int>(a)));
-        indirect_[static_cast<size_t>(childOf(static_cast<int>(a)))] += visits[a] * term;
+    {
+        PathQuantities pathQuantity(
+            codes, top, [&](int c) { return first[static_cast<size_t>(c)] ? first[static_cast<size_t>(c)] : -1; },
+            parentOf, quantityOf);
+        for (size_t a = 1; a < visits.size(); ++a) {
+            if (!visits[a]) continue;
+            long long term = WrapMul(pathQuantity(parentOf(static_cast<int>(a))), quantityOf(static_cast<int>(a)));
+            indirect_[static_cast<size_t>(childOf(static_cast<int>(a)))] +=
+                visits[a] * static_cast<unsigned long long>(term);
+        }
     }
     visits = {};
-    state = {};
-    path = {};
     first = {};
 
     // The shown codes sorted on their Shift-JIS bytes (a code of ASCII only
