@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "structure.h"
 #include "udaors.h"
 #include "ucommon.h"
 #include "verror.h"
@@ -53,12 +54,6 @@ std::string OrderPlanRowSql(const std::string& monthKey, const std::string& code
 
 namespace {
 std::string StampOf(clsDaoRs& rs) { return rs.IsEOF() ? std::string() : rs.RowStamp(); }
-
-std::string AsciiUpper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 }  // namespace
 
 std::string OrderPlanStamp(clsDao& dao, const std::string& monthKey, const std::string& code) {
@@ -136,7 +131,7 @@ sPlanSaveResult SaveOrderPlan(clsDao& dao, IniFile& ini, const std::string& mont
             // is checked before this save's first write of it); the update
             // then finds the row again only if nobody changes it meanwhile,
             // and an insert meets a row added meanwhile as a duplicate key.
-            bool first = written.insert(AsciiUpper(r.code)).second;
+            bool first = written.insert(FoldCode(r.code)).second;
             if (first && r.readStamp && StampOf(rs) != *r.readStamp) {
                 rs.Close();
                 dao.EndTrans(0);
