@@ -13,15 +13,15 @@
 #include <functional>
 #include <string>
 
-#include "csv.h"
-#include "csvexport.h"
-#include "csvimport.h"
-#include "engine.h"
-#include "fileutil.h"
-#include "settings.h"
-#include "sjis.h"
-#include "ucommon.h"
-#include "udaoment.h"
+#include "common/csv.h"
+#include "common/fileutil.h"
+#include "common/settings.h"
+#include "common/sjis.h"
+#include "common/ucommon.h"
+#include "core/exchange/csvexport.h"
+#include "core/exchange/csvimport.h"
+#include "datastore/engine.h"
+#include "datastore/udaoment.h"
 
 namespace {
 

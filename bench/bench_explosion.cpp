@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "benchdata.h"
-#include "explosion.h"
-#include "settings.h"
-#include "udao.h"
+#include "bench/benchdata.h"
+#include "common/settings.h"
+#include "core/planning/explosion.h"
+#include "datastore/udao.h"
 
 namespace {
 

@@ -17,18 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "itemsearch.h"
-#include "settings.h"
-#include "udao.h"
-#include "udaoment.h"
+#include "common/settings.h"
+#include "core/shell/itemsearch.h"
+#include "datastore/engine.h"
+#include "datastore/udao.h"
+#include "datastore/udaoment.h"
 
 #ifdef VELMO_BENCH_APP
 #include <QApplication>
 
-#include "listmodel.h"
-#include "platform.h"
-#include "ufitem.h"
+#include "app/platform/platform.h"
+#include "app/shell/listmodel.h"
+#include "app/shell/ufitem.h"
 #endif
 
 namespace {

@@ -25,14 +25,14 @@
 #include <filesystem>
 #include <random>
 
-#include "benchdata.h"
-#include "csvexport.h"
-#include "csvimport.h"
-#include "explosion.h"
-#include "settings.h"
-#include "structure.h"
-#include "udao.h"
-#include "udaoment.h"
+#include "bench/benchdata.h"
+#include "common/settings.h"
+#include "core/exchange/csvexport.h"
+#include "core/exchange/csvimport.h"
+#include "core/planning/explosion.h"
+#include "core/structure/structure.h"
+#include "datastore/udao.h"
+#include "datastore/udaoment.h"
 
 namespace {
 

@@ -48,13 +48,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine.h"
-#include "parentsearch.h"
-#include "settings.h"
-#include "structure.h"
-#include "udao.h"
-#include "udaoment.h"
-#include "benchdata.h"
+#include "bench/benchdata.h"
+#include "common/settings.h"
+#include "core/structure/parentsearch.h"
+#include "core/structure/structure.h"
+#include "datastore/engine.h"
+#include "datastore/udao.h"
+#include "datastore/udaoment.h"
 
 extern char** environ;
 

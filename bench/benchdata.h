@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "udaoment.h"
+#include "datastore/engine.h"
+#include "datastore/udaoment.h"
 
 namespace bench {
 

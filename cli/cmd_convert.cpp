@@ -3,8 +3,8 @@
 // the current layout already.
 #include <cstdio>
 
-#include "cli.h"
-#include "dataconvert.h"
+#include "cli/cli.h"
+#include "core/convert/dataconvert.h"
 
 namespace {
 

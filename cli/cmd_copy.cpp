@@ -4,9 +4,9 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "cli.h"
-#include "copy.h"
-#include "udao.h"
+#include "cli/cli.h"
+#include "datastore/copy.h"
+#include "datastore/udao.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "cli.h"
-#include "csvexport.h"
-#include "csvimport.h"
-#include "udao.h"
+#include "cli/cli.h"
+#include "core/exchange/csvexport.h"
+#include "core/exchange/csvimport.h"
+#include "datastore/udao.h"
 
 namespace {
 

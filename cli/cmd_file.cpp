@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "cli.h"
-#include "udao.h"
-#include "udaoment.h"
-#include "udaors.h"
+#include "cli/cli.h"
+#include "datastore/udao.h"
+#include "datastore/udaoment.h"
+#include "datastore/udaors.h"
 
 namespace {
 

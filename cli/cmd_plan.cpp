@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "cli.h"
-#include "fileutil.h"
-#include "productionplan.h"
-#include "report_out.h"
-#include "settings.h"
-#include "ucommon.h"
-#include "udao.h"
-#include "udaors.h"
+#include "cli/cli.h"
+#include "cli/report_out.h"
+#include "common/fileutil.h"
+#include "common/settings.h"
+#include "common/ucommon.h"
+#include "core/planning/productionplan.h"
+#include "datastore/udao.h"
+#include "datastore/udaors.h"
 
 namespace {
 

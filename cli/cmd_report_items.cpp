@@ -2,12 +2,12 @@
 // Runs the main window's item search and prints the item list (repItem) with
 // the lines its 印刷 command hands over: the rows in the list's first order
 // (item code, Shift-JIS byte order).
-#include "cli.h"
-#include "filecommands.h"
-#include "itemsearch.h"
-#include "report_out.h"
-#include "ucommon.h"
-#include "udao.h"
+#include "cli/cli.h"
+#include "cli/report_out.h"
+#include "common/ucommon.h"
+#include "core/shell/filecommands.h"
+#include "core/shell/itemsearch.h"
+#include "datastore/udao.h"
 
 namespace {
 

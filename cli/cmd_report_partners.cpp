@@ -1,10 +1,10 @@
 // velmo-cli report partners FILE [--find PREFIX] (-o OUT.pdf | --text):
 // the partner list's search by the start of the name, in the list's first
 // order (category caption, byte-wise), printed as the partner report.
-#include "cli.h"
-#include "partnermaster.h"
-#include "report_out.h"
-#include "udao.h"
+#include "cli/cli.h"
+#include "cli/report_out.h"
+#include "core/master/partnermaster.h"
+#include "datastore/udao.h"
 
 namespace {
 

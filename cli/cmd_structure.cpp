@@ -11,14 +11,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "cli.h"
-#include "parentsearch.h"
-#include "report_out.h"
-#include "sjis.h"
-#include "structure.h"
-#include "ucommon.h"
-#include "listsort.h"
-#include "udao.h"
+#include "cli/cli.h"
+#include "cli/report_out.h"
+#include "common/sjis.h"
+#include "common/ucommon.h"
+#include "core/records/listsort.h"
+#include "core/structure/parentsearch.h"
+#include "core/structure/structure.h"
+#include "datastore/udao.h"
 
 namespace {
 

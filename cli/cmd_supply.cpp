@@ -7,15 +7,15 @@
 #include <memory>
 #include <tuple>
 
-#include "cli.h"
-#include "explosion.h"
-#include "fileutil.h"
-#include "planframe.h"
-#include "productionplan.h"
-#include "report_out.h"
-#include "supplylist.h"
-#include "ucommon.h"
-#include "udao.h"
+#include "cli/cli.h"
+#include "cli/report_out.h"
+#include "common/fileutil.h"
+#include "common/ucommon.h"
+#include "core/planning/explosion.h"
+#include "core/planning/planframe.h"
+#include "core/planning/productionplan.h"
+#include "core/planning/supplylist.h"
+#include "datastore/udao.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <exception>
 #include <map>
 
-#include "cli.h"
-#include "notify.h"
-#include "settings.h"
-#include "velmo_version.h"
-#include "verror.h"
+#include "cli/cli.h"
+#include "common/settings.h"
+#include "common/velmo_version.h"
+#include "common/verror.h"
+#include "datastore/notify.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "report_out.h"
+#include "cli/report_out.h"
 
 #include <cstdio>
 
 #ifdef VELMO_HAVE_RENDER
-#include "reportpreview.h"
+#include "app/render/reportpreview.h"
 #endif
 
 const std::vector<std::string> kReportValueOptions = {"-o"};

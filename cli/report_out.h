@@ -1,8 +1,8 @@
 // Output of the report commands: "-o OUT.pdf" renders the report to a PDF
 // file; "--text" writes its text form (ReportText) to stdout.
 #pragma once
-#include "cli.h"
-#include "reportdata.h"
+#include "cli/cli.h"
+#include "core/reports/reportdata.h"
 
 // Value options every report command accepts.
 extern const std::vector<std::string> kReportValueOptions;

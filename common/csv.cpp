@@ -1,10 +1,10 @@
-#include "csv.h"
+#include "common/csv.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "sjis.h"
-#include "ucommon.h"
+#include "common/sjis.h"
+#include "common/ucommon.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fileutil.h"
+#include "common/fileutil.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "installpaths.h"
+#include "common/installpaths.h"
 
 #include <sys/stat.h>
 
-#include "fileutil.h"
+#include "common/fileutil.h"
 
 namespace {
 

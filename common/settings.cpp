@@ -1,15 +1,15 @@
-#include "settings.h"
+#include "common/settings.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
-#include "fileutil.h"
-#include "installpaths.h"
-#include "sjis.h"
-#include "ucommon.h"
-#include "verror.h"
+#include "common/fileutil.h"
+#include "common/installpaths.h"
+#include "common/sjis.h"
+#include "common/ucommon.h"
+#include "common/verror.h"
 
 namespace {
 

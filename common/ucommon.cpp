@@ -1,4 +1,4 @@
-#include "ucommon.h"
+#include "common/ucommon.h"
 
 #include <charconv>
 #include <cmath>

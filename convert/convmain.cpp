@@ -1,11 +1,11 @@
-#include "convmain.h"
+#include "convert/convmain.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "dataconvert.h"
-#include "filecommands.h"
-#include "fonts.h"
+#include "app/render/fonts.h"
+#include "core/convert/dataconvert.h"
+#include "core/shell/filecommands.h"
 
 TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmMain"));

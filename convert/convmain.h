@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform.h"
+#include "app/platform/platform.h"
 
 class TfrmMain : public QDialog {
     Q_OBJECT

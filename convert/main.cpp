@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "convmain.h"
-#include "fonts.h"
-#include "qtplatform.h"
-#include "velmo_version.h"
+#include "app/platform/qtplatform.h"
+#include "app/render/fonts.h"
+#include "common/velmo_version.h"
+#include "convert/convmain.h"
 
 int main(int argc, char** argv) {
     // Answered before Qt starts, as Velmo does, so that it works without a

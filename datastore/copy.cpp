@@ -1,13 +1,13 @@
-#include "copy.h"
+#include "datastore/copy.h"
 
 #include <charconv>
 #include <cmath>
 #include <unistd.h>
 
-#include "engine.h"
-#include "jetsql.h"
-#include "udao.h"
-#include "udaoment.h"
+#include "datastore/engine.h"
+#include "datastore/jetsql.h"
+#include "datastore/udao.h"
+#include "datastore/udaoment.h"
 
 namespace {
 

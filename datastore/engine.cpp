@@ -1,4 +1,4 @@
-#include "engine.h"
+#include "datastore/engine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,8 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "jetsql.h"
-#include "pgengine.h"
+#include "datastore/jetsql.h"
+#include "datastore/pgengine.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "variant.h"
-#include "verror.h"
+#include "common/verror.h"
+#include "datastore/variant.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,4 +1,4 @@
-#include "jetsql.h"
+#include "datastore/jetsql.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "notify.h"
+#include "datastore/notify.h"
 
 #include <cstdio>
 

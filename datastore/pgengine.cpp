@@ -1,4 +1,4 @@
-#include "pgengine.h"
+#include "datastore/pgengine.h"
 
 #include <cctype>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "jetsql.h"
+#include "datastore/jetsql.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine.h"
+#include "datastore/engine.h"
 
 class ServerConnection {
 public:

@@ -1,10 +1,10 @@
-#include "udao.h"
+#include "datastore/udao.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "notify.h"
-#include "udaoment.h"
+#include "datastore/notify.h"
+#include "datastore/udaoment.h"
 
 namespace {
 

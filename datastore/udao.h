@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine.h"
+#include "datastore/engine.h"
 
 using DatabaseHandle = std::shared_ptr<Database>;
 

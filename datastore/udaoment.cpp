@@ -1,4 +1,4 @@
-#include "udaoment.h"
+#include "datastore/udaoment.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine.h"
-#include "fileutil.h"
-#include "jetsql.h"
-#include "notify.h"
+#include "common/fileutil.h"
+#include "datastore/engine.h"
+#include "datastore/jetsql.h"
+#include "datastore/notify.h"
 
 void clsDaoMent::CreateDatabase(const std::string& path) {
     if (IsServerPath(path)) {

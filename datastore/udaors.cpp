@@ -1,12 +1,12 @@
-#include "udaors.h"
+#include "datastore/udaors.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
-#include "jetsql.h"
-#include "notify.h"
-#include "ucommon.h"
+#include "common/ucommon.h"
+#include "datastore/jetsql.h"
+#include "datastore/notify.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "udao.h"
-#include "variant.h"
+#include "datastore/udao.h"
+#include "datastore/variant.h"
 
 class clsDaoRs {
 public:

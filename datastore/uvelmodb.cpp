@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine.h"
-#include "fileutil.h"
-#include "jetsql.h"
-#include "udaoment.h"
+#include "common/fileutil.h"
+#include "datastore/engine.h"
+#include "datastore/jetsql.h"
+#include "datastore/udaoment.h"
 
 const std::vector<SchemaTable>& VelmoSchema() {
     static const std::vector<SchemaTable> schema = {

@@ -1,9 +1,9 @@
-#include "variant.h"
+#include "datastore/variant.h"
 
 #include <cmath>
 
-#include "ucommon.h"
-#include "verror.h"
+#include "common/ucommon.h"
+#include "common/verror.h"
 
 std::string Variant::AsText() const {
     switch (GetType()) {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "csv.h"
-#include "csvimport.h"
-#include "sjis.h"
-#include "ucommon.h"
+#include "common/csv.h"
+#include "common/sjis.h"
+#include "common/ucommon.h"
+#include "core/exchange/csvimport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ufconnect.h"
+#include "app/dialogs/ufconnect.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "engine.h"
-#include "platform.h"
-#include "ucommon.h"
-#include "winutil.h"
+#include "app/platform/platform.h"
+#include "app/shell/winutil.h"
+#include "common/ucommon.h"
+#include "datastore/engine.h"
 
 TfrmConnect::TfrmConnect(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmConnect"));

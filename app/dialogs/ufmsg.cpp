@@ -1,9 +1,9 @@
-#include "ufmsg.h"
+#include "app/dialogs/ufmsg.h"
 
 #include <QEvent>
 
-#include "fonts.h"
-#include "winutil.h"
+#include "app/render/fonts.h"
+#include "app/shell/winutil.h"
 
 TfrmMsg::TfrmMsg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmMsg"));

@@ -1,4 +1,4 @@
-#include "ufprg.h"
+#include "app/dialogs/ufprg.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "fileutil.h"
-#include "fonts.h"
-#include "winutil.h"
+#include "app/render/fonts.h"
+#include "app/shell/winutil.h"
+#include "common/fileutil.h"
 
 namespace {
 constexpr int kFrameMs = 100;

@@ -1,6 +1,6 @@
-#include "ufprint.h"
+#include "app/dialogs/ufprint.h"
 
-#include "platform.h"
+#include "app/platform/platform.h"
 
 TfrmPrint::TfrmPrint() = default;
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "reportlines.h"
+#include "core/reports/reportlines.h"
 
 class TfrmPrint {
     clsReportForm form_;  // first: qlPTitle refers to it

@@ -1,13 +1,13 @@
-#include "ufversion.h"
+#include "app/dialogs/ufversion.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "corever.h"
-#include "fonts.h"
-#include "platform.h"
-#include "winutil.h"
+#include "app/platform/platform.h"
+#include "app/render/fonts.h"
+#include "app/shell/winutil.h"
+#include "core/shell/corever.h"
 
 const char* const TfrmVersion::kWebPage = "https://www.velmo.example/";
 const char* const TfrmVersion::kMailAddress = "support@velmo.example";

@@ -1,4 +1,4 @@
-#include "ufinpexp.h"
+#include "app/exchange/ufinpexp.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -12,10 +12,10 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "csvexport.h"
-#include "csvimport.h"
-#include "platform.h"
-#include "winutil.h"
+#include "app/platform/platform.h"
+#include "app/shell/winutil.h"
+#include "core/exchange/csvexport.h"
+#include "core/exchange/csvimport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "masterwidgets.h"
+#include "app/master/masterwidgets.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -9,10 +9,10 @@
 #include <QRadioButton>
 #include <QInputMethodEvent>
 
-#include "platform.h"
-#include "settings.h"
-#include "ucommon.h"
-#include "winutil.h"
+#include "app/platform/platform.h"
+#include "app/shell/winutil.h"
+#include "common/settings.h"
+#include "common/ucommon.h"
 
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent)
     : QGroupBox(caption, parent), group_(new QButtonGroup(this)) {

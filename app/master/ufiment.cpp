@@ -1,4 +1,4 @@
-#include "ufiment.h"
+#include "app/master/ufiment.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,15 +12,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "masterwidgets.h"
-#include "platform.h"
-#include "selectionlists.h"
-#include "settings.h"
-#include "ucommon.h"
-#include "usersettings.h"
-#include "verror.h"
-#include "windowcalls.h"
-#include "winutil.h"
+#include "app/master/masterwidgets.h"
+#include "app/platform/platform.h"
+#include "app/shell/windowcalls.h"
+#include "app/shell/winutil.h"
+#include "common/settings.h"
+#include "common/ucommon.h"
+#include "common/verror.h"
+#include "core/master/selectionlists.h"
+#include "core/shell/usersettings.h"
 
 namespace {
 

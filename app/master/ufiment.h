@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <vector>
 
-#include "itemmaster.h"
-#include "masterwidgets.h"
+#include "app/master/masterwidgets.h"
+#include "core/master/itemmaster.h"
 
 class QComboBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "ufmastori.h"
+#include "app/master/ufmastori.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,9 +8,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "platform.h"
-#include "windowcalls.h"
-#include "winutil.h"
+#include "app/platform/platform.h"
+#include "app/shell/windowcalls.h"
+#include "app/shell/winutil.h"
 
 namespace {
 

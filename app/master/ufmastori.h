@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <array>
 
-#include "masterwidgets.h"
-#include "partnermaster.h"
+#include "app/master/masterwidgets.h"
+#include "core/master/partnermaster.h"
 
 class QLabel;
 class QLineEdit;

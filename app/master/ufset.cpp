@@ -1,4 +1,4 @@
-#include "ufset.h"
+#include "app/master/ufset.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "masterwidgets.h"
-#include "platform.h"
-#include "winutil.h"
+#include "app/master/masterwidgets.h"
+#include "app/platform/platform.h"
+#include "app/shell/winutil.h"
 
 TfrmSet::TfrmSet(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

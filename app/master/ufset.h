@@ -6,7 +6,7 @@
 #include <QString>
 #include <array>
 
-#include "selectionlists.h"
+#include "core/master/selectionlists.h"
 
 class QLineEdit;
 class QListWidget;

@@ -1,4 +1,4 @@
-#include "uftori.h"
+#include "app/master/uftori.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -12,17 +12,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "fracommon.h"
-#include "globals.h"
-#include "installpaths.h"
-#include "listmodel.h"
-#include "listsort.h"
-#include "partnermaster.h"
-#include "platform.h"
-#include "settings.h"
-#include "ufprint.h"
-#include "windowcalls.h"
-#include "winutil.h"
+#include "app/dialogs/ufprint.h"
+#include "app/platform/platform.h"
+#include "app/shell/fracommon.h"
+#include "app/shell/globals.h"
+#include "app/shell/listmodel.h"
+#include "app/shell/windowcalls.h"
+#include "app/shell/winutil.h"
+#include "common/installpaths.h"
+#include "common/settings.h"
+#include "core/master/partnermaster.h"
+#include "core/records/listsort.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "planframe.h"
+#include "app/planning/planframe.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,15 +15,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "fileutil.h"
-#include "fracommon.h"
-#include "globals.h"
-#include "installpaths.h"
-#include "platform.h"
-#include "ufprg.h"
-#include "ucommon.h"
-#include "windowcalls.h"
-#include "winutil.h"
+#include "app/dialogs/ufprg.h"
+#include "app/platform/platform.h"
+#include "app/shell/fracommon.h"
+#include "app/shell/globals.h"
+#include "app/shell/windowcalls.h"
+#include "app/shell/winutil.h"
+#include "common/fileutil.h"
+#include "common/installpaths.h"
+#include "common/ucommon.h"
 
 namespace {
 

@@ -18,9 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "coolband.h"
-// The rules of the frame; this header has the same name, so the path is spelt out.
-#include "../../core/planframe.h"
+#include "app/shell/coolband.h"
+#include "core/planning/planframe.h"
 
 class QAction;
 class QCheckBox;

@@ -1,13 +1,13 @@
-#include "uforder.h"
+#include "app/planning/uforder.h"
 
 #include <QLabel>
 
-#include "globals.h"
-#include "platform.h"
-#include "productionplan.h"
-#include "ufprint.h"
-#include "windowcalls.h"
-#include "winutil.h"
+#include "app/dialogs/ufprint.h"
+#include "app/platform/platform.h"
+#include "app/shell/globals.h"
+#include "app/shell/windowcalls.h"
+#include "app/shell/winutil.h"
+#include "core/planning/productionplan.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // The frame (grid, bands, states, commands) is TfrmPlanFrame; the rules of
 // the plan are in productionplan.h (core).
 #pragma once
-#include "planframe.h"
+#include "app/planning/planframe.h"
 
 class TfrmOrder : public TfrmPlanFrame {
     Q_OBJECT

@@ -1,14 +1,14 @@
-#include "ufsup.h"
+#include "app/planning/ufsup.h"
 
-#include "explosion.h"
-#include "fracommon.h"
-#include "globals.h"
-#include "platform.h"
-#include "productionplan.h"
-#include "supplylist.h"
-#include "ufprint.h"
-#include "windowcalls.h"
-#include "winutil.h"
+#include "app/dialogs/ufprint.h"
+#include "app/platform/platform.h"
+#include "app/shell/fracommon.h"
+#include "app/shell/globals.h"
+#include "app/shell/windowcalls.h"
+#include "app/shell/winutil.h"
+#include "core/planning/explosion.h"
+#include "core/planning/productionplan.h"
+#include "core/planning/supplylist.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // states, commands) is TfrmPlanFrame; the rules of the list are in
 // supplylist.h and of the explosion in explosion.h (core).
 #pragma once
-#include "planframe.h"
+#include "app/planning/planframe.h"
 
 class TfrmSup : public TfrmPlanFrame {
     Q_OBJECT

@@ -1,10 +1,10 @@
-#include "platform.h"
+#include "app/platform/platform.h"
 
 #include <exception>
 
-#include "installpaths.h"
-#include "notify.h"
-#include "verror.h"
+#include "common/installpaths.h"
+#include "common/verror.h"
+#include "datastore/notify.h"
 
 namespace {
 IPlatform* g_platform = nullptr;

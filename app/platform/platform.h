@@ -6,7 +6,7 @@
 #include <QString>
 #include <functional>
 
-#include "reportdata.h"
+#include "core/reports/reportdata.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "qtplatform.h"
+#include "app/platform/qtplatform.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -14,7 +14,7 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "reportpreview.h"
+#include "app/render/reportpreview.h"
 
 namespace {
 

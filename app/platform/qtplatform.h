@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "platform.h"
+#include "app/platform/platform.h"
 
 class QTranslator;
 

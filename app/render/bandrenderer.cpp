@@ -1,4 +1,4 @@
-#include "bandrenderer.h"
+#include "app/render/bandrenderer.h"
 
 #include <QFontMetricsF>
 #include <algorithm>
@@ -7,9 +7,9 @@
 #include <QPainter>
 #include <QTextBoundaryFinder>
 
-#include "fonts.h"
-#include "reportlayout.h"
-#include "reportlines.h"
+#include "app/render/fonts.h"
+#include "app/render/reportlayout.h"
+#include "core/reports/reportlines.h"
 
 namespace G = ReportGeometry;
 

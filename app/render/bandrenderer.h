@@ -8,7 +8,7 @@
 #include <QFont>
 #include <QString>
 
-#include "reportdata.h"
+#include "core/reports/reportdata.h"
 
 class QPagedPaintDevice;
 class QPainter;

@@ -1,4 +1,4 @@
-#include "fonts.h"
+#include "app/render/fonts.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "previewdialog.h"
+#include "app/render/previewdialog.h"
 
 #include <QDateTime>
 #include <QPrinter>
 
-#include "bandrenderer.h"
+#include "app/render/bandrenderer.h"
 
 ReportPreviewDialog::ReportPreviewDialog(ReportSnapshot report, QWidget* parent)
     : QPrintPreviewDialog(parent), report_(std::move(report)) {

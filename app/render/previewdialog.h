@@ -6,7 +6,7 @@
 #pragma once
 #include <QPrintPreviewDialog>
 
-#include "reportdata.h"
+#include "core/reports/reportdata.h"
 
 class QPrinter;
 

@@ -1,4 +1,4 @@
-#include "reportlayout.h"
+#include "app/render/reportlayout.h"
 
 namespace {
 

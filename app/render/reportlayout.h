@@ -4,7 +4,7 @@
 #pragma once
 #include <vector>
 
-#include "reportdata.h"
+#include "core/reports/reportdata.h"
 
 enum class TextAlign { Left, Right, Center };
 

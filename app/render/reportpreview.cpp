@@ -1,4 +1,4 @@
-#include "reportpreview.h"
+#include "app/render/reportpreview.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -11,9 +11,9 @@
 #include <cstring>
 #include <memory>
 
-#include "bandrenderer.h"
-#include "fileutil.h"
-#include "previewdialog.h"
+#include "app/render/bandrenderer.h"
+#include "app/render/previewdialog.h"
+#include "common/fileutil.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "reportdata.h"
+#include "core/reports/reportdata.h"
 
 // Opens the preview of a report; with wait the call returns when the preview
 // is closed, otherwise at once, the preview staying open until the user

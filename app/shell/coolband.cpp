@@ -1,4 +1,4 @@
-#include "coolband.h"
+#include "app/shell/coolband.h"
 
 #include <QLabel>
 #include <QLayout>

@@ -1,4 +1,4 @@
-#include "fracommon.h"
+#include "app/shell/fracommon.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,12 +1,12 @@
-#include "listmodel.h"
+#include "app/shell/listmodel.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <algorithm>
 
-#include "fracommon.h"
-#include "listsort.h"
-#include "sjis.h"
+#include "app/shell/fracommon.h"
+#include "common/sjis.h"
+#include "core/records/listsort.h"
 
 TListModel::TListModel(QObject* parent) : QAbstractTableModel(parent), iconFor_(TframeCommon::GridItemIcon) {}
 

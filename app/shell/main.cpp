@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "corever.h"
-#include "fonts.h"
-#include "globals.h"
-#include "qtplatform.h"
-#include "ufitem.h"
-#include "velmo_version.h"
+#include "app/platform/qtplatform.h"
+#include "app/render/fonts.h"
+#include "app/shell/globals.h"
+#include "app/shell/ufitem.h"
+#include "common/velmo_version.h"
+#include "core/shell/corever.h"
 
 // The icon of the menu entry, in the sizes drawn for it (app/velmo.qrc).
 // Outside any namespace: Q_INIT_RESOURCE declares the resource's global

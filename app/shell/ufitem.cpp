@@ -1,4 +1,4 @@
-#include "ufitem.h"
+#include "app/shell/ufitem.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,27 +11,27 @@
 #include <QStatusBar>
 #include <QToolButton>
 
-#include "filecommands.h"
-#include "fracommon.h"
-#include "globals.h"
-#include "installpaths.h"
-#include "itemsearch.h"
-#include "listmodel.h"
-#include "listsort.h"
-#include "mainsettings.h"
-#include "platform.h"
-#include "ufiment.h"
-#include "ufinpexp.h"
-#include "ufmsg.h"
-#include "uforder.h"
-#include "ufparts.h"
-#include "ufprint.h"
-#include "ufset.h"
-#include "ufsup.h"
-#include "uftori.h"
-#include "ufversion.h"
-#include "winutil.h"
-#include "ufconnect.h"
+#include "app/dialogs/ufconnect.h"
+#include "app/dialogs/ufmsg.h"
+#include "app/dialogs/ufprint.h"
+#include "app/dialogs/ufversion.h"
+#include "app/exchange/ufinpexp.h"
+#include "app/master/ufiment.h"
+#include "app/master/ufset.h"
+#include "app/master/uftori.h"
+#include "app/planning/uforder.h"
+#include "app/planning/ufsup.h"
+#include "app/platform/platform.h"
+#include "app/shell/fracommon.h"
+#include "app/shell/globals.h"
+#include "app/shell/listmodel.h"
+#include "app/shell/winutil.h"
+#include "app/structure/ufparts.h"
+#include "common/installpaths.h"
+#include "core/records/listsort.h"
+#include "core/shell/filecommands.h"
+#include "core/shell/itemsearch.h"
+#include "core/shell/mainsettings.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // controls and wires them to those rules.
 #pragma once
 #include <QMainWindow>
-#include "coolband.h"
-#include "udao.h"
+#include "app/shell/coolband.h"
+#include "datastore/udao.h"
 
 class QAction;
 class QCheckBox;

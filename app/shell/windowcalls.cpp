@@ -1,10 +1,10 @@
-#include "windowcalls.h"
+#include "app/shell/windowcalls.h"
 
-#include "globals.h"
-#include "platform.h"
-#include "ufiment.h"
-#include "ufitem.h"
-#include "ufmastori.h"
+#include "app/master/ufiment.h"
+#include "app/master/ufmastori.h"
+#include "app/platform/platform.h"
+#include "app/shell/globals.h"
+#include "app/shell/ufitem.h"
 
 clsDao& MainDao() { return *frmItem->Dao; }
 

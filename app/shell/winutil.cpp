@@ -1,11 +1,11 @@
-#include "winutil.h"
+#include "app/shell/winutil.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
-#include "platform.h"
-#include "verror.h"
+#include "app/platform/platform.h"
+#include "common/verror.h"
 
 namespace {
 bool g_exitWriteReported = false;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "settings.h"
+#include "common/settings.h"
 
 class QWidget;
 

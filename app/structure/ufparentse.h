@@ -7,8 +7,8 @@
 #include <QString>
 #include <vector>
 
-#include "parentsearch.h"
-#include "ufparts.h"
+#include "app/structure/ufparts.h"
+#include "core/structure/parentsearch.h"
 
 class QAction;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "ufparts.h"
+#include "app/structure/ufparts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,21 +20,21 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
-#include "globals.h"
-#include "installpaths.h"
-#include "listmodel.h"
-#include "listsort.h"
-#include "platform.h"
-#include "structwalk.h"
-#include "ucommon.h"
-#include "ufmsg.h"
-#include "ufparentse.h"
-#include "ufprg.h"
-#include "ufprint.h"
-#include "ufstsedit.h"
-#include "verror.h"
-#include "windowcalls.h"
-#include "winutil.h"
+#include "app/dialogs/ufmsg.h"
+#include "app/dialogs/ufprg.h"
+#include "app/dialogs/ufprint.h"
+#include "app/platform/platform.h"
+#include "app/shell/globals.h"
+#include "app/shell/listmodel.h"
+#include "app/shell/windowcalls.h"
+#include "app/shell/winutil.h"
+#include "app/structure/ufparentse.h"
+#include "app/structure/ufstsedit.h"
+#include "common/installpaths.h"
+#include "common/ucommon.h"
+#include "common/verror.h"
+#include "core/records/listsort.h"
+#include "core/structure/structwalk.h"
 
 // ---------------------------------------------------------------------------
 // Pictures

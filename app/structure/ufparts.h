@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "structure.h"
+#include "core/structure/structure.h"
 
 struct ListRow;
 class QAction;

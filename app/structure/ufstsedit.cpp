@@ -1,4 +1,4 @@
-#include "ufstsedit.h"
+#include "app/structure/ufstsedit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,18 +11,18 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "globals.h"
-#include "listmodel.h"
-#include "masterwrite.h"
-#include "platform.h"
-#include "settings.h"
-#include "ucommon.h"
-#include "udaors.h"
-#include "ufparts.h"
-#include "usersettings.h"
-#include "verror.h"
-#include "windowcalls.h"
-#include "winutil.h"
+#include "app/platform/platform.h"
+#include "app/shell/globals.h"
+#include "app/shell/listmodel.h"
+#include "app/shell/windowcalls.h"
+#include "app/shell/winutil.h"
+#include "app/structure/ufparts.h"
+#include "common/settings.h"
+#include "common/ucommon.h"
+#include "common/verror.h"
+#include "core/master/masterwrite.h"
+#include "core/shell/usersettings.h"
+#include "datastore/udaors.h"
 
 namespace {
 const int kWidth = 520;

@@ -2,12 +2,12 @@
 // fake; then Velmo opens what it converted.
 #include <QTreeWidget>
 
-#include "convmain.h"
-#include "dataconvert.h"
-#include "fileutil.h"
-#include "mainwindow_fixture.h"
-#include "ufparts.h"
-#include "v1fixture.h"
+#include "app/structure/ufparts.h"
+#include "common/fileutil.h"
+#include "convert/convmain.h"
+#include "core/convert/dataconvert.h"
+#include "tests/app/mainwindow_fixture.h"
+#include "tests/support/v1fixture.h"
 
 namespace {
 

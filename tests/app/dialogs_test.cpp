@@ -6,12 +6,12 @@
 #include <QMouseEvent>
 #include <QWindow>
 
-#include "fakeplatform.h"
-#include "testutil.h"
-#include "ufmsg.h"
-#include "ufprg.h"
-#include "ufversion.h"
-#include "velmo_version.h"
+#include "app/dialogs/ufmsg.h"
+#include "app/dialogs/ufprg.h"
+#include "app/dialogs/ufversion.h"
+#include "common/velmo_version.h"
+#include "tests/app/fakeplatform.h"
+#include "tests/support/testutil.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform.h"
+#include "app/platform/platform.h"
 
 class FakePlatform : public IPlatform {
 public:

@@ -3,11 +3,11 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "mainwindow_fixture.h"
-#include "ufiment.h"
-#include "ufinpexp.h"
-#include "ufparts.h"
-#include "uftori.h"
+#include "app/exchange/ufinpexp.h"
+#include "app/master/ufiment.h"
+#include "app/master/uftori.h"
+#include "app/structure/ufparts.h"
+#include "tests/app/mainwindow_fixture.h"
 
 namespace {
 QStringList TreeTexts(QTreeWidget* tree) {

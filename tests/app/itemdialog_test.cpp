@@ -8,12 +8,12 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
-#include "masterfixture.h"
-#include "masterwidgets.h"
-#include "sjis.h"
-#include "ucommon.h"
-#include "ufiment.h"
-#include "winutil.h"
+#include "app/master/masterwidgets.h"
+#include "app/master/ufiment.h"
+#include "app/shell/winutil.h"
+#include "common/sjis.h"
+#include "common/ucommon.h"
+#include "tests/app/masterfixture.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 
 #include <filesystem>
 
-#include "copy.h"
-#include "fileutil.h"
-#include "mainwindow_fixture.h"
-#include "serverdb.h"
-#include "udaoment.h"
-#include "ufconnect.h"
-#include "ufmsg.h"
-#include "unprivileged.h"
+#include "app/dialogs/ufconnect.h"
+#include "app/dialogs/ufmsg.h"
+#include "common/fileutil.h"
+#include "datastore/copy.h"
+#include "datastore/udaoment.h"
+#include "tests/app/mainwindow_fixture.h"
+#include "tests/support/serverdb.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
-#include "fakeplatform.h"
-#include "globals.h"
-#include "listmodel.h"
-#include "settings.h"
-#include "testutil.h"
-#include "udao.h"
-#include "udaoment.h"
-#include "ufitem.h"
+#include "app/shell/globals.h"
+#include "app/shell/listmodel.h"
+#include "app/shell/ufitem.h"
+#include "common/settings.h"
+#include "datastore/udao.h"
+#include "datastore/udaoment.h"
+#include "tests/app/fakeplatform.h"
+#include "tests/support/testutil.h"
 
 struct TestItem {
     const char* cd;

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <map>
 
-#include "fileutil.h"
-#include "fracommon.h"
-#include "mainwindow_fixture.h"
-#include "udaors.h"
-#include "ufmsg.h"
+#include "app/dialogs/ufmsg.h"
+#include "app/shell/fracommon.h"
+#include "common/fileutil.h"
+#include "datastore/udaors.h"
+#include "tests/app/mainwindow_fixture.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "dbfixture.h"
-#include "fakeplatform.h"
-#include "globals.h"
-#include "settings.h"
-#include "ufitem.h"
+#include "app/shell/globals.h"
+#include "app/shell/ufitem.h"
+#include "common/settings.h"
+#include "tests/app/fakeplatform.h"
+#include "tests/support/dbfixture.h"
 
 class MasterWindowTest : public DataFileTest {
 protected:

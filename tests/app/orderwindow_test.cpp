@@ -8,13 +8,13 @@
 #include <QLabel>
 #include <QToolButton>
 
-#include "mainwindow_fixture.h"
-#include "plangrid.h"
-#include "productionplan.h"
-#include "sjis.h"
-#include "udaors.h"
-#include "ufiment.h"
-#include "uforder.h"
+#include "app/master/ufiment.h"
+#include "app/planning/uforder.h"
+#include "common/sjis.h"
+#include "core/planning/productionplan.h"
+#include "datastore/udaors.h"
+#include "tests/app/mainwindow_fixture.h"
+#include "tests/app/plangrid.h"
 
 namespace {
 

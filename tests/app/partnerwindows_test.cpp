@@ -11,14 +11,14 @@
 #include <QMainWindow>
 #include <gtest/gtest.h>
 
-#include "listmodel.h"
-#include "masterfixture.h"
-#include "masterwidgets.h"
-#include "ucommon.h"
-#include "ufmastori.h"
-#include "ufprint.h"
-#include "uftori.h"
-#include "winutil.h"
+#include "app/dialogs/ufprint.h"
+#include "app/master/masterwidgets.h"
+#include "app/master/ufmastori.h"
+#include "app/master/uftori.h"
+#include "app/shell/listmodel.h"
+#include "app/shell/winutil.h"
+#include "common/ucommon.h"
+#include "tests/app/masterfixture.h"
 
 namespace {
 

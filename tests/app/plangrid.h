@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-#include "planframe.h"
+#include "app/planning/planframe.h"
 
 // The text of a cell, "<none>" when the cell has no item.
 inline QString GridCell(const TfrmPlanFrame* w, int row, int column) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "fakeplatform.h"
-#include "notify.h"
-#include "qtplatform.h"
-#include "udao.h"
-#include "verror.h"
+#include "app/platform/qtplatform.h"
+#include "common/verror.h"
+#include "datastore/notify.h"
+#include "datastore/udao.h"
+#include "tests/app/fakeplatform.h"
 
 TEST(CommandBoundary, UncaughtErrorsAreReportedAndTheProgramGoesOn) {
     FakePlatform fake;

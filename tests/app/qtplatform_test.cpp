@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <deque>
 
-#include "qtplatform.h"
-#include "testutil.h"
+#include "app/platform/qtplatform.h"
+#include "tests/support/testutil.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <QPrinter>
 #include <QTimer>
 
-#include "bandrenderer.h"
-#include "fakeplatform.h"
-#include "pdfcheck.h"
-#include "previewdialog.h"
-#include "qtplatform.h"
-#include "ufprint.h"
+#include "app/dialogs/ufprint.h"
+#include "app/platform/qtplatform.h"
+#include "app/render/bandrenderer.h"
+#include "app/render/previewdialog.h"
+#include "tests/app/fakeplatform.h"
+#include "tests/support/pdfcheck.h"
 
 namespace {
 

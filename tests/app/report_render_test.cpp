@@ -6,11 +6,11 @@
 #include <cmath>
 #include <filesystem>
 
-#include "pdfcheck.h"
-#include "reportlayout.h"
-#include "reportpreview.h"
-#include "testutil.h"
-#include "unprivileged.h"
+#include "app/render/reportlayout.h"
+#include "app/render/reportpreview.h"
+#include "tests/support/pdfcheck.h"
+#include "tests/support/testutil.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 

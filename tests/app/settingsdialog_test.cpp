@@ -9,11 +9,11 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
-#include "fakeplatform.h"
-#include "settings.h"
-#include "sjis.h"
-#include "testutil.h"
-#include "ufset.h"
+#include "app/master/ufset.h"
+#include "common/settings.h"
+#include "common/sjis.h"
+#include "tests/app/fakeplatform.h"
+#include "tests/support/testutil.h"
 
 namespace {
 

@@ -10,21 +10,21 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "fakeplatform.h"
-#include "globals.h"
-#include "listmodel.h"
-#include "settings.h"
-#include "structdata.h"
-#include "testutil.h"
-#include "udaoment.h"
-#include "udaors.h"
-#include "ufiment.h"
-#include "ufitem.h"
-#include "ufmsg.h"
-#include "ufparentse.h"
-#include "ufparts.h"
-#include "ufprg.h"
-#include "ufstsedit.h"
+#include "app/dialogs/ufmsg.h"
+#include "app/dialogs/ufprg.h"
+#include "app/master/ufiment.h"
+#include "app/shell/globals.h"
+#include "app/shell/listmodel.h"
+#include "app/shell/ufitem.h"
+#include "app/structure/ufparentse.h"
+#include "app/structure/ufparts.h"
+#include "app/structure/ufstsedit.h"
+#include "common/settings.h"
+#include "datastore/udaoment.h"
+#include "datastore/udaors.h"
+#include "tests/app/fakeplatform.h"
+#include "tests/support/structdata.h"
+#include "tests/support/testutil.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "mainwindow_fixture.h"
-#include "plangrid.h"
-#include "sjis.h"
-#include "structdata.h"
-#include "supplylist.h"
-#include "udaors.h"
-#include "ufsup.h"
+#include "app/planning/ufsup.h"
+#include "common/sjis.h"
+#include "core/planning/supplylist.h"
+#include "datastore/udaors.h"
+#include "tests/app/mainwindow_fixture.h"
+#include "tests/app/plangrid.h"
+#include "tests/support/structdata.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-#include "fakeplatform.h"
-#include "fileutil.h"
-#include "settings.h"
-#include "sjis.h"
-#include "testutil.h"
-#include "udaoment.h"
-#include "ufinpexp.h"
+#include "app/exchange/ufinpexp.h"
+#include "common/fileutil.h"
+#include "common/settings.h"
+#include "common/sjis.h"
+#include "datastore/udaoment.h"
+#include "tests/app/fakeplatform.h"
+#include "tests/support/testutil.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // messages on stderr.
 #include <gtest/gtest.h>
 
-#include "clirun.h"
-#include "dbfixture.h"
-#include "fileutil.h"
-#include "v1fixture.h"
+#include "common/fileutil.h"
+#include "tests/support/clirun.h"
+#include "tests/support/dbfixture.h"
+#include "tests/support/v1fixture.h"
 
 class CliConvert : public ::testing::Test {
 protected:

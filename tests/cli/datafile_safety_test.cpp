@@ -7,10 +7,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include "clirun.h"
-#include "dbfixture.h"
-#include "fileutil.h"
-#include "unprivileged.h"
+#include "common/fileutil.h"
+#include "tests/support/clirun.h"
+#include "tests/support/dbfixture.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 // data file with the same data.
 #include <gtest/gtest.h>
 
-#include "clirun.h"
-#include "copy.h"
-#include "engine.h"
-#include "fileutil.h"
-#include "serverdb.h"
-#include "testutil.h"
-#include "udaoment.h"
+#include "common/fileutil.h"
+#include "datastore/copy.h"
+#include "datastore/engine.h"
+#include "datastore/udaoment.h"
+#include "tests/support/clirun.h"
+#include "tests/support/serverdb.h"
+#include "tests/support/testutil.h"
 
 namespace {
 

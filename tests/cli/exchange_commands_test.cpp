@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "clirun.h"
-#include "csv.h"
-#include "dbfixture.h"
-#include "fileutil.h"
-#include "sjis.h"
-#include "unprivileged.h"
+#include "common/csv.h"
+#include "common/fileutil.h"
+#include "common/sjis.h"
+#include "tests/support/clirun.h"
+#include "tests/support/dbfixture.h"
+#include "tests/support/unprivileged.h"
 
 class CliExchange : public ::testing::Test {
 protected:

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "clirun.h"
-#include "dbfixture.h"
+#include "tests/support/clirun.h"
+#include "tests/support/dbfixture.h"
 
 class CliFiles : public ::testing::Test {
 protected:

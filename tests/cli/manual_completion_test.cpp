@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "clirun.h"
+#include "tests/support/clirun.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // and the printout.
 #include <gtest/gtest.h>
 
-#include "clirun.h"
-#include "dbfixture.h"
-#include "settings.h"
-#include "sjis.h"
+#include "common/settings.h"
+#include "common/sjis.h"
+#include "tests/support/clirun.h"
+#include "tests/support/dbfixture.h"
 
 class CliPlan : public ::testing::Test {
 protected:

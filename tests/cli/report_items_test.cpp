@@ -2,8 +2,8 @@
 // run as a user's script runs it.
 #include <gtest/gtest.h>
 
-#include "clirun.h"
-#include "dbfixture.h"
+#include "tests/support/clirun.h"
+#include "tests/support/dbfixture.h"
 
 class CliReportItems : public ::testing::Test {
 protected:

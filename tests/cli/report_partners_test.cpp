@@ -1,8 +1,8 @@
 // velmo-cli report partners, run as a user's script would run it.
 #include <gtest/gtest.h>
 
-#include "clirun.h"
-#include "dbfixture.h"
+#include "tests/support/clirun.h"
+#include "tests/support/dbfixture.h"
 
 namespace {
 

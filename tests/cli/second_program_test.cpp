@@ -5,8 +5,8 @@
 
 #include <sys/stat.h>
 
-#include "clirun.h"
-#include "dbfixture.h"
+#include "tests/support/clirun.h"
+#include "tests/support/dbfixture.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "clirun.h"
-#include "sjis.h"
-#include "structure.h"
-#include "structdata.h"
-#include "testutil.h"
-#include "udaoment.h"
+#include "common/sjis.h"
+#include "core/structure/structure.h"
+#include "datastore/udaoment.h"
+#include "tests/support/clirun.h"
+#include "tests/support/structdata.h"
+#include "tests/support/testutil.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // velmo-cli explode and supply, end to end on a real data file and settings file.
 #include <gtest/gtest.h>
 
-#include "clirun.h"
-#include "settings.h"
-#include "sjis.h"
-#include "structdata.h"
-#include "testutil.h"
-#include "udaoment.h"
-#include "udaors.h"
+#include "common/settings.h"
+#include "common/sjis.h"
+#include "datastore/udaoment.h"
+#include "datastore/udaors.h"
+#include "tests/support/clirun.h"
+#include "tests/support/structdata.h"
+#include "tests/support/testutil.h"
 
 namespace {
 

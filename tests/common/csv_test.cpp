@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "csv.h"
-#include "sjis.h"
-#include "ucommon.h"
+#include "common/csv.h"
+#include "common/sjis.h"
+#include "common/ucommon.h"
 
 #include <cmath>
 

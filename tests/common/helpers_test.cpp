@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "sjis.h"
-#include "ucommon.h"
+#include "common/sjis.h"
+#include "common/ucommon.h"
 
 struct TokenCase {
     const char* text;

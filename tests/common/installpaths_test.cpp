@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "installpaths.h"
-#include "settings.h"
-#include "testutil.h"
-#include "unprivileged.h"
+#include "common/installpaths.h"
+#include "common/settings.h"
+#include "tests/support/testutil.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 

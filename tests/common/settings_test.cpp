@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "settings.h"
-#include "sjis.h"
-#include "testutil.h"
-#include "verror.h"
-#include "fileutil.h"
+#include "common/fileutil.h"
+#include "common/settings.h"
+#include "common/sjis.h"
+#include "common/verror.h"
+#include "tests/support/testutil.h"
 
 TEST(IniFile, DefaultsWhenFileSectionOrKeyMissing) {
     TempDir d;

@@ -7,9 +7,9 @@
 #include <optional>
 #include <sys/stat.h>
 
-#include "dbfixture.h"
-#include "fileutil.h"
-#include "jetsql.h"
+#include "common/fileutil.h"
+#include "datastore/jetsql.h"
+#include "tests/support/dbfixture.h"
 
 using Schema = EngineTest;
 VELMO_BOTH_ENGINES(Schema);

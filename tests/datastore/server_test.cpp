@@ -3,9 +3,9 @@
 // server's VACUUM, and other users working in it at the same time.
 #include <gtest/gtest.h>
 
-#include "dbfixture.h"
-#include "jetsql.h"
-#include "serverdb.h"
+#include "datastore/jetsql.h"
+#include "tests/support/dbfixture.h"
+#include "tests/support/serverdb.h"
 
 TEST(ServerPaths, ShownWithoutPassword) {
     struct {

@@ -1,9 +1,9 @@
 // Every statement form the windows build, run on a real data file.
 #include <gtest/gtest.h>
 
-#include "dbfixture.h"
-#include "jetsql.h"
-#include "ucommon.h"
+#include "common/ucommon.h"
+#include "datastore/jetsql.h"
+#include "tests/support/dbfixture.h"
 
 template <class Base>
 class WithRows : public Base {

@@ -2,8 +2,8 @@
 // the previous layout it recognises.
 #include <gtest/gtest.h>
 
-#include "dbfixture.h"
-#include "jetsql.h"
+#include "datastore/jetsql.h"
+#include "tests/support/dbfixture.h"
 
 TEST(DataFileVersion, TellsTheLayoutFromTheTables) {
     TempDir d;

@@ -1,7 +1,7 @@
 // clsDao and clsDaoRs: return codes, messages, null reads, row operations.
 #include <gtest/gtest.h>
 
-#include "dbfixture.h"
+#include "tests/support/dbfixture.h"
 
 using Wrappers = EngineTest;
 VELMO_BOTH_ENGINES(Wrappers);

@@ -5,8 +5,8 @@
 #include <QGuiApplication>
 #include <cstdlib>
 
-#include "pdfcheck.h"
-#include "reportpreview.h"
+#include "app/render/reportpreview.h"
+#include "tests/support/pdfcheck.h"
 
 TEST(PdfWithoutApplication, RendersOnTheOffscreenPlatformWithoutADisplay) {
     unsetenv("DISPLAY");

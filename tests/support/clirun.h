@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "testutil.h"
+#include "tests/support/testutil.h"
 
 struct CliResult {
     int code = -1;

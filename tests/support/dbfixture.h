@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "notify.h"
-#include "serverdb.h"
-#include "testutil.h"
-#include "udao.h"
-#include "udaoment.h"
-#include "udaors.h"
+#include "datastore/notify.h"
+#include "datastore/udao.h"
+#include "datastore/udaoment.h"
+#include "datastore/udaors.h"
+#include "tests/support/serverdb.h"
+#include "tests/support/testutil.h"
 
 struct RecordedNotes {
     std::vector<std::string> infos;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "clirun.h"
+#include "tests/support/clirun.h"
 
 struct PdfWord {
     std::string text;

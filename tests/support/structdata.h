@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "ucommon.h"
-#include "udao.h"
-#include "verror.h"
+#include "common/ucommon.h"
+#include "common/verror.h"
+#include "datastore/engine.h"
+#include "datastore/udao.h"
 
 inline std::vector<std::string> SpecWords(const std::string& s) {
     std::istringstream in(s);

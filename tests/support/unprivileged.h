@@ -27,8 +27,8 @@
 
 #include <gtest/gtest.h>
 
-#include "clirun.h"
-#include "testutil.h"
+#include "tests/support/clirun.h"
+#include "tests/support/testutil.h"
 
 inline bool RerunAsNobody() {
     if (geteuid() != 0) return false;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "udaoment.h"
+#include "datastore/engine.h"
+#include "datastore/udaoment.h"
 
 struct V1Line {
     std::string cd1, cd2;
