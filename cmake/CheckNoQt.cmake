@@ -1,0 +1,17 @@
+# cmake -DFOLDERS="a|b" -DTARGET=name -P CheckNoQt.cmake: fails when a source
+# under the folders includes a Qt header (<QString>, <QtCore/...>, <qglobal.h>).
+string(REPLACE "|" ";" FOLDERS "${FOLDERS}")
+set(found)
+foreach(folder IN LISTS FOLDERS)
+  file(GLOB_RECURSE sources ${folder}/*.h ${folder}/*.cpp)
+  foreach(f IN LISTS sources)
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*<(Q[A-Za-z]|qt|qglobal)")
+    foreach(l IN LISTS lines)
+      list(APPEND found "${f}: ${l}")
+    endforeach()
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "${TARGET} is below the Qt programs and must not include Qt headers:\n  ${text}")
+endif()
