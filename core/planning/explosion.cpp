@@ -7,6 +7,7 @@
 
 #include "common/settings.h"
 #include "common/ucommon.h"
+#include "core/records/reading.h"
 #include "core/structure/structure.h"
 #include "datastore/engine.h"
 

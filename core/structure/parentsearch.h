@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/records/reading.h"
 #include "core/reports/reportdata.h"
 #include "core/structure/structure.h"
 

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <new>
 #include <optional>
 
 #include "common/sjis.h"
 #include "common/ucommon.h"
+#include "core/records/keys.h"
+#include "core/records/reading.h"
 #include "core/shell/usersettings.h"
 #include "core/structure/structwalk.h"
 #include "datastore/engine.h"
@@ -115,23 +116,6 @@ void clsCodePath::Leave() {
 
 const std::vector<int> clsStructure::kNoLines;
 
-Database& OpenDatabaseOf(clsDao* dao) {
-    DatabaseHandle db = dao ? dao->GetDatabase() : nullptr;
-    if (!db || !db->IsOpen()) throw EngineError("データファイルが開かれていません。");
-    return *db;
-}
-
-int StatementColumn(const Statement& st, const char* name) {
-    for (int i = 0; i < st.ColumnCount(); ++i) {
-        std::string n = st.ColumnName(i);
-        if (n.size() == std::char_traits<char>::length(name) &&
-            std::equal(n.begin(), n.end(), name,
-                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
-            return i;
-    }
-    throw EngineError(std::string("列 ") + name + " がありません。");
-}
-
 std::vector<clsStructure::sData> ReadLineRows(Statement& st, size_t expected) {
     int c1 = StatementColumn(st, "CD1"), c2 = StatementColumn(st, "CD2"), cq = StatementColumn(st, "INZU"),
         ck = StatementColumn(st, "KFLG"), cc = StatementColumn(st, "CFLG");
@@ -147,35 +131,6 @@ std::vector<clsStructure::sData> ReadLineRows(Statement& st, size_t expected) {
         rows.push_back(std::move(l));
     }
     return rows;
-}
-
-void SelectByCodes(Database& db, const std::string& select, const std::vector<std::string>& codes,
-                   const std::function<void(Statement& st)>& row, const std::function<void(int count)>& afterGroup) {
-    // A group goes to the statement of 1, 4, 16, 64 or 256 codes that fits
-    // it (each kept prepared by the connection); the places left over repeat
-    // the group's last code, which finds no row twice.
-    int count = 0;
-    for (size_t g = 0; g < codes.size(); g += kCodesPerRead) {
-        size_t end = std::min(codes.size(), g + kCodesPerRead), places = 1;
-        while (places < end - g) places *= 4;
-        std::string sql = select;
-        for (size_t i = 0; i < places; ++i) sql += i ? ",?" : "?";
-        sql += ")";
-        auto st = db.Prepare(sql, true);
-        for (size_t i = 0; i < places; ++i)
-            st->Bind(static_cast<int>(i) + 1, Variant(codes[std::min(g + i, end - 1)]));
-        while (st->Step()) {
-            row(*st);
-            ++count;
-        }
-        if (afterGroup) afterGroup(count);
-    }
-}
-
-void SelectItemsByCode(clsDao* dao, const std::vector<std::string>& codes,
-                       const std::function<void(Statement& st)>& row, const std::function<void(int count)>& afterGroup) {
-    if (codes.empty()) return;
-    SelectByCodes(OpenDatabaseOf(dao), "SELECT * FROM MasItem WHERE CD IN (", codes, row, afterGroup);
 }
 
 // ---------------------------------------------------------------------------
@@ -231,14 +186,6 @@ void clsStructure::Clear() {
     LoadCount = 0;
 }
 
-namespace {
-
-unsigned char FoldChar(char c) {
-    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
-
-}  // namespace
-
 // The hash of a code as the key columns compare it (ASCII letters folded).
 unsigned clsStructure::CodeHash(std::string_view code) {
     unsigned long long h = 1469598103934665603ULL;
@@ -251,17 +198,6 @@ unsigned clsStructure::CodeHash(std::string_view code) {
     h ^= h >> 32;
     return static_cast<unsigned>(h);
 }
-
-namespace {
-
-bool FoldEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldChar(a[i]) != FoldChar(b[i])) return false;
-    return true;
-}
-
-}  // namespace
 
 size_t clsStructure::FindSlot(std::string_view code, unsigned hash, bool* twin) const {
     // The slot of code, or the free slot where it belongs.
@@ -508,38 +444,6 @@ clsStructure::sMstData clsStructure::ItemAt(size_t index) const {
 
 // ---------------------------------------------------------------------------
 // Loading
-
-std::string FoldCode(std::string_view s) {
-    std::string f(s);
-    for (char& c : f)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return f;
-}
-
-ReadTransaction::ReadTransaction(Database& db) : db_(db) { db_.BeginTrans(); }
-
-ReadTransaction::~ReadTransaction() {
-    try {
-        db_.CommitTrans();
-    } catch (...) {
-        // Nothing was written; the transaction ends with the connection.
-    }
-}
-
-namespace {
-
-// FoldCode(a) < FoldCode(b), without making the folded texts.
-bool FoldLess(std::string_view a, std::string_view b) {
-    auto fold = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = fold(a[i]), y = fold(b[i]);
-        if (x != y) return x < y;
-    }
-    return a.size() < b.size();
-}
-
-}  // namespace
 
 void clsStructure::LoadStructure() {
     LoadRootLines();

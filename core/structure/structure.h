@@ -27,31 +27,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/records/reading.h"
 #include "core/reports/reportdata.h"
 
 class clsDao;
 class Statement;
 class clsIdPath;
-
-// The open data file of a connection; raises EngineError when none is open.
-class Database;
-Database& OpenDatabaseOf(clsDao* dao);
-
-// Position of a result column by name (ASCII case-insensitive); raises
-// EngineError when the statement has no such column.
-int StatementColumn(const Statement& st, const char* name);
-// Runs `select` (a statement ending in "IN (", e.g. "SELECT * FROM MasItem
-// WHERE CD IN (") over codes in groups of at most kCodesPerRead, as one
-// prepared statement with bound codes, calling row for every row read and
-// afterGroup with the number of rows read so far after each group.
-constexpr size_t kCodesPerRead = 256;
-void SelectByCodes(Database& db, const std::string& select, const std::vector<std::string>& codes,
-                   const std::function<void(Statement& st)>& row,
-                   const std::function<void(int count)>& afterGroup = nullptr);
-// SELECT * FROM MasItem WHERE CD IN (...) by SelectByCodes.
-void SelectItemsByCode(clsDao* dao, const std::vector<std::string>& codes,
-                       const std::function<void(Statement& st)>& row,
-                       const std::function<void(int count)>& afterGroup = nullptr);
 
 // Category words, marks and image positions of the structure windows.
 // kbn: 0 parts, 1 unit, 2 body, 3 set; -1 = no item record.
@@ -585,24 +566,6 @@ std::string TreeNodesQuestion(unsigned long long nodes);
 // Every row of an iStruct statement (SELECT *), in its order (room made for
 // `expected` rows at first).
 std::vector<clsStructure::sData> ReadLineRows(Statement& st, size_t expected = 0);
-
-// A code as the data file's key columns compare it: ASCII letters folded to
-// lower case (the rest byte by byte).
-std::string FoldCode(std::string_view code);
-
-// A read transaction for the length of a load: one consistent view of the
-// file and one lock instead of one per statement.
-class Database;
-class ReadTransaction {
-public:
-    explicit ReadTransaction(Database& db);
-    ~ReadTransaction();
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-
-private:
-    Database& db_;
-};
 
 // The code column of a print line: "│　" for each ancestor column, the
 // connector ("├─" when the next line hangs from the same item, else "└─";
