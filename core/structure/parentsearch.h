@@ -13,6 +13,7 @@
 
 #include "core/records/reading.h"
 #include "core/reports/reportdata.h"
+#include "core/structure/cyclelog.h"
 #include "core/structure/structure.h"
 
 class clsDao;
