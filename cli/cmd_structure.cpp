@@ -16,6 +16,7 @@
 #include "common/sjis.h"
 #include "common/ucommon.h"
 #include "core/records/listsort.h"
+#include "core/records/reading.h"
 #include "core/structure/parentsearch.h"
 #include "core/structure/structure.h"
 #include "datastore/udao.h"

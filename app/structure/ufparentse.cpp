@@ -23,6 +23,7 @@
 #include "common/ucommon.h"
 #include "common/verror.h"
 #include "core/records/listsort.h"
+#include "core/structure/kbntext.h"
 #include "core/structure/structwalk.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/structure/kbntext.h"
 #include "core/structure/structure.h"
 
 struct ListRow;

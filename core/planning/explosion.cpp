@@ -7,7 +7,8 @@
 
 #include "common/settings.h"
 #include "common/ucommon.h"
-#include "core/structure/structure.h"
+#include "core/records/reading.h"
+#include "core/structure/cyclelog.h"
 #include "datastore/engine.h"
 
 bool IsSupplyCurrent(const std::string& monthKey) { return !AppSettings().ReadString("SupEnt", monthKey, "").empty(); }

@@ -6,7 +6,7 @@
 
 #include "common/ucommon.h"
 #include "common/verror.h"
-#include "core/structure/structure.h"
+#include "core/records/keys.h"
 #include "datastore/udaors.h"
 
 const char* const kOrderNoCategory = "検索する区分(ｾｯﾄ/本体)を選択してください。\n";

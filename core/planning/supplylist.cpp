@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "common/ucommon.h"
-#include "core/structure/structure.h"
+#include "core/records/keys.h"
+#include "core/records/reading.h"
 #include "datastore/engine.h"
 #include "datastore/udao.h"
 

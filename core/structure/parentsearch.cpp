@@ -4,6 +4,8 @@
 #include <unordered_set>
 
 #include "common/ucommon.h"
+#include "core/records/keys.h"
+#include "core/records/reading.h"
 #include "core/structure/structwalk.h"
 #include "datastore/engine.h"
 #include "datastore/udao.h"

@@ -11,7 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/records/reading.h"
 #include "core/reports/reportdata.h"
+#include "core/structure/cyclelog.h"
 #include "core/structure/structure.h"
 
 class clsDao;

@@ -16,159 +16,47 @@
 // LinesOf). Walks go by numbers on stacks of their own; sums over paths are
 // memoised per code. Stored loops (a code below itself, which an import may
 // bring) end every walk; each loop is recorded once in Cycles().
+//
+// This header declares clsStructure and the functions that go with it; the
+// code lies in core/structure/ by what it does:
+//   structmemory.h/.cpp  the packed memory clsStructure is built on: the code
+//                        table, the lines and their indexes, the items
+//                        (clsStructMemory, with sData and sMstData)
+//   structure.cpp        roots, Clear, lookups by code
+//   structload.cpp       loading: by key, in one pass, the items; the row
+//                        readers ReadLineRows and clsItemReader
+//   structwalk.h/.cpp    walks: the tree, counts over paths
+//   structlist.cpp       the list: CollectBelow, path quantities, FillList,
+//                        ShownRows, ListRowTexts, ListStream
+//   structcost.cpp       the cost roll-up
+//   structprint.cpp      print lists, report lines, row counts and the
+//                        questions before large lists
+//   structedit.cpp       the line edit and the loop check
+//   cyclelog.h/.cpp      the record of stored loops (clsCycleLog)
+//   kbntext.h/.cpp       category words, marks and images of the windows
+// The reading helpers of every area (FoldCode, ReadTransaction,
+// SelectByCodes, ...) are in core/records/keys.h and core/records/reading.h.
 #pragma once
-#include <array>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "core/records/reading.h"
 #include "core/reports/reportdata.h"
+#include "core/structure/cyclelog.h"
+#include "core/structure/structmemory.h"
 
 class clsDao;
 class Statement;
 class clsIdPath;
 
-// The open data file of a connection; raises EngineError when none is open.
-class Database;
-Database& OpenDatabaseOf(clsDao* dao);
-
-// Position of a result column by name (ASCII case-insensitive); raises
-// EngineError when the statement has no such column.
-int StatementColumn(const Statement& st, const char* name);
-// Runs `select` (a statement ending in "IN (", e.g. "SELECT * FROM MasItem
-// WHERE CD IN (") over codes in groups of at most kCodesPerRead, as one
-// prepared statement with bound codes, calling row for every row read and
-// afterGroup with the number of rows read so far after each group.
-constexpr size_t kCodesPerRead = 256;
-void SelectByCodes(Database& db, const std::string& select, const std::vector<std::string>& codes,
-                   const std::function<void(Statement& st)>& row,
-                   const std::function<void(int count)>& afterGroup = nullptr);
-// SELECT * FROM MasItem WHERE CD IN (...) by SelectByCodes.
-void SelectItemsByCode(clsDao* dao, const std::vector<std::string>& codes,
-                       const std::function<void(Statement& st)>& row,
-                       const std::function<void(int count)>& afterGroup = nullptr);
-
-// Category words, marks and image positions of the structure windows.
-// kbn: 0 parts, 1 unit, 2 body, 3 set; -1 = no item record.
-const char* KbnText(int kbn);           // "Parts", "Unit", "Body", "Set"; "" otherwise
-const char* KbnMark(int kbn);           // "＊", "□", "■", "☆"; "" otherwise
-int RootImage(int kbn);                 // 2, 1, 0, 9; -1 otherwise
-int ChildImage(int kbn, int checkFlag); // 7/8, 5/6, 0, 9; -1 otherwise
-
-// The loops met by the walks, each recorded once, named in structure order
-// ("A → B → A").
-class clsCycleLog {
+class clsStructure : public clsStructMemory {
 public:
-    // codes: the loop from the code that repeats down to the same code again.
-    void Record(const std::vector<std::string>& codes);
-    bool Empty() const { return texts_.empty(); }
-    const std::vector<std::string>& Texts() const { return texts_; }
-    // "構成がループしています: A → B → A", one line per loop; "" when none.
-    std::string Message() const;
-    // The message for the loops recorded since the last call ("" when none).
-    std::string TakeNewMessage();
-    void Clear();
-
-private:
-    std::unordered_set<std::string> keys_;
-    std::vector<std::string> texts_;
-    size_t reported_ = 0;
-};
-
-// A walk's path of codes, to tell a stored loop from a shared item.
-class clsCodePath {
-public:
-    // False (and the loop recorded) when code is already on the path; true
-    // when it was pushed. reverse: the path runs upward (parent search), so
-    // the loop is named in reverse.
-    bool Enter(const std::string& code, clsCycleLog& log, bool reverse = false);
-    void Leave();
-    void Clear() { codes_.clear(); on_.clear(); }
-
-private:
-    std::vector<std::string> codes_;
-    std::unordered_map<std::string, int> on_;
-};
-
-// One step of a walk: enters code on the path for the lifetime of the
-// object, unless code is already on it (a loop, then recorded).
-class clsPathStep {
-public:
-    clsPathStep(clsCodePath& path, const std::string& code, clsCycleLog& log, bool reverse = false)
-        : path_(path), entered_(path.Enter(code, log, reverse)) {}
-    ~clsPathStep() {
-        if (entered_) path_.Leave();
-    }
-    clsPathStep(const clsPathStep&) = delete;
-    clsPathStep& operator=(const clsPathStep&) = delete;
-    bool Entered() const { return entered_; }
-
-private:
-    clsCodePath& path_;
-    bool entered_;
-};
-
-// The entries of a memory one at a time, each made when asked (the memory
-// keeps its lines by code numbers and its item texts packed together):
-// size(), [i] and a range-for, by value.
-template <class Memory, class T>
-class clsEntries {
-public:
-    using Get = T (Memory::*)(size_t) const;
-    clsEntries(const Memory& m, size_t n, Get get) : m_(m), n_(n), get_(get) {}
-    size_t size() const { return n_; }
-    T operator[](size_t i) const { return (m_.*get_)(i); }
-    struct iterator {
-        const clsEntries* e;
-        size_t i;
-        T operator*() const { return (*e)[i]; }
-        iterator& operator++() {
-            ++i;
-            return *this;
-        }
-        bool operator==(const iterator& o) const { return i == o.i; }
-        bool operator!=(const iterator& o) const { return i != o.i; }
-    };
-    iterator begin() const { return {this, 0}; }
-    iterator end() const { return {this, n_}; }
-
-private:
-    const Memory& m_;
-    size_t n_;
-    Get get_;
-};
-
-class clsStructure {
-public:
-    // One structure line.
-    struct sData {
-        std::string ParentCode;  // "" for the pseudo-line of a root
-        std::string ChildCode;
-        long long Quantity = 0;
-        int Kflg = 0;  // managed
-        int Cflg = 0;  // checked
-        unsigned char Removed = 0;
-        int Level = 0;  // print lists only
-    };
-    // The item data of one code.
-    struct sMstData {
-        std::string Code;
-        int Kbn = 0;
-        std::string Name;
-        std::string Keitai;
-        std::string Kikaku;
-        double Tanka = 0;
-        double Syuzaihi = 0;
-        double Kakouhi = 0;
-        double Gaichuuhi = 0;
-        double Etchi = 0;
-        std::string Tani;
-    };
+    // sData (one structure line) and sMstData (the item data of one code)
+    // come with the memory (core/structure/structmemory.h).
     // One row of the list before the item filter.
     struct sListEdt {
         std::string Code;
@@ -203,6 +91,7 @@ public:
         int Appended = 0;  // the line appended for (parent, newChild), or 0
     };
 
+    // -- Roots and the memory (structure.cpp)
     explicit clsStructure(clsDao* dao = nullptr);
     void SetDao(clsDao* dao) { dao_ = dao; }
 
@@ -214,22 +103,22 @@ public:
     int RootCount() const { return static_cast<int>(RootCodes.size()); }
     std::vector<std::string> RootCodes;  // [0] placeholder once created
 
-    // Lines()[i]: the line at position i (0: the placeholder, no codes).
+    // Lines()[i]: the line at position i (0: the placeholder, no codes);
+    // LineAt and ItemAt are the memory's.
     clsEntries<clsStructure, sData> Lines() const { return {*this, lines_.size(), &clsStructure::LineAt}; }
     clsEntries<clsStructure, sMstData> Items() const { return {*this, items_.size(), &clsStructure::ItemAt}; }
-    sData LineAt(size_t line) const;
-    sMstData ItemAt(size_t index) const;
     // Positions of the root pseudo-lines, in root order.
     const std::vector<int>& RootLines() const { return rootLines_; }
+    // Empties Lines, Items and the loop record, leaving the placeholders.
+    void Clear();
 
+    // -- Loading (structload.cpp)
     // Progress of the loads: number of parent codes read, number of item
     // records read after each group (only when LoadItems is asked to show it).
     std::function<void(int)> OnLinesRead;
     std::function<void(int)> OnItemsRead;
     int LoadCount = 0;
 
-    // Empties Lines, Items and the loop record, leaving the placeholders.
-    void Clear();
     // Reads the whole structure below the roots: the lines, the items, then a
     // pseudo-line per root (and its item). The same in two steps, for the
     // window's progress captions: LoadRootLines empties the memory and reads
@@ -255,13 +144,11 @@ public:
     double BulkShare = 0.3;
     int BulkItemsAfter = 1024;
     int ReadCodesAtOnce = static_cast<int>(kCodesPerRead);
-    // The items hold only what the lists show (code, category, name, unit
-    // price); their other texts and costs read empty. Set before a load, for
-    // listings of very large structures (velmo-cli bom).
-    bool ListItemsOnly = false;
+    // (ListItemsOnly, set before a load, is the memory's.)
+    // Appends the pseudo-line of a root; its position.
     int AppendRootLine(const std::string& code);
 
-    // Lookups (first entry wins).
+    // -- Lookups (first entry wins) (structure.cpp)
     int ItemIndex(const std::string& code) const;  // 0 when none
     std::optional<sMstData> FindItem(const std::string& code) const;
     int Category(const std::string& code) const;  // -1 when none
@@ -270,6 +157,7 @@ public:
     const std::vector<int>& LinesOfChild(const std::string& code) const;
     int FirstLiveLine(const std::string& parent, const std::string& child) const;  // 0 when none
 
+    // -- Walks (structwalk.cpp)
     // The tree below code as BuildTree shows it: for every live line below
     // code whose child is not a part, in order, addNode(parentNode, line)
     // makes a node and the walk goes on below it, unless the child closes a
@@ -283,6 +171,7 @@ public:
     // as WalkTree records it.
     unsigned long long CountTreeNodes(const std::string& code);
 
+    // -- The list (structlist.cpp)
     // The lines the list shows below code: the direct lines, or with
     // allLevels every line below code once per path, the lines below a child
     // before the child's own line. Positions in Lines.
@@ -299,12 +188,14 @@ public:
     class ListStream;
     ListStream StreamList(const std::string& code, bool allLevels);
 
+    // -- Cost (structcost.cpp)
     // Cost: sum over the live lines below code of quantity x unit price, and
     // with allLevels the same below each child times the quantity.
     double RollUpCost(const std::string& code, bool allLevels);
     // Own unit price + RollUpCost.
     double CostTotal(const std::string& code, bool allLevels);
 
+    // -- Print lists and row counts (structprint.cpp)
     // Print lists: every line below code, depth first, parent before its
     // children, with Level.
     void CollectPrintLines(std::vector<sData>& list, const std::string& code, int level);
@@ -327,6 +218,7 @@ public:
     unsigned long long CountListRows(const std::string& code, bool allLevels);
     unsigned long long CountPrintLines();
 
+    // -- Line edit and loop check (structedit.cpp)
     // 1 when candidate is code or lies above it on some chain of live lines.
     int IsAncestorOrSelf(const std::string& code, const std::string& candidate);
 
@@ -349,39 +241,14 @@ public:
     clsCycleLog& Cycles() { return cycles_; }
 
 private:
-    // A line by the numbers of its codes (the numbers name the codes exactly
-    // as the file holds them): the memory's lines, and the rows of a load
-    // until they are appended.
-    struct Row {
-        int parent = -1;
-        int child = -1;
-        long long quantity = 0;
-        int kflg = 0;
-        int cflg = 0;
-    };
-
-    // Codes are numbered as they are first met; the indexes are vectors by
-    // number. The codes' texts lie one after another in codeText_.
-    std::string_view CodeOf(int id) const {
-        size_t i = static_cast<size_t>(id);
-        return {codeText_.data() + codeAt_[i], codeAt_[i + 1] - codeAt_[i]};
-    }
-    std::string CodeText(int id) const { return std::string(CodeOf(id)); }
-    size_t CodeCount() const { return codeAt_.size() - 1; }
-    int Id(std::string_view code) { return Id(code, CodeHash(code)); }
-    int Id(std::string_view code, unsigned hash);  // hash: CodeHash(code)
-    static unsigned CodeHash(std::string_view code);
-    int FindId(std::string_view code) const;  // -1 when never met
-    // Calls f(number) for every code met that the key columns take for equal
-    // to code (the same code in another case of its ASCII letters).
-    template <class F>
-    void ForEachVariant(std::string_view code, F f) const {
-        ForEachVariant(code, CodeHash(code), f);
-    }
-    template <class F>
-    void ForEachVariant(std::string_view code, unsigned hash, F f) const;  // hash: CodeHash(code)
     Database& Db() const { return OpenDatabaseOf(dao_); }
-    int AppendLine(const Row& row);
+    // A line appended or flagged removed changes what the roll-ups sum: the
+    // memory's AppendLine and FlagRemoved, then CostChanged.
+    int AppendLine(const Row& row) {
+        int pos = clsStructMemory::AppendLine(row);
+        CostChanged();
+        return pos;
+    }
     int LoadLinesId(int id);
     // The rows of SELECT * FROM iStruct WHERE CD1 = '<code>', in its order.
     // ask: id first, then codes the walk will ask soon, read in the same
@@ -396,25 +263,11 @@ private:
     // instead of one memory wait per code.
     template <class Pending, class Read, class Settle>
     void InBatches(Statement& st, const Read& read, const Settle& settle);
-    void PrefetchSlot(unsigned hash) const { __builtin_prefetch(&idSlots_[hash & (idSlots_.size() - 1)]); }
     // Empties what only a running load of the roots needs.
     void DropLoadState();
-    // The first live line (parent, child) by numbers, 0 when none.
-    int LiveLine(int parent, int child) const;
-    const std::vector<std::vector<int>>& ByChild() const;
     void CostChanged();
     struct RollUpCall;
     double RollUp(int id, RollUpCall& call);
-    const std::vector<int>& ParentLines(int id) const {
-        int slot = parentSlot_[static_cast<size_t>(id)];
-        return slot < 0 ? kNoLines : byParent_[static_cast<size_t>(slot)];
-    }
-    // The lines of id to append to (made for its first line).
-    std::vector<int>& HeldLines(int id);
-    static const std::vector<int> kNoLines;
-    int ChildId(int line) const { return lines_[static_cast<size_t>(line)].child; }
-    int ParentId(int line) const { return lines_[static_cast<size_t>(line)].parent; }
-    bool Removed(int line) const { return removed_[static_cast<size_t>(line)] != 0; }
     // The code beyond a line that makes a tree node, -1 for none.
     int TreeNext(int line) const;
     // Number of lines below id once per path (all levels), or only those
@@ -425,19 +278,6 @@ private:
     // The path of a walk by numbers, recording loops in Cycles().
     clsIdPath WalkPath();
 
-    // An item as held: its code by number, the fields the walks read, its
-    // texts in itemTexts_ (name, keitai, kikaku, tani; each its size, then
-    // its bytes; block << 16 | place in the block) and its other costs in
-    // itemCosts_ (0: all zero).
-    struct ItemRec {
-        int code = -1;
-        int kbn = 0;
-        double tanka = 0;
-        unsigned texts = 0;
-        unsigned costs = 0;
-    };
-    void AddItem(const sMstData& m, int code);
-    const char* ItemTexts(const ItemRec& r) const;
     // The items a call needs, each made once from the packed memory for the
     // rows that repeat it: items(code) is code's item, nullptr when none.
     class ItemsMade {
@@ -449,56 +289,11 @@ private:
         const clsStructure& s_;
         std::unordered_map<int, sMstData> made_;
     };
-    const ItemRec* ItemOfCode(int id) const {
-        int i = itemOf_[static_cast<size_t>(id)];
-        return i ? &items_[static_cast<size_t>(i)] : nullptr;
-    }
 
     clsDao* dao_ = nullptr;
-    std::vector<Row> lines_;
-    std::vector<unsigned char> removed_;  // line -> flagged removed
-    std::vector<ItemRec> items_;
-    std::vector<std::string> itemTexts_;
-    std::vector<std::array<double, 4>> itemCosts_;
     std::vector<int> rootLines_;
 
-    // code -> number: an open-addressing table, at most three quarters full
-    // (slots are small, a probe reads its neighbours with it). A slot
-    // holds a code of up to 8 bytes itself, so that a lookup reads one place
-    // of memory instead of two.
-    static constexpr unsigned kLongCode = 0x80000000u;
-    struct Slot {
-        unsigned hash = 0;
-        unsigned number = 0;  // number + 1 (0: free); kLongCode: the code is only in codeText_
-        char text[8] = {};    // a code of up to 8 bytes and no zero byte, padded with zeros
-        int Id() const { return static_cast<int>(number & ~kLongCode) - 1; }
-    };
-    std::string_view SlotCode(const Slot& v) const {
-        return (v.number & kLongCode) ? CodeOf(v.Id()) : std::string_view(v.text, strnlen(v.text, sizeof v.text));
-    }
-    std::vector<Slot> idSlots_;
-    // hash: of the code as the key columns compare it, so that the codes
-    // they take for equal lie on one probe sequence.
-    // twin: set when a slot of the same code in another case was passed.
-    size_t FindSlot(std::string_view code, unsigned hash, bool* twin = nullptr) const;
-    // Some code met is held in another case too: only then are other cases
-    // looked for.
-    bool caseTwins_ = false;
-    std::string codeText_;                       // the codes one after another
-    std::vector<unsigned> codeAt_;               // number -> start of its code in codeText_; last: the end
-    // number -> lines with that parent, for the codes that have lines (most
-    // codes are parts): parentSlot_ number -> place in byParent_, -1 none.
-    std::vector<int> parentSlot_;
-    std::vector<std::vector<int>> byParent_;
-    std::vector<int> itemOf_;                    // number -> first item entry, 0 none
-    // number -> lines with that child, made when first asked for and kept up
-    // to date from then on (byChildLines_: the lines indexed so far).
-    mutable std::vector<std::vector<int>> byChild_;
-    mutable size_t byChildLines_ = 1;
-
-    // The running load: 0 unread, 1 being read, 2 read (no lines), 3 read,
-    // 4 read ahead (its rows in fetched_, none when absent).
-    std::vector<char> loadState_;
+    // The running load (loadState_ in the memory), the rows read ahead.
     std::unordered_map<int, std::vector<sData>> fetched_;
     std::vector<int> loadStack_;  // codes being read, outermost first
     int selects_ = 0;             // per-code statements of the running load that returned lines
@@ -525,6 +320,9 @@ private:
 
     clsCycleLog cycles_;
 };
+
+// ---------------------------------------------------------------------------
+// The list (structlist.cpp)
 
 // The rows FillList(code, allLevels) shows, in the order of the list sorted
 // on its code column (Shift-JIS bytes, equal codes in collection order),
@@ -568,6 +366,18 @@ private:
 // selected code.
 void ListRowTexts(clsStructure::sListRow& row, const std::string& code, const clsStructure::sMstData& item,
                   long long quantity, bool direct, const std::string& price);
+// The unit and parts counts of a list: each shown row by its item's category.
+inline void CountShownRow(int kbn, int& units, int& parts) {
+    if (kbn == 1) ++units;
+    if (kbn == 0) ++parts;
+}
+// The rows a list shows: those whose code has an item record, with their
+// texts, images and the unit and parts counts (no cost).
+clsStructure::sListResult ShownRows(const std::vector<clsStructure::sListEdt>& rows,
+                                    const std::function<const clsStructure::sMstData*(const std::string&)>& find);
+
+// ---------------------------------------------------------------------------
+// Print lists and row counts (structprint.cpp)
 
 // Lists and printouts of more rows than this are made only when the user
 // agrees: the windows ask, velmo-cli needs --max-rows. (Rows are per path,
@@ -582,28 +392,6 @@ std::string PrintLinesQuestion(unsigned long long lines);
 // the window builds a level when it is opened).
 std::string TreeNodesQuestion(unsigned long long nodes);
 
-// Every row of an iStruct statement (SELECT *), in its order (room made for
-// `expected` rows at first).
-std::vector<clsStructure::sData> ReadLineRows(Statement& st, size_t expected = 0);
-
-// A code as the data file's key columns compare it: ASCII letters folded to
-// lower case (the rest byte by byte).
-std::string FoldCode(std::string_view code);
-
-// A read transaction for the length of a load: one consistent view of the
-// file and one lock instead of one per statement.
-class Database;
-class ReadTransaction {
-public:
-    explicit ReadTransaction(Database& db);
-    ~ReadTransaction();
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-
-private:
-    Database& db_;
-};
-
 // The code column of a print line: "│　" for each ancestor column, the
 // connector ("├─" when the next line hangs from the same item, else "└─";
 // none at level 0), the category mark of the item (none without an item
@@ -614,15 +402,13 @@ std::string PrintCodeText(int level, bool siblingFollows, const clsStructure::sM
 // The eight texts of a repParts line (item texts empty without a record).
 std::vector<std::string> PartsLineTexts(const std::string& codeColumn, const clsStructure::sData& line,
                                         const clsStructure::sMstData* item);
-// The unit and parts counts of a list: each shown row by its item's category.
-inline void CountShownRow(int kbn, int& units, int& parts) {
-    if (kbn == 1) ++units;
-    if (kbn == 0) ++parts;
-}
-// The rows a list shows: those whose code has an item record, with their
-// texts, images and the unit and parts counts (no cost).
-clsStructure::sListResult ShownRows(const std::vector<clsStructure::sListEdt>& rows,
-                                    const std::function<const clsStructure::sMstData*(const std::string&)>& find);
+
+// ---------------------------------------------------------------------------
+// Row readers of the loads (structload.cpp), for the parent search too
+
+// Every row of an iStruct statement (SELECT *), in its order (room made for
+// `expected` rows at first).
+std::vector<clsStructure::sData> ReadLineRows(Statement& st, size_t expected = 0);
 
 // Reads the item record of a row of SELECT * FROM MasItem.
 class clsItemReader {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/records/listsort.h"
+#include "core/records/reading.h"
+#include "core/structure/kbntext.h"
 #include "core/structure/structure.h"
 #include "datastore/engine.h"
 #include "tests/core/structure/structfixture.h"

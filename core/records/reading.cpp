@@ -1,0 +1,63 @@
+#include "core/records/reading.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "datastore/engine.h"
+#include "datastore/udao.h"
+
+Database& OpenDatabaseOf(clsDao* dao) {
+    DatabaseHandle db = dao ? dao->GetDatabase() : nullptr;
+    if (!db || !db->IsOpen()) throw EngineError("データファイルが開かれていません。");
+    return *db;
+}
+
+int StatementColumn(const Statement& st, const char* name) {
+    for (int i = 0; i < st.ColumnCount(); ++i) {
+        std::string n = st.ColumnName(i);
+        if (n.size() == std::char_traits<char>::length(name) &&
+            std::equal(n.begin(), n.end(), name,
+                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
+            return i;
+    }
+    throw EngineError(std::string("列 ") + name + " がありません。");
+}
+
+void SelectByCodes(Database& db, const std::string& select, const std::vector<std::string>& codes,
+                   const std::function<void(Statement& st)>& row, const std::function<void(int count)>& afterGroup) {
+    // A group goes to the statement of 1, 4, 16, 64 or 256 codes that fits
+    // it (each kept prepared by the connection); the places left over repeat
+    // the group's last code, which finds no row twice.
+    int count = 0;
+    for (size_t g = 0; g < codes.size(); g += kCodesPerRead) {
+        size_t end = std::min(codes.size(), g + kCodesPerRead), places = 1;
+        while (places < end - g) places *= 4;
+        std::string sql = select;
+        for (size_t i = 0; i < places; ++i) sql += i ? ",?" : "?";
+        sql += ")";
+        auto st = db.Prepare(sql, true);
+        for (size_t i = 0; i < places; ++i)
+            st->Bind(static_cast<int>(i) + 1, Variant(codes[std::min(g + i, end - 1)]));
+        while (st->Step()) {
+            row(*st);
+            ++count;
+        }
+        if (afterGroup) afterGroup(count);
+    }
+}
+
+void SelectItemsByCode(clsDao* dao, const std::vector<std::string>& codes,
+                       const std::function<void(Statement& st)>& row, const std::function<void(int count)>& afterGroup) {
+    if (codes.empty()) return;
+    SelectByCodes(OpenDatabaseOf(dao), "SELECT * FROM MasItem WHERE CD IN (", codes, row, afterGroup);
+}
+
+ReadTransaction::ReadTransaction(Database& db) : db_(db) { db_.BeginTrans(); }
+
+ReadTransaction::~ReadTransaction() {
+    try {
+        db_.CommitTrans();
+    } catch (...) {
+        // Nothing was written; the transaction ends with the connection.
+    }
+}

@@ -1,0 +1,90 @@
+// The line edit of the structure window: the loop check over the memory and
+// over the file, the file operations, and the memory side of an edit.
+#include "core/structure/structure.h"
+
+#include <unordered_set>
+
+#include "common/ucommon.h"
+#include "core/records/keys.h"
+#include "core/records/reading.h"
+#include "core/shell/usersettings.h"
+#include "datastore/engine.h"
+#include "datastore/udao.h"
+
+int clsStructure::IsAncestorOrSelf(const std::string& code, const std::string& candidate) {
+    // Upward over the live lines; each code is looked at once, which also ends
+    // the walk on a stored loop.
+    std::unordered_set<std::string> seen{code};
+    std::vector<std::string> todo{code};
+    while (!todo.empty()) {
+        std::string c = std::move(todo.back());
+        todo.pop_back();
+        if (c == candidate) return 1;
+        for (int a : LinesOfChild(c)) {
+            std::string parent = CodeText(ParentId(a));
+            if (Removed(a) || parent.empty()) continue;
+            if (seen.insert(parent).second) todo.push_back(parent);
+        }
+    }
+    return 0;
+}
+
+bool clsStructure::ReadLine(const std::string& parent, const std::string& child, long long& quantity, int& kflg,
+                            int& cflg) {
+    quantity = 0;
+    kflg = cflg = 0;
+    auto st = Db().PrepareJet("SELECT * FROM iStruct WHERE CD1 = '" + SqlEsc(parent) +
+                                              "' AND CD2 = '" + SqlEsc(child) + "'");
+    if (!st->Step()) return false;
+    quantity = st->Column(StatementColumn(*st, "INZU")).AsInt();
+    kflg = static_cast<int>(st->Column(StatementColumn(*st, "KFLG")).AsInt());
+    cflg = static_cast<int>(st->Column(StatementColumn(*st, "CFLG")).AsInt());
+    return true;
+}
+
+int clsStructure::DeleteLine(const std::string& parent, const std::string& child) {
+    int rc = dao_->Execute("DELETE FROM iStruct WHERE CD1 = '" + SqlEsc(parent) + "' AND CD2 = '" + SqlEsc(child) +
+                           "'");
+    if (rc == 0) MarkProcurementChanged();
+    return rc;
+}
+
+bool clsStructure::ReachesInFile(const std::string& from, const std::string& to) {
+    // Every code below `from` in the file, each once (UNION drops repeats, so
+    // a stored loop ends the walk too).
+    if (FoldCode(from) == FoldCode(to)) return true;
+    auto st = Db().Prepare(
+        "WITH RECURSIVE below(code) AS (SELECT CD2 FROM iStruct WHERE CD1 = ?1 UNION SELECT s.CD2 FROM iStruct s "
+        "JOIN below b ON s.CD1 = b.code) SELECT 1 FROM below WHERE code = ?2 COLLATE NOCASE LIMIT 1",
+        true);
+    st->Bind(1, from);
+    st->Bind(2, to);
+    return st->Step();
+}
+
+clsStructure::sLineChange clsStructure::ApplyLineChange(int mode, const std::string& oldParent,
+                                                        const std::string& oldChild, const std::string& parent,
+                                                        const std::string& newChild) {
+    sLineChange c;
+    if (mode == 1 || mode == 2) {
+        c.OldLine = FirstLiveLine(oldParent, oldChild);
+        FlagRemoved(c.OldLine);
+    }
+    if (mode == 0 || mode == 1) {
+        c.NewLine = FirstLiveLine(parent, newChild);
+        FlagRemoved(c.NewLine);
+        Row l;
+        l.parent = Id(parent);
+        l.child = Id(newChild);
+        ReadLine(parent, newChild, l.quantity, l.kflg, l.cflg);
+        c.Appended = AppendLine(l);
+        LoadCount = 0;
+        LoadLines(newChild);
+        LoadItems(false);
+    }
+    return c;
+}
+
+void clsStructure::FlagRemoved(int line) {
+    if (clsStructMemory::FlagRemoved(line)) CostChanged();
+}

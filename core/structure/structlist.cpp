@@ -1,0 +1,382 @@
+// The list of the structure window: the lines collected below a code, the
+// 員数 by path quantities, the shown rows, and the same rows as a stream
+// (ListStream) for listings of millions of rows.
+#include "core/structure/structure.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+
+#include "common/sjis.h"
+#include "common/ucommon.h"
+#include "core/structure/kbntext.h"
+#include "core/structure/structwalk.h"
+
+// ---------------------------------------------------------------------------
+// The list
+
+std::vector<int> clsStructure::CollectBelow(const std::string& code, bool allLevels) {
+    // The lines below a child come before the child's own line; without
+    // allLevels only the direct lines.
+    std::vector<int> out;
+    clsIdPath path = WalkPath();
+    WalkDepthFirst(
+        FindId(code), 0, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
+        [this](int a) { return Removed(a) ? -1 : ChildId(a); },
+        [&](int, int) { return WalkStep{allLevels, 0}; }, [&](int a) { out.push_back(a); });
+    return out;
+}
+
+namespace {
+
+// Products and sums of 員数 wrap as unsigned 64-bit numbers (a list shows
+// them as they come; nothing is undefined on an overflow).
+long long WrapMul(long long a, long long b) {
+    return static_cast<long long>(static_cast<unsigned long long>(a) * static_cast<unsigned long long>(b));
+}
+
+// The path quantity of a code over one collection: up the chain of first
+// collected lines until a code whose path quantity is known, a line from the
+// selected code, a code no collected line leads to (0) or a loop (0); then
+// the products back down the chain. Memoised per code. first(code): the
+// code's first collected line, -1 when none; parentOf and quantityOf: of such
+// a line.
+class PathQuantities {
+public:
+    PathQuantities(size_t codes, int top, std::function<int(int)> first, std::function<int(int)> parentOf,
+                   std::function<long long(int)> quantityOf)
+        : top_(top), first_(std::move(first)), parentOf_(std::move(parentOf)), quantityOf_(std::move(quantityOf)),
+          state_(codes, 0), path_(codes, 0) {}
+
+    long long operator()(int p) {
+        chain_.clear();
+        long long q = 0;
+        for (int x = p;;) {
+            size_t i = static_cast<size_t>(x);
+            if (state_[i] == 2) {
+                q = path_[i];
+                break;
+            }
+            int first = first_(x);
+            if (first < 0) {
+                state_[i] = 2;
+                path_[i] = 0;
+                q = 0;
+                break;
+            }
+            if (state_[i] == 1) {  // a stored loop
+                q = 0;
+                break;
+            }
+            if (parentOf_(first) == top_) {
+                state_[i] = 2;
+                q = path_[i] = quantityOf_(first);
+                break;
+            }
+            state_[i] = 1;
+            chain_.push_back(x);
+            x = parentOf_(first);
+        }
+        for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
+            size_t i = static_cast<size_t>(*it);
+            q = WrapMul(q, quantityOf_(first_(*it)));
+            path_[i] = q;
+            state_[i] = 2;
+        }
+        return q;
+    }
+
+private:
+    int top_;
+    std::function<int(int)> first_, parentOf_;
+    std::function<long long(int)> quantityOf_;
+    std::vector<char> state_;  // 1 on the chain being followed, 2 known
+    std::vector<long long> path_;
+    std::vector<int> chain_;
+};
+
+// The 員数 of the list rows over one collection: a direct row shows its
+// line's quantity; an indirect row the sum, over the collected lines of its
+// code, of the path quantity of the line's parent times the line's quantity.
+// Memoised per code. Codes go by their numbers (lines: parent, child,
+// quantity).
+template <class Lines>
+class RowQuantities {
+public:
+    RowQuantities(const Lines& lines, size_t codes, int code, const std::vector<int>& collected)
+        : lines_(lines), code_(code), collected_(collected), byChild_(codes), known_(codes, 0), indirect_(codes, 0),
+          paths_(
+              codes, code,
+              [this](int c) {
+                  const auto& rows = byChild_[static_cast<size_t>(c)];
+                  return rows.empty() ? -1 : static_cast<int>(rows.front());
+              },
+              [this](int row) { return Parent(static_cast<size_t>(row)); },
+              [this](int row) { return Quantity(static_cast<size_t>(row)); }) {
+        for (size_t i = 0; i < collected.size(); ++i) byChild_[static_cast<size_t>(Child(i))].push_back(i);
+    }
+
+    long long RowQuantity(size_t row) {
+        size_t c = static_cast<size_t>(Child(row));
+        if (Parent(row) == code_) {
+            for (size_t i : byChild_[c])
+                if (Parent(i) == code_) return Quantity(i);
+            return 0;
+        }
+        if (!known_[c]) {
+            unsigned long long sum = 0;
+            for (size_t i : byChild_[c])
+                sum += static_cast<unsigned long long>(WrapMul(paths_(Parent(i)), Quantity(i)));
+            indirect_[c] = static_cast<long long>(sum);
+            known_[c] = 1;
+        }
+        return indirect_[c];
+    }
+
+private:
+    long long Quantity(size_t i) const { return lines_[static_cast<size_t>(collected_[i])].quantity; }
+    int Parent(size_t i) const { return lines_[static_cast<size_t>(collected_[i])].parent; }
+    int Child(size_t i) const { return lines_[static_cast<size_t>(collected_[i])].child; }
+
+    const Lines& lines_;
+    int code_;
+    const std::vector<int>& collected_;
+    std::vector<std::vector<size_t>> byChild_;  // code -> collected rows with that child
+    std::vector<char> known_;
+    std::vector<long long> indirect_;
+    PathQuantities paths_;
+};
+
+}  // namespace
+
+std::vector<long long> clsStructure::ListQuantities(const std::string& code, const std::vector<int>& collected) {
+    RowQuantities q(lines_, CodeCount(), FindId(code), collected);
+    std::vector<long long> out(collected.size());
+    for (size_t i = 0; i < collected.size(); ++i) out[i] = q.RowQuantity(i);
+    return out;
+}
+
+std::vector<clsStructure::sListEdt> clsStructure::ListRows(const std::string& code,
+                                                            const std::vector<int>& collected) {
+    std::vector<long long> quantities = ListQuantities(code, collected);
+    std::vector<sListEdt> rows;
+    rows.reserve(collected.size());
+    int top = FindId(code);
+    for (size_t i = 0; i < collected.size(); ++i) {
+        const Row& l = lines_[static_cast<size_t>(collected[i])];
+        sListEdt r;
+        r.Code = CodeOf(l.child);
+        r.Direct = l.parent == top ? 1 : 0;
+        r.Kflg = l.kflg;
+        r.Cflg = l.cflg;
+        r.Quantity = quantities[i];
+        r.Line = collected[i];
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+clsStructure::sListResult clsStructure::FillList(const std::string& code, bool allLevels) {
+    ItemsMade items(*this);
+    sListResult out = ShownRows(ListRows(code, CollectBelow(code, allLevels)), std::ref(items));
+    out.CostTotal = CostTotal(code, allLevels);
+    return out;
+}
+
+clsStructure::sListResult ShownRows(const std::vector<clsStructure::sListEdt>& rows,
+                                    const std::function<const clsStructure::sMstData*(const std::string&)>& find) {
+    clsStructure::sListResult out;
+    out.Rows.reserve(rows.size());
+    // Rows repeat the same items many times: the price text once per item.
+    std::unordered_map<const clsStructure::sMstData*, std::string> prices;
+    for (const auto& r : rows) {
+        const clsStructure::sMstData* m = find(r.Code);
+        if (!m) continue;
+        auto [price, fresh] = prices.try_emplace(m);
+        if (fresh) price->second = FormatMoney(m->Tanka);
+        clsStructure::sListRow row;
+        ListRowTexts(row, r.Code, *m, r.Quantity, r.Direct == 1, price->second);
+        row.Dimmed = r.Kflg == 0;
+        row.Image = ChildImage(m->Kbn, r.Cflg);
+        row.Line = r.Line;
+        CountShownRow(m->Kbn, out.UnitCount, out.PartsCount);
+        out.Rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+void ListRowTexts(clsStructure::sListRow& row, const std::string& code, const clsStructure::sMstData& item,
+                  long long quantity, bool direct, const std::string& price) {
+    row.Code = code;
+    row.KbnText = KbnText(item.Kbn);
+    row.Quantity = std::to_string(quantity);
+    row.Name = item.Name;
+    row.Price = price;
+    row.Direct = direct;
+}
+
+// ---------------------------------------------------------------------------
+// The list as a stream
+
+clsStructure::ListStream clsStructure::StreamList(const std::string& code, bool allLevels) {
+    return ListStream(*this, code, allLevels);
+}
+
+clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, bool allLevels) : s_(s) {
+    const size_t codes = s.CodeCount();
+    int top = s.FindId(code);
+    auto parentOf = [&](int a) { return s.ParentId(a); };
+    auto childOf = [&](int a) { return s.ChildId(a); };
+    auto quantityOf = [&](int a) { return s.lines_[static_cast<size_t>(a)].quantity; };
+    auto linesOf = [&](int id) -> const std::vector<int>& { return s.ParentLines(id); };
+    auto nextOf = [&](int a) { return s.Removed(a) ? -1 : childOf(a); };
+    auto walk = [&](const auto& post) {
+        clsIdPath path = s.WalkPath();
+        WalkDepthFirst(top, 0, path, linesOf, nextOf, [&](int, int) { return WalkStep{allLevels, 0}; }, post);
+    };
+
+    // The walk of CollectBelow: per line the rows it makes (one per path),
+    // per code the first collected line, its rows and where its direct rows
+    // fall among them.
+    std::vector<unsigned long long> visits(s.lines_.size(), 0);
+    std::vector<int> first(codes, 0);
+    rows_.assign(codes, 0);
+    walk([&](int a) {
+        size_t c = static_cast<size_t>(childOf(a));
+        ++visits[static_cast<size_t>(a)];
+        if (!first[c]) first[c] = a;
+        if (parentOf(a) == top)
+            directs_.push_back({static_cast<int>(c), rows_[c], quantityOf(a)});
+        ++rows_[c];
+    });
+    std::stable_sort(directs_.begin(), directs_.end(), [](const Direct& x, const Direct& y) { return x.code < y.code; });
+
+    // An indirect row's 員数: the sum over the rows of its code (each line
+    // once per path) of the parent's path quantity (as ListQuantities
+    // follows it) times the line's quantity.
+    indirect_.assign(codes, 0);
+    {
+        PathQuantities pathQuantity(
+            codes, top, [&](int c) { return first[static_cast<size_t>(c)] ? first[static_cast<size_t>(c)] : -1; },
+            parentOf, quantityOf);
+        for (size_t a = 1; a < visits.size(); ++a) {
+            if (!visits[a]) continue;
+            long long term = WrapMul(pathQuantity(parentOf(static_cast<int>(a))), quantityOf(static_cast<int>(a)));
+            indirect_[static_cast<size_t>(childOf(static_cast<int>(a)))] +=
+                visits[a] * static_cast<unsigned long long>(term);
+        }
+    }
+    visits = {};
+    first = {};
+
+    // The shown codes sorted on their Shift-JIS bytes (a code of ASCII only
+    // is its own key); codes that share a key keep their rows in collection
+    // order, from a second walk that notes just theirs.
+    auto ascii = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    };
+    std::vector<std::string> keyTexts;
+    std::vector<int> keyOf;  // code -> its key in keyTexts, made only when some code is not ASCII
+    for (size_t c = 0; c < codes; ++c) {
+        const ItemRec* item = s.ItemOfCode(static_cast<int>(c));
+        if (!rows_[c] || !item) continue;
+        order_.push_back(static_cast<int>(c));
+        int units = 0, parts = 0;
+        CountShownRow(item->kbn, units, parts);
+        RowCount += rows_[c];
+        UnitCount += static_cast<int>(static_cast<unsigned long long>(units) * rows_[c]);
+        PartsCount += static_cast<int>(static_cast<unsigned long long>(parts) * rows_[c]);
+        std::string_view text = s.CodeOf(static_cast<int>(c));
+        if (ascii(text)) continue;
+        if (keyOf.empty()) keyOf.assign(codes, -1);
+        keyOf[c] = static_cast<int>(keyTexts.size());
+        keyTexts.push_back(SjisKey(std::string(text)));
+    }
+    auto key = [&](int c) {
+        return keyOf.empty() || keyOf[static_cast<size_t>(c)] < 0 ? s.CodeOf(c)
+                                                                  : std::string_view(keyTexts[static_cast<size_t>(keyOf[static_cast<size_t>(c)])]);
+    };
+    std::sort(order_.begin(), order_.end(), [&](int x, int y) {
+        std::string_view a = key(x), b = key(y);
+        return a != b ? a < b : x < y;
+    });
+    // Codes that share a key become one group in the order.
+    std::vector<int> groupOf;
+    size_t kept = 0;
+    for (size_t i = 0; i < order_.size();) {
+        size_t j = i + 1;
+        while (j < order_.size() && key(order_[j]) == key(order_[i])) ++j;
+        if (j - i == 1) {
+            order_[kept++] = order_[i];
+        } else {
+            if (groupOf.empty()) groupOf.assign(codes, -1);
+            for (size_t g = i; g < j; ++g) groupOf[static_cast<size_t>(order_[g])] = static_cast<int>(groups_.size());
+            order_[kept++] = -1 - static_cast<int>(groups_.size());
+            groups_.emplace_back();
+        }
+        i = j;
+    }
+    order_.resize(kept);
+    order_.shrink_to_fit();
+    keyOf = {};
+    keyTexts = {};
+    if (!groups_.empty())
+        walk([&](int a) {
+            int g = groupOf[static_cast<size_t>(childOf(a))];
+            if (g >= 0) groups_[static_cast<size_t>(g)].emplace_back(childOf(a), parentOf(a) == top);
+        });
+
+    CostTotal = s.CostTotal(code, allLevels);
+}
+
+void clsStructure::ListStream::Emit(int code, const std::function<void(const sListRow&, unsigned long long)>& row) const {
+    // The rows of one code: indirect ones, with its direct rows at their
+    // places among them.
+    size_t c = static_cast<size_t>(code);
+    sMstData m = s_.ItemAt(static_cast<size_t>(s_.itemOf_[c]));
+    std::string price = FormatMoney(m.Tanka), text = s_.CodeText(code);
+    auto from = std::lower_bound(directs_.begin(), directs_.end(), code,
+                                 [](const Direct& d, int x) { return d.code < x; });
+    auto to = std::find_if(from, directs_.end(), [&](const Direct& d) { return d.code != code; });
+    sListRow indirect, direct;
+    ListRowTexts(indirect, text, m, static_cast<long long>(indirect_[c]), false, price);
+    if (from != to) ListRowTexts(direct, text, m, from->quantity, true, price);
+    unsigned long long done = 0;
+    for (auto d = from; d != to; ++d) {
+        if (d->rank > done) row(indirect, d->rank - done);
+        row(direct, 1);
+        done = d->rank + 1;
+    }
+    if (rows_[c] > done) row(indirect, rows_[c] - done);
+}
+
+void clsStructure::ListStream::ForEach(const std::function<void(const sListRow&, unsigned long long)>& row) const {
+    for (int o : order_) {
+        if (o >= 0) {
+            Emit(o, row);
+            continue;
+        }
+        // Codes sharing a sort key: their rows as the walk met them, a run
+        // of equal rows at a time, the texts made once per code and kind.
+        const auto& group = groups_[static_cast<size_t>(-1 - o)];
+        std::unordered_map<long long, sListRow> made;
+        for (size_t i = 0; i < group.size();) {
+            size_t j = i + 1;
+            while (j < group.size() && group[j] == group[i]) ++j;
+            auto [code, isDirect] = group[i];
+            size_t c = static_cast<size_t>(code);
+            auto [it, fresh] = made.try_emplace(static_cast<long long>(c) * 2 + (isDirect ? 1 : 0));
+            if (fresh) {
+                sMstData m = s_.ItemAt(static_cast<size_t>(s_.itemOf_[c]));
+                long long quantity = static_cast<long long>(indirect_[c]);
+                if (isDirect)
+                    quantity = std::lower_bound(directs_.begin(), directs_.end(), code,
+                                                [](const Direct& d, int x) { return d.code < x; })
+                                   ->quantity;
+                ListRowTexts(it->second, s_.CodeText(code), m, quantity, isDirect, FormatMoney(m.Tanka));
+            }
+            row(it->second, j - i);
+            i = j;
+        }
+    }
+}
