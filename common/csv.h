@@ -51,6 +51,12 @@ struct CsvValueError {
     std::string reason;  // for the message, such as "NULﾊﾞｲﾄ(0x00)があります。"
 };
 
+// Why a value read as UTF-8 cannot be stored, or "" when it can: it holds a
+// NUL byte, bytes that are no UTF-8 character, or a character CP932 cannot
+// hold ("Shift-JISで表せない文字「𠮷」(U+20BB7)があります。"). The rule of the
+// CSV reader's UTF-8 files, and of the cells of a workbook.
+std::string CsvUtf8ValueProblem(std::string_view utf8);
+
 // A whole file being read: the lines in order with their values decoded to
 // UTF-8. Nothing is replaced or dropped on the way: a value that cannot be
 // taken as it stands is refused.
