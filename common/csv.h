@@ -66,6 +66,9 @@ public:
     // valid UTF-8 with non-ASCII characters among them, select UTF-8;
     // otherwise the bytes are CP932.
     explicit CsvReader(std::string bytes);
+    // The lines point into the bytes held: a reader stays where it was made.
+    CsvReader(const CsvReader&) = delete;
+    CsvReader& operator=(const CsvReader&) = delete;
 
     // The encoding of a file this reader does not take ("UTF-16", "UTF-32",
     // known by its byte-order mark); "" for a file it reads.
