@@ -1,11 +1,11 @@
 #include "common/xlsxreader.h"
 
+#include <expat.h>
+#include <unzip.h>
 #include <cmath>
 #include <cstring>
-#include <expat.h>
 #include <string_view>
 #include <unordered_map>
-#include <unzip.h>
 
 #include "common/csv.h"
 #include "common/ucommon.h"
@@ -179,8 +179,8 @@ private:
         if (s == XML_STATUS_SUSPENDED) return Status::Suspended;
         if (s == XML_STATUS_OK) return Status::Ok;
         if (error_.empty())
-            error_ = part_ + " のXMLが正しくありません。(" + std::to_string(XML_GetCurrentLineNumber(p_)) + "行目: " +
-                     XML_ErrorString(XML_GetErrorCode(p_)) + ")";
+            error_ = part_ + " のXMLが正しくありません。(" + std::to_string(XML_GetCurrentLineNumber(p_)) +
+                     "行目: " + XML_ErrorString(XML_GetErrorCode(p_)) + ")";
         return Status::Error;
     }
     static void OnStart(void* u, const char* name, const char** atts) {
@@ -191,8 +191,9 @@ private:
     static void OnText(void* u, const char* s, int n) { static_cast<XmlParser*>(u)->sink_.Text(s, n); }
     static void OnDoctype(void* u, const char*, const char*, const char*, int) {
         auto* self = static_cast<XmlParser*>(u);
-        self->Fail(self->part_ + " に文書型宣言(<!DOCTYPE>)があります。\n"
-                                 "実体の展開を防ぐため、文書型宣言のあるﾌｧｲﾙは読み込みません。");
+        self->Fail(self->part_ +
+                   " に文書型宣言(<!DOCTYPE>)があります。\n"
+                   "実体の展開を防ぐため、文書型宣言のあるﾌｧｲﾙは読み込みません。");
     }
     static void OnEntity(void* u, const char*, int, const char*, int, const char*, const char*, const char*,
                          const char*) {
@@ -361,7 +362,9 @@ public:
     void End(string_view) override {}
 };
 
-bool EndsWith(string_view s, string_view end) { return s.size() >= end.size() && s.substr(s.size() - end.size()) == end; }
+bool EndsWith(string_view s, string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
 
 struct SheetEntry {
     string name, rid;
@@ -373,8 +376,10 @@ public:
     bool date1904 = false;
     bool any = false;  // a workbook element was seen
     void Start(string_view name, const char** atts) override {
-        if (name == "workbook") any = true;
-        else if (name == "workbookPr") date1904 = IsTrue(Attr(atts, "date1904"));
+        if (name == "workbook")
+            any = true;
+        else if (name == "workbookPr")
+            date1904 = IsTrue(Attr(atts, "date1904"));
         else if (name == "sheet") {
             const char *n = Attr(atts, "name"), *id = Attr(atts, "id");
             if (n && id) sheets.push_back({n, id});
@@ -395,14 +400,25 @@ const char* BuiltinDateFormat(long id) {
         case 20: return "h:mm";
         case 21: return "h:mm:ss";
         case 22: return "yyyy/m/d h:mm";
-        case 27: case 36: case 50: case 57: return "[$-411]ge.m.d";
-        case 28: case 29: case 51: case 54: case 58: return "[$-411]ggge\"年\"m\"月\"d\"日\"";
+        case 27:
+        case 36:
+        case 50:
+        case 57: return "[$-411]ge.m.d";
+        case 28:
+        case 29:
+        case 51:
+        case 54:
+        case 58: return "[$-411]ggge\"年\"m\"月\"d\"日\"";
         case 30: return "m/d/yy";
         case 31: return "yyyy\"年\"m\"月\"d\"日\"";
         case 32: return "h\"時\"mm\"分\"";
         case 33: return "h\"時\"mm\"分\"ss\"秒\"";
-        case 34: case 52: case 55: return "yyyy\"年\"m\"月\"";
-        case 35: case 53: case 56: return "m\"月\"d\"日\"";
+        case 34:
+        case 52:
+        case 55: return "yyyy\"年\"m\"月\"";
+        case 35:
+        case 53:
+        case 56: return "m\"月\"d\"日\"";
         case 45: return "mm:ss";
         case 46: return "[h]:mm:ss";
         case 47: return "mm:ss.0";
@@ -440,7 +456,7 @@ private:
 
 class SharedStringsSink : public XmlSink {
 public:
-    string pool;                // every string, one after the other
+    string pool;                 // every string, one after the other
     std::vector<uint64_t> ends;  // end of string i in pool
     void Start(string_view name, const char**) override {
         if (name == "si") {
@@ -553,7 +569,7 @@ struct Era {
     const char* name;
 };
 const Era kEras[] = {
-    {2019, 5, 1, "R", "令", "令和"}, {1989, 1, 8, "H", "平", "平成"}, {1926, 12, 25, "S", "昭", "昭和"},
+    {2019, 5, 1, "R", "令", "令和"},  {1989, 1, 8, "H", "平", "平成"}, {1926, 12, 25, "S", "昭", "昭和"},
     {1912, 7, 30, "T", "大", "大正"}, {1868, 9, 8, "M", "明", "明治"},
 };
 
@@ -569,7 +585,23 @@ string Pad(long v, size_t width) {
     return s;
 }
 
-enum class Tok { Literal, Year, Month, Minute, Day, Hour, Second, Fraction, AmPm, Era, EraYear, Weekday, ElapsedH, ElapsedM, ElapsedS };
+enum class Tok {
+    Literal,
+    Year,
+    Month,
+    Minute,
+    Day,
+    Hour,
+    Second,
+    Fraction,
+    AmPm,
+    Era,
+    EraYear,
+    Weekday,
+    ElapsedH,
+    ElapsedM,
+    ElapsedS
+};
 
 struct Token {
     Tok kind;
@@ -583,8 +615,10 @@ size_t Utf8Len(unsigned char b) { return b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE
 std::vector<Token> Tokenize(const string& code) {
     std::vector<Token> t;
     auto literal = [&](string_view s) {
-        if (!t.empty() && t.back().kind == Tok::Literal) t.back().text += s;
-        else t.push_back({Tok::Literal, 0, string(s)});
+        if (!t.empty() && t.back().kind == Tok::Literal)
+            t.back().text += s;
+        else
+            t.push_back({Tok::Literal, 0, string(s)});
     };
     auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
     size_t i = 0, n = code.size();
@@ -620,8 +654,10 @@ std::vector<Token> Tokenize(const string& code) {
             i = close + 1;
         } else if (c == '\\' || c == '_' || c == '*') {
             size_t w = i + 1 < n ? Utf8Len(static_cast<unsigned char>(code[i + 1])) : 0;
-            if (c == '\\') literal(string_view(code).substr(i + 1, w));
-            else if (c == '_') literal(" ");
+            if (c == '\\')
+                literal(string_view(code).substr(i + 1, w));
+            else if (c == '_')
+                literal(" ");
             i += 1 + w;
         } else if (c == '[') {
             size_t close = code.find(']', i);
@@ -629,9 +665,12 @@ std::vector<Token> Tokenize(const string& code) {
             string in = code.substr(i + 1, close - i - 1);
             for (char& ch : in) ch = lower(ch);
             if (!in.empty() && in.find_first_not_of(in[0]) == string::npos) {
-                if (in[0] == 'h') t.push_back({Tok::ElapsedH, static_cast<int>(in.size()), {}});
-                else if (in[0] == 'm') t.push_back({Tok::ElapsedM, static_cast<int>(in.size()), {}});
-                else if (in[0] == 's') t.push_back({Tok::ElapsedS, static_cast<int>(in.size()), {}});
+                if (in[0] == 'h')
+                    t.push_back({Tok::ElapsedH, static_cast<int>(in.size()), {}});
+                else if (in[0] == 'm')
+                    t.push_back({Tok::ElapsedM, static_cast<int>(in.size()), {}});
+                else if (in[0] == 's')
+                    t.push_back({Tok::ElapsedS, static_cast<int>(in.size()), {}});
             }
             i = close + 1;
         } else if (l == 'y') {
@@ -710,18 +749,27 @@ string FormatDate(const DateParts& p, const std::vector<Token>& tokens) {
             case Tok::Literal: out += t.text; break;
             case Tok::Year: out += t.n <= 2 ? Pad(p.year % 100, 2) : Pad(p.year, 4); break;
             case Tok::Month:
-                if (t.n == 1) out += std::to_string(p.month);
-                else if (t.n == 2) out += Pad(p.month, 2);
-                else if (t.n == 3) out += string(kMonths[p.month - 1]).substr(0, 3);
-                else if (t.n == 5) out += kMonths[p.month - 1][0];
-                else out += kMonths[p.month - 1];
+                if (t.n == 1)
+                    out += std::to_string(p.month);
+                else if (t.n == 2)
+                    out += Pad(p.month, 2);
+                else if (t.n == 3)
+                    out += string(kMonths[p.month - 1]).substr(0, 3);
+                else if (t.n == 5)
+                    out += kMonths[p.month - 1][0];
+                else
+                    out += kMonths[p.month - 1];
                 break;
             case Tok::Minute: out += t.n == 1 ? std::to_string(p.minute) : Pad(p.minute, 2); break;
             case Tok::Day:
-                if (t.n == 1) out += std::to_string(p.day);
-                else if (t.n == 2) out += Pad(p.day, 2);
-                else if (t.n == 3) out += string(kDays[p.weekday]).substr(0, 3);
-                else out += kDays[p.weekday];
+                if (t.n == 1)
+                    out += std::to_string(p.day);
+                else if (t.n == 2)
+                    out += Pad(p.day, 2);
+                else if (t.n == 3)
+                    out += string(kDays[p.weekday]).substr(0, 3);
+                else
+                    out += kDays[p.weekday];
                 break;
             case Tok::Hour: {
                 long h = twelve ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour;
@@ -735,8 +783,10 @@ string FormatDate(const DateParts& p, const std::vector<Token>& tokens) {
                 break;
             }
             case Tok::AmPm:
-                if (t.n == 1) out += p.hour < 12 ? "A" : "P";
-                else out += p.hour < 12 ? "AM" : "PM";
+                if (t.n == 1)
+                    out += p.hour < 12 ? "A" : "P";
+                else
+                    out += p.hour < 12 ? "AM" : "PM";
                 break;
             case Tok::Era:
                 if (era) out += t.n == 1 ? era->letter : t.n == 2 ? era->kanji : era->name;
@@ -778,7 +828,8 @@ string XlsxNumberText(double value, const string& code, bool date1904) {
 
 string XlsxCellName(int column, int row) {
     string letters;
-    for (int c = column; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
     return letters + std::to_string(row);
 }
 
@@ -859,14 +910,19 @@ struct XlsxReader::Impl : public XmlSink {
                 return Fail(Sheet() + "のｾﾙ " + XlsxCellName(static_cast<int>(std::min<long>(c, 1 << 20)), cur.number) +
                             " の列が上限の " + std::to_string(limits.columns) + " 列を超えます。");
             if (c <= prevCol)
-                return Fail(Sheet() + "のｾﾙの順序が正しくありません。(" + XlsxCellName(static_cast<int>(c), cur.number) +
-                            ")");
+                return Fail(Sheet() + "のｾﾙの順序が正しくありません。(" +
+                            XlsxCellName(static_cast<int>(c), cur.number) + ")");
             inCell = true;
             col = c;
             const char* ty = Attr(atts, "t");
             string_view tv = ty ? ty : "n";
-            type = tv == "s" ? 's' : tv == "inlineStr" ? 'i' : tv == "str" ? 't' : tv == "b" ? 'b' : tv == "e" ? 'e'
-                   : tv == "d" ? 'd' : 'n';
+            type = tv == "s"           ? 's'
+                   : tv == "inlineStr" ? 'i'
+                   : tv == "str"       ? 't'
+                   : tv == "b"         ? 'b'
+                   : tv == "e"         ? 'e'
+                   : tv == "d"         ? 'd'
+                                       : 'n';
             const char* s = Attr(atts, "s");
             style = s ? SmallNumber(s) : 0;
             v.clear();
@@ -912,8 +968,10 @@ struct XlsxReader::Impl : public XmlSink {
     }
 
     void Text(const char* s, int n) override {
-        if (inV) v.append(s, static_cast<size_t>(n));
-        else if (inT) t.append(s, static_cast<size_t>(n));
+        if (inV)
+            v.append(s, static_cast<size_t>(n));
+        else if (inT)
+            t.append(s, static_cast<size_t>(n));
         if (v.size() + t.size() > limits.valueBytes) Fail(ValuesTooLarge());
     }
 
@@ -948,7 +1006,8 @@ struct XlsxReader::Impl : public XmlSink {
                 while (used < v.size() && (v[used] == ' ' || v[used] == '\t' || v[used] == '\r' || v[used] == '\n'))
                     ++used;
                 if (used != v.size() || !std::isfinite(d)) return Fail(where + " の数値「" + v + "」を読めません。");
-                bool dated = style >= 0 && static_cast<size_t>(style) < xfDate.size() && !xfDate[static_cast<size_t>(style)].empty();
+                bool dated = style >= 0 && static_cast<size_t>(style) < xfDate.size() &&
+                             !xfDate[static_cast<size_t>(style)].empty();
                 text = dated ? XlsxNumberText(d, xfDate[static_cast<size_t>(style)], date1904) : CsvNumberText(d);
                 break;
             }
@@ -1008,14 +1067,17 @@ bool XlsxReader::Open(const string& path, const string& sheet) {
     if (!ParsePart(d.zip, RelsOf(workbook), limit, rels, d.error)) return false;
     string sheetPart, stringsPart, stylesPart;
     for (const auto& r : rels.rels) {
-        if (EndsWith(r.type, "/sharedStrings")) stringsPart = ResolveTarget(workbook, r.target);
-        else if (EndsWith(r.type, "/styles")) stylesPart = ResolveTarget(workbook, r.target);
+        if (EndsWith(r.type, "/sharedStrings"))
+            stringsPart = ResolveTarget(workbook, r.target);
+        else if (EndsWith(r.type, "/styles"))
+            stylesPart = ResolveTarget(workbook, r.target);
     }
     // The worksheets in the workbook's order (chart sheets are no worksheets).
     std::vector<std::pair<string, string>> sheets;  // name, part
     for (const auto& s : wb.sheets)
         for (const auto& r : rels.rels)
-            if (r.id == s.rid && EndsWith(r.type, "/worksheet")) sheets.emplace_back(s.name, ResolveTarget(workbook, r.target));
+            if (r.id == s.rid && EndsWith(r.type, "/worksheet"))
+                sheets.emplace_back(s.name, ResolveTarget(workbook, r.target));
     for (const auto& s : sheets) d.sheetNames.push_back(s.first);
     if (sheets.empty()) return fail("ﾌﾞｯｸにﾜｰｸｼｰﾄがありません。");
     size_t chosen = 0;

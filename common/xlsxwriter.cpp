@@ -1,10 +1,10 @@
 #include "common/xlsxwriter.h"
 
+#include <unistd.h>
+#include <xlsxwriter.h>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
-#include <xlsxwriter.h>
 
 #include "common/csv.h"
 #include "common/fileutil.h"
@@ -30,11 +30,10 @@ double DisplayWidth(std::string_view s) {
             continue;
         }
         size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        bool half = b < 0x80 || (len == 3 && i + 2 < s.size() && b == 0xEF &&
-                                 ((static_cast<unsigned char>(s[i + 1]) == 0xBD &&
-                                   static_cast<unsigned char>(s[i + 2]) >= 0xA1) ||
-                                  (static_cast<unsigned char>(s[i + 1]) == 0xBE &&
-                                   static_cast<unsigned char>(s[i + 2]) <= 0x9F)));
+        bool half = b < 0x80 ||
+                    (len == 3 && i + 2 < s.size() && b == 0xEF &&
+                     ((static_cast<unsigned char>(s[i + 1]) == 0xBD && static_cast<unsigned char>(s[i + 2]) >= 0xA1) ||
+                      (static_cast<unsigned char>(s[i + 1]) == 0xBE && static_cast<unsigned char>(s[i + 2]) <= 0x9F)));
         line += half ? 1 : 2;
         i += len;
     }
@@ -99,10 +98,10 @@ std::string FoldAscii(std::string s) {
 
 std::string XlsxSheetName(std::string_view wanted, const std::vector<std::string>& taken) {
     std::string base;
-    for (char c : wanted) base += std::string_view("[]:*?/\\").find(c) == std::string_view::npos && c != '\n' &&
-                                          c != '\r' && c != '\t'
-                                      ? c
-                                      : '_';
+    for (char c : wanted)
+        base += std::string_view("[]:*?/\\").find(c) == std::string_view::npos && c != '\n' && c != '\r' && c != '\t'
+                    ? c
+                    : '_';
     // A name may neither begin nor end with an apostrophe, nor be empty.
     if (!base.empty() && base.front() == '\'') base.front() = '_';
     base = CutName(base, 31);

@@ -141,8 +141,9 @@ QString QtPlatform::SaveFileName(const FileDialogOptions& o) {
     // dialog, whose own suffix would not follow the filter.
     const QStringList filters = QtNameFilters(o.filter).split(QStringLiteral(";;"));
     auto chosenExt = [&] {
-        return o.defaultExt.isEmpty() ? QString()
-                                      : FilterDefaultExt(o.filter, filters.indexOf(dlg.selectedNameFilter()), o.defaultExt);
+        return o.defaultExt.isEmpty()
+                   ? QString()
+                   : FilterDefaultExt(o.filter, filters.indexOf(dlg.selectedNameFilter()), o.defaultExt);
     };
     // The overwrite question is asked here, in the program's own words, after
     // the default extension has been added.

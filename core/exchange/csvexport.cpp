@@ -1,9 +1,9 @@
 #include "core/exchange/csvexport.h"
 
+#include <strings.h>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 #include "common/csv.h"
 #include "common/fileutil.h"
@@ -131,8 +131,10 @@ clsCsvExport::Result clsCsvExport::ExportTable(CsvTable t, const std::string& cs
     }
 
     std::unique_ptr<RowsOut> w;
-    if (xlsx) w = std::make_unique<XlsxRowsOut>(x.name);
-    else w = std::make_unique<CsvRowsOut>(quoteText);
+    if (xlsx)
+        w = std::make_unique<XlsxRowsOut>(x.name);
+    else
+        w = std::make_unique<CsvRowsOut>(quoteText);
     const std::vector<std::string> headings = CsvHeadings(t);
     if (header) {
         size_t at = 0;
@@ -192,8 +194,8 @@ clsCsvExport::Result clsCsvExport::ExportTable(CsvTable t, const std::string& cs
     }
     std::string error;
     if (!w->Finish(bytes, error))
-        throw VelmoError("EFileError", std::string(x.name) + "のｴｸｽﾎﾟｰﾄ先のﾌｧｲﾙを作成できません。[" + csvPath + "]\n" +
-                                           error);
+        throw VelmoError("EFileError",
+                         std::string(x.name) + "のｴｸｽﾎﾟｰﾄ先のﾌｧｲﾙを作成できません。[" + csvPath + "]\n" + error);
     return Result::Ready;
 }
 
@@ -211,8 +213,8 @@ bool clsCsvExport::Run(CsvRunOptions o) {
     for (CsvTable t : kCsvTables) {
         int i = static_cast<int>(t);
         if (!o.chosen[i]) continue;
-        Result r = ExportTable(t, o.csvPath[i], o.header[i], o.quoteText, dao, files[i],
-                               o.xlsx || IsXlsxPath(o.csvPath[i]));
+        Result r =
+            ExportTable(t, o.csvPath[i], o.header[i], o.quoteText, dao, files[i], o.xlsx || IsXlsxPath(o.csvPath[i]));
         if (r == Result::Refused) return false;  // no file written
 
         ready[i] = r == Result::Ready;

@@ -1,7 +1,7 @@
 // The CSV export: writes the structure lines, items and partners of a data
 // file to CSV files, or to workbooks (.xlsx) of the same columns: an output
-// whose name ends in .xlsx, or every output with CsvRunOptions::xlsx. Each file is written only after its last row, in one
-// atomic replace, so a failed run never leaves a partial file.
+// whose name ends in .xlsx, or every output with CsvRunOptions::xlsx. Each file is written only after its last row, in
+// one atomic replace, so a failed run never leaves a partial file.
 #pragma once
 #include <string>
 

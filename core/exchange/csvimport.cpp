@@ -1,18 +1,18 @@
 #include "core/exchange/csvimport.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 
 #include "common/csv.h"
 #include "common/fileutil.h"
-#include "core/exchange/importsource.h"
 #include "common/sjis.h"
 #include "common/ucommon.h"
+#include "core/exchange/importsource.h"
 #include "datastore/jetsql.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"
@@ -388,8 +388,8 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
         return false;
     } catch (const VelmoError& e) {
         if (db && db->FailedTag() >= 0) line = r.line[static_cast<size_t>(db->FailedTag() / 2)];
-        l_.Message(std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。[" + source->WritePlace(line) + "]\n" + e.what() +
-                   "\n" + kImportUndone);
+        l_.Message(std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。[" + source->WritePlace(line) + "]\n" + e.what() + "\n" +
+                   kImportUndone);
         return false;
     }
     return true;

@@ -83,4 +83,6 @@ std::string XlsxRowSource::Place() const {
 
 std::string XlsxRowSource::RowPlace(int row) const { return Place() + " " + std::to_string(row) + "行目"; }
 
-std::string XlsxRowSource::ValuePlace(int row, int position) const { return Place() + " " + XlsxCellName(position, row); }
+std::string XlsxRowSource::ValuePlace(int row, int position) const {
+    return Place() + " " + XlsxCellName(position, row);
+}

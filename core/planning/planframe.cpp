@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "common/sjis.h"
-#include "common/xlsxreader.h"
 #include "common/ucommon.h"
+#include "common/xlsxreader.h"
 
 const char* const kPlanLeaveQuestion = "ﾃﾞｰﾀが変更された形跡がありますが、保存しないまま\nこのまま戻ってよろしいですか？\n";
 const char* const kPlanExitQuestion = "ﾃﾞｰﾀが変更された形跡がありますが、保存しないまま\nこのまま終了してよろしいですか？\n";
@@ -144,13 +144,11 @@ namespace {
 // point with digits around it.
 std::optional<double> FieldNumber(const std::string& text) {
     size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
-    size_t digits = 0, points = 0;
-    for (size_t k = i; k < text.size(); ++k) {
-        if (text[k] >= '0' && text[k] <= '9') ++digits;
-        else if (text[k] == '.' && ++points == 1) continue;
-        else return std::nullopt;
-    }
-    if (digits == 0 || text.back() == '.' || text[i] == '.') return std::nullopt;
+    size_t point = text.find('.', i);
+    bool digits = text.find_first_not_of("0123456789.", i) == std::string::npos;
+    bool onePoint = point == std::string::npos ||
+                    (point > i && point + 1 < text.size() && text.find('.', point + 1) == std::string::npos);
+    if (i >= text.size() || !digits || !onePoint) return std::nullopt;
     return StrToDoubleC(text.c_str(), nullptr);
 }
 

@@ -301,7 +301,7 @@ TEST_F(OrderWindow, PrintAndCsvOfTheGrid) {
     std::vector<std::string> rows;
     while (book.Next(row)) rows.push_back(row.cells[0] + "|" + row.cells[1] + "|" + row.cells[2]);
     EXPECT_EQ(rows, (std::vector<std::string>{"品番|通称名|出荷数", "B-1|Body, \"big\"|12a", "B-2|Body two|0",
-                                               "S-1|Set one|0"}));
+                                              "S-1|Set one|0"}));
 
     // A file that cannot be written: a message, no success.
     fake.Clear();

@@ -8,8 +8,8 @@
 
 #include "common/csv.h"
 #include "common/fileutil.h"
-#include "common/xlsxreader.h"
 #include "common/sjis.h"
+#include "common/xlsxreader.h"
 #include "tests/support/clirun.h"
 #include "tests/support/dbfixture.h"
 #include "tests/support/unprivileged.h"
@@ -145,8 +145,10 @@ TEST_F(CliExchange, APriceChangedInASpreadsheetIsTheOnlyChangeAfterImport) {
     // The price and the standard unit price, the sum of the costs, change.
     ASSERT_EQ(differ.size(), 1u);
     EXPECT_EQ(differ[0],
-              "P-ADJ,0,\"アジャスター M8\",ｱｼﾞｬｽﾀｰ,樹脂,\"M8 φ30 調整幅10mm\",,,0,,個,38,38,0,0,0,1,S003,袋,100,部品倉庫,,,,,,\n"
-              "P-ADJ,0,\"アジャスター M8\",ｱｼﾞｬｽﾀｰ,樹脂,\"M8 φ30 調整幅10mm\",,,0,,個,42,42,0,0,0,1,S003,袋,100,部品倉庫,,,,,,");
+              "P-ADJ,0,\"アジャスター M8\",ｱｼﾞｬｽﾀｰ,樹脂,\"M8 φ30 "
+              "調整幅10mm\",,,0,,個,38,38,0,0,0,1,S003,袋,100,部品倉庫,,,,,,\n"
+              "P-ADJ,0,\"アジャスター M8\",ｱｼﾞｬｽﾀｰ,樹脂,\"M8 φ30 "
+              "調整幅10mm\",,,0,,個,42,42,0,0,0,1,S003,袋,100,部品倉庫,,,,,,");
 }
 
 // An export never writes over its own data file, whatever name or link the

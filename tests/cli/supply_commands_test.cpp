@@ -157,13 +157,15 @@ TEST_F(CliSupply, SupplyListAsAWorkbookOneSheetPerPartner) {
         }
         return out;
     };
-    const std::string head = "手配先区分|手配先|品区分|品番|通称名|必要数|在庫数|調達数|荷姿入り数|発注数|手配荷姿|調達単価|調達金額";
+    const std::string head =
+        "手配先区分|手配先|品区分|品番|通称名|必要数|在庫数|調達数|荷姿入り数|発注数|手配荷姿|調達単価|調達金額";
     const std::string one = dir.File("sup.xlsx"), per = dir.File("per.xlsx");
     auto r = Run({"supply", path, "--month", "202405", "--csv", one});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(sheet(one, ""), (std::vector<std::string>{head, "自達|W|ﾊﾟｰﾂ|Q'1|name of Q'1|40|0|40|0|0||0|0",
-                                                         "自達|W|ﾕﾆｯﾄ|U|name of U|20|0|20|0|0||0|0",
-                                                         "仕入先|S1:東海ネジ|ﾊﾟｰﾂ|X|name of X|50|60|-10|10|0|箱|120.5|0"}));
+    EXPECT_EQ(sheet(one, ""),
+              (std::vector<std::string>{head, "自達|W|ﾊﾟｰﾂ|Q'1|name of Q'1|40|0|40|0|0||0|0",
+                                        "自達|W|ﾕﾆｯﾄ|U|name of U|20|0|20|0|0||0|0",
+                                        "仕入先|S1:東海ネジ|ﾊﾟｰﾂ|X|name of X|50|60|-10|10|0|箱|120.5|0"}));
     EXPECT_EQ(sheet(one, "発注支援").size(), 4u);
     r = Run({"supply", path, "--month", "202405", "--find", "X", "--set", "X=20"});
     r = Run({"supply", path, "--month", "202405", "--csv", per, "--sheet-per-partner"});

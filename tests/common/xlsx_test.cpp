@@ -52,7 +52,8 @@ TEST(XlsxRead, FilesOfTheWriterAndOfLibreOffice) {
         // their pattern; a line break stays; characters Shift-JIS cannot hold
         // are read (the import refuses them); an escape-like text comes back
         // as written; an empty cell between others is "".
-        {"velmo.xlsx", "",
+        {"velmo.xlsx",
+         "",
          {"1|5|品番|名称|単価|入数|発注数", "2|5|0012|六角ボルト M6×12, \"特\"|1200|12.5|1234",
           "3|5|4580123451010|1行目\n2行目|1234.5|0.001|-3", "4|4|𠮷野家|||_x0041_"}},
         {"velmo.xlsx", "品目ﾃﾞｰﾀ (2)", {"1|1|second sheet"}},
@@ -60,7 +61,8 @@ TEST(XlsxRead, FilesOfTheWriterAndOfLibreOffice) {
         // shown, formulas as their results, booleans as LibreOffice stores
         // them (1 and 0), the empty row 3 not there at all, a text of two
         // paragraphs on two lines, a rich text as its plain text.
-        {"libreoffice.xlsx", "",
+        {"libreoffice.xlsx",
+         "",
          {"1|7|品番|数|単価|日付|式|文|真偽", "2|7|0012|12|1234.5|2024/5/1|24|AB|1",
           "4|7|4580123451010|-3|0.1|13:05|#N/A|1行目\n2行目|0", "5|4|赤字と黒字|1E20||A,B \"C\" _x0041_"}},
         {"libreoffice.xlsx", "Other", {"1|1|other sheet"}},
@@ -84,7 +86,8 @@ TEST_F(XlsxFiles, CellsReadAsASpreadsheetShowsThem) {
         "<si><t>品番</t><rPh sb=\"0\" eb=\"2\"><t>ﾋﾝﾊﾞﾝ</t></rPh><phoneticPr fontId=\"1\"/></si>"
         "<si><t>a_x000D__x000A_b_x005F_x0041_ _xD842__xDFB7_</t></si>";
     const std::string styles =
-        "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/>"
+        "<numFmts count=\"2\"><numFmt numFmtId=\"164\" "
+        "formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/>"
         "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00&quot;円&quot;\"/></numFmts>"
         "<cellXfs count=\"5\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
         "<xf numFmtId=\"22\"/></cellXfs>";
@@ -166,15 +169,17 @@ TEST_F(XlsxFiles, HostileFilesAreRefusedWithAMessage) {
     ZipEntry liar{"xl/worksheets/sheet1.xml", Deflate("<worksheet>" + bigSheet + "</worksheet>"), true, 100, 0};
     auto liarParts = WorkbookParts(cell);
     liarParts[3] = liar;
-    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
-                         "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">]>"
-                         "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&lol2;</t></is></c></row></sheetData>"
-                         "</worksheet>";
+    std::string laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+        "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">]>"
+        "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&lol2;</t></is></c></row></sheetData>"
+        "</worksheet>";
     auto laughParts = WorkbookParts(cell);
     laughParts[3].data = laughs;
     auto external = WorkbookParts(cell, "<si><t>x</t></si>");
-    external[4].data = "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-                       "<sst><si><t>&x;</t></si></sst>";
+    external[4].data =
+        "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+        "<sst><si><t>&x;</t></si></sst>";
     std::string manyCells = "<sheetData><row r=\"1\">";
     for (int i = 0; i < 20000; ++i) manyCells += "<c><v>1</v></c>";
     manyCells += "</row></sheetData>";
@@ -196,46 +201,78 @@ TEST_F(XlsxFiles, HostileFilesAreRefusedWithAMessage) {
         {"an empty file", {}, "", {}, "xlsx形式のﾌｧｲﾙではありません。"},
         {"a zip of something else", {{"readme.txt", "hello"}}, "", {}, "ﾌﾞｯｸ(xl/workbook.xml)がありません"},
         {"no sheet", without("xl/worksheets/sheet1.xml"), "", {}, "ZIPの中に xl/worksheets/sheet1.xml がありません"},
-        {"no relationships of the workbook", without("xl/_rels/workbook.xml.rels"), "", {},
+        {"no relationships of the workbook",
+         without("xl/_rels/workbook.xml.rels"),
+         "",
+         {},
          "xl/_rels/workbook.xml.rels がありません"},
         {"a zip bomb", bombParts, "", {}, "xl/worksheets/sheet1.xml は展開すると上限の 1024 MBを超えます"},
         {"a part over a lower limit", withSheet(bigSheet), "", small, "上限の 1 MBを超えます"},
         {"a directory that lies", liarParts, "", {}, "xl/worksheets/sheet1.xml のﾃﾞｰﾀが壊れています"},
         {"entity expansion", laughParts, "", {}, "文書型宣言(<!DOCTYPE>)があります"},
         {"an external entity", external, "", {}, "xl/sharedStrings.xml に文書型宣言(<!DOCTYPE>)があります"},
-        {"a million columns", withSheet("<sheetData><row><c r=\"ZZZZ1\"/></row></sheetData>"), "", {},
+        {"a million columns",
+         withSheet("<sheetData><row><c r=\"ZZZZ1\"/></row></sheetData>"),
+         "",
+         {},
          "ｾﾙ番地「ZZZZ1」が正しくありません"},
-        {"past the last column", withSheet("<sheetData><row><c r=\"XFE1\"/></row></sheetData>"), "", {},
+        {"past the last column",
+         withSheet("<sheetData><row><c r=\"XFE1\"/></row></sheetData>"),
+         "",
+         {},
          "ｾﾙ XFE1 の列が上限の 16384 列を超えます"},
-        {"cells without addresses past the last column", withSheet(manyCells), "", {},
+        {"cells without addresses past the last column",
+         withSheet(manyCells),
+         "",
+         {},
          "ｾﾙ XFE1 の列が上限の 16384 列を超えます"},
-        {"a row number past the last row", withSheet("<sheetData><row r=\"1048577\"/></sheetData>"), "", {},
+        {"a row number past the last row",
+         withSheet("<sheetData><row r=\"1048577\"/></sheetData>"),
+         "",
+         {},
          "行番号 1048577 が上限の 1048576 行を超えます"},
-        {"rows out of order", withSheet("<sheetData><row r=\"3\"><c/></row><row r=\"2\"/></sheetData>"), "", {},
+        {"rows out of order",
+         withSheet("<sheetData><row r=\"3\"><c/></row><row r=\"2\"/></sheetData>"),
+         "",
+         {},
          "行の順序が正しくありません"},
-        {"a cell of another row", withSheet("<sheetData><row r=\"3\"><c r=\"A4\"/></row></sheetData>"), "", {},
+        {"a cell of another row",
+         withSheet("<sheetData><row r=\"3\"><c r=\"A4\"/></row></sheetData>"),
+         "",
+         {},
          "ｾﾙ番地「A4」が正しくありません"},
-        {"a shared string out of range", WorkbookParts("<sheetData><row><c t=\"s\"><v>1</v></c></row></sheetData>",
-                                                       "<si><t>only one</t></si>"),
-         "", {}, "ｾﾙ A1 の共有文字列の番号「1」が範囲外です。(共有文字列は 1 個)"},
-        {"a shared string without strings", withSheet("<sheetData><row><c t=\"s\"><v>0</v></c></row></sheetData>"),
-         "", {}, "共有文字列の番号「0」が範囲外です。(共有文字列は 0 個)"},
-        {"a number that is none", withSheet("<sheetData><row><c><v>1,5</v></c></row></sheetData>"), "", {},
+        {"a shared string out of range",
+         WorkbookParts("<sheetData><row><c t=\"s\"><v>1</v></c></row></sheetData>", "<si><t>only one</t></si>"),
+         "",
+         {},
+         "ｾﾙ A1 の共有文字列の番号「1」が範囲外です。(共有文字列は 1 個)"},
+        {"a shared string without strings",
+         withSheet("<sheetData><row><c t=\"s\"><v>0</v></c></row></sheetData>"),
+         "",
+         {},
+         "共有文字列の番号「0」が範囲外です。(共有文字列は 0 個)"},
+        {"a number that is none",
+         withSheet("<sheetData><row><c><v>1,5</v></c></row></sheetData>"),
+         "",
+         {},
          "ｾﾙ A1 の数値「1,5」を読めません"},
         {"broken XML", withSheet("<sheetData><row><c>"), "", {}, "のXMLが正しくありません"},
         {"rows over a lower limit", withSheet("<sheetData><row r=\"6\"><c/></row></sheetData>"), "", few,
          "行番号 6 が上限の 5 行を超えます"},
         {"columns over a lower limit", withSheet("<sheetData><row><c r=\"D1\"/></row></sheetData>"), "", few,
          "ｾﾙ D1 の列が上限の 3 列を超えます"},
-        {"texts over a lower limit", withSheet("<sheetData><row><c t=\"inlineStr\"><is><t>12345678901</t></is></c>"
-                                               "</row></sheetData>"),
+        {"texts over a lower limit",
+         withSheet("<sheetData><row><c t=\"inlineStr\"><is><t>12345678901</t></is></c>"
+                   "</row></sheetData>"),
          "", few, "ｾﾙの文字が上限の"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string p = dir.File("hostile.xlsx");
-        if (c.parts.empty()) WriteText(p, c.bytes);
-        else ASSERT_TRUE(WriteZip(p, c.parts));
+        if (c.parts.empty())
+            WriteText(p, c.bytes);
+        else
+            ASSERT_TRUE(WriteZip(p, c.parts));
         std::vector<std::string> rows = Rows(p, "", c.limits);
         ASSERT_FALSE(rows.empty());
         EXPECT_NE(rows.back().find(c.want), std::string::npos) << rows.back();
@@ -253,10 +290,13 @@ TEST(XlsxWrite, SheetNamesSpreadsheetsAccept) {
         {"'quoted'", {}, "_quoted_"},
         {"", {}, "Sheet"},
         {"S001 株式会社ソニック電機 横浜第二工場 資材調達部", {}, "S001 株式会社ソニック電機 横浜第二工場 資材調達部"},
-        {"S001 株式会社ソニック電機 横浜第二工場 資材調達部 購買課", {}, "S001 株式会社ソニック電機 横浜第二工場 資材調達部 購買"},
+        {"S001 株式会社ソニック電機 横浜第二工場 資材調達部 購買課",
+         {},
+         "S001 株式会社ソニック電機 横浜第二工場 資材調達部 購買"},
         {"品目ﾃﾞｰﾀ", {"品目ﾃﾞｰﾀ"}, "品目ﾃﾞｰﾀ (2)"},
         {"abc", {"ABC", "abc (2)"}, "abc (3)"},
-        {"S001 株式会社ソニック電機 横浜第二工場 資材調達部 購買課", {"S001 株式会社ソニック電機 横浜第二工場 資材調達部 購買"},
+        {"S001 株式会社ソニック電機 横浜第二工場 資材調達部 購買課",
+         {"S001 株式会社ソニック電機 横浜第二工場 資材調達部 購買"},
          "S001 株式会社ソニック電機 横浜第二工場 資材調達 (2)"},
         {"𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷", {}, "𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷𠮷"},  // 2 units each
     };

@@ -3,13 +3,13 @@
 // program would save it, the XML of a part looked at. And LibreOffice,
 // where it is installed, to open and save a workbook.
 #pragma once
-#include <cstdlib>
-#include <string>
 #include <unzip.h>
-#include <utility>
-#include <vector>
 #include <zip.h>
 #include <zlib.h>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/testutil.h"
 
@@ -30,8 +30,9 @@ inline bool WriteZip(const std::string& path, const std::vector<ZipEntry>& entri
     bool ok = true;
     for (const auto& e : entries) {
         zip_fileinfo info = {};
-        ok = ok && zipOpenNewFileInZip2_64(z, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                           Z_DEFAULT_COMPRESSION, e.raw ? 1 : 0, e.declaredSize > 0xFFFFFFFFull) == ZIP_OK;
+        ok = ok &&
+             zipOpenNewFileInZip2_64(z, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                     Z_DEFAULT_COMPRESSION, e.raw ? 1 : 0, e.declaredSize > 0xFFFFFFFFull) == ZIP_OK;
         ok = ok && zipWriteInFileInZip(z, e.data.data(), static_cast<unsigned>(e.data.size())) == ZIP_OK;
         ok = ok && (e.raw ? zipCloseFileInZipRaw64(z, e.declaredSize, e.crc) : zipCloseFileInZip(z)) == ZIP_OK;
     }
@@ -87,16 +88,21 @@ inline std::vector<ZipEntry> WorkbookParts(const std::string& sheetXml, const st
                                            const std::string& sheet = "Sheet1", const std::string& styles = "") {
     const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
     const std::string ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-    std::string rels = decl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                              "<Relationship Id=\"rId1\" Type=\"" + ns + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+    std::string rels = decl +
+                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Id=\"rId1\" Type=\"" +
+                       ns + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
     if (!sharedStrings.empty())
         rels += "<Relationship Id=\"rId2\" Type=\"" + ns + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
     if (!styles.empty()) rels += "<Relationship Id=\"rId3\" Type=\"" + ns + "/styles\" Target=\"styles.xml\"/>";
     rels += "</Relationships>";
     std::vector<ZipEntry> parts = {
-        {"_rels/.rels", decl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                               "<Relationship Id=\"rId1\" Type=\"" + ns + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                               "</Relationships>"},
+        {"_rels/.rels", decl +
+                            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                            "<Relationship Id=\"rId1\" Type=\"" +
+                            ns +
+                            "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                            "</Relationships>"},
         {"xl/workbook.xml",
          decl + "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" + ns +
              "\"><sheets><sheet name=\"" + sheet + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
@@ -110,8 +116,10 @@ inline std::vector<ZipEntry> WorkbookParts(const std::string& sheetXml, const st
                          decl + "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
                              sharedStrings + "</sst>"});
     if (!styles.empty())
-        parts.push_back({"xl/styles.xml", decl + "<styleSheet xmlns=\"http://schemas.openxmlformats.org/"
-                                                 "spreadsheetml/2006/main\">" + styles + "</styleSheet>"});
+        parts.push_back({"xl/styles.xml", decl +
+                                              "<styleSheet xmlns=\"http://schemas.openxmlformats.org/"
+                                              "spreadsheetml/2006/main\">" +
+                                              styles + "</styleSheet>"});
     return parts;
 }
 
@@ -124,11 +132,11 @@ inline std::string Soffice() {
     return std::string();
 }
 
-#define VELMO_NEED_SOFFICE(soffice)                                                                 \
-    const std::string soffice = Soffice();                                                          \
-    if (soffice.empty()) {                                                                          \
-        const char* ci = std::getenv("CI");                                                         \
-        if (ci && *ci && std::string(ci) != "false") FAIL() << "CI without LibreOffice (soffice)";  \
+#define VELMO_NEED_SOFFICE(soffice)                                                                \
+    const std::string soffice = Soffice();                                                         \
+    if (soffice.empty()) {                                                                         \
+        const char* ci = std::getenv("CI");                                                        \
+        if (ci && *ci && std::string(ci) != "false") FAIL() << "CI without LibreOffice (soffice)"; \
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";                                  \
     }
 
@@ -139,9 +147,10 @@ inline std::string Soffice() {
 inline std::string SaveWithLibreOffice(const std::string& soffice, const std::string& file, const std::string& outDir) {
     std::string name = file.substr(file.rfind('/') + 1);
     std::string cmd = "cd '" + outDir + "' && HOME='" + outDir + "' timeout 100 '" + soffice +
-                      "' -env:UserInstallation=file://" + outDir + "/lo-profile --headless --norestore "
-                      "--convert-to xlsx --outdir '" + outDir + "/lo' '" + file + "' >'" + outDir +
-                      "/lo.log' 2>&1";
+                      "' -env:UserInstallation=file://" + outDir +
+                      "/lo-profile --headless --norestore "
+                      "--convert-to xlsx --outdir '" +
+                      outDir + "/lo' '" + file + "' >'" + outDir + "/lo.log' 2>&1";
     if (std::system(cmd.c_str()) != 0) return std::string();
     std::string out = outDir + "/lo/" + name;
     return access(out.c_str(), R_OK) == 0 ? out : std::string();

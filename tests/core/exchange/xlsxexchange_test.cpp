@@ -68,13 +68,16 @@ std::string SheetXml(const std::vector<std::vector<std::string>>& rows, int firs
 class XlsxExchange : public CsvRunTest {
 protected:
     void FillTables() {
-        Exec("INSERT INTO MasItem (CD, KBN, NAME, KANA, JANKBN, JANCODE, TANKA, SYUZAIHI, KAKOUHI, GAICHUUHI, ETCHI, "
-             "TEHAIKBN, TEHAICD, TEHAINISU, MEMO) VALUES ('0012', 0, '六角ボルト M6×12, \"特\"', 'ﾎﾞﾙﾄ', 0, "
-             "'4901234567894', 1234.5, 1200, 34.5, 0, 0, 1, '0001', 100, '一行目\n二行目')");
-        Exec("INSERT INTO MasItem (CD, KBN, NAME, TANKA, SYUZAIHI, TEHAINISU) VALUES ('A-1', 2, '吉野家の𠮷', 0.001, "
-             "0.001, 2.5)");
-        Exec("INSERT INTO MasTori (KBN, CD, NAME, YUBIN, TEL) VALUES (1, '0001', '丸栄鋼材', '454-0011', "
-             "'052-331-7788')");
+        Exec(
+            "INSERT INTO MasItem (CD, KBN, NAME, KANA, JANKBN, JANCODE, TANKA, SYUZAIHI, KAKOUHI, GAICHUUHI, ETCHI, "
+            "TEHAIKBN, TEHAICD, TEHAINISU, MEMO) VALUES ('0012', 0, '六角ボルト M6×12, \"特\"', 'ﾎﾞﾙﾄ', 0, "
+            "'4901234567894', 1234.5, 1200, 34.5, 0, 0, 1, '0001', 100, '一行目\n二行目')");
+        Exec(
+            "INSERT INTO MasItem (CD, KBN, NAME, TANKA, SYUZAIHI, TEHAINISU) VALUES ('A-1', 2, '吉野家の𠮷', 0.001, "
+            "0.001, 2.5)");
+        Exec(
+            "INSERT INTO MasTori (KBN, CD, NAME, YUBIN, TEL) VALUES (1, '0001', '丸栄鋼材', '454-0011', "
+            "'052-331-7788')");
         Exec("INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('A-1', '0012', 4, 1, 0)");
     }
     CsvRunOptions AllTables(const std::string& mdb, const std::string& ext) {
@@ -108,12 +111,13 @@ TEST_F(XlsxExchange, ExportedWorkbooksImportToTheSameRows) {
     std::vector<std::string> items = SheetRows(o.csvPath[1]);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].rfind("品番|区分|通称名|検索名|形態|規格|", 0), 0u) << items[0];
-    EXPECT_EQ(items[1], "0012|0|六角ボルト M6×12, \"特\"|ﾎﾞﾙﾄ|||||0|4901234567894||1234.5|1200|34.5|0|0|1|0001||100|||||||"
-                        "一行目\n二行目");
+    EXPECT_EQ(items[1],
+              "0012|0|六角ボルト M6×12, \"特\"|ﾎﾞﾙﾄ|||||0|4901234567894||1234.5|1200|34.5|0|0|1|0001||100|||||||"
+              "一行目\n二行目");
     EXPECT_EQ(items[2].rfind("A-1|2|吉野家の𠮷|", 0), 0u) << items[2];
     EXPECT_EQ(SheetRows(o.csvPath[2])[1], "1|0001|丸栄鋼材|||454-0011||||052-331-7788||||");
-    EXPECT_EQ(SheetRows(o.csvPath[0]), (std::vector<std::string>{"親品番|子品番|員数|管理対象フラグ|チェックフラグ",
-                                                                  "A-1|0012|4|1|0"}));
+    EXPECT_EQ(SheetRows(o.csvPath[0]),
+              (std::vector<std::string>{"親品番|子品番|員数|管理対象フラグ|チェックフラグ", "A-1|0012|4|1|0"}));
     // The codes are string cells, the money a number cell.
     std::string sheet = ZipPart(o.csvPath[1], "xl/worksheets/sheet1.xml");
     EXPECT_NE(sheet.find("<c r=\"A2\" s=\"2\" t=\"inlineStr\"><is><t>0012</t></is></c>"), std::string::npos);
@@ -126,8 +130,9 @@ TEST_F(XlsxExchange, ExportedWorkbooksImportToTheSameRows) {
     CsvRunOptions in = AllTables(copy, ".xlsx");
     listener.messages.clear();
     EXPECT_FALSE(clsCsvImport(listener).Run(in));
-    EXPECT_EQ(listener.messages, std::vector<std::string>{"品目ﾃﾞｰﾀの読み込みCSVの値を読み込めません。[i.xlsx 品目ﾃﾞｰﾀ C3]\n"
-                                                          "Shift-JISで表せない文字「𠮷」(U+20BB7)があります。\n"});
+    EXPECT_EQ(listener.messages,
+              std::vector<std::string>{"品目ﾃﾞｰﾀの読み込みCSVの値を読み込めません。[i.xlsx 品目ﾃﾞｰﾀ C3]\n"
+                                       "Shift-JISで表せない文字「𠮷」(U+20BB7)があります。\n"});
     Exec("UPDATE MasItem SET NAME = '吉野家の吉' WHERE CD = 'A-1'");
     listener.messages.clear();
     ASSERT_TRUE(clsCsvExport(listener).Run(o));
@@ -173,7 +178,8 @@ TEST_F(XlsxExchange, ImportMessagesNameTheFileTheSheetAndTheRowOrCell) {
          "構造ﾃﾞｰﾀの読み込みCSVﾚｺｰﾄﾞの形式が違います。[" + dir.File("s4.xlsx") +
              " Sheet1 2行目]\n1行に5個の値が必要ですが、4個あります。\n"},
         {Workbook("s5.xlsx", structure({{"A", "𠮷", "1", "1", "1"}}), "構造"), false,
-         "構造ﾃﾞｰﾀの読み込みCSVの値を読み込めません。[s5.xlsx 構造 B2]\nShift-JISで表せない文字「𠮷」(U+20BB7)があります。\n"},
+         "構造ﾃﾞｰﾀの読み込みCSVの値を読み込めません。[s5.xlsx 構造 "
+         "B2]\nShift-JISで表せない文字「𠮷」(U+20BB7)があります。\n"},
         {notZip, false,
          "構造ﾃﾞｰﾀのｲﾝﾎﾟｰﾄ元ﾌｧｲﾙを読み込めません。[" + notZip +
              "]\nxlsx形式のﾌｧｲﾙではありません。(ZIPﾌｧｲﾙとして開けません)\n"},
@@ -197,9 +203,10 @@ TEST_F(XlsxExchange, ImportMessagesNameTheFileTheSheetAndTheRowOrCell) {
         EXPECT_EQ(listener.messages, std::vector<std::string>{c.want});
     }
     // A number that cannot be converted names its cell too.
-    CsvRunOptions o = Options("", Workbook("i2.xlsx", SheetXml({{"X", "", "", "", "", "", "", "", "", "", "", "", "-",
-                                                                 "", "", "", "", "", "", "", "", "", "", "", "", "", "m"}})),
-                              "");
+    CsvRunOptions o =
+        Options("", Workbook("i2.xlsx", SheetXml({{"X", "", "", "", "", "", "", "", "", "", "", "", "-", "",
+                                                   "",  "", "", "", "", "", "", "", "", "", "", "", "m"}})),
+                "");
     listener.messages.clear();
     EXPECT_FALSE(clsCsvImport(listener).Run(o));
     EXPECT_EQ(listener.messages,
@@ -213,20 +220,21 @@ TEST_F(XlsxExchange, ImportMessagesNameTheFileTheSheetAndTheRowOrCell) {
 // formulas as their results, texts cut to the column.
 TEST_F(XlsxExchange, RowsAreReadAsTheValuesOfCsvLines) {
     const std::string styles = "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>";
-    std::string sheet = "<sheetData><row r=\"1\">"
-                        "<c r=\"A1\" t=\"inlineStr\"><is><t>ABCDEFGHIJKLMNOPQRST</t></is></c>"
-                        "<c r=\"B1\"><v>12</v></c>"
-                        "<c r=\"C1\" t=\"str\"><f>\"名\"&amp;\"前\"</f><v>名前</v></c>"
-                        "<c r=\"F1\" s=\"1\"><v>45413</v></c>"
-                        "<c r=\"M1\"><f>1000+234</f><v>1234</v></c>"
-                        "<c r=\"N1\"><v>0.5</v></c>"
-                        "<c r=\"T1\"><v>12.0</v></c>"
-                        "<c r=\"AA1\" t=\"inlineStr\"><is><t>  メモ  </t></is></c></row></sheetData>";
+    std::string sheet =
+        "<sheetData><row r=\"1\">"
+        "<c r=\"A1\" t=\"inlineStr\"><is><t>ABCDEFGHIJKLMNOPQRST</t></is></c>"
+        "<c r=\"B1\"><v>12</v></c>"
+        "<c r=\"C1\" t=\"str\"><f>\"名\"&amp;\"前\"</f><v>名前</v></c>"
+        "<c r=\"F1\" s=\"1\"><v>45413</v></c>"
+        "<c r=\"M1\"><f>1000+234</f><v>1234</v></c>"
+        "<c r=\"N1\"><v>0.5</v></c>"
+        "<c r=\"T1\"><v>12.0</v></c>"
+        "<c r=\"AA1\" t=\"inlineStr\"><is><t>  メモ  </t></is></c></row></sheetData>";
     std::string items = dir.File("i.xlsx");
     ASSERT_TRUE(WriteZip(items, WorkbookParts(sheet, "", "Sheet1", styles)));
     ASSERT_TRUE(clsCsvImport(listener).Run(Options("", items, ""))) << listener.messages.at(0);
-    EXPECT_EQ(Rows("SELECT * FROM MasItem", {"CD", "KBN", "NAME", "KIKAKU", "SYUZAIHI", "KAKOUHI", "TANKA", "TEHAINISU",
-                                             "MEMO"}),
+    EXPECT_EQ(Rows("SELECT * FROM MasItem",
+                   {"CD", "KBN", "NAME", "KIKAKU", "SYUZAIHI", "KAKOUHI", "TANKA", "TEHAINISU", "MEMO"}),
               std::vector<std::string>{"ABCDEFGHIJKLMNOPQR|1|名前|2024/5/1|1234|0.5|1234.5|12|メモ"});
 }
 
@@ -238,9 +246,10 @@ TEST_F(XlsxExchange, ATextLongerThanACellIsRefusedBeforeAnyFileIsWritten) {
     Exec("INSERT INTO MasItem (CD, MEMO) VALUES ('LONG', '" + std::string(40000, 'x') + "')");
     CsvRunOptions o = Options(dir.File("s.xlsx"), dir.File("i.xlsx"), "");
     EXPECT_FALSE(clsCsvExport(listener).Run(o));
-    EXPECT_EQ(listener.messages, std::vector<std::string>{"品目ﾃﾞｰﾀをｴｸｽﾎﾟｰﾄできません。[" + dir.File("i.xlsx") +
-                                                          "]\n品番 LONG の メモ は32767文字を超えるため、ｾﾙに入りません。"
-                                                          "\n文字を減らしてからｴｸｽﾎﾟｰﾄしてください。ｴｸｽﾎﾟｰﾄﾌｧｲﾙは作られません。\n"});
+    EXPECT_EQ(listener.messages,
+              std::vector<std::string>{"品目ﾃﾞｰﾀをｴｸｽﾎﾟｰﾄできません。[" + dir.File("i.xlsx") +
+                                       "]\n品番 LONG の メモ は32767文字を超えるため、ｾﾙに入りません。"
+                                       "\n文字を減らしてからｴｸｽﾎﾟｰﾄしてください。ｴｸｽﾎﾟｰﾄﾌｧｲﾙは作られません。\n"});
     EXPECT_FALSE(FileExists(dir.File("s.xlsx")));
     EXPECT_FALSE(FileExists(dir.File("i.xlsx")));
     // The option writes workbooks whatever the names end in.
