@@ -980,14 +980,14 @@ struct XlsxReader::Impl : public XmlSink {
     }
 
     void EndCell() {
-        const string where = Sheet() + "のｾﾙ " + XlsxCellName(static_cast<int>(col), cur.number);
+        auto where = [this] { return Sheet() + "のｾﾙ " + XlsxCellName(static_cast<int>(col), cur.number); };
         string text;
         switch (type) {
             case 's': {
                 if (v.empty()) break;
                 long i = SmallNumber(v);
                 if (i < 0 || static_cast<size_t>(i) >= strings.ends.size())
-                    return Fail(where + " の共有文字列の番号「" + v + "」が範囲外です。(共有文字列は " +
+                    return Fail(where() + " の共有文字列の番号「" + v + "」が範囲外です。(共有文字列は " +
                                 std::to_string(strings.ends.size()) + " 個)");
                 uint64_t b = i ? strings.ends[static_cast<size_t>(i) - 1] : 0;
                 text = strings.pool.substr(b, strings.ends[static_cast<size_t>(i)] - b);
@@ -999,13 +999,13 @@ struct XlsxReader::Impl : public XmlSink {
             case 'e':
             case 'd': text = v; break;
             default: {
-                if (Trim(v).empty()) break;
+                if (v.find_first_not_of(" \t\r\n") == string::npos) break;
                 char* end = nullptr;
                 double d = StrToDoubleC(v.c_str(), &end);
                 size_t used = static_cast<size_t>(end - v.c_str());
                 while (used < v.size() && (v[used] == ' ' || v[used] == '\t' || v[used] == '\r' || v[used] == '\n'))
                     ++used;
-                if (used != v.size() || !std::isfinite(d)) return Fail(where + " の数値「" + v + "」を読めません。");
+                if (used != v.size() || !std::isfinite(d)) return Fail(where() + " の数値「" + v + "」を読めません。");
                 bool dated = style >= 0 && static_cast<size_t>(style) < xfDate.size() &&
                              !xfDate[static_cast<size_t>(style)].empty();
                 text = dated ? XlsxNumberText(d, xfDate[static_cast<size_t>(style)], date1904) : CsvNumberText(d);
