@@ -227,8 +227,8 @@ void XlsxBook::Number(double v, XlsxPattern pattern) {
         case XlsxPattern::Money:
             // "#,##0.##" of the windows writes no point after a whole number;
             // a spreadsheet's would, so whole numbers get "#,##0".
-            f = FormatMoney(v).find('.') == std::string::npos ? d_->whole : d_->money;
             shown = FormatMoney(v);
+            f = shown.find('.') == std::string::npos ? d_->whole : d_->money;
             break;
         case XlsxPattern::Count:
             f = d_->count;

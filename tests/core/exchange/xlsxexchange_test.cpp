@@ -76,7 +76,7 @@ protected:
             "INSERT INTO MasItem (CD, KBN, NAME, TANKA, SYUZAIHI, TEHAINISU) VALUES ('A-1', 2, '吉野家の𠮷', 0.001, "
             "0.001, 2.5)");
         Exec(
-            "INSERT INTO MasTori (KBN, CD, NAME, YUBIN, TEL) VALUES (1, '0001', '丸栄鋼材', '454-0011', "
+            "INSERT INTO MasTori (KBN, CD, NAME, YUBIN, TEL) VALUES (1, '0001', '丸栄\n鋼材', '454-0011', "
             "'052-331-7788')");
         Exec("INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('A-1', '0012', 4, 1, 0)");
     }
@@ -115,7 +115,7 @@ TEST_F(XlsxExchange, ExportedWorkbooksImportToTheSameRows) {
               "0012|0|六角ボルト M6×12, \"特\"|ﾎﾞﾙﾄ|||||0|4901234567894||1234.5|1200|34.5|0|0|1|0001||100|||||||"
               "一行目\n二行目");
     EXPECT_EQ(items[2].rfind("A-1|2|吉野家の𠮷|", 0), 0u) << items[2];
-    EXPECT_EQ(SheetRows(o.csvPath[2])[1], "1|0001|丸栄鋼材|||454-0011||||052-331-7788||||");
+    EXPECT_EQ(SheetRows(o.csvPath[2])[1], "1|0001|丸栄\n鋼材|||454-0011||||052-331-7788||||");
     EXPECT_EQ(SheetRows(o.csvPath[0]),
               (std::vector<std::string>{"親品番|子品番|員数|管理対象フラグ|チェックフラグ", "A-1|0012|4|1|0"}));
     // The codes are string cells, the money a number cell.
@@ -262,7 +262,8 @@ TEST_F(XlsxExchange, ATextLongerThanACellIsRefusedBeforeAnyFileIsWritten) {
 
 // Export, open and save in LibreOffice Calc, import into a new data file:
 // the same rows; exported again, the same cells. Codes with leading zeros,
-// JAN codes, names with commas, quotes and line breaks survive.
+// JAN codes, names with commas, quotes and line breaks, memos of two lines
+// survive.
 TEST_F(XlsxExchange, ARoundTripThroughLibreOfficeKeepsTheData) {
     VELMO_NEED_SOFFICE(soffice);
     FillTables();
