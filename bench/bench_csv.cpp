@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/benchdata.h"
 #include "common/csv.h"
 #include "common/fileutil.h"
 #include "common/settings.h"
@@ -72,17 +73,7 @@ void AddRow(Files& f, const std::vector<std::string>& values) {
 
 Files Items(long n) {
     Files f;
-    static const char* names[] = {"六角ボルト", "ソケット", "表示パネル", "高機能ケーブル", "角パイプ", "制御基板"};
-    static const char* kana[] = {"ﾎﾞﾙﾄ", "ｿｹｯﾄ", "ﾋｮｳｼﾞ", "ｹｰﾌﾞﾙ", "ｶｸﾊﾟｲﾌﾟ", "ｷﾊﾞﾝ"};
-    for (long i = 0; i < n; ++i) {
-        int k = static_cast<int>(i % 6);
-        double syu = (i % 1000) * 1.25, kako = (i % 37) * 10, gai = (i % 5) * 100, etc = 0.5;
-        AddRow(f, {Code("P", i), std::to_string(i % 4), std::string(names[k]) + " " + std::to_string(i), kana[k],
-                   "部品", "M6×" + std::to_string(10 + i % 40) + ", ユニクロ", "HB-" + std::to_string(i), "", "0",
-                   "", "個", FloatToStr(syu + kako + gai + etc), FloatToStr(syu), FloatToStr(kako), FloatToStr(gai),
-                   FloatToStr(etc), std::to_string(i % 3), i % 3 ? "S00" + std::to_string(i % 7) : "", "箱", "100",
-                   "部品倉庫", "組立", "Aﾗｲﾝ", "", "", "", i % 10 == 0 ? "ロット管理あり, 入荷検査要" : ""});
-    }
+    for (long i = 0; i < n; ++i) AddRow(f, bench::ItemRow(i));
     return f;
 }
 

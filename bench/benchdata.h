@@ -13,10 +13,52 @@
 #include <string>
 #include <vector>
 
+#include "common/ucommon.h"
 #include "datastore/engine.h"
 #include "datastore/udaoment.h"
 
 namespace bench {
+
+// The values of generated item i in the item layout (27 values): codes
+// P0000000 on, six kinds of names, costs with decimals, some partners and
+// memos; as the CSV and workbook benchmarks import and export them.
+inline std::vector<std::string> ItemRow(long i) {
+    static const char* names[] = {"六角ボルト", "ソケット", "表示パネル", "高機能ケーブル", "角パイプ", "制御基板"};
+    static const char* kana[] = {"ﾎﾞﾙﾄ", "ｿｹｯﾄ", "ﾋｮｳｼﾞ", "ｹｰﾌﾞﾙ", "ｶｸﾊﾟｲﾌﾟ", "ｷﾊﾞﾝ"};
+    auto text = [](double v) { return FloatToStr(v); };
+    char code[32];
+    std::snprintf(code, sizeof code, "P%07ld", i);
+    int k = static_cast<int>(i % 6);
+    double syu = static_cast<double>(i % 1000) * 1.25, kako = static_cast<double>(i % 37) * 10,
+           gai = static_cast<double>(i % 5) * 100, etc = 0.5;
+    return {code,
+            std::to_string(i % 4),
+            std::string(names[k]) + " " + std::to_string(i),
+            kana[k],
+            "部品",
+            "M6×" + std::to_string(10 + i % 40) + ", ユニクロ",
+            "HB-" + std::to_string(i),
+            "",
+            "0",
+            "",
+            "個",
+            text(syu + kako + gai + etc),
+            text(syu),
+            text(kako),
+            text(gai),
+            text(etc),
+            std::to_string(i % 3),
+            i % 3 ? "S00" + std::to_string(i % 7) : "",
+            "箱",
+            "100",
+            "部品倉庫",
+            "組立",
+            "Aﾗｲﾝ",
+            "",
+            "",
+            "",
+            i % 10 == 0 ? "ロット管理あり, 入荷検査要" : ""};
+}
 
 using Clock = std::chrono::steady_clock;
 

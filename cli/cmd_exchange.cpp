@@ -1,5 +1,6 @@
 // CSV exchange: export and import of structure lines, items and partners,
-// through the same runs as the import/export dialog.
+// through the same runs as the import/export dialog. A file whose name ends
+// in .xlsx is a workbook; export --xlsx writes workbooks whatever the names.
 #include <cstdio>
 #include <unistd.h>
 
@@ -35,7 +36,8 @@ CsvRunOptions Options(const CliArgs& a, const char* usage, bool import) {
     if (a.positional.size() != 1) throw CliFailure{std::string("usage: velmo-cli ") + usage};
     for (const auto& [name, value] : a.options) {
         bool known = name == "--structure" || name == "--items" || name == "--partners" || name == "--header" ||
-                     name == "--settings" || (import ? name == "--replace" : name == "--quote-text");
+                     name == "--settings" ||
+                     (import ? name == "--replace" : name == "--quote-text" || name == "--xlsx");
         if (!known) throw CliFailure{"velmo-cli: unknown option " + name + "\nusage: velmo-cli " + usage};
     }
     CsvRunOptions o;
@@ -48,13 +50,14 @@ CsvRunOptions Options(const CliArgs& a, const char* usage, bool import) {
     }
     o.deleteFirst = a.Has("--replace");
     o.quoteText = a.Has("--quote-text");
+    o.xlsx = a.Has("--xlsx");
     // The message is all a script's user sees: it names the file.
     o.nameFiles = true;
     return o;
 }
 
 const char* kExportUsage =
-    "export FILE [--structure CSV] [--items CSV] [--partners CSV] [--header] [--quote-text]";
+    "export FILE [--structure CSV] [--items CSV] [--partners CSV] [--header] [--quote-text] [--xlsx]";
 const char* kImportUsage = "import FILE [--structure CSV] [--items CSV] [--partners CSV] [--header] [--replace]";
 
 int Export(const CliArgs& a) {

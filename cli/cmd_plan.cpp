@@ -17,7 +17,7 @@
 namespace {
 
 const char* kPlanUsage =
-    "plan FILE --month YYYYMM [--kbn 2,3] [--find PREFIX] [--set CODE=SHIPMENTS,STOCK ...] [--csv OUT]";
+    "plan FILE --month YYYYMM [--kbn 2,3] [--find PREFIX] [--set CODE=SHIPMENTS,STOCK ...] [--csv OUT[.xlsx]]";
 const char* kReportUsage = "report order FILE --month YYYYMM [--kbn 2,3] [--find PREFIX] (-o OUT.pdf | --text)";
 
 struct sPlanQuery {
@@ -121,8 +121,10 @@ int Plan(const CliArgs& a) {
     frame.SetEditState(true);
     frame.SetRows(SearchOrderPlan(*dao, q.body, q.set, q.find, q.monthKey));
     if (a.Has("--csv")) {
-        std::string out = a.Get("--csv");
-        if (!WriteFileAtomic(out, frame.CsvBytes())) throw CliFailure{"velmo-cli: CSVﾌｧｲﾙを書き込めませんでした。 " + out};
+        // CSV, or a workbook for a name ending in .xlsx.
+        std::string out = a.Get("--csv"), bytes, error;
+        if (!frame.FileBytes(out, bytes, error)) throw CliFailure{"velmo-cli: " + error + " " + out};
+        if (!WriteFileAtomic(out, bytes)) throw CliFailure{"velmo-cli: CSVﾌｧｲﾙを書き込めませんでした。 " + out};
     }
     std::string text;
     for (const auto& r : frame.Rows()) {

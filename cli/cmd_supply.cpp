@@ -11,6 +11,7 @@
 #include "cli/report_out.h"
 #include "common/fileutil.h"
 #include "common/ucommon.h"
+#include "common/xlsxreader.h"
 #include "core/planning/explosion.h"
 #include "core/planning/planframe.h"
 #include "core/planning/productionplan.h"
@@ -78,7 +79,8 @@ int Explode(const CliArgs& a) {
 }
 
 const char* kSupplyUsage =
-    "supply FILE --month YYYYMM [--kbn 1,0] [--find PREFIX] [--set CODE=STOCK ...] [--csv OUT]";
+    "supply FILE --month YYYYMM [--kbn 1,0] [--find PREFIX] [--set CODE=STOCK ...] [--csv OUT[.xlsx]]"
+    " [--sheet-per-partner]";
 
 // --kbn: the categories of the boxes, 1 (ﾕﾆｯﾄ) and 0 (ﾊﾟｰﾂ); both by default.
 std::pair<bool, bool> KbnOption(const CliArgs& a) {
@@ -123,6 +125,9 @@ SupplySearch SupplyArgs(const CliArgs& a, const std::string& usage) {
 }
 
 int Supply(const CliArgs& a) {
+    const bool perPartner = a.Has("--sheet-per-partner");
+    if (perPartner && !IsXlsxPath(a.Get("--csv")))
+        throw CliFailure{"velmo-cli: --sheet-per-partner は .xlsx の出力 (--csv OUT.xlsx) にだけ指定できます。"};
     SupplySearch s = SupplyArgs(a, kSupplyUsage);
     auto rows = RunSupplySearch(s);
     std::vector<std::string> sets = a.GetAll("--set");
@@ -146,12 +151,15 @@ int Supply(const CliArgs& a) {
         rows = RunSupplySearch(s);
     }
     if (a.Has("--csv")) {
-        // The window's CSV output of the list.
+        // The window's CSV output of the list, or a workbook for a name
+        // ending in .xlsx (one sheet per supplier with --sheet-per-partner).
         clsPlanFrame frame(SupplyFrameConfig());
         frame.SetEditState(true);
         frame.SetRows(rows);
-        if (!WriteFileAtomic(a.Get("--csv"), frame.CsvBytes()))
-            throw CliFailure{"velmo-cli: " + a.Get("--csv") + " に書き込めません。"};
+        std::string out = a.Get("--csv"), bytes, error;
+        if (!frame.FileBytes(out, bytes, error, perPartner ? PlanSheetOf(SupPartnerSheet) : nullptr))
+            throw CliFailure{"velmo-cli: " + error + " " + out};
+        if (!WriteFileAtomic(out, bytes)) throw CliFailure{"velmo-cli: " + out + " に書き込めません。"};
     }
     for (const auto& r : rows) PrintLine(r);
     PrintLine({"# 該当件数: " + std::to_string(rows.size())});

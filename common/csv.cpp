@@ -188,27 +188,29 @@ bool CsvReader::Values(int n, std::vector<std::string>& values, CsvValueError* e
     for (size_t i = 0; i < values.size(); ++i) {
         std::string& v = values[i];
         std::string reason;
-        if (v.find('\0') != std::string::npos) {
-            reason = "NULﾊﾞｲﾄ(0x00)があります。";
-        } else if (AllAscii(v)) {
-            continue;
-        } else if (!utf8_) {
+        if (utf8_ || v.find('\0') != std::string::npos || AllAscii(v)) {
+            reason = CsvUtf8ValueProblem(v);
+            if (reason.empty()) continue;
+        } else {
             if (FromSjisExact(v, decoded, &bad)) {
                 v.swap(decoded);
                 continue;
             }
             reason = "Shift-JISの文字ではないﾊﾞｲﾄ" + DescribeBytes(bad) + "があります。";
-        } else if (!(bad = FirstBadUtf8(v)).empty()) {
-            reason = "UTF-8の文字ではないﾊﾞｲﾄ" + DescribeBytes(bad) + "があります。";
-        } else if (!(bad = FirstNonSjisChar(v)).empty()) {
-            reason = "Shift-JISで表せない文字" + DescribeChar(bad) + "があります。";
-        } else {
-            continue;
         }
         if (error) *error = {static_cast<int>(i) + 1, reason};
         return false;
     }
     return true;
+}
+
+std::string CsvUtf8ValueProblem(std::string_view v) {
+    std::string bad;
+    if (v.find('\0') != std::string_view::npos) return "NULﾊﾞｲﾄ(0x00)があります。";
+    if (AllAscii(v)) return std::string();
+    if (!(bad = FirstBadUtf8(v)).empty()) return "UTF-8の文字ではないﾊﾞｲﾄ" + DescribeBytes(bad) + "があります。";
+    if (!(bad = FirstNonSjisChar(v)).empty()) return "Shift-JISで表せない文字" + DescribeChar(bad) + "があります。";
+    return std::string();
 }
 
 void CsvWriter::Raw(std::string_view cp932) {

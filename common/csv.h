@@ -51,6 +51,12 @@ struct CsvValueError {
     std::string reason;  // for the message, such as "NULﾊﾞｲﾄ(0x00)があります。"
 };
 
+// Why a value read as UTF-8 cannot be stored, or "" when it can: it holds a
+// NUL byte, bytes that are no UTF-8 character, or a character CP932 cannot
+// hold ("Shift-JISで表せない文字「𠮷」(U+20BB7)があります。"). The rule of the
+// CSV reader's UTF-8 files, and of the cells of a workbook.
+std::string CsvUtf8ValueProblem(std::string_view utf8);
+
 // A whole file being read: the lines in order with their values decoded to
 // UTF-8. Nothing is replaced or dropped on the way: a value that cannot be
 // taken as it stands is refused.
@@ -60,6 +66,9 @@ public:
     // valid UTF-8 with non-ASCII characters among them, select UTF-8;
     // otherwise the bytes are CP932.
     explicit CsvReader(std::string bytes);
+    // The lines point into the bytes held: a reader stays where it was made.
+    CsvReader(const CsvReader&) = delete;
+    CsvReader& operator=(const CsvReader&) = delete;
 
     // The encoding of a file this reader does not take ("UTF-16", "UTF-32",
     // known by its byte-order mark); "" for a file it reads.

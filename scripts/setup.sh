@@ -14,6 +14,8 @@ PACKAGES+=(man-db)
 PACKAGES+=(dpkg-dev)
 # The server engine: the client library, and the server the tests start.
 PACKAGES+=(libpq-dev postgresql postgresql-contrib)
+# Spreadsheet files: writing (libxlsxwriter), reading (minizip, expat); LibreOffice's round-trip test.
+PACKAGES+=(libxlsxwriter-dev libminizip-dev libexpat1-dev libreoffice-calc-nogui)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -20,7 +20,8 @@
 namespace {
 
 const char* const kMdbFilter = "MDBﾌｧｲﾙ|*.mdb|全てのﾌｧｲﾙ|*.*";
-const char* const kCsvFilter = "CSVﾌｧｲﾙ|*.csv|全てのﾌｧｲﾙ|*.*";
+// Workbooks (.xlsx) are read and written beside CSV files.
+const char* const kCsvFilter = "CSVﾌｧｲﾙ|*.csv|Excelﾌｧｲﾙ|*.xlsx|全てのﾌｧｲﾙ|*.*";
 
 // The run's status texts go to the status bar, its messages to the platform.
 // Per-row progress is repainted at most every 100 ms, and always for the

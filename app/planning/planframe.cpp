@@ -468,9 +468,15 @@ void TfrmPlanFrame::actCsvExecute() {
     o.overwritePrompt = true;
     QString path = Platform().SaveFileName(o);
     if (path.isEmpty()) return;
+    // A name ending in .xlsx gets a workbook of the same columns.
+    std::string bytes, error;
+    if (!frame_.FileBytes(ToStd(path), bytes, error)) {
+        Platform().Info(ToQ(error) + "\n" + path);
+        return;
+    }
     // The whole file is written next to the old one and renamed over it: a
     // failed write leaves an existing file as it was.
-    if (!WriteFileAtomic(ToStd(path), frame_.CsvBytes())) {
+    if (!WriteFileAtomic(ToStd(path), bytes)) {
         Platform().Info(Q("CSVﾌｧｲﾙを書き込めませんでした。\n") + path);
         return;
     }

@@ -63,6 +63,15 @@ QString QtNameFilters(const QString& filter) {
     return out.join(";;");
 }
 
+QString FilterDefaultExt(const QString& filter, int index, const QString& defaultExt) {
+    QStringList parts = filter.split('|');
+    if (index < 0 || 2 * index + 1 >= parts.size()) return defaultExt;
+    const QString& pattern = parts[2 * index + 1];
+    if (!pattern.startsWith(QStringLiteral("*.")) || pattern.contains(';')) return defaultExt;
+    QString ext = pattern.mid(2);
+    return ext.isEmpty() || ext.contains('*') || ext.contains('?') ? defaultExt : ext;
+}
+
 QString ErrorReportText(const QString& message) { return message.trimmed(); }
 
 QString OverwriteQuestion(const QString& path) {
@@ -127,13 +136,21 @@ QString QtPlatform::SaveFileName(const FileDialogOptions& o) {
     QFileDialog dlg(ActiveWindow(), o.title, o.initialPath, QtNameFilters(o.filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
-    if (!o.defaultExt.isEmpty()) dlg.setDefaultSuffix(o.defaultExt);
+    // A name typed without an extension gets that of the chosen filter
+    // (Excelﾌｧｲﾙ: .xlsx), or the default one; it is added below, not by the
+    // dialog, whose own suffix would not follow the filter.
+    const QStringList filters = QtNameFilters(o.filter).split(QStringLiteral(";;"));
+    auto chosenExt = [&] {
+        return o.defaultExt.isEmpty()
+                   ? QString()
+                   : FilterDefaultExt(o.filter, filters.indexOf(dlg.selectedNameFilter()), o.defaultExt);
+    };
     // The overwrite question is asked here, in the program's own words, after
     // the default extension has been added.
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     for (;;) {
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
-        QString name = WithDefaultExt(dlg.selectedFiles().first(), o.defaultExt);
+        QString name = WithDefaultExt(dlg.selectedFiles().first(), chosenExt());
         if (!o.overwritePrompt || !QFileInfo::exists(name)) return name;
         if (Question(OverwriteQuestion(name), o.title, false)) return name;
         dlg.selectFile(name);

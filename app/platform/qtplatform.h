@@ -31,6 +31,11 @@ private:
 // "desc|*.a|desc2|*.b" as a Qt name filter list "desc (*.a);;desc2 (*.b)".
 QString QtNameFilters(const QString& filter);
 
+// The default extension while the filter at index (0-based) of filter is
+// chosen: its pattern's extension when the pattern names one ("*.xlsx"),
+// else defaultExt ("*.*", several patterns, no such filter).
+QString FilterDefaultExt(const QString& filter, int index, const QString& defaultExt);
+
 // The error report's text: the message only; the kind of the error goes to
 // stderr.
 QString ErrorReportText(const QString& message);

@@ -17,6 +17,10 @@ CsvColumn Col(const char* column, const char* heading, CsvKind kind, int size = 
 CsvColumn Cap(const char* column, ItemCaption caption, CsvKind kind, int size = 0) {
     return {column, nullptr, caption, kind, size, nullptr};
 }
+CsvColumn Money(CsvColumn c) {
+    c.money = true;
+    return c;
+}
 
 const CsvLayout kLayouts[kCsvTableCount] = {
     {"iStruct",
@@ -41,11 +45,11 @@ const CsvLayout kLayouts[kCsvTableCount] = {
       Col("JANKBN", "JAN区分", CsvKind::Digit),
       Col("JANCODE", "JANコード", CsvKind::Text, 13),
       Col("TANI", "単位", CsvKind::Text, 4),
-      Col("TANKA", "基準単価", CsvKind::CostSum),
-      Col("SYUZAIHI", "主材費", CsvKind::Number),
-      Col("KAKOUHI", "加工費", CsvKind::Number),
-      Col("GAICHUUHI", "外注費", CsvKind::Number),
-      Cap("ETCHI", ItemCaption::Etchi, CsvKind::Number),
+      Money(Col("TANKA", "基準単価", CsvKind::CostSum)),
+      Money(Col("SYUZAIHI", "主材費", CsvKind::Number)),
+      Money(Col("KAKOUHI", "加工費", CsvKind::Number)),
+      Money(Col("GAICHUUHI", "外注費", CsvKind::Number)),
+      Money(Cap("ETCHI", ItemCaption::Etchi, CsvKind::Number)),
       Col("TEHAIKBN", "手配先区分", CsvKind::Digit),
       Col("TEHAICD", "手配先コード", CsvKind::Text, 10),
       Col("TEHAINI", "手配荷姿", CsvKind::Text, 4),

@@ -29,6 +29,7 @@ struct CsvColumn {
     CsvKind kind;
     int size;               // bytes of a Text value
     const char* emptyKey;   // a required value: the message when it is empty (nullptr: not required)
+    bool money = false;     // a price: "#,##0.##" in a workbook
 };
 
 struct CsvLayout {
@@ -72,6 +73,10 @@ struct CsvRunOptions {
     std::string csvPath[kCsvTableCount];
     bool deleteFirst = false;  // import only
     bool quoteText = false;    // export only: every text value between double quotes
+    // Export only: every output is a workbook (.xlsx), whatever its name ends
+    // in. Without it an output whose name ends in .xlsx is one. (An import
+    // reads a file whose name ends in .xlsx as a workbook.)
+    bool xlsx = false;
     // Messages that name a line of a file name the file too, and a line with
     // the wrong number of values says how many it has (velmo-cli, where the
     // message is all the user sees).

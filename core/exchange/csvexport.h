@@ -1,6 +1,7 @@
 // The CSV export: writes the structure lines, items and partners of a data
-// file to CSV files. Each file is written only after its last row, in one
-// atomic replace, so a failed run never leaves a partial file.
+// file to CSV files, or to workbooks (.xlsx) of the same columns: an output
+// whose name ends in .xlsx, or every output with CsvRunOptions::xlsx. Each file is written only after its last row, in
+// one atomic replace, so a failed run never leaves a partial file.
 #pragma once
 #include <string>
 
@@ -24,12 +25,15 @@ public:
     enum class Result {
         Ready,    // bytes hold the file
         Empty,    // the table has no rows: its message has been shown
-        Refused,  // a value holds a character CP932 cannot hold: the message
-                  // naming the row, the column and the character has been shown
+        Refused,  // a value holds a character CP932 cannot hold (a workbook: a
+                  // text longer than a cell holds): the message naming the
+                  // row, the column and the character has been shown
     };
     // One table read into the bytes of its file; nothing is written.
+    // xlsx: a workbook of one sheet instead of CSV lines (quoteText does not
+    // apply).
     Result ExportTable(CsvTable t, const std::string& csvPath, bool header, bool quoteText, clsDao& dao,
-                       std::string& bytes);
+                       std::string& bytes, bool xlsx = false);
 
 private:
     CsvRunListener& l_;

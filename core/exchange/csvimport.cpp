@@ -1,16 +1,18 @@
 #include "core/exchange/csvimport.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
+#include <memory>
 
 #include "common/csv.h"
 #include "common/fileutil.h"
 #include "common/sjis.h"
 #include "common/ucommon.h"
+#include "core/exchange/importsource.h"
 #include "datastore/jetsql.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"
@@ -153,23 +155,42 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
         l_.Message(m);
         return false;
     }
-    std::string bytes;
-    if (!ReadFile(csvPath, bytes)) {
-        l_.Message(std::string(x.name) + "のｲﾝﾎﾟｰﾄ元ﾌｧｲﾙを読み込めません。[" + csvPath + ": " + std::strerror(errno) +
-                   "]\n");
-        return false;
+    // The records come from a workbook's first sheet (by the file's
+    // extension) or from the lines of a CSV file; either way one at a time,
+    // each converted and checked by the rules below.
+    std::unique_ptr<ImportSource> source;
+    if (IsXlsxPath(csvPath)) {
+        auto sheet = std::make_unique<XlsxRowSource>(csvPath, static_cast<int>(ncol), header, nameFiles);
+        if (!sheet->Open()) {
+            l_.Message(std::string(x.name) + "のｲﾝﾎﾟｰﾄ元ﾌｧｲﾙを読み込めません。[" + csvPath + "]\n" +
+                       sheet->ErrorReason() + "\n");
+            return false;
+        }
+        source = std::move(sheet);
+    } else {
+        std::string bytes;
+        if (!ReadFile(csvPath, bytes)) {
+            l_.Message(std::string(x.name) + "のｲﾝﾎﾟｰﾄ元ﾌｧｲﾙを読み込めません。[" + csvPath + ": " +
+                       std::strerror(errno) + "]\n");
+            return false;
+        }
+        auto lines = std::make_unique<CsvLineSource>(std::move(bytes), csvPath, header, nameFiles);
+        const std::string& refused = lines->Reader().RefusedEncoding();
+        if (!refused.empty()) {
+            l_.Message(std::string(x.name) + "の読み込みCSVは" + refused + "で書かれているため読み込めません。[" +
+                       csvPath + "]\nShift-JISかUTF-8で保存したﾌｧｲﾙを指定してください。\n");
+            return false;
+        }
+        source = std::move(lines);
     }
-    CsvReader reader(std::move(bytes));
-    if (!reader.RefusedEncoding().empty()) {
-        l_.Message(std::string(x.name) + "の読み込みCSVは" + reader.RefusedEncoding() +
-                   "で書かれているため読み込めません。[" + csvPath +
-                   "]\nShift-JISかUTF-8で保存したﾌｧｲﾙを指定してください。\n");
-        return false;
-    }
-    // A message about line n: the table's text, the line (beside the file
-    // when files are named) and "行目]".
-    auto lineMessage = [&](const char* head, int n) {
-        return head + (nameFiles ? csvPath + " " : std::string()) + std::to_string(n) + "行目]\n";
+    // A message about record n: the table's text, its place and "]".
+    auto rowMessage = [&](const char* head, int n) { return head + source->RowPlace(n) + "]\n"; };
+    // A record with the wrong number of values; velmo-cli says how many.
+    auto countMessage = [&](int n, size_t count) {
+        std::string m = rowMessage(x.wrongFormat, n);
+        if (nameFiles)
+            m += "1行に" + std::to_string(ncol) + "個の値が必要ですが、" + std::to_string(count) + "個あります。\n";
+        return m;
     };
 
     Records r;
@@ -183,32 +204,34 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
             if (std::strcmp(layout.columns[c].column, cost) == 0) costs.push_back(slots[c].index);
     }
 
-    // Read and convert every line; the first error ends the reading.
+    // Read and convert every record; the first error ends the reading.
     std::string error;
     std::vector<std::string> v;
-    CsvValueError bad;
-    for (int n = header ? 2 : 1; n <= reader.LineCount() && error.empty(); ++n) {
-        if (!reader.Values(n, v, &bad)) {
-            error = std::string(x.name) + "の読み込みCSVの値を読み込めません。[" + csvPath + " " + std::to_string(n) +
-                    "行目 " + std::to_string(bad.position) + "項目目]\n" + bad.reason + "\n";
+    int n = 0;
+    while (error.empty()) {
+        ImportSource::Step step = source->Next(v, n);
+        if (step == ImportSource::Step::End) break;
+        if (step == ImportSource::Step::Error) {
+            if (source->ErrorPosition() > 0)
+                error = std::string(x.name) + "の読み込みCSVの値を読み込めません。[" +
+                        source->ValuePlace(n, source->ErrorPosition()) + "]\n" + source->ErrorReason() + "\n";
+            else
+                error = std::string(x.name) + "のｲﾝﾎﾟｰﾄ元ﾌｧｲﾙを読み込めません。[" + csvPath + "]\n" +
+                        source->ErrorReason() + "\n";
             break;
         }
-        if (v.empty()) continue;
         if (v.size() != ncol) {
-            error = lineMessage(x.wrongFormat, n);
-            if (nameFiles)
-                error += "1行に" + std::to_string(ncol) + "個の値が必要ですが、" + std::to_string(v.size()) +
-                         "個あります。\n";
+            error = countMessage(n, v.size());
             break;
         }
-        // A line with an error is still converted to its end; the last error
-        // of the line is the one reported.
+        // A record with an error is still converted to its end; the last
+        // error of the record is the one reported.
         for (size_t c = 0; c < ncol; ++c) {
             const CsvColumn& col = layout.columns[c];
             switch (col.kind) {
                 case CsvKind::Text:
                     r.text.push_back(CsvConvText(v[c], col.size));
-                    if (col.emptyKey && r.text.back().empty()) error = lineMessage(col.emptyKey, n);
+                    if (col.emptyKey && r.text.back().empty()) error = rowMessage(col.emptyKey, n);
                     break;
                 case CsvKind::Memo: r.text.push_back(CsvConvMemo(v[c])); break;
                 case CsvKind::Digit: r.number.push_back(CsvConvDigit(v[c])); break;
@@ -217,8 +240,8 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
                     auto d = CsvConvNumber(v[c]);
                     r.number.push_back(d.value_or(0));
                     if (!d)
-                        error = std::string(x.name) + "の読み込みCSVの数値を変換できません。[" + csvPath + " " +
-                                std::to_string(n) + "行目 " + std::to_string(c + 1) + "項目目 \"" + v[c] + "\"]\n";
+                        error = std::string(x.name) + "の読み込みCSVの数値を変換できません。[" +
+                                source->ValuePlace(n, static_cast<int>(c) + 1) + " \"" + v[c] + "\"]\n";
                     break;
                 }
                 case CsvKind::CostSum: break;
@@ -226,6 +249,10 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
         }
         r.line.push_back(n);
     }
+    // The rows of a sheet end at their last cell: a sheet whose widest row is
+    // narrower than the layout lacks columns in every record.
+    if (error.empty() && r.Count() > 0 && source->Width() > 0 && static_cast<size_t>(source->Width()) < ncol)
+        error = countMessage(r.line[0], static_cast<size_t>(source->Width()));
 
     // Duplicate keys: the first record, in file order, whose key another
     // record has too. The keys stand one after the other in one text.
@@ -361,8 +388,7 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
         return false;
     } catch (const VelmoError& e) {
         if (db && db->FailedTag() >= 0) line = r.line[static_cast<size_t>(db->FailedTag() / 2)];
-        l_.Message(std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。[" + csvPath +
-                   (line > 0 ? " " + std::to_string(line) + "行目" : std::string()) + "]\n" + e.what() + "\n" +
+        l_.Message(std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。[" + source->WritePlace(line) + "]\n" + e.what() + "\n" +
                    kImportUndone);
         return false;
     }

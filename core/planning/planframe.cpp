@@ -1,15 +1,17 @@
 #include "core/planning/planframe.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "common/sjis.h"
 #include "common/ucommon.h"
+#include "common/xlsxreader.h"
 
 const char* const kPlanLeaveQuestion = "ﾃﾞｰﾀが変更された形跡がありますが、保存しないまま\nこのまま戻ってよろしいですか？\n";
 const char* const kPlanExitQuestion = "ﾃﾞｰﾀが変更された形跡がありますが、保存しないまま\nこのまま終了してよろしいですか？\n";
 const char* const kPlanPrintFirst = "検索をしてから、印刷を実行してください。";
 const char* const kPlanCsvDone = "CSVﾃﾞｰﾀを出力しました。";
-const char* const kPlanCsvFilter = "CSVﾌｧｲﾙ|*.csv|全てのﾌｧｲﾙ|*.*";
+const char* const kPlanCsvFilter = "CSVﾌｧｲﾙ|*.csv|Excelﾌｧｲﾙ|*.xlsx|全てのﾌｧｲﾙ|*.*";
 const char* const kPlanCsvTitle = "CSV出力";
 const char* const kPlanQuestionTitle = "Velmo";
 
@@ -134,6 +136,79 @@ std::string clsPlanFrame::CsvBytes() const {
         endLine(fields);
     }
     return ToSjis(text);
+}
+
+namespace {
+
+// A number as a CSV field holds it: an optional minus, digits, at most one
+// point with digits around it.
+std::optional<double> FieldNumber(const std::string& text) {
+    size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
+    size_t point = text.find('.', i);
+    bool digits = text.find_first_not_of("0123456789.", i) == std::string::npos;
+    bool onePoint = point == std::string::npos ||
+                    (point > i && point + 1 < text.size() && text.find('.', point + 1) == std::string::npos);
+    if (i >= text.size() || !digits || !onePoint) return std::nullopt;
+    return StrToDoubleC(text.c_str(), nullptr);
+}
+
+}  // namespace
+
+bool clsPlanFrame::XlsxBytes(std::string& bytes, std::string& error, const PlanSheetOf& sheetOf) const {
+    // The rows of each sheet, sheets in the order of their first rows.
+    std::vector<std::pair<std::string, std::vector<size_t>>> sheets;
+    if (!sheetOf) {
+        sheets.push_back({config_.sheetName, {}});
+        for (size_t r = 0; r < rows_.size(); ++r) sheets[0].second.push_back(r);
+    } else {
+        std::vector<std::string> keys;
+        for (size_t r = 0; r < rows_.size(); ++r) {
+            sPlanSheet s = sheetOf(rows_[r]);
+            size_t k = 0;
+            while (k < keys.size() && keys[k] != s.key) ++k;
+            if (k == keys.size()) {
+                keys.push_back(s.key);
+                sheets.push_back({s.name, {}});
+            }
+            sheets[k].second.push_back(r);
+        }
+        if (sheets.empty()) sheets.push_back({config_.sheetName, {}});
+    }
+    XlsxBook book;
+    std::vector<std::string> headers;
+    for (const auto& c : config_.columns) headers.push_back(c.header);
+    for (const auto& [name, rows] : sheets) {
+        book.AddSheet(name);
+        book.Headings(headers);
+        for (size_t r : rows) {
+            for (size_t i = 0; i < config_.columns.size(); ++i) {
+                const sPlanColumn& c = config_.columns[i];
+                const std::string& cell = rows_[r][i];
+                // As the CSV file has the cell: quoted text, a number cleaned
+                // of separators, or the text as it stands.
+                std::string field = c.csv == PlanCsv::Number ? CleanNumber(cell, true) : cell;
+                std::optional<double> n = c.csv == PlanCsv::Quoted ? std::nullopt : FieldNumber(field);
+                if (n) {
+                    book.Number(*n, c.xlsx);
+                } else if (field.empty() && c.csv != PlanCsv::Quoted) {
+                    book.Empty();
+                } else if (!book.Text(field)) {
+                    error = c.header + " の " + std::to_string(r + 1) + "行目は" + std::to_string(kXlsxMaxText) +
+                            "文字を超えるため、ｾﾙに入りません。";
+                    return false;
+                }
+            }
+            book.EndRow();
+        }
+    }
+    return book.Finish(bytes, error);
+}
+
+bool clsPlanFrame::FileBytes(const std::string& path, std::string& bytes, std::string& error,
+                             const PlanSheetOf& sheetOf) const {
+    if (IsXlsxPath(path)) return XlsxBytes(bytes, error, sheetOf);
+    bytes = CsvBytes();
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "common/xlsxwriter.h"
 
 // How a cell goes into the CSV output.
 enum class PlanCsv {
@@ -28,6 +29,10 @@ struct sPlanColumn {
     PlanCsv csv = PlanCsv::Plain;
     bool hidden = false;        // width always 0, whatever the settings say
     bool viewOnDoubleClick = false;  // a double click shows the item
+    // A workbook shows the numbers of the column with this pattern; quoted
+    // columns are text, and so is a cell of a plain column that holds no
+    // number.
+    XlsxPattern xlsx = XlsxPattern::Plain;
 };
 
 // Key names of a window in section PREFORM.
@@ -61,7 +66,16 @@ struct sPlanFrameConfig {
     std::string savedMessage;
     std::string clearQuestion;
     std::string noCategoryMessage;
+    // The sheet of the rows in a workbook.
+    std::string sheetName;
 };
+
+// Which sheet of a workbook a row goes to: the key of its group (rows of one
+// key share a sheet) and the sheet's name.
+struct sPlanSheet {
+    std::string key, name;
+};
+using PlanSheetOf = std::function<sPlanSheet(const PlanRow&)>;
 
 // Enabled state of the commands and the texts that change with the state.
 struct sPlanActions {
@@ -87,7 +101,7 @@ extern const char* const kPlanLeaveQuestion;  // leaving the edit state
 extern const char* const kPlanExitQuestion;   // closing the window
 extern const char* const kPlanPrintFirst;     // print without rows
 extern const char* const kPlanCsvDone;
-extern const char* const kPlanCsvFilter;
+extern const char* const kPlanCsvFilter;  // CSV and workbook files
 extern const char* const kPlanCsvTitle;
 extern const char* const kPlanQuestionTitle;  // "Velmo"
 
@@ -143,6 +157,17 @@ public:
 
     // The CSV file of the rows: header line, one line per row, CR LF, CP932.
     std::string CsvBytes() const;
+    // The rows as a workbook (.xlsx): the header row bold and frozen, then
+    // one row per grid row with the columns of the CSV file, texts as
+    // string cells and numbers as number cells. One sheet (Config().sheetName),
+    // or with sheetOf one sheet per group of rows, in the order of their
+    // first rows, each with the header row. False with a message when the
+    // workbook cannot be made.
+    bool XlsxBytes(std::string& bytes, std::string& error, const PlanSheetOf& sheetOf = nullptr) const;
+    // The file of the CSV output for path: a workbook when its name ends in
+    // .xlsx (sheetOf as for XlsxBytes), else the CSV file.
+    bool FileBytes(const std::string& path, std::string& bytes, std::string& error,
+                   const PlanSheetOf& sheetOf = nullptr) const;
 
 private:
     sPlanFrameConfig config_;

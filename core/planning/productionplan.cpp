@@ -34,6 +34,7 @@ sPlanFrameConfig OrderFrameConfig() {
     c.savedMessage = kOrderSaved;
     c.clearQuestion = kOrderClearQuestion;
     c.noCategoryMessage = kOrderNoCategory;
+    c.sheetName = "生産計画";
     return c;
 }
 

@@ -45,7 +45,29 @@ sPlanFrameConfig SupplyFrameConfig() {
     c.savedMessage = kSupSaved;
     c.clearQuestion = kSupClearQuestion;
     c.noCategoryMessage = kSupNoCategory;
+    c.columns[kSupPackages].xlsx = XlsxPattern::Count;
+    c.columns[kSupPrice].xlsx = XlsxPattern::Money;
+    c.columns[kSupAmount].xlsx = XlsxPattern::Count;
+    c.sheetName = "発注支援";
     return c;
+}
+
+sPlanSheet SupPartnerSheet(const PlanRow& row) {
+    const std::string& kind = row.at(kSupTehaiKbn);
+    const std::string& source = row.at(kSupTehaiSaki);
+    sPlanSheet s;
+    s.key = kind + '\t' + source;
+    if (source.empty()) {
+        s.name = kind;
+    } else if (kind == "自達") {
+        s.name = kind + " " + source;
+    } else {
+        // "S001:丸栄鋼材" -> "S001 丸栄鋼材" (a colon cannot stand in a sheet name)
+        s.name = source;
+        size_t colon = s.name.find(':');
+        if (colon != std::string::npos) s.name[colon] = ' ';
+    }
+    return s;
 }
 
 ReportSnapshot SupplyReport(const std::vector<std::vector<std::string>>& rows, const std::string& monthTitle) {

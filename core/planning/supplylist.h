@@ -49,6 +49,12 @@ enum SupColumn {
 // questions.
 sPlanFrameConfig SupplyFrameConfig();
 
+// The sheet of a row when the list is written one sheet per supplier: rows
+// of one procurement category and source share a sheet, named by the
+// partner's code and name ("S001 丸栄鋼材"; own supply "自達 <warehouse>";
+// a partner not found, the category alone).
+sPlanSheet SupPartnerSheet(const PlanRow& row);
+
 // Packages to order: the smallest whole number not below supply / per
 // package, 0 when the quantity per package is 0 (or not a number), never
 // below 0.

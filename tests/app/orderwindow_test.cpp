@@ -11,6 +11,7 @@
 #include "app/master/ufiment.h"
 #include "app/planning/uforder.h"
 #include "common/sjis.h"
+#include "common/xlsxreader.h"
 #include "core/planning/productionplan.h"
 #include "datastore/udaors.h"
 #include "tests/app/mainwindow_fixture.h"
@@ -274,7 +275,7 @@ TEST_F(OrderWindow, PrintAndCsvOfTheGrid) {
     frmOrder->actCsv->trigger();
     ASSERT_EQ(fake.dialogs.size(), 1u);
     EXPECT_EQ(fake.dialogs[0].title, QString("CSV出力"));
-    EXPECT_EQ(fake.dialogs[0].filter, QString("CSVﾌｧｲﾙ|*.csv|全てのﾌｧｲﾙ|*.*"));
+    EXPECT_EQ(fake.dialogs[0].filter, QString("CSVﾌｧｲﾙ|*.csv|Excelﾌｧｲﾙ|*.xlsx|全てのﾌｧｲﾙ|*.*"));
     EXPECT_EQ(fake.dialogs[0].defaultExt, QString("csv"));
     EXPECT_TRUE(fake.dialogs[0].overwritePrompt);
     EXPECT_TRUE(Infos().isEmpty());
@@ -288,6 +289,19 @@ TEST_F(OrderWindow, PrintAndCsvOfTheGrid) {
                                     "\"B-1\", \"Body,  \"big\"\" ,12a,0,0\r\n"
                                     "\"B-2\", \"Body  two\" ,0,0,0\r\n"
                                     "\"S-1\", \"Set  one\" ,0,0,0\r\n"));
+
+    // A name ending in .xlsx: a workbook of the same rows.
+    fake.Clear();
+    fake.fileNames.push_back(QString::fromStdString(dir.File("plan.xlsx")));
+    frmOrder->actCsv->trigger();
+    EXPECT_EQ(Infos(), QStringList{"CSVﾃﾞｰﾀを出力しました。"});
+    XlsxReader book;
+    ASSERT_TRUE(book.Open(dir.File("plan.xlsx"))) << book.Error();
+    XlsxRow row;
+    std::vector<std::string> rows;
+    while (book.Next(row)) rows.push_back(row.cells[0] + "|" + row.cells[1] + "|" + row.cells[2]);
+    EXPECT_EQ(rows, (std::vector<std::string>{"品番|通称名|出荷数", "B-1|Body, \"big\"|12a", "B-2|Body two|0",
+                                              "S-1|Set one|0"}));
 
     // A file that cannot be written: a message, no success.
     fake.Clear();

@@ -27,6 +27,15 @@ TEST(CommandBoundary, DataStoreReportsReachThePlatform) {
     EXPECT_EQ(fake.Texts("info"), QStringList{"TableDefInitを行ってから、TableDefAddを行ってください。"});
 }
 
+TEST(QtPlatformFilters, TheChosenFilterGivesTheDefaultExtension) {
+    const QString filter = "CSVﾌｧｲﾙ|*.csv|Excelﾌｧｲﾙ|*.xlsx|全てのﾌｧｲﾙ|*.*|Text|*.txt;*.log";
+    struct {
+        int index;
+        const char* want;
+    } cases[] = {{0, "csv"}, {1, "xlsx"}, {2, "csv"}, {3, "csv"}, {-1, "csv"}, {9, "csv"}};
+    for (const auto& c : cases) EXPECT_EQ(FilterDefaultExt(filter, c.index, "csv"), c.want) << c.index;
+}
+
 TEST(QtPlatformFilters, PairsBecomeNameFilters) {
     EXPECT_EQ(QtNameFilters("MDBﾌｧｲﾙ|*.mdb|全てのﾌｧｲﾙ|*.*"), "MDBﾌｧｲﾙ (*.mdb);;全てのﾌｧｲﾙ (*.*)");
     EXPECT_EQ(QtNameFilters("CSV|*.csv;*.txt"), "CSV (*.csv *.txt)");

@@ -152,6 +152,17 @@ TEST(QtPlatformFiles, SaveAddsTheExtensionAndAsksBeforeOverwriting) {
         ModalScript script({[](QWidget* w) { static_cast<QDialog*>(w)->reject(); }});
         EXPECT_EQ(qt.SaveFileName(o), QString());
     }
+    // With the workbook filter chosen, a name without an extension gets .xlsx.
+    o.filter = "CSVﾌｧｲﾙ|*.csv|Excelﾌｧｲﾙ|*.xlsx|全てのﾌｧｲﾙ|*.*";
+    {
+        ModalScript script({[&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dlg, nullptr);
+            dlg->selectNameFilter(QStringLiteral("Excelﾌｧｲﾙ (*.xlsx)"));
+            choose(dir.File("book"))(w);
+        }});
+        EXPECT_EQ(qt.SaveFileName(o), QString::fromStdString(dir.File("book.xlsx")));
+    }
 }
 
 TEST(QtPlatformModal, PlainWindowIsWaitedForUntilHidden) {

@@ -94,7 +94,7 @@ TEST_F(InpExpDialog, ModesLabelsAndEnableRules) {
 
 TEST_F(InpExpDialog, BrowseDialogsByMode) {
     const QString mdb = QString::fromUtf8("MDBﾌｧｲﾙ|*.mdb|全てのﾌｧｲﾙ|*.*");
-    const QString csv = QString::fromUtf8("CSVﾌｧｲﾙ|*.csv|全てのﾌｧｲﾙ|*.*");
+    const QString csv = QString::fromUtf8("CSVﾌｧｲﾙ|*.csv|Excelﾌｧｲﾙ|*.xlsx|全てのﾌｧｲﾙ|*.*");
     struct {
         int mode;
         int table;  // -1: the data file
@@ -164,6 +164,27 @@ TEST_F(InpExpDialog, RunsShowTheirMessagesAndLeaveTheDialogOpen) {
                            QString::fromUtf8("エクスポートが終了しました。\n")}));
     EXPECT_EQ(ReadText(dir.File("out.csv")), ToSjis("親品番,子品番,員数,管理対象フラグ,チェックフラグ\r\nソ表,能,2,1,0\r\n"));
     EXPECT_EQ(fake.waitDepth, 0);
+
+    // A workbook out and in again, by the names' extension.
+    fake.Clear();
+    form.chkTori->click();
+    form.edtSCsv->setText(QString::fromStdString(dir.File("out.xlsx")));
+    form.btnOK->click();
+    EXPECT_EQ(fake.Texts("info"), QStringList{QString::fromUtf8("エクスポートが終了しました。\n")});
+    fake.Clear();
+    form.SetMode(0);
+    form.Prepare();
+    form.edtMdb->setText(QString::fromStdString(dir.File("copy.mdb")));
+    form.chkStruct->click();
+    form.edtSCsv->setText(QString::fromStdString(dir.File("out.xlsx")));
+    form.btnOK->click();
+    EXPECT_EQ(fake.Texts("info"), QStringList{QString::fromUtf8("インポートが終了しました。\n")});
+    form.SetMode(1);
+    form.Prepare();
+    form.chkStruct->click();
+    form.chkTori->click();
+    form.edtMdb->setText(QString::fromStdString(mdb));
+    form.edtTCsv->setText(QString::fromStdString(t));
 
     // A check that fails, and a data file that cannot be opened: the message
     // or the error report, and the hourglass is gone again.

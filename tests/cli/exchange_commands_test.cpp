@@ -9,9 +9,11 @@
 #include "common/csv.h"
 #include "common/fileutil.h"
 #include "common/sjis.h"
+#include "common/xlsxreader.h"
 #include "tests/support/clirun.h"
 #include "tests/support/dbfixture.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/zipfile.h"
 
 class CliExchange : public ::testing::Test {
 protected:
@@ -41,6 +43,112 @@ TEST_F(CliExchange, TheSampleDataRoundTripsExactly) {
     EXPECT_EQ(ReadText(dir.File("s.csv")), ReadText(Example("structure.csv")));
     EXPECT_EQ(ReadText(dir.File("i.csv")), ReadText(Example("items.csv")));
     EXPECT_EQ(ReadText(dir.File("t.csv")), ReadText(Example("partners.csv")));
+}
+
+// The sample data through workbooks: exported by name (.xlsx) and by
+// --xlsx, imported into a new file, exported to CSV again: the same files.
+TEST_F(CliExchange, TheSampleDataRoundTripsThroughWorkbooks) {
+    std::string mdb = dir.File("sample.mdb");
+    ASSERT_EQ(Run({"import", mdb, "--structure", Example("structure.csv"), "--items", Example("items.csv"),
+                   "--partners", Example("partners.csv"), "--header"})
+                  .code,
+              0);
+    auto r = Run({"export", mdb, "--structure", dir.File("s.xlsx"), "--items", dir.File("i.xlsx"), "--header"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = Run({"export", mdb, "--partners", dir.File("t.book"), "--header", "--xlsx"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(ReadText(dir.File("t.book")).rfind("PK", 0), 0u) << "a workbook whatever its name";
+    ASSERT_EQ(std::rename(dir.File("t.book").c_str(), dir.File("t.xlsx").c_str()), 0);
+
+    std::string copy = dir.File("copy.mdb");
+    r = Run({"import", copy, "--structure", dir.File("s.xlsx"), "--items", dir.File("i.xlsx"), "--partners",
+             dir.File("t.xlsx"), "--header"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Info(copy), "version: 2\niStruct: 84\nMasItem: 50\nMasTori: 10\nOrderPlan: 0\nSupply: 0\n");
+    r = Run({"export", copy, "--structure", dir.File("s.csv"), "--items", dir.File("i.csv"), "--partners",
+             dir.File("t.csv"), "--header"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadText(dir.File("s.csv")), ReadText(Example("structure.csv")));
+    EXPECT_EQ(ReadText(dir.File("i.csv")), ReadText(Example("items.csv")));
+    EXPECT_EQ(ReadText(dir.File("t.csv")), ReadText(Example("partners.csv")));
+
+    // A workbook that is none, as the command line reports it.
+    WriteText(dir.File("bad.xlsx"), "品番,区分\r\n");
+    r = Run({"import", copy, "--items", dir.File("bad.xlsx")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "品目ﾃﾞｰﾀのｲﾝﾎﾟｰﾄ元ﾌｧｲﾙを読み込めません。[" + dir.File("bad.xlsx") +
+                         "]\nxlsx形式のﾌｧｲﾙではありません。(ZIPﾌｧｲﾙとして開けません)\n");
+}
+
+// What a new user does: export the items to a workbook, open it in a
+// spreadsheet program (codes such as 0012 and JAN codes as typed), change a
+// price, save, import. The price is changed in the data file, and nothing
+// else is.
+TEST_F(CliExchange, APriceChangedInASpreadsheetIsTheOnlyChangeAfterImport) {
+    VELMO_NEED_SOFFICE(soffice);
+    std::string mdb = dir.File("sample.mdb");
+    WriteText(dir.File("more.csv"), ToSjis("0012,0,ﾌﾗｯﾄﾜｯｼｬｰ M6,ﾜｯｼｬｰ,,,,,0,0490123456789,個,2.5,2.5,0,0,0,1,S003,袋,"
+                                           "500,部品倉庫,,,,,,\r\n"));
+    ASSERT_EQ(Run({"import", mdb, "--structure", Example("structure.csv"), "--items", Example("items.csv"),
+                   "--partners", Example("partners.csv"), "--header"})
+                  .code,
+              0);
+    ASSERT_EQ(Run({"import", mdb, "--items", dir.File("more.csv")}).code, 0);
+    ASSERT_EQ(Run({"export", mdb, "--items", dir.File("before.csv"), "--header"}).code, 0);
+    ASSERT_EQ(Run({"export", mdb, "--items", dir.File("items.xlsx"), "--header"}).code, 0);
+
+    // Opened and saved by LibreOffice Calc.
+    std::string saved = SaveWithLibreOffice(soffice, dir.File("items.xlsx"), dir.Path());
+    ASSERT_FALSE(saved.empty()) << ReadText(dir.File("lo.log"));
+    // The codes are still texts as typed, read through the spreadsheet's own
+    // shared strings.
+    XlsxReader book;
+    ASSERT_TRUE(book.Open(saved)) << book.Error();
+    XlsxRow row;
+    int priceRow = 0;
+    std::vector<std::string> codes;
+    while (book.Next(row)) {
+        if (row.cells[0] == "0012") {
+            EXPECT_EQ(row.cells[9], "0490123456789");
+            EXPECT_EQ(row.cells[12], "2.5");
+        }
+        if (row.cells[0] == "P-ADJ") priceRow = row.number;
+        codes.push_back(row.cells[0]);
+    }
+    ASSERT_GT(priceRow, 0);
+    EXPECT_EQ(codes.size(), 52u);
+    // The user types 42 over the material cost (column M) of P-ADJ, which was
+    // 38, and saves: the cell of the saved sheet changes.
+    auto parts = ReadZip(saved);
+    bool changed = false;
+    for (auto& p : parts) {
+        if (p.name != "xl/worksheets/sheet1.xml") continue;
+        size_t c = p.data.find("<c r=\"M" + std::to_string(priceRow) + "\"");
+        size_t v = p.data.find("<v>", c);
+        if (c == std::string::npos || v == std::string::npos || p.data.compare(v, 9, "<v>38</v>") != 0) break;
+        p.data.replace(v, 9, "<v>42</v>");
+        changed = true;
+    }
+    ASSERT_TRUE(changed);
+    ASSERT_TRUE(WriteZip(dir.File("edited.xlsx"), parts));
+
+    auto r = Run({"import", mdb, "--items", dir.File("edited.xlsx"), "--header"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(Run({"export", mdb, "--items", dir.File("after.csv"), "--header"}).code, 0);
+    std::vector<std::string> before, after;
+    for (auto [file, lines] : {std::pair{"before.csv", &before}, {"after.csv", &after}})
+        for (auto l : CsvSplitLines(ReadText(dir.File(file)))) lines->push_back(FromSjis(l));
+    ASSERT_EQ(before.size(), after.size());
+    std::vector<std::string> differ;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i]) differ.push_back(before[i] + "\n" + after[i]);
+    // The price and the standard unit price, the sum of the costs, change.
+    ASSERT_EQ(differ.size(), 1u);
+    EXPECT_EQ(differ[0],
+              "P-ADJ,0,\"アジャスター M8\",ｱｼﾞｬｽﾀｰ,樹脂,\"M8 φ30 "
+              "調整幅10mm\",,,0,,個,38,38,0,0,0,1,S003,袋,100,部品倉庫,,,,,,\n"
+              "P-ADJ,0,\"アジャスター M8\",ｱｼﾞｬｽﾀｰ,樹脂,\"M8 φ30 "
+              "調整幅10mm\",,,0,,個,42,42,0,0,0,1,S003,袋,100,部品倉庫,,,,,,");
 }
 
 // An export never writes over its own data file, whatever name or link the

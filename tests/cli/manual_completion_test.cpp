@@ -209,7 +209,7 @@ TEST_F(CliDocs, CompletionOffersEveryCommandAndOption) {
 }
 
 TEST_F(CliDocs, CompletionOffersTheFilesEachArgumentTakes) {
-    for (const char* f : {"a.mdb", "b.MDB", "items.csv", "out.pdf", "Velmo.ini", "notes.txt"})
+    for (const char* f : {"a.mdb", "b.MDB", "items.csv", "items.xlsx", "out.pdf", "Velmo.ini", "notes.txt"})
         WriteText(dir.File(f), "");
     std::filesystem::create_directory(dir.File("sub"));
     struct Case {
@@ -219,7 +219,7 @@ TEST_F(CliDocs, CompletionOffersTheFilesEachArgumentTakes) {
     const Case cases[] = {
         {{"info", ""}, {"a.mdb", "b.MDB", "sub"}},
         {{"report", "items", "a.mdb", "-o", ""}, {"out.pdf", "sub"}},
-        {{"import", "a.mdb", "--items", ""}, {"items.csv", "sub"}},
+        {{"import", "a.mdb", "--items", ""}, {"items.csv", "items.xlsx", "sub"}},
         {{"bom", "a.mdb", "--settings", ""}, {"Velmo.ini", "sub"}},
         {{"report", "items", "a.mdb", "--find", ""}, {}},
     };

@@ -5,8 +5,10 @@
 
 #include "common/settings.h"
 #include "common/sjis.h"
+#include "common/xlsxreader.h"
 #include "tests/support/clirun.h"
 #include "tests/support/dbfixture.h"
+#include "tests/support/zipfile.h"
 
 class CliPlan : public ::testing::Test {
 protected:
@@ -108,6 +110,24 @@ TEST_F(CliPlan, CsvAndPrintoutOfTheList) {
     auto r = Plan({"--kbn", "3", "--csv", out});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(ReadText(out), ToSjis("品番,通称名,出荷数,在庫数,生産数\r\n\"S-1\", \"Set,  \"one\"\" ,9,2,7\r\n"));
+
+    // A name ending in .xlsx: a workbook of the same columns, numbers as
+    // number cells.
+    r = Plan({"--kbn", "3", "--csv", dir.File("plan.xlsx")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    XlsxReader book;
+    ASSERT_TRUE(book.Open(dir.File("plan.xlsx")));
+    EXPECT_EQ(book.SheetName(), "生産計画");
+    XlsxRow row;
+    std::vector<std::string> rows;
+    while (book.Next(row)) {
+        std::string s;
+        for (const auto& c : row.cells) s += c + "|";
+        rows.push_back(s);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"品番|通称名|出荷数|在庫数|生産数|", "S-1|Set, \"one\"|9|2|7|"}));
+    EXPECT_NE(ZipPart(dir.File("plan.xlsx"), "xl/worksheets/sheet1.xml").find("<c r=\"C2\"><v>9</v></c>"),
+              std::string::npos);
 
     r = Run({"report", "order", data, "--month", "202405", "--text"});
     ASSERT_EQ(r.code, 0) << r.err;

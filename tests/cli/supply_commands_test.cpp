@@ -1,8 +1,10 @@
 // velmo-cli explode and supply, end to end on a real data file and settings file.
 #include <gtest/gtest.h>
 
+#include "common/fileutil.h"
 #include "common/settings.h"
 #include "common/sjis.h"
+#include "common/xlsxreader.h"
 #include "datastore/udaoment.h"
 #include "datastore/udaors.h"
 #include "tests/support/clirun.h"
@@ -134,3 +136,49 @@ TEST_F(CliSupply, SupplyListsAndSavesStock) {
 }
 
 }  // namespace
+
+// The list as a workbook: one sheet, or one per supplier named by the
+// partner's code and name, numbers as number cells.
+TEST_F(CliSupply, SupplyListAsAWorkbookOneSheetPerPartner) {
+    ExecAll(dao, {"UPDATE MasItem SET TEHAIKBN = 0, SOUKO = 'W'",
+                  "UPDATE MasItem SET TEHAIKBN = 1, TEHAICD = 'S1', TEHAINI = '箱', TEHAINISU = 10, TANKA = 120.5 "
+                  "WHERE CD = 'X'",
+                  "INSERT INTO MasTori (KBN, CD, NAME) VALUES (1, 'S1', '東海ネジ')"});
+    ASSERT_EQ(Run({"explode", path, "--month", "202405"}).code, 0);
+    auto sheet = [](const std::string& file, const std::string& name) {
+        XlsxReader r;
+        if (!r.Open(file, name)) return std::vector<std::string>{"error: " + r.Error()};
+        std::vector<std::string> out;
+        XlsxRow row;
+        while (r.Next(row)) {
+            std::string s;
+            for (size_t i = 0; i < row.cells.size(); ++i) s += (i ? "|" : "") + row.cells[i];
+            out.push_back(s);
+        }
+        return out;
+    };
+    const std::string head =
+        "手配先区分|手配先|品区分|品番|通称名|必要数|在庫数|調達数|荷姿入り数|発注数|手配荷姿|調達単価|調達金額";
+    const std::string one = dir.File("sup.xlsx"), per = dir.File("per.xlsx");
+    auto r = Run({"supply", path, "--month", "202405", "--csv", one});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(sheet(one, ""),
+              (std::vector<std::string>{head, "自達|W|ﾊﾟｰﾂ|Q'1|name of Q'1|40|0|40|0|0||0|0",
+                                        "自達|W|ﾕﾆｯﾄ|U|name of U|20|0|20|0|0||0|0",
+                                        "仕入先|S1:東海ネジ|ﾊﾟｰﾂ|X|name of X|50|60|-10|10|0|箱|120.5|0"}));
+    EXPECT_EQ(sheet(one, "発注支援").size(), 4u);
+    r = Run({"supply", path, "--month", "202405", "--find", "X", "--set", "X=20"});
+    r = Run({"supply", path, "--month", "202405", "--csv", per, "--sheet-per-partner"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    XlsxReader book;
+    ASSERT_TRUE(book.Open(per));
+    EXPECT_EQ(book.SheetNames(), (std::vector<std::string>{"自達 W", "S1 東海ネジ"}));
+    EXPECT_EQ(sheet(per, "S1 東海ネジ"),
+              (std::vector<std::string>{head, "仕入先|S1:東海ネジ|ﾊﾟｰﾂ|X|name of X|50|20|30|10|3|箱|120.5|3615"}));
+    EXPECT_EQ(sheet(per, "自達 W").size(), 3u);
+
+    r = Run({"supply", path, "--month", "202405", "--csv", dir.File("per.csv"), "--sheet-per-partner"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "velmo-cli: --sheet-per-partner は .xlsx の出力 (--csv OUT.xlsx) にだけ指定できます。\n");
+    EXPECT_FALSE(FileExists(dir.File("per.csv")));
+}

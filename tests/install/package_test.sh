@@ -24,7 +24,7 @@ field() { dpkg-deb -f "$DEB" "$1"; }
 [[ $(field Maintainer) == *@* ]] || fail "Maintainer: $(field Maintainer)"
 # Dependencies come from the binaries: the libraries they link.
 depends=$(field Depends)
-for lib in libc6 libstdc++6 libsqlite3-0; do
+for lib in libc6 libstdc++6 libsqlite3-0 libxlsxwriter4 libminizip1 libexpat1; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 if has_program Velmo; then

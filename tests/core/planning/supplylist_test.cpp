@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "common/sjis.h"
+#include "common/xlsxreader.h"
 #include "core/planning/supplylist.h"
 #include "datastore/engine.h"
 #include "tests/core/structure/structfixture.h"
+#include "tests/support/testutil.h"
 
 namespace {
 
@@ -148,3 +150,41 @@ TEST(SupplyRow, PrintLine) {
 }
 
 }  // namespace
+
+// One sheet per supplier: rows of one category and source share a sheet
+// named by the partner's code and name; a supplier and an issuing
+// destination of the same code are two sheets, the second name made unique.
+TEST(SupplyWorkbook, OneSheetPerPartnerInTheOrderOfTheRows) {
+    auto row = [](const char* kind, const char* source, const char* code) {
+        PlanRow r(kSupColumnCount, "0");
+        r[kSupTehaiKbn] = kind;
+        r[kSupTehaiSaki] = source;
+        r[kSupCode] = code;
+        r[kSupName] = "";
+        r[kSupPackageForm] = "";
+        return r;
+    };
+    clsPlanFrame frame(SupplyFrameConfig());
+    frame.SetEditState(true);
+    frame.SetRows({row("自達", "W1", "A"), row("自達", "", "B"), row("仕入先", "S1:東海ネジ", "C"),
+                   row("仕入先", "S1:東海ネジ", "D"), row("払出先", "S1:東海ネジ", "E"), row("払出先", "", "F")});
+    std::string bytes, error;
+    ASSERT_TRUE(frame.XlsxBytes(bytes, error, SupPartnerSheet)) << error;
+    TempDir dir;
+    WriteText(dir.File("s.xlsx"), bytes);
+    XlsxReader r;
+    ASSERT_TRUE(r.Open(dir.File("s.xlsx")));
+    EXPECT_EQ(r.SheetNames(),
+              (std::vector<std::string>{"自達 W1", "自達", "S1 東海ネジ", "S1 東海ネジ (2)", "払出先"}));
+    std::vector<std::string> codes;
+    for (const auto& name : r.SheetNames()) {
+        XlsxReader sheet;
+        ASSERT_TRUE(sheet.Open(dir.File("s.xlsx"), name));
+        XlsxRow row;
+        std::string s;
+        while (sheet.Next(row))
+            if (row.number > 1) s += row.cells[kSupCode];
+        codes.push_back(s);
+    }
+    EXPECT_EQ(codes, (std::vector<std::string>{"A", "B", "CD", "E", "F"}));
+}

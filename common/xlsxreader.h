@@ -1,0 +1,89 @@
+// A small reader of .xlsx workbooks (Office Open XML spreadsheets), for the
+// imports: the list of sheets, the cells of one sheet row by row, the shared
+// strings and the number formats that make a number a date. The zip is read
+// with minizip, the XML with expat; nothing else of the format is read.
+//
+// Cells become texts as a spreadsheet shows them, so that a row can go where
+// a CSV line goes:
+//  - strings (shared, inline, a formula's text result) as they stand, with
+//    the format's escapes (_x000D_, _x005F_) decoded; phonetic runs (rPh)
+//    are left out;
+//  - numbers as their shortest text: 12, not 12.0; 12.5; 1E+20 as a CSV
+//    export writes it (CsvNumberText);
+//  - numbers formatted as dates or times as the format shows them
+//    ("yyyy/m/d" gives 2024/5/1; the built-in formats as a Japanese
+//    spreadsheet shows them);
+//  - TRUE and FALSE; error values as their text (#N/A).
+//
+// A hostile file is refused with a message, never read without bound:
+// a file that is no zip, a zip without a workbook or sheet, a part larger
+// than XlsxLimits::partBytes when inflated (counted as it is inflated, not
+// taken from the zip's directory), a row number or column beyond the
+// limits, XML with a document type declaration (so no entity is ever
+// expanded, internal or external), a shared string index out of range, a
+// cell address that is not one, rows or cells out of order.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct XlsxLimits {
+    uint64_t partBytes = 1ull << 30;   // one part (sheet, shared strings, ...) inflated
+    int rows = 1048576;                // row numbers of a sheet, as in spreadsheet programs
+    int columns = 16384;               // columns: A to XFD
+    uint64_t valueBytes = 1ull << 30;  // the texts of all cells handed out by Next
+};
+
+struct XlsxRow {
+    int number = 0;  // the row's number in the sheet, from 1
+    // Column of the row's last cell, from 1. Cells count whether or not they
+    // hold a value (a formatted empty cell is a cell).
+    int width = 0;
+    // Texts of columns 1 to min(width, KeepColumns): "" where the row has no
+    // cell or an empty one.
+    std::vector<std::string> cells;
+};
+
+class XlsxReader {
+public:
+    explicit XlsxReader(XlsxLimits limits = XlsxLimits());
+    ~XlsxReader();
+    XlsxReader(const XlsxReader&) = delete;
+    XlsxReader& operator=(const XlsxReader&) = delete;
+
+    // Opens the workbook and its first worksheet, or the sheet named.
+    // False with Error() when the file cannot be read as a workbook.
+    bool Open(const std::string& path, const std::string& sheet = std::string());
+    // The worksheets of the workbook in their order, and the one being read.
+    const std::vector<std::string>& SheetNames() const;
+    const std::string& SheetName() const;
+
+    // Cells right of column n are counted in a row's width but not kept
+    // (0: all are kept).
+    void KeepColumns(int n);
+
+    // The next row that has cells. False at the end of the sheet, or on an
+    // error: then Error() says why.
+    bool Next(XlsxRow& row);
+
+    // Why the file cannot be read (Japanese, for a message); "" when it can.
+    const std::string& Error() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// "C12" for column 3, row 12.
+std::string XlsxCellName(int column, int row);
+// The text of a number shown with a number format: a date or time format
+// shows the serial day number as a date ("yyyy/m/d" 45413 gives 2024/5/1);
+// any other number is its shortest text. date1904: the workbook counts its
+// days from 1904.
+std::string XlsxNumberText(double value, const std::string& formatCode, bool date1904 = false);
+// True when a number format shows dates or times.
+bool XlsxIsDateFormat(const std::string& formatCode);
+// True when a path names a workbook: it ends in .xlsx, in any case.
+bool IsXlsxPath(std::string_view path);

@@ -1,0 +1,88 @@
+#include "core/exchange/importsource.h"
+
+#include "common/ucommon.h"
+
+CsvLineSource::CsvLineSource(std::string bytes, std::string path, bool header, bool nameFiles)
+    : reader_(std::move(bytes)), path_(std::move(path)), nameFiles_(nameFiles), next_(header ? 2 : 1) {}
+
+ImportSource::Step CsvLineSource::Next(std::vector<std::string>& values, int& row) {
+    CsvValueError bad;
+    while (next_ <= reader_.LineCount()) {
+        row = next_++;
+        if (!reader_.Values(row, values, &bad)) {
+            errorPosition_ = bad.position;
+            errorReason_ = bad.reason;
+            return Step::Error;
+        }
+        if (!values.empty()) return Step::Record;
+    }
+    return Step::End;
+}
+
+std::string CsvLineSource::RowPlace(int row) const {
+    return (nameFiles_ ? path_ + " " : std::string()) + std::to_string(row) + "行目";
+}
+
+std::string CsvLineSource::ValuePlace(int row, int position) const {
+    return path_ + " " + std::to_string(row) + "行目 " + std::to_string(position) + "項目目";
+}
+
+std::string CsvLineSource::WritePlace(int row) const {
+    return path_ + (row > 0 ? " " + std::to_string(row) + "行目" : std::string());
+}
+
+XlsxRowSource::XlsxRowSource(std::string path, int columns, bool header, bool nameFiles, XlsxLimits limits)
+    : reader_(limits), path_(std::move(path)), columns_(columns), header_(header), nameFiles_(nameFiles) {}
+
+bool XlsxRowSource::Open() {
+    if (reader_.Open(path_)) {
+        // Cells right of the layout are counted, never kept.
+        reader_.KeepColumns(columns_);
+        return true;
+    }
+    errorPosition_ = 0;
+    errorReason_ = reader_.Error();
+    return false;
+}
+
+ImportSource::Step XlsxRowSource::Next(std::vector<std::string>& values, int& row) {
+    while (reader_.Next(row_)) {
+        width_ = std::max(width_, row_.width);
+        row = row_.number;
+        values.swap(row_.cells);
+        // Every row has the layout's values, empty ones where it has no cell;
+        // a wider one has all of its own.
+        values.resize(static_cast<size_t>(std::max(row_.width, columns_)));
+        if (row_.width > columns_) return Step::Record;
+        if (header_ && row == 1) continue;
+        bool blank = true;
+        for (const auto& v : values) blank = blank && Trim(v).empty();
+        if (blank) continue;
+        for (size_t i = 0; i < values.size(); ++i) {
+            std::string why = CsvUtf8ValueProblem(values[i]);
+            if (!why.empty()) {
+                errorPosition_ = static_cast<int>(i) + 1;
+                errorReason_ = why;
+                return Step::Error;
+            }
+        }
+        return Step::Record;
+    }
+    if (!reader_.Error().empty()) {
+        errorPosition_ = 0;
+        errorReason_ = reader_.Error();
+        return Step::Error;
+    }
+    return Step::End;
+}
+
+std::string XlsxRowSource::Place() const {
+    std::string file = nameFiles_ ? path_ : path_.substr(path_.rfind('/') + 1);
+    return file + " " + reader_.SheetName();
+}
+
+std::string XlsxRowSource::RowPlace(int row) const { return Place() + " " + std::to_string(row) + "行目"; }
+
+std::string XlsxRowSource::ValuePlace(int row, int position) const {
+    return Place() + " " + XlsxCellName(position, row);
+}
