@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "datastore/jetsql.h"
-#include "datastore/pgengine.h"
+#include "datastore/postgres/pgengine.h"
 
 namespace {
 

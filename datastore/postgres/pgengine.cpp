@@ -1,4 +1,4 @@
-#include "datastore/pgengine.h"
+#include "datastore/postgres/pgengine.h"
 
 #include <cctype>
 #include <charconv>
