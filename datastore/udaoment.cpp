@@ -8,7 +8,6 @@
 
 #include "common/fileutil.h"
 #include "datastore/engine.h"
-#include "datastore/jetsql.h"
 #include "datastore/notify.h"
 
 void clsDaoMent::CreateDatabase(const std::string& path) {
