@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <unistd.h>
 
 #include "datastore/engine.h"
 #include "datastore/jetsql.h"
@@ -65,6 +64,13 @@ TableCopy Sum(Database& db, const SchemaTable& t) {
     return s;
 }
 
+// The names of the tables of the layout.
+std::vector<std::string> LayoutTableNames() {
+    std::vector<std::string> names;
+    for (const auto& t : VelmoSchema()) names.push_back(t.name);
+    return names;
+}
+
 std::vector<TableCopy> SumAll(Database& db) {
     std::vector<TableCopy> out;
     for (const auto& t : VelmoSchema()) out.push_back(Sum(db, t));
@@ -87,12 +93,7 @@ void CopyTableRows(Database& from, Database& to, const SchemaTable& t) {
 }
 
 void SnapshotToFile(Database& db, const std::string& path, const std::vector<SchemaTable>& tables) {
-    if (!db.IsServer()) {
-        auto copy = db.Prepare("VACUUM INTO ?");
-        copy->Bind(1, Variant(path));
-        copy->Step();
-        return;
-    }
+    if (db.CopyWholeInto(path)) return;
     CreateDataFileWith(path, tables);
     auto copy = Database::Open(path);
     db.BeginTrans();
@@ -131,16 +132,7 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
     auto dst = OpenCheckedDataFile(target);
     auto undo = [&] {
         // A target made for the copy goes again; an empty one stays empty.
-        if (!made) return;
-        if (dst->IsServer()) {
-            dst->BeginTrans();
-            for (const auto& t : VelmoSchema()) dst->Prepare("DROP TABLE IF EXISTS " + QuoteIdent(t.name))->Step();
-            dst->CommitTrans();
-            dst->Close();
-        } else {
-            dst->Close();
-            unlink(target.c_str());
-        }
+        if (made) dst->RemoveMade(LayoutTableNames());
     };
     try {
         if (DataFileVersion(*dst) != 2)
@@ -161,9 +153,7 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
                                   std::to_string(from[i].rows) + " 行、コピー先 " + std::to_string(to[i].rows) +
                                   " 行) コピー先には何も書き込んでいません。");
         dst->CommitTrans();
-        std::vector<std::string> tables;
-        for (const auto& t : VelmoSchema()) tables.push_back(t.name);
-        dst->RenewStatistics(tables);
+        dst->RenewStatistics(LayoutTableNames());
         dst->Close();
         return from;
     } catch (...) {

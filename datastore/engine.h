@@ -1,9 +1,9 @@
-// The engine adapter: a data file is an SQLite database; statements arrive as
-// Jet SQL text and are translated (jetsql.h). Errors raise EngineError with a
-// message that names the table, the column and the limit where a constraint
-// refused a value.
+// The engine adapter: a data file is an SQLite database (sqlite/), a
+// connection URI names a database on a PostgreSQL server (postgres/);
+// statements arrive as Jet SQL text and are translated (jetsql.h). Errors
+// raise EngineError with a message that names the table, the column and the
+// limit where a constraint refused a value.
 #pragma once
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,10 +13,8 @@
 #include "common/verror.h"
 #include "datastore/variant.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
-class ServerConnection;
-struct ServerStatement;
+struct TranslatedSql;
+enum class SqlDialect;
 
 class EngineError : public VelmoError {
 public:
@@ -53,19 +51,20 @@ struct TableInfo {
 class Database;
 
 // A prepared statement. Obtained from Database::Prepare; returns itself to the
-// database's cache when destroyed.
+// database's cache when destroyed. Each engine implements it (sqlite/,
+// postgres/).
 class Statement {
 public:
-    ~Statement();
+    virtual ~Statement() = default;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    void Bind(int index, const Variant& v);  // 1-based
+    virtual void Bind(int index, const Variant& v) = 0;  // 1-based
     void BindAll(const std::vector<std::string>& texts);
     // Binds text without going through a Variant (the engine copies it).
-    void BindText(int index, std::string_view text);
+    virtual void BindText(int index, std::string_view text) = 0;
     // Steps to the next row; false at the end. Raises EngineError on failure.
-    bool Step();
+    virtual bool Step() = 0;
     // Runs a write (INSERT, UPDATE, DELETE) whose caller needs nothing back
     // from it and ends its work at the first refused write (a bulk run). On
     // a server inside a transaction the write is queued and sent without
@@ -77,38 +76,30 @@ public:
     // it and every write queued after it are not, and Database::FailedTag()
     // is its tag. The values bound are used up: the statement is reset and
     // bound again before it runs again.
-    void StepQueued(long long tag);
-    void Reset();
+    virtual void StepQueued(long long tag) = 0;
+    virtual void Reset() = 0;
 
-    int ColumnCount() const;
-    std::string ColumnName(int i) const;
+    virtual int ColumnCount() const = 0;
+    virtual std::string ColumnName(int i) const = 0;
     // Engine type code of result column i (from its declared type; 0 for an
     // expression).
-    int ColumnTypeCode(int i) const;
+    virtual int ColumnTypeCode(int i) const = 0;
     // The value of column i of the current row, by its stored type.
-    Variant Column(int i) const;
-    bool ColumnIsNull(int i) const;
-    long long ColumnInt(int i) const;
-    double ColumnDouble(int i) const;
-    std::string ColumnText(int i) const;
+    virtual Variant Column(int i) const = 0;
+    virtual bool ColumnIsNull(int i) const = 0;
+    virtual long long ColumnInt(int i) const = 0;
+    virtual double ColumnDouble(int i) const = 0;
+    virtual std::string ColumnText(int i) const = 0;
     // The text of column i without a copy, valid until the next Step, Reset
     // or column call on the same column ("" for NULL).
-    std::string_view ColumnView(int i) const;
+    virtual std::string_view ColumnView(int i) const = 0;
 
-    sqlite3_stmt* Handle() const { return stmt_; }
-
-private:
-    friend class Database;
-    Statement(std::shared_ptr<Database> db, sqlite3_stmt* stmt, std::string key);
-    Statement(std::shared_ptr<Database> db, std::unique_ptr<ServerStatement> server);
-    bool ServerStep();
-    void ServerQueue(long long tag);
-    std::shared_ptr<Database> db_;
-    sqlite3_stmt* stmt_;
-    std::string key_;
-    std::unique_ptr<ServerStatement> server_;  // the server engine's statement, or null
+protected:
+    Statement() = default;
 };
 
+// An open database: a data file (sqlite/) or a database on a PostgreSQL
+// server (postgres/), chosen once by Open and Create from the path.
 class Database : public std::enable_shared_from_this<Database> {
 public:
     // Opens an existing data file. Refuses, without touching the file, a path
@@ -119,17 +110,14 @@ public:
     // Makes a new empty data file at path; the path must not exist.
     static std::shared_ptr<Database> Create(const std::string& path);
 
-    ~Database();
+    virtual ~Database() = default;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     // The path, or for a server the URI without its password.
     const std::string& Path() const { return path_; }
-    // The data lives on a server rather than in a file. Only the data store
-    // asks: the few operations that differ are operations of this class.
-    bool IsServer() const { return server_ != nullptr; }
-    bool IsOpen() const { return db_ != nullptr || server_ != nullptr; }
-    void Close();
+    virtual bool IsOpen() const = 0;
+    virtual void Close() = 0;
 
     // Runs a Jet statement (or several separated by ';').
     void Execute(const std::string& jetSql);
@@ -138,87 +126,100 @@ public:
     std::unique_ptr<Statement> PrepareJet(const std::string& jetSql);
     // Prepares SQLite text as written (parameters bound by the caller). A
     // cached statement is kept for reuse after it is destroyed.
-    std::unique_ptr<Statement> Prepare(const std::string& sql, bool cached = false);
+    virtual std::unique_ptr<Statement> Prepare(const std::string& sql, bool cached = false) = 0;
 
-    void BeginTrans();
+    virtual void BeginTrans() = 0;
     // Begins a transaction that holds the file's write lock at once, so no
     // other connection reads or writes until Rollback or Close. Waits at most
     // kBusyTimeoutMs for the transactions of other programs.
-    void LockExclusive();
-    void CommitTrans();
-    void Rollback();
+    virtual void LockExclusive() = 0;
+    virtual void CommitTrans() = 0;
+    virtual void Rollback() = 0;
     int TransDepth() const { return transDepth_; }
     // Waits for the writes queued by Statement::StepQueued; raises the error
     // of a refused one (see there). Nothing to do on a file.
-    void FlushQueued();
+    virtual void FlushQueued() = 0;
     // The tag of the queued write whose refusal was raised since the last
     // StepQueued or FlushQueued; -1 when none was.
-    long long FailedTag() const;
+    virtual long long FailedTag() const = 0;
 
-    bool HasTable(const std::string& table);
+    virtual bool HasTable(const std::string& table) = 0;
     // Columns of a table in their order; raises EngineError when it is missing.
     const TableInfo& Table(const std::string& table);
-    std::vector<std::string> TableNames();
+    virtual std::vector<std::string> TableNames() = 0;
+    virtual bool HasIndex(const std::string& index) = 0;
 
-    sqlite3* Handle() const { return db_; }
     // Forgets what it knows of the layout after a CREATE, ALTER or DROP run
     // through Prepare (Execute does it itself).
     void SchemaChanged();
+
+    // Makes a table with these columns (the key columns its primary key, a
+    // counter column numbering added rows) under the same limits and
+    // constraint names on either engine (ColumnDefinition, jetsql.h).
+    virtual void CreateTable(const std::string& table, const std::vector<ColumnInfo>& columns) = 0;
 
     // Row identity for updatable recordsets: the expression that selects a
     // row's identity from table, the condition that finds the row again by it
     // (one parameter) and what an UPDATE returns as the row's new identity
     // ("" when it keeps it).
-    std::string RowIdColumn(const std::string& table) const;
-    std::string RowIdMatch() const;
-    std::string RowIdReturning() const;
+    virtual std::string RowIdColumn(const std::string& table) const = 0;
+    virtual std::string RowIdMatch() const = 0;
+    virtual std::string RowIdReturning() const = 0;
     // A number of rows at least the table's row count, cheaply.
-    long long RowCountHint(const std::string& table);
+    virtual long long RowCountHint(const std::string& table) = 0;
     // After a bulk write (an import, a copy) has been committed: a server
     // renews its statistics of these tables at once (ANALYZE), so that its
     // next reads by key take the key's index at once instead of scanning a
     // table it still takes for small; nothing on a file. Best effort: a
     // server that refuses keeps its older statistics.
-    void RenewStatistics(const std::vector<std::string>& tables);
+    virtual void RenewStatistics(const std::vector<std::string>& tables) = 0;
     // The reads that follow visit most pages once (a listing of a large
     // structure): a file keeps a small page cache for them, the pages the
     // key indexes share staying in it; nothing on a server.
-    void ReadingOnce();
+    virtual void ReadingOnce() = 0;
     // Removes dead space and renews the statistics: VACUUM on a file (in
     // place), VACUUM ANALYZE of this program's tables on a server.
-    void Vacuum();
+    virtual void Vacuum() = 0;
+    // Writes a consistent copy of all the data into a new data file at path
+    // through the engine's own copy (a file's VACUUM INTO); false, with
+    // nothing written, when the engine has none and the caller copies the
+    // tables row by row.
+    virtual bool CopyWholeInto(const std::string& path) = 0;
+    // Removes the data a failed copy made and closes: a data file is deleted;
+    // a server database, which belongs to its administrator, loses these
+    // tables.
+    virtual void RemoveMade(const std::vector<std::string>& tables) = 0;
 
-    // Raises EngineError for the last error of the connection (DataFileError
-    // for an error of the whole file).
-    [[noreturn]] void Fail(int rc) const;
-
-private:
-    friend class Statement;
-    explicit Database(std::string path);
-    static std::shared_ptr<Database> OpenServer(const std::string& uri, bool readOnly);
-    std::unique_ptr<Statement> PrepareServer(const std::string& serverSql);
-    void Setup();
-    static int BusyWait(void* self, int count);
-    static int CommitGuard(void* self);
-    // A new transaction begins: its waits for locks get the whole bound again.
-    void NewWaitAllowance() { waitUntil_ = 0; }
-    std::unique_ptr<Statement> PrepareKeyed(const std::string& sql);
-    void Release(sqlite3_stmt* stmt, const std::string& key);
+protected:
+    explicit Database(std::string path) : path_(std::move(path)) {}
+    // The engine's form of the statements TranslateJetSql makes.
+    virtual SqlDialect Dialect() const = 0;
+    // Prepares a translated Jet statement and binds its values.
+    virtual std::unique_ptr<Statement> PrepareTranslated(const TranslatedSql& t) = 0;
+    // The layout of a table read from the database; no columns when it has
+    // no such table.
+    virtual TableInfo ReadTable(const std::string& table) = 0;
+    // Drops the prepared statements that may refer to the layout before a
+    // change of it.
+    virtual void ForgetLayout() = 0;
+    // Forgets the layouts Table has read (the database is closed).
+    void ForgetTables() { tables_.clear(); }
+    // The CREATE TABLE text of CreateTable on an engine of dialect, its
+    // primary key named keyName.
+    static std::string CreateTableSql(const std::string& table, const std::vector<ColumnInfo>& columns,
+                                      SqlDialect dialect, const std::string& keyName);
 
     std::string path_;
-    sqlite3* db_ = nullptr;
     int transDepth_ = 0;
-    struct Idle {
-        sqlite3_stmt* stmt;
-        unsigned long long released;  // release number: smaller is older
-    };
-    std::multimap<std::string, Idle> idle_;  // cached statements not in use
-    unsigned long long releases_ = 0;
+
+private:
+    // The engines: a data file (sqlite/) and a database on a server
+    // (postgres/; without the server engine, one message refusing every URI).
+    static std::shared_ptr<Database> OpenFile(const std::string& path, bool readOnly);
+    static std::shared_ptr<Database> CreateFile(const std::string& path);
+    static std::shared_ptr<Database> OpenServer(const std::string& uri, bool readOnly);
+
     std::unordered_map<std::string, TableInfo> tables_;
-    long long waitUntil_ = 0;  // end of the current wait allowance (ms of a steady clock); 0: none yet
-    bool replaced_ = false;    // the last commit was refused: the file at the path is another one
-    long long failedTag_ = -1;  // file: see FailedTag
-    std::unique_ptr<ServerConnection> server_;  // the server engine, or null for a file
 };
 
 // A PostgreSQL connection URI (postgresql://... or postgres://...) rather
@@ -242,10 +243,6 @@ std::string MissingKeyMessage(const std::string& table, const std::string& colum
 
 // The message for a data file that another program keeps locked.
 std::string BusyMessage(const std::string& path);
-
-// Message of an SQLite error in the words of this program: constraint
-// failures name the table, the column and the limit.
-std::string EngineMessage(const std::string& sqliteMessage, int extendedCode);
 
 // True when the file begins with the SQLite header.
 bool LooksLikeDataFile(const std::string& path);

@@ -23,7 +23,7 @@ struct TranslatedSql {
 };
 
 // The engine a statement is written for: a data file (SQLite) or a
-// PostgreSQL server (pgengine.h).
+// PostgreSQL server (postgres/pgengine.h).
 enum class SqlDialect { File, Server };
 
 TranslatedSql TranslateJetSql(std::string_view jetSql, bool parameterize = true,

@@ -8,7 +8,6 @@
 
 #include "common/fileutil.h"
 #include "datastore/engine.h"
-#include "datastore/jetsql.h"
 #include "datastore/notify.h"
 
 void clsDaoMent::CreateDatabase(const std::string& path) {
@@ -69,38 +68,14 @@ void clsDaoMent::CreateTableDef(const std::string& path, const std::string& tabl
 
 void clsDaoMent::CreateTableDef(Database& db, const std::string& table) {
     if (count_ == 0) throw EngineError("テーブル " + table + " の列が準備されていません。");
-    const SqlDialect dialect = db.IsServer() ? SqlDialect::Server : SqlDialect::File;
-    std::string sql = "CREATE TABLE " + QuoteIdent(table) + " (";
-    std::string keys;
-    std::vector<std::string> counters;
+    std::vector<ColumnInfo> columns;
     for (int i = 1; i < count_; ++i) {
         const sTableDef& d = list_[i];
         if (d.Name.empty()) throw EngineError("テーブル " + table + " の列 " + std::to_string(i) + " に名前がありません。");
-        if (i > 1) sql += ", ";
-        sql += ColumnDefinition(table, d.Name, d.Type, d.Size, d.Key == 1, dialect);
-        if (d.Key == 1) keys += (keys.empty() ? "" : ", ") + QuoteIdent(d.Name);
-        if (d.Type == jtCounter) counters.push_back(d.Name);
+        columns.push_back({d.Name, d.Type, d.Size, d.Key == 1});
     }
-    // Index names are the server's per schema, a file's per table.
-    if (!keys.empty())
-        sql += ", CONSTRAINT " + QuoteIdent(db.IsServer() ? table + "_PKey" : "PKey") + " PRIMARY KEY (" + keys + ")";
-    sql += ")";
     try {
-        if (db.IsServer()) {
-            // Texts compare as the files' NOCASE columns with citext under
-            // the byte order "C" (docs/datastore.md).
-            db.Prepare("CREATE EXTENSION IF NOT EXISTS citext")->Step();
-        }
-        db.Prepare(sql)->Step();
-        db.SchemaChanged();
-        for (const auto& c : db.IsServer() ? std::vector<std::string>() : counters) {
-            // An added row without a value gets the next number.
-            std::string q = QuoteIdent(table), col = QuoteIdent(c);
-            db.Prepare("CREATE TRIGGER " + QuoteIdent(table + "_" + c + "_counter") + " AFTER INSERT ON " + q +
-                        " WHEN NEW." + col + " IS NULL BEGIN UPDATE " + q + " SET " + col +
-                        " = (SELECT IFNULL(MAX(" + col + "), 0) + 1 FROM " + q + ") WHERE rowid = NEW.rowid; END")
-                ->Step();
-        }
+        db.CreateTable(table, columns);
     } catch (...) {
         list_.clear();
         count_ = 0;

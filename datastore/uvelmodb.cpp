@@ -203,12 +203,7 @@ void CreateSchemaIndexes(Database& db) {
     db.Prepare("CREATE INDEX IF NOT EXISTS \"iStructCD2\" ON iStruct (CD2)")->Step();
 }
 
-bool HasStructChildIndex(Database& db) {
-    if (db.IsServer())
-        return db.Prepare("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = 'iStructCD2'")
-            ->Step();
-    return db.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'iStructCD2'")->Step();
-}
+bool HasStructChildIndex(Database& db) { return db.HasIndex("iStructCD2"); }
 
 void CreateSchema(const std::string& path, int mode) {
     const auto& schema = VelmoSchema();

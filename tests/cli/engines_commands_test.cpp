@@ -206,4 +206,39 @@ TEST(CliEngines, ConvertFromAndToAServer) {
     EXPECT_NE(r.err.find("同じﾌｧｲﾙ"), std::string::npos) << r.err;
 }
 
+#if !VELMO_HAVE_SERVER
+// Built without the server engine, the commands that take a data file refuse
+// a URI in its place with the data store's one message, without the
+// password, and make nothing.
+TEST(CliEngines, WithoutTheServerEngineAUriIsRefusedWithOneMessage) {
+    TempDir dir;
+    const std::string uri = "postgresql://ann:topsecret@db.example/velmo";
+    const std::string message =
+        "サーバーのデータベース 'postgresql://ann@db.example/velmo' を開けません。このプログラムはサーバーの"
+        "データベースに対応していません。(PostgreSQL のサーバーエンジンなしでビルドされています)";
+    const std::string file = dir.File("data.mdb");
+    CreateSchema(file, 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", uri},
+        {"new", uri},
+        {"import", uri, "--items", Example("items.csv"), "--header"},
+        {"compact", uri},
+        {"copy", uri, dir.File("from.mdb")},
+        {"copy", file, uri},
+        {"convert", uri, dir.File("converted.mdb")},
+        {"convert", Example("sample-v1.mdb"), uri},
+    };
+    for (auto command : commands) {
+        command.push_back("--settings");
+        command.push_back(dir.File("Velmo.ini"));
+        CliResult r = RunCli(command, dir.Path());
+        EXPECT_EQ(r.code, 1) << command[0] << " " << command[1];
+        EXPECT_NE(r.err.find(message), std::string::npos) << command[0] << ": " << r.err;
+        EXPECT_EQ(r.err.find("topsecret"), std::string::npos) << r.err;
+    }
+    for (const char* made : {"from.mdb", "converted.mdb"})
+        EXPECT_FALSE(FileExists(dir.File(made))) << made;
+}
+#endif
+
 }  // namespace

@@ -3,6 +3,9 @@
 // server's VACUUM, and other users working in it at the same time.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "datastore/copy.h"
 #include "datastore/jetsql.h"
 #include "tests/support/dbfixture.h"
 #include "tests/support/serverdb.h"
@@ -37,6 +40,51 @@ TEST(ServerPaths, ShownWithoutPassword) {
     for (const auto& u : uris) EXPECT_EQ(ServerUri(u.host, u.port, u.db, u.user), u.uri) << u.uri;
     EXPECT_FALSE(IsServerPath("data/postgresql://x.mdb"));
 }
+
+#if !VELMO_HAVE_SERVER
+// Built without the server engine: every way to a database on a server ends
+// in the same message, which names the database without its password, and
+// a data file beside it is left as it was.
+TEST(ServerPaths, WithoutTheServerEngineEveryWayToAServerGivesOneMessage) {
+    RecordedNotes notes;
+    TempDir dir;
+    const std::string file = dir.File("data.mdb");
+    CreateSchema(file, 0);
+    const std::string uri = "postgresql://ann:secret@db.example/velmo";
+    const std::string message =
+        "サーバーのデータベース 'postgresql://ann@db.example/velmo' を開けません。このプログラムはサーバーの"
+        "データベースに対応していません。(PostgreSQL のサーバーエンジンなしでビルドされています)";
+    clsDaoMent ment;
+    const std::pair<const char*, std::function<void()>> entries[] = {
+        {"open", [&] { Database::Open(uri); }},
+        {"open read-only", [&] { Database::Open(uri, true); }},
+        {"create", [&] { Database::Create(uri); }},
+        {"new layout", [&] { CreateSchema(uri, 0); }},
+        {"plan tables", [&] { CreateSchema(uri, 1); }},
+        {"version 1 layout", [&] { CreateVersion1File(uri); }},
+        {"create database", [&] { ment.CreateDatabase(uri); }},
+        {"compaction", [&] { ment.CompactDatabase(uri); }},
+        {"copy to", [&] { CopyDataStore(file, uri); }},
+        {"copy from", [&] { CopyDataStore(uri, file); }},
+        {"sums", [&] { SumDataStore(uri); }},
+    };
+    for (const auto& [what, run] : entries) {
+        try {
+            run();
+            ADD_FAILURE() << what << ": no error";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(std::string(e.what()), message) << what;
+        }
+    }
+    clsDao dao;
+    EXPECT_NE(dao.OpenDatabase(uri), 0);
+    ASSERT_FALSE(notes.errors.empty());
+    EXPECT_EQ(notes.errors.back(), "EngineError: " + message);
+    EXPECT_FALSE(DataStoreExists(uri));
+    ASSERT_EQ(dao.OpenDatabase(file), 0);
+    EXPECT_EQ(DataFileVersion(dao), 2);
+}
+#endif
 
 TEST(ServerLayout, NewMakesTheTablesOnlyInAnEmptyDatabaseAndTheVersionFollowsTheTables) {
     RecordedNotes notes;

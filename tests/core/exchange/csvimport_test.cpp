@@ -251,15 +251,11 @@ protected:
                 ->Step();
             return;
         }
-        PGconn* c = PQconnectdb(path.c_str());
-        PGresult* r = PQexec(c,
-                             "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                             "IF NEW.\"CD\" = 'BAD' THEN RAISE EXCEPTION 'refused by the test'; END IF; "
-                             "RETURN NEW; END $$; "
-                             "CREATE TRIGGER refuse BEFORE INSERT ON \"MasTori\" FOR EACH ROW EXECUTE FUNCTION refuse()");
-        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
-        PQclear(r);
-        PQfinish(c);
+        ServerDatabase::Run(path,
+                            "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                            "IF NEW.\"CD\" = 'BAD' THEN RAISE EXCEPTION 'refused by the test'; END IF; "
+                            "RETURN NEW; END $$; "
+                            "CREATE TRIGGER refuse BEFORE INSERT ON \"MasTori\" FOR EACH ROW EXECUTE FUNCTION refuse()");
     }
 };
 VELMO_BOTH_ENGINES(CsvImportEngines);
@@ -301,13 +297,8 @@ TEST_P(CsvImportEngines, AServerRenewsItsStatisticsOfTheImportedTables) {
     std::string text;
     for (int n = 1; n <= 200; ++n) text += "A" + std::to_string(n % 7) + ",P" + std::to_string(n) + ",1,1,1\r\n";
     ASSERT_TRUE(clsCsvImport(listener).Run(Options(Csv("s.csv", text), "", ""))) << listener.messages.at(0);
-    PGconn* c = PQconnectdb(path.c_str());
-    PGresult* r = PQexec(c, "SELECT tablename FROM pg_stats WHERE attname = 'CD1' ORDER BY 1");
-    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c);
     std::vector<std::string> analyzed;
-    for (int i = 0; i < PQntuples(r); ++i) analyzed.push_back(PQgetvalue(r, i, 0));
-    PQclear(r);
-    PQfinish(c);
+    ASSERT_TRUE(ServerDatabase::Run(path, "SELECT tablename FROM pg_stats WHERE attname = 'CD1' ORDER BY 1", &analyzed));
     EXPECT_EQ(analyzed, std::vector<std::string>{"iStruct"});
 }
 

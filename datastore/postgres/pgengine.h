@@ -1,7 +1,7 @@
 // The server engine: a Velmo database in a PostgreSQL database, reached over
-// libpq. Database and Statement (engine.h) forward to it when their path is a
-// connection URI; nothing above the data store sees the difference.
-// docs/datastore.md ("The server engine") records the decisions.
+// libpq. Database::Open and Database::Create choose it for a connection URI;
+// nothing above the data store sees the difference. docs/datastore.md ("The
+// server engine") records the decisions.
 #pragma once
 #include <libpq-fe.h>
 
@@ -118,18 +118,90 @@ std::string ServerText(const Variant& v);
 // The value of a result field by the column's type.
 Variant ServerValue(const PGresult* r, int row, int col);
 
-// The state of a Statement on the server: its prepared statement, the values
-// bound and the rows of the last run (read at once: one round trip).
-struct ServerStatement {
-    std::string sql;
-    std::string name;
-    ServerConnection::Description description;
-    std::vector<std::optional<std::string>> params;
-    std::vector<std::string> targets;
-    bool write = false;  // INSERT, UPDATE or DELETE
-    PGresult* result = nullptr;
-    int row = -1;
-    ~ServerStatement() {
-        if (result) PQclear(result);
-    }
+class PgDatabase;
+
+// A statement on the server: its prepared statement, the values bound and the
+// rows of the last run (read at once: one round trip).
+class PgStatement final : public Statement {
+public:
+    PgStatement(std::shared_ptr<PgDatabase> db, std::string sql);
+    ~PgStatement() override;
+
+    void Bind(int index, const Variant& v) override;
+    void BindText(int index, std::string_view text) override;
+    bool Step() override;
+    void StepQueued(long long tag) override;
+    void Reset() override;
+
+    int ColumnCount() const override;
+    std::string ColumnName(int i) const override;
+    int ColumnTypeCode(int i) const override;
+    Variant Column(int i) const override;
+    bool ColumnIsNull(int i) const override;
+    long long ColumnInt(int i) const override;
+    double ColumnDouble(int i) const override;
+    std::string ColumnText(int i) const override;
+    std::string_view ColumnView(int i) const override;
+
+private:
+    friend class PgDatabase;
+    // The result that names the columns: the last run's, or before any run
+    // the prepared statement's description.
+    const PGresult* Shape() const { return result_ ? result_ : description_.get(); }
+    std::shared_ptr<PgDatabase> db_;
+    std::string sql_;
+    std::string name_;
+    ServerConnection::Description description_;
+    std::vector<std::optional<std::string>> params_;
+    std::vector<std::string> targets_;
+    bool write_ = false;  // INSERT, UPDATE or DELETE
+    PGresult* result_ = nullptr;
+    int row_ = -1;
+};
+
+class PgDatabase final : public Database {
+public:
+    // Connects; a read-only database refuses every write.
+    static std::shared_ptr<PgDatabase> Open(const std::string& uri, bool readOnly);
+    ~PgDatabase() override;
+
+    bool IsOpen() const override { return conn_ != nullptr; }
+    void Close() override;
+    std::unique_ptr<Statement> Prepare(const std::string& sql, bool cached = false) override;
+
+    void BeginTrans() override;
+    void LockExclusive() override;
+    void CommitTrans() override;
+    void Rollback() override;
+    void FlushQueued() override;
+    long long FailedTag() const override;
+
+    bool HasTable(const std::string& table) override;
+    std::vector<std::string> TableNames() override;
+    bool HasIndex(const std::string& index) override;
+    void CreateTable(const std::string& table, const std::vector<ColumnInfo>& columns) override;
+
+    std::string RowIdColumn(const std::string& table) const override { return table + ".ctid::text"; }
+    std::string RowIdMatch() const override { return "ctid = ?::tid"; }
+    std::string RowIdReturning() const override { return " RETURNING ctid::text"; }
+    long long RowCountHint(const std::string& table) override;
+    void RenewStatistics(const std::vector<std::string>& tables) override;
+    void ReadingOnce() override {}
+    void Vacuum() override;
+    bool CopyWholeInto(const std::string&) override { return false; }
+    void RemoveMade(const std::vector<std::string>& tables) override;
+
+protected:
+    SqlDialect Dialect() const override;
+    std::unique_ptr<Statement> PrepareTranslated(const TranslatedSql& t) override;
+    TableInfo ReadTable(const std::string& table) override;
+    void ForgetLayout() override;
+
+private:
+    friend class PgStatement;
+    explicit PgDatabase(std::string display) : Database(std::move(display)) {}
+    // The connection; raises EngineError when the database was closed.
+    ServerConnection& Conn() const;
+    std::unique_ptr<PgStatement> PrepareServer(const std::string& serverSql);
+    std::unique_ptr<ServerConnection> conn_;
 };

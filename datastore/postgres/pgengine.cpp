@@ -1,4 +1,4 @@
-#include "datastore/pgengine.h"
+#include "datastore/postgres/pgengine.h"
 
 #include <cctype>
 #include <charconv>
@@ -58,74 +58,7 @@ int TypeFromServer(const std::string& checkKind, const std::string& serverType, 
     return 0;
 }
 
-// The URI without "user:password@"'s password and without a password=
-// parameter.
-std::string WithoutPassword(const std::string& uri) {
-    std::string out = uri;
-    size_t scheme = out.find("://");
-    if (scheme != std::string::npos) {
-        size_t start = scheme + 3;
-        size_t end = out.find_first_of("/?", start);
-        if (end == std::string::npos) end = out.size();
-        size_t at = out.rfind('@', end);
-        if (at != std::string::npos && at >= start) {
-            size_t colon = out.find(':', start);
-            if (colon != std::string::npos && colon < at) out.erase(colon, at - colon);
-        }
-    }
-    size_t q = out.find('?');
-    if (q != std::string::npos) {
-        std::string query = out.substr(q + 1), kept;
-        size_t pos = 0;
-        while (pos <= query.size()) {
-            size_t amp = query.find('&', pos);
-            std::string part = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
-            if (!part.empty() && part.rfind("password=", 0) != 0) kept += (kept.empty() ? "" : "&") + part;
-            if (amp == std::string::npos) break;
-            pos = amp + 1;
-        }
-        out = out.substr(0, q) + (kept.empty() ? "" : "?" + kept);
-    }
-    return out;
-}
-
 }  // namespace
-
-bool IsServerPath(const std::string& path) {
-    return path.rfind("postgresql://", 0) == 0 || path.rfind("postgres://", 0) == 0;
-}
-
-std::string DisplayPath(const std::string& path) { return IsServerPath(path) ? WithoutPassword(path) : path; }
-
-namespace {
-
-std::string Percent(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char buf[4];
-            std::snprintf(buf, sizeof buf, "%%%02X", c);
-            out += buf;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
-std::string ServerUri(const std::string& host, const std::string& port, const std::string& database,
-                      const std::string& user) {
-    bool socket = !host.empty() && host[0] == '/';
-    std::string uri = "postgresql://";
-    if (!user.empty()) uri += Percent(user) + "@";
-    if (!socket) uri += host.find(':') != std::string::npos ? "[" + host + "]" : Percent(host);
-    if (!port.empty()) uri += ":" + Percent(port);
-    uri += "/" + Percent(database);
-    if (socket) uri += "?host=" + Percent(host);
-    return uri;
-}
 
 std::string ServerText(const Variant& v) {
     switch (v.GetType()) {
@@ -169,7 +102,7 @@ Variant ServerValue(const PGresult* r, int row, int col) {
 
 // ---------------------------------------------------------------- ServerConnection
 
-ServerConnection::ServerConnection(const std::string& uri) : display_(WithoutPassword(uri)) {
+ServerConnection::ServerConnection(const std::string& uri) : display_(DisplayPath(uri)) {
     conn_ = PQconnectdb(uri.c_str());
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         std::string m = conn_ ? PQerrorMessage(conn_) : "out of memory";
@@ -483,48 +416,44 @@ void ServerConnection::Discard() {
     if (why) PQclear(why);
 }
 
-// ---------------------------------------------------------------- Database and Statement on a server
+// ---------------------------------------------------------------- PgStatement
 
-std::shared_ptr<Database> Database::OpenServer(const std::string& uri, bool readOnly) {
-    std::shared_ptr<Database> db(new Database(DisplayPath(uri)));
-    db->server_ = std::make_unique<ServerConnection>(uri);
-    if (readOnly) db->server_->Command("SET default_transaction_read_only = on");
-    return db;
+PgStatement::PgStatement(std::shared_ptr<PgDatabase> db, std::string sql) : db_(std::move(db)), sql_(std::move(sql)) {
+    size_t i = sql_.find_first_not_of(" \t\r\n(");
+    std::string head = Upper(sql_.substr(i == std::string::npos ? 0 : i, 6));
+    write_ = head == "INSERT" || head == "UPDATE" || head == "DELETE";
 }
 
-std::unique_ptr<Statement> Database::PrepareServer(const std::string& serverSql) {
-    if (!server_) throw EngineError("データファイルが開かれていません。");
-    auto s = std::make_unique<ServerStatement>();
-    s->sql = serverSql;
-    s->name = server_->PreparedName(serverSql, &s->description);
-    size_t i = serverSql.find_first_not_of(" \t\r\n(");
-    std::string head = Upper(serverSql.substr(i == std::string::npos ? 0 : i, 6));
-    s->write = head == "INSERT" || head == "UPDATE" || head == "DELETE";
-    return std::unique_ptr<Statement>(new Statement(shared_from_this(), std::move(s)));
+PgStatement::~PgStatement() {
+    if (result_) PQclear(result_);
 }
 
-Statement::Statement(std::shared_ptr<Database> db, std::unique_ptr<ServerStatement> server)
-    : db_(std::move(db)), stmt_(nullptr), server_(std::move(server)) {}
+void PgStatement::Bind(int index, const Variant& v) {
+    if (index < 1) throw EngineError("パラメータの番号が正しくありません。");
+    if (params_.size() < static_cast<size_t>(index)) params_.resize(index);
+    params_[index - 1] = v.IsNull() ? std::nullopt : std::optional<std::string>(ServerText(v));
+}
 
-bool Statement::ServerStep() {
-    ServerStatement& s = *server_;
-    if (s.result) return ++s.row < PQntuples(s.result);
-    ServerConnection& c = *db_->server_;
+void PgStatement::BindText(int index, std::string_view text) { Bind(index, Variant(std::string(text))); }
+
+bool PgStatement::Step() {
+    if (result_) return ++row_ < PQntuples(result_);
+    ServerConnection& c = db_->Conn();
     c.Flush();  // the writes queued before it come first
-    if (!c.Holds(s.sql, s.name)) s.name = c.PreparedName(s.sql, &s.description);
-    int n = PQnparams(s.description.get());
+    if (!c.Holds(sql_, name_)) name_ = c.PreparedName(sql_, &description_);
+    int n = PQnparams(description_.get());
     std::vector<const char*> values(n, nullptr);
-    for (int i = 0; i < n && i < static_cast<int>(s.params.size()); ++i)
-        if (s.params[i]) values[i] = s.params[i]->c_str();
+    for (int i = 0; i < n && i < static_cast<int>(params_.size()); ++i)
+        if (params_[i]) values[i] = params_[i]->c_str();
     // Inside a transaction a refused statement undoes only itself, as on a
     // file; the server would otherwise refuse everything up to the rollback.
     // The savepoint, the statement and its release go in one round trip.
     PGresult* r = nullptr;
     PGconn* conn = c.Conn();
-    if (s.write && db_->transDepth_ > 0 && PQenterPipelineMode(conn) == 1) {
+    if (write_ && db_->transDepth_ > 0 && PQenterPipelineMode(conn) == 1) {
         PGresult* res[3] = {};
         bool sent = PQsendQueryParams(conn, "SAVEPOINT velmo_statement", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-                    PQsendQueryPrepared(conn, s.name.c_str(), n, values.data(), nullptr, nullptr, 0) &&
+                    PQsendQueryPrepared(conn, name_.c_str(), n, values.data(), nullptr, nullptr, 0) &&
                     PQsendQueryParams(conn, "RELEASE SAVEPOINT velmo_statement", 0, nullptr, nullptr, nullptr,
                                       nullptr, 0) &&
                     PQpipelineSync(conn);
@@ -551,45 +480,232 @@ bool Statement::ServerStep() {
                 if (q != failed && res[q]) PQclear(res[q]);
             if (failed > 0 && PQstatus(conn) == CONNECTION_OK)
                 PQclear(PQexec(conn, "ROLLBACK TO SAVEPOINT velmo_statement; RELEASE SAVEPOINT velmo_statement"));
-            c.Fail(why, &s.params, &s.targets);
+            c.Fail(why, &params_, &targets_);
         }
     } else {
-        r = PQexecPrepared(conn, s.name.c_str(), n, values.data(), nullptr, nullptr, 0);
+        r = PQexecPrepared(conn, name_.c_str(), n, values.data(), nullptr, nullptr, 0);
         ExecStatusType st = PQresultStatus(r);
         if (st == PGRES_FATAL_ERROR && Field(r, PG_DIAG_SQLSTATE) == "26000") {
             // Its name was given up (too many statements, or a change of the
             // layout) while it was in use: prepared again under a new one.
             PQclear(r);
-            s.name = c.PreparedName(s.sql, &s.description);
-            r = PQexecPrepared(conn, s.name.c_str(), n, values.data(), nullptr, nullptr, 0);
+            name_ = c.PreparedName(sql_, &description_);
+            r = PQexecPrepared(conn, name_.c_str(), n, values.data(), nullptr, nullptr, 0);
             st = PQresultStatus(r);
         }
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) c.Fail(r, &s.params, &s.targets);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) c.Fail(r, &params_, &targets_);
     }
-    s.result = r;
-    s.row = 0;
+    result_ = r;
+    row_ = 0;
     return PQntuples(r) > 0;
 }
 
-void Statement::ServerQueue(long long tag) {
-    ServerStatement& s = *server_;
-    ServerConnection& c = *db_->server_;
+void PgStatement::StepQueued(long long tag) {
+    ServerConnection& c = db_->Conn();
     bool queued = false;
-    if (s.write && db_->transDepth_ > 0 && !s.result) {
-        if (!c.Holds(s.sql, s.name)) s.name = c.PreparedName(s.sql, &s.description);
+    if (write_ && db_->transDepth_ > 0 && !result_) {
+        if (!c.Holds(sql_, name_)) name_ = c.PreparedName(sql_, &description_);
         // The values go with the write (a bulk run binds thousands): the
         // statement keeps none and is bound again before its next run.
-        ServerConnection::Queued q{tag, s.name, std::move(s.params), s.targets};
-        s.params.clear();
-        q.params.resize(static_cast<size_t>(PQnparams(s.description.get())));
+        ServerConnection::Queued q{tag, name_, std::move(params_), targets_};
+        params_.clear();
+        q.params.resize(static_cast<size_t>(PQnparams(description_.get())));
         queued = c.Queue(std::move(q));
     }
     if (queued) return;
     c.ResetFailedTag();
     try {
-        ServerStep();
+        Step();
     } catch (...) {
         if (c.FailedTag() < 0) c.MarkFailed(tag);
         throw;
     }
+}
+
+void PgStatement::Reset() {
+    if (result_) PQclear(result_);
+    result_ = nullptr;
+    row_ = -1;
+    params_.clear();
+}
+
+int PgStatement::ColumnCount() const { return PQnfields(Shape()); }
+
+std::string PgStatement::ColumnName(int i) const { return PQfname(Shape(), i); }
+
+int PgStatement::ColumnTypeCode(int i) const {
+    const PGresult* r = Shape();
+    return db_->Conn().TypeOf(PQftable(r, i), PQftablecol(r, i));
+}
+
+bool PgStatement::ColumnIsNull(int i) const { return PQgetisnull(result_, row_, i) != 0; }
+long long PgStatement::ColumnInt(int i) const { return Column(i).AsInt(); }
+double PgStatement::ColumnDouble(int i) const { return Column(i).AsDouble(); }
+
+std::string PgStatement::ColumnText(int i) const {
+    return ColumnIsNull(i) ? std::string() : PQgetvalue(result_, row_, i);
+}
+
+std::string_view PgStatement::ColumnView(int i) const {
+    if (ColumnIsNull(i)) return std::string_view();
+    return std::string_view(PQgetvalue(result_, row_, i), static_cast<size_t>(PQgetlength(result_, row_, i)));
+}
+
+Variant PgStatement::Column(int i) const { return ServerValue(result_, row_, i); }
+
+// ---------------------------------------------------------------- PgDatabase
+
+std::shared_ptr<Database> Database::OpenServer(const std::string& uri, bool readOnly) {
+    return PgDatabase::Open(uri, readOnly);
+}
+
+std::shared_ptr<PgDatabase> PgDatabase::Open(const std::string& uri, bool readOnly) {
+    std::shared_ptr<PgDatabase> db(new PgDatabase(DisplayPath(uri)));
+    db->conn_ = std::make_unique<ServerConnection>(uri);
+    if (readOnly) db->conn_->Command("SET default_transaction_read_only = on");
+    return db;
+}
+
+PgDatabase::~PgDatabase() { Close(); }
+
+void PgDatabase::Close() {
+    if (!conn_) return;
+    conn_->Discard();
+    if (transDepth_ > 0) PQclear(PQexec(conn_->Conn(), "ROLLBACK"));
+    transDepth_ = 0;
+    ForgetTables();
+    conn_.reset();
+}
+
+ServerConnection& PgDatabase::Conn() const {
+    if (!conn_) throw EngineError("データファイルが開かれていません。");
+    return *conn_;
+}
+
+SqlDialect PgDatabase::Dialect() const { return SqlDialect::Server; }
+
+std::unique_ptr<Statement> PgDatabase::Prepare(const std::string& sql, bool) {
+    return PrepareServer(ServerSql(sql, Conn().Names()));
+}
+
+std::unique_ptr<PgStatement> PgDatabase::PrepareServer(const std::string& serverSql) {
+    auto st = std::make_unique<PgStatement>(std::static_pointer_cast<PgDatabase>(shared_from_this()), serverSql);
+    st->name_ = Conn().PreparedName(serverSql, &st->description_);
+    return st;
+}
+
+std::unique_ptr<Statement> PgDatabase::PrepareTranslated(const TranslatedSql& t) {
+    auto st = PrepareServer(ServerSql(t.sql, Conn().Names()));
+    st->BindAll(t.params);
+    st->targets_ = t.targets;
+    return st;
+}
+
+void PgDatabase::ForgetLayout() {
+    if (conn_) conn_->SchemaChanged();
+}
+
+void PgDatabase::BeginTrans() {
+    Conn().Command(transDepth_ == 0 ? "BEGIN" : "SAVEPOINT velmo" + std::to_string(transDepth_));
+    ++transDepth_;
+}
+
+void PgDatabase::LockExclusive() {
+    ServerConnection& c = Conn();
+    if (transDepth_ != 0) throw EngineError("トランザクションの途中ではファイルをロックできません。");
+    c.Command("BEGIN");
+    ++transDepth_;
+    for (const auto& t : c.Tables()) c.Command("LOCK TABLE " + QuoteIdent(t.name) + " IN EXCLUSIVE MODE");
+}
+
+void PgDatabase::CommitTrans() {
+    ServerConnection& c = Conn();
+    if (transDepth_ == 0) throw EngineError("トランザクションが開始されていません。");
+    try {
+        c.Command(transDepth_ == 1 ? "COMMIT" : "RELEASE SAVEPOINT velmo" + std::to_string(transDepth_ - 1));
+    } catch (...) {
+        if (PQtransactionStatus(c.Conn()) == PQTRANS_IDLE) transDepth_ = 0;
+        throw;
+    }
+    --transDepth_;
+}
+
+void PgDatabase::Rollback() {
+    ServerConnection& c = Conn();
+    if (transDepth_ == 0) throw EngineError("トランザクションが開始されていません。");
+    int depth = transDepth_--;
+    // Writes still queued are undone with the rest.
+    c.Discard();
+    if (depth == 1) c.Command("ROLLBACK");
+    else
+        c.Command("ROLLBACK TO SAVEPOINT velmo" + std::to_string(depth - 1) + "; RELEASE SAVEPOINT velmo" +
+                  std::to_string(depth - 1));
+}
+
+void PgDatabase::FlushQueued() {
+    if (!conn_) return;
+    conn_->ResetFailedTag();
+    conn_->Flush();
+}
+
+long long PgDatabase::FailedTag() const { return conn_ ? conn_->FailedTag() : -1; }
+
+bool PgDatabase::HasTable(const std::string& table) { return conn_ && conn_->FindTable(table) != nullptr; }
+
+std::vector<std::string> PgDatabase::TableNames() {
+    std::vector<std::string> out;
+    for (const auto& t : Conn().Tables()) out.push_back(t.name);
+    return out;
+}
+
+bool PgDatabase::HasIndex(const std::string& index) {
+    auto st = Prepare("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?");
+    st->Bind(1, Variant(index));
+    return st->Step();
+}
+
+TableInfo PgDatabase::ReadTable(const std::string& table) {
+    TableInfo info;
+    const ServerConnection::Table* t = Conn().FindTable(table);
+    if (!t) return info;
+    info.name = t->name;
+    for (const auto& c : t->columns) info.columns.push_back({c.name, c.type, c.size, c.key});
+    return info;
+}
+
+void PgDatabase::CreateTable(const std::string& table, const std::vector<ColumnInfo>& columns) {
+    // Texts compare as the files' NOCASE columns with citext under the byte
+    // order "C" (docs/datastore.md). Index names are the server's per
+    // schema. A counter column is the server's own identity column.
+    Prepare("CREATE EXTENSION IF NOT EXISTS citext")->Step();
+    Prepare(CreateTableSql(table, columns, SqlDialect::Server, table + "_PKey"))->Step();
+    SchemaChanged();
+}
+
+long long PgDatabase::RowCountHint(const std::string& table) {
+    auto st = Prepare("SELECT count(*) FROM " + QuoteIdent(Table(table).name));
+    return st->Step() ? st->Column(0).AsInt() : 0;
+}
+
+void PgDatabase::RenewStatistics(const std::vector<std::string>& tables) {
+    if (!conn_) return;
+    for (const auto& t : tables) {
+        try {
+            conn_->Command("ANALYZE " + QuoteIdent(Table(t).name));
+        } catch (const EngineError&) {
+            // Statistics only speed reads up; the server renews them itself later.
+        }
+    }
+}
+
+void PgDatabase::Vacuum() {
+    ServerConnection& c = Conn();
+    for (const auto& t : c.Tables()) c.Command("VACUUM ANALYZE " + QuoteIdent(t.name));
+}
+
+void PgDatabase::RemoveMade(const std::vector<std::string>& tables) {
+    BeginTrans();
+    for (const auto& t : tables) Prepare("DROP TABLE IF EXISTS " + QuoteIdent(t))->Step();
+    CommitTrans();
+    Close();
 }

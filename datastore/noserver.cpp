@@ -1,0 +1,9 @@
+// A build without the server engine (VELMO_SERVER=OFF): every way to a
+// database on a server comes here and is refused with one message.
+#include "datastore/engine.h"
+
+std::shared_ptr<Database> Database::OpenServer(const std::string& uri, bool) {
+    throw EngineError("サーバーのデータベース '" + DisplayPath(uri) +
+                      "' を開けません。このプログラムはサーバーのデータベースに対応していません。"
+                      "(PostgreSQL のサーバーエンジンなしでビルドされています)");
+}
