@@ -20,7 +20,9 @@ for tool in xvfb-run xdotool; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
 done
 if [ -z "${VELMO_DESKTOP_TEST_DISPLAY:-}" ]; then
-  exec env VELMO_DESKTOP_TEST_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  # -noreset: the server would reset when its last client goes (a program
+  # stopped here), and a program connecting at that moment aborts.
+  exec env VELMO_DESKTOP_TEST_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
 fi
 
 TMP=$(mktemp -d)
