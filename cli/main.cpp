@@ -19,8 +19,9 @@ std::map<std::string, CliCommand>& Registry() {
 int g_errors = 0;
 
 void Usage(FILE* out) {
-    std::fprintf(out, "usage: velmo-cli COMMAND ... [--settings PATH]\n"
-                      "       velmo-cli --help | --version | COMMAND --help\n");
+    std::fprintf(out,
+                 "usage: velmo-cli COMMAND ... [--settings PATH]\n"
+                 "       velmo-cli --help | --version | COMMAND --help\n");
     for (const auto& [name, c] : Registry()) std::fprintf(out, "  velmo-cli %s\n", c.usage.c_str());
 }
 

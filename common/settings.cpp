@@ -213,7 +213,8 @@ std::string DefaultSettingsPath(const std::string& programDir) {
     // happens to be started.
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     std::string base;
-    if (xdg && xdg[0] == '/') base = xdg;
+    if (xdg && xdg[0] == '/')
+        base = xdg;
     else {
         const char* home = std::getenv("HOME");
         base = std::string(home && *home ? home : ".") + "/.config";

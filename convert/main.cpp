@@ -8,11 +8,10 @@
 #include "app/platform/qtplatform.h"
 #include "convert/convmain.h"
 
-static const ProgramUsage kUsage = {
-    "Velmo1_2", "[SOURCE [TARGET]]",
-    "Opens the conversion window with SOURCE (a data file of version 1.x) and\n"
-    "TARGET (the file to write) in its two boxes; 実行 converts. See Velmo1_2(1).\n",
-    2};
+static const ProgramUsage kUsage = {"Velmo1_2", "[SOURCE [TARGET]]",
+                                    "Opens the conversion window with SOURCE (a data file of version 1.x) and\n"
+                                    "TARGET (the file to write) in its two boxes; 実行 converts. See Velmo1_2(1).\n",
+                                    2};
 
 int main(int argc, char** argv) {
     // Answered before Qt starts, as Velmo does, so that it works without a

@@ -4,8 +4,8 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
-#include <QPalette>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 #include <QPolygonF>
 #include <algorithm>

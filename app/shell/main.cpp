@@ -22,12 +22,11 @@ static QIcon ProgramIcon() {
     return icon;
 }
 
-static const ProgramUsage kUsage = {
-    "Velmo", "[FILE]",
-    "Opens the data file FILE, or the server database of a postgresql:// URI,\n"
-    "instead of the one open when Velmo last ended. Qt's own options (-style,\n"
-    "-platform ...) are understood. See Velmo(1).\n",
-    1};
+static const ProgramUsage kUsage = {"Velmo", "[FILE]",
+                                    "Opens the data file FILE, or the server database of a postgresql:// URI,\n"
+                                    "instead of the one open when Velmo last ended. Qt's own options (-style,\n"
+                                    "-platform ...) are understood. See Velmo(1).\n",
+                                    1};
 
 int main(int argc, char** argv) {
     // Answered before Qt starts, so that it works without a display.

@@ -1,13 +1,13 @@
 // The tool-button and list pictures stay visible on a light and on a dark
 // palette: where a picture meets the background, its colour stands out from
 // the background by the contrast 3:1 asked of graphics.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "app/shell/fracommon.h"
