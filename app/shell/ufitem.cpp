@@ -63,7 +63,7 @@ bool Refused(const std::string& message) {
 // ---------------------------------------------------------------------------
 // Construction and settings
 
-TfrmItem::TfrmItem(QWidget* parent) : QMainWindow(parent) {
+TfrmItem::TfrmItem(QWidget* parent, bool reopenLast) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmItem"));
     Dao = new clsDao();
     setWindowTitle(Q(kDesignCaption));
@@ -82,7 +82,7 @@ TfrmItem::TfrmItem(QWidget* parent) : QMainWindow(parent) {
     InitList(true);
     // A version-1 file is closed again without a message; the caption then
     // names no file.
-    if (ReopenAtStart(*Dao, settings.path)) SetCaptionFor(Dao->GetPath());
+    if (reopenLast && ReopenAtStart(*Dao, settings.path)) SetCaptionFor(Dao->GetPath());
 }
 
 TfrmItem::~TfrmItem() {

@@ -20,7 +20,8 @@ struct sMainSettings;
 class TfrmItem : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmItem(QWidget* parent = nullptr);
+    // reopenLast: reopen the data file of the last run, named in the settings.
+    explicit TfrmItem(QWidget* parent = nullptr, bool reopenLast = true);
     ~TfrmItem() override;
 
     // The program's one connection; every window uses it through frmItem.
@@ -81,6 +82,10 @@ public:
     void lvMainColumnClick(int position);
     void lvMainSelectItem();
 
+    // Opens the named data file or server database as ﾌｧｲﾙを開く does, with
+    // its messages; also a file named on the command line.
+    void OpenNamed(const std::string& name);
+
 private:
     QAction* MakeAction(const QString& caption, int image, bool enabled, void (TfrmItem::*handler)());
     void BuildActions();
@@ -105,7 +110,6 @@ private:
     void FileOpenActExecute();
     // ｻｰﾊﾞｰに接続...: a database on a server, opened as a data file is.
     void FileConnectActExecute();
-    void OpenNamed(const std::string& name);
     void FileSaveActExecute();
     void FileCompactActExecute();
     void PrintActExecute();

@@ -140,6 +140,46 @@ TEST_F(MainWindowTest, RemembersFilesThatCannotBeReopenedAsNone) {
     EXPECT_EQ(ReadText(text), "not a data file\n");
 }
 
+// A file named on the command line (Velmo FILE, as a desktop's "Open with"
+// passes it) is opened in place of the remembered one, and refused with the
+// messages of ﾌｧｲﾙを開く when it is not a data file of the current layout.
+TEST_F(MainWindowTest, AFileGivenAtStartIsOpenedInsteadOfTheRememberedOne) {
+    std::string remembered = DataFile("remembered.mdb", kItems);
+    std::string given = DataFile("given.mdb", kItems);
+    std::string old = DataFile("old.mdb", {}, false);
+    std::string text = dir.File("notes.mdb");
+    WriteText(text, "not a data file\n");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string opened;
+        int errors, infos;
+        QString caption;
+    };
+    const std::vector<Case> cases = {
+        {"a data file", given, given, 0, 0, QString::fromStdString("構成表管理ﾌﾟﾛｸﾞﾗﾑ [" + given + "]")},
+        {"a version-1 file", old, "", 0, 1, "構成表管理プログラム"},
+        {"a text file", text, "", 1, 0, "構成表管理プログラム"},
+        {"a missing file", dir.File("gone.mdb"), "", 1, 0, "構成表管理プログラム"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(ini, "[DATABASE]\r\nPATH=" + remembered + "\r\n");
+        fake.Clear();
+        CreateWindows(false);
+        EXPECT_EQ(OpenPath(), "") << "the remembered file is not opened first";
+        frmItem->OpenNamed(c.path);
+        EXPECT_EQ(OpenPath(), c.opened);
+        EXPECT_EQ(Caption(), c.caption);
+        EXPECT_EQ(Errors().size(), c.errors);
+        EXPECT_EQ(Infos().size(), c.infos);
+        Stop();
+        EXPECT_EQ(Setting("DATABASE", "PATH"), c.opened);
+    }
+    EXPECT_EQ(ReadText(text), "not a data file\n");
+    EXPECT_FALSE(FileExists(dir.File("gone.mdb")));
+}
+
 TEST_F(MainWindowTest, SettingsFileThatCannotBeWrittenIsReportedAtExit) {
     WriteText(dir.File("plain-file"), "");
     std::string unwritable = dir.File("plain-file/Velmo.ini");  // its folder is a file
