@@ -35,14 +35,16 @@ public:
     ArrowCursor& operator=(const ArrowCursor&) = delete;
 };
 
-// Ends a local event loop when the watched window is hidden or closed.
+// Ends a local event loop when the watched window is really hidden. A close
+// is no end by itself: the window may ask and stay open (a refused close);
+// nor is a minimised window, which is still shown.
 class HideWatcher : public QObject {
 public:
     HideWatcher(QWidget* w, QEventLoop& loop) : loop_(loop) { w->installEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Hide || e->type() == QEvent::Close) loop_.quit();
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Hide && !static_cast<QWidget*>(o)->isVisible()) loop_.quit();
         return false;
     }
 
@@ -156,7 +158,8 @@ void QtPlatform::SetWaitCursor(bool on) {
 int QtPlatform::ShowModal(QWidget* window) {
     if (auto* dlg = qobject_cast<QDialog*>(window)) return dlg->exec();
     // A plain window is shown application-modal and waited for until it is
-    // hidden or closed.
+    // hidden (or destroyed). Its modality goes back only then: changed while
+    // the window is shown, it would leave the window blocking every other.
     Qt::WindowModality old = window->windowModality();
     window->setWindowModality(Qt::ApplicationModal);
     QPointer<QWidget> guard(window);

@@ -8,12 +8,18 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
 #include "app/master/ufiment.h"
 #include "app/planning/uforder.h"
+#include "app/platform/qtplatform.h"
 #include "common/sjis.h"
 #include "core/planning/productionplan.h"
 #include "datastore/udaors.h"
 #include "tests/app/mainwindow_fixture.h"
+#include "tests/app/modalscript.h"
 #include "tests/app/plangrid.h"
 
 namespace {
@@ -332,6 +338,66 @@ TEST_F(OrderWindow, SettingsUnderTheWindowsOwnKeys) {
     EXPECT_TRUE(frmOrder->chkHontai->isChecked());
     EXPECT_EQ(frmOrder->grMain->columnWidth(1), 220);
     EXPECT_EQ(frmOrder->datD->date().month(), QDate::currentDate().month());
+}
+
+// Answers a question box of the Qt platform with the button of that caption.
+std::function<void(QWidget*)> Answer(const QString& button, QStringList* asked) {
+    return [button, asked](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        asked->append(box->text());
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == button) return b->click();
+        ADD_FAILURE() << "no button " << button.toStdString();
+    };
+}
+
+TEST_F(OrderWindow, RefusingTheCloseQuestionLeavesTheMainWindowUsable) {
+    // The real platform: the window shown modally by the main window's
+    // command, the questions as message boxes.
+    QtPlatform qt;
+    SetPlatform(&qt);
+    frmItem->show();
+    QStringList asked;
+    bool stillShownAfterNo = false;
+    {
+        ModalScript script({
+            [&](QWidget* w) {
+                ASSERT_EQ(w, frmOrder);
+                frmOrder->datD->setDate(QDate(2024, 5, 1));
+                frmOrder->actSearch->trigger();
+                Type(0, 2, "9");
+                Later([] { frmOrder->close(); });  // the window manager's close button
+            },
+            Answer("いいえ(&N)", &asked),
+            [&](QWidget* w) {
+                // Back to the window, still open and modal: 戻る.
+                ASSERT_EQ(w, frmOrder);
+                stillShownAfterNo = frmOrder->isVisible();
+                Later([] { frmOrder->actClose->trigger(); });
+            },
+            Answer("はい(&Y)", &asked),
+            [&](QWidget* w) {
+                ASSERT_EQ(w, frmOrder);
+                EXPECT_FALSE(frmOrder->Frame().EditState());
+                Later([] { frmOrder->actClose->trigger(); });  // 閉じる
+            },
+        });
+        frmItem->OrderAct->trigger();
+        EXPECT_EQ(script.Left(), 0u) << "the modal loop ended while the window was open";
+        EXPECT_FALSE(frmOrder->isVisible());
+    }
+    SetPlatform(&fake);
+    EXPECT_TRUE(stillShownAfterNo);
+    EXPECT_EQ(asked, (QStringList{kExit, kLeave}));
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    // The main window takes keys from the window system.
+    frmItem->activateWindow();
+    frmItem->edtFind->clear();
+    frmItem->edtFind->setFocus();
+    QTest::keyClick(frmItem->windowHandle(), Qt::Key_B, Qt::NoModifier);
+    EXPECT_EQ(frmItem->edtFind->text(), QString("b"));
+    frmItem->hide();
 }
 
 }  // namespace
