@@ -53,6 +53,9 @@ public:
             if (grid->onEdited) grid->onEdited(row, column, text);
         });
         grid_->editor_ = e;
+        grid_->editRow_ = row;
+        grid_->editColumn_ = column;
+        if (grid_->onEditStarted) grid_->onEditStarted(row, column);
         return e;
     }
 
@@ -83,6 +86,15 @@ void TPlanGrid::EndEdit() {
         closeEditor(e, QAbstractItemDelegate::NoHint);
     }
     editor_ = nullptr;
+}
+
+void TPlanGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // Esc closes the editor without writing its text into the cell; the
+    // window's data, changed on every keystroke, is put back as well.
+    int row = editRow_, column = editColumn_;
+    editRow_ = editColumn_ = -1;
+    QTableWidget::closeEditor(editor, hint);
+    if (row >= 0 && onEditEnded) onEditEnded(row, column, hint == QAbstractItemDelegate::RevertModelCache);
 }
 
 // ---------------------------------------------------------------------------
@@ -240,8 +252,16 @@ void TfrmPlanFrame::BuildBody() {
     grMain = new TPlanGrid(central);
     grMain->setObjectName(QStringLiteral("grMain"));
     grMain->setColumnCount(frame_.ColumnCount());
+    grMain->onEditStarted = [this](int row, int column) { frame_.BeginCellEdit(row, column); };
     grMain->onEdited = [this](int row, int column, const QString& text) {
         RunCommand([&] { CellEdited(row, column, text); });
+    };
+    grMain->onEditEnded = [this](int, int, bool cancelled) {
+        if (!cancelled) {
+            frame_.EndCellEdit();
+            return;
+        }
+        if (int row = frame_.CancelCellEdit(); row >= 0) RefreshRow(row, -1);
     };
     connect(grMain, &QTableWidget::cellClicked, this,
             [this](int row, int column) { RunCommand([&] { CellClicked(row, column); }); });

@@ -35,16 +35,25 @@ class TPlanGrid : public QTableWidget {
     Q_OBJECT
 public:
     explicit TPlanGrid(QWidget* parent);
+    // Called when the in-cell editor opens on a cell.
+    std::function<void(int row, int column)> onEditStarted;
     // Called on every change of the editor's text (each keystroke).
     std::function<void(int row, int column, const QString& text)> onEdited;
+    // Called when the editor closes: cancelled by Esc, or keeping its text.
+    std::function<void(int row, int column, bool cancelled)> onEditEnded;
     // The open in-cell editor, or nullptr.
     QLineEdit* Editor() const { return editor_; }
     // Ends in-cell editing, keeping the text.
     void EndEdit();
 
+protected slots:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
 private:
     friend class TPlanGridDelegate;
     QPointer<QLineEdit> editor_;
+    int editRow_ = -1;
+    int editColumn_ = -1;
 };
 
 struct sPlanWindowDesign {

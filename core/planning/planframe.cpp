@@ -35,6 +35,7 @@ void clsPlanFrame::ResetWindow() {
 void clsPlanFrame::SetEditState(bool on) {
     editState_ = on;
     if (!on) {
+        editing_ = {};
         rows_.clear();
         stamps_.clear();
     }
@@ -53,6 +54,7 @@ sPlanActions clsPlanFrame::Actions() const {
 }
 
 void clsPlanFrame::SetRows(std::vector<PlanRow> rows, std::vector<PlanStamp> stamps) {
+    editing_ = {};
     for (auto& r : rows) r.resize(config_.columns.size());
     rows_ = std::move(rows);
     SetStamps(std::move(stamps));
@@ -78,6 +80,23 @@ bool clsPlanFrame::EditCell(int row, int column, const std::string& text) {
     if (config_.recompute) config_.recompute(r);
     modified_ = true;
     return true;
+}
+
+void clsPlanFrame::BeginCellEdit(int row, int column) {
+    editing_ = {};
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || !Editable(column)) return;
+    editing_ = {row, column, Cell(row, column), modified_};
+}
+
+int clsPlanFrame::CancelCellEdit() {
+    sCellEdit e = editing_;
+    editing_ = {};
+    if (e.row < 0 || e.row >= static_cast<int>(rows_.size())) return -1;
+    PlanRow& r = rows_[static_cast<size_t>(e.row)];
+    r[static_cast<size_t>(e.column)] = e.text;
+    if (config_.recompute) config_.recompute(r);
+    modified_ = e.modified;
+    return e.row;
 }
 
 void clsPlanFrame::Clear() {

@@ -127,6 +127,15 @@ public:
     // In-cell edit of an editable cell: the text as typed, the row
     // recomputed, Modified set. False (nothing changed) for any other cell.
     bool EditCell(int row, int column, const std::string& text);
+    // The in-cell editor opened on a cell: what the cell and Modified were,
+    // so that Esc can put them back.
+    void BeginCellEdit(int row, int column);
+    // Esc in the editor: the cell as it was when the editor opened, the row
+    // recomputed, Modified as it was. Returns the row, -1 when no editor was
+    // open.
+    int CancelCellEdit();
+    // The editor closed keeping its text.
+    void EndCellEdit() { editing_ = {}; }
     bool Editable(int column) const;
     // Clear: the clear columns of every row become "0"; Modified set.
     void Clear();
@@ -150,6 +159,14 @@ private:
     bool modified_ = false;
     std::vector<PlanRow> rows_;
     std::vector<PlanStamp> stamps_;  // one per row
+    // The cell under the in-cell editor as it was when the editor opened.
+    struct sCellEdit {
+        int row = -1;
+        int column = -1;
+        std::string text;
+        bool modified = false;
+    };
+    sCellEdit editing_;
 };
 
 // One field of a CSV line as the planning windows write it: a field holding

@@ -215,6 +215,43 @@ TEST_F(OrderWindow, ASaveOverAnotherUsersChangeIsRefusedAndTheGridKept) {
     EXPECT_EQ(Plan(), (std::vector<std::string>{"B-1|5|0|5", "B-2|4|0|4", "S-1|0|2|-2"}));
 }
 
+TEST_F(OrderWindow, EscWhileTypingRestoresTheCellInTheDataAsWellAsOnScreen) {
+    {
+        clsDao dao;
+        ASSERT_EQ(dao.OpenDatabase(data), 0);
+        ASSERT_EQ(
+            dao.Execute("INSERT INTO OrderPlan (OYM, CD, [ORDER], ZAIKO, SEISAN) VALUES ('202405', 'S-1', 30, 4, 26)"),
+            0);
+    }
+    ShowForKeys(frmOrder);
+    frmOrder->actSearch->trigger();
+    Grid()->setFocus();
+    Grid()->setCurrentCell(2, 2);
+    Keys(frmOrder, "9");
+    ASSERT_EQ(Cell(2, 4), "5") << "production follows the typing";
+    Keys(frmOrder, "Esc");
+    EXPECT_EQ(Row(2).mid(2), (QStringList{"30", "4", "26"}));
+    EXPECT_EQ(frmOrder->Frame().Rows()[2], (PlanRow{"S-1", "Set one", "30", "4", "26"}));
+    EXPECT_FALSE(frmOrder->Frame().Modified()) << "nothing was changed";
+    EXPECT_EQ(Grid()->currentRow() * 10 + Grid()->currentColumn(), 22);
+
+    // A change confirmed before stays; Esc undoes only the cell being typed.
+    Keys(frmOrder, "7 Enter");
+    Grid()->setCurrentCell(2, 3);
+    Keys(frmOrder, "1 2 Esc");
+    EXPECT_EQ(Row(2).mid(2), (QStringList{"7", "4", "3"}));
+    EXPECT_TRUE(frmOrder->Frame().Modified());
+
+    // Print, CSV and save use what the grid shows.
+    frmOrder->actPrint->trigger();
+    ASSERT_EQ(fake.previews.size(), 1u);
+    EXPECT_EQ(fake.previews[0].lines[2], (std::vector<std::string>{"S-1", "Set one", "7", "4", "3"}));
+    fake.answers = {true};
+    frmOrder->actSave->trigger();
+    EXPECT_EQ(Plan(), (std::vector<std::string>{"B-1|0|0|0", "B-2|0|0|0", "S-1|7|4|3"}));
+    frmOrder->hide();
+}
+
 TEST_F(OrderWindow, AValueOutsideTheColumnRangeIsRefusedAndNothingWritten) {
     frmOrder->actSearch->trigger();
     Type(0, 2, "1");

@@ -179,6 +179,24 @@ TEST_F(SupWindow, StockTypedRecomputesAndSaveWritesEveryRow) {
     EXPECT_EQ(Supply()[0], "P-1|60|5|55");
 }
 
+TEST_F(SupWindow, EscWhileTypingStockRestoresItAndWhatFollowsFromIt) {
+    ShowForKeys(frmSup);
+    ExplodeAndSearch();
+    Type(1, 6, "25");
+    Grid()->setFocus();
+    Grid()->setCurrentCell(1, 6);
+    Keys(frmSup, "9");
+    ASSERT_EQ(Cell(1, 7), "51");
+    Keys(frmSup, "Esc");
+    EXPECT_EQ(Cell(1, 6) + "|" + Cell(1, 7) + "|" + Cell(1, 9) + "|" + Cell(1, 12), "25|35|4|4,800");
+    EXPECT_EQ(frmSup->Frame().Cell(1, kSupStock), "25");
+    EXPECT_EQ(frmSup->Frame().Cell(1, kSupAmount), "4,800");
+    fake.answers = {true};
+    frmSup->actSave->trigger();
+    EXPECT_EQ(Supply()[0], "P-1|60|25|35");
+    frmSup->hide();
+}
+
 TEST_F(SupWindow, PrintAndCsvOfTheList) {
     ExplodeAndSearch();
     frmSup->actPrint->trigger();

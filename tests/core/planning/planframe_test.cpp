@@ -74,6 +74,32 @@ TEST(PlanFrame, EditRecomputesProductionAndKeepsTheTypedText) {
     EXPECT_FALSE(f.Modified());
 }
 
+TEST(PlanFrame, EscPutsBackTheCellItsComputedCellsAndModified) {
+    // Typed over an unchanged grid, and over a grid with an earlier change.
+    for (bool changedBefore : {false, true}) {
+        clsPlanFrame f = OrderFrameWithRows({{"A1", "A", "30", "4", "26"}, {"B1", "B", "3", "1", "2"}});
+        if (changedBefore) f.EditCell(1, ocStock, "0");
+        f.BeginCellEdit(0, ocShipments);
+        f.EditCell(0, ocShipments, "9");
+        f.EditCell(0, ocShipments, "90");
+        ASSERT_EQ(f.Cell(0, ocProduction), "86");
+        EXPECT_EQ(f.CancelCellEdit(), 0);
+        EXPECT_EQ(f.Rows()[0], (PlanRow{"A1", "A", "30", "4", "26"}));
+        EXPECT_EQ(f.Modified(), changedBefore);
+        EXPECT_EQ(f.Rows()[1], (PlanRow{"B1", "B", "3", changedBefore ? "0" : "1", changedBefore ? "3" : "2"}));
+        // Nothing to put back once the editor has closed.
+        EXPECT_EQ(f.CancelCellEdit(), -1);
+    }
+    // A confirmed edit stays.
+    clsPlanFrame f = OrderFrameWithRows({{"A1", "A", "30", "4", "26"}});
+    f.BeginCellEdit(0, ocStock);
+    f.EditCell(0, ocStock, "5");
+    f.EndCellEdit();
+    EXPECT_EQ(f.CancelCellEdit(), -1);
+    EXPECT_EQ(f.Rows()[0], (PlanRow{"A1", "A", "30", "5", "25"}));
+    EXPECT_TRUE(f.Modified());
+}
+
 TEST(PlanFrame, CloseAsksOnlyAfterChanges) {
     clsPlanFrame f = OrderFrameWithRows({{"A1", "A", "10", "5", "5"}, {"B1", "B", "3", "1", "2"}});
     EXPECT_EQ(f.CloseCommand(), PlanClose::Leave);
