@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -59,6 +60,13 @@ public:
         return e;
     }
 
+    // Keys in the editor go to the grid first (Enter, Tab, the arrows of
+    // enter mode, F2); Esc and the rest as the delegate handles them.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && grid_->EditorKey(static_cast<QKeyEvent*>(event))) return true;
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
 private:
     TPlanGrid* grid_;
 };
@@ -86,6 +94,77 @@ void TPlanGrid::EndEdit() {
         closeEditor(e, QAbstractItemDelegate::NoHint);
     }
     editor_ = nullptr;
+}
+
+bool TPlanGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // Typing over a cell (and the editor opened by Enter or Tab) is enter
+    // mode; F2, a double click or a click on the current cell edit mode.
+    if (state() != EditingState)
+        mode_ = trigger == EditKeyPressed || trigger == DoubleClicked || trigger == SelectedClicked ? EditMode::Edit
+                                                                                                    : EditMode::Enter;
+    bool opened = QTableWidget::edit(index, trigger, event);
+    // Edit mode starts with the text cursor at the end of the text.
+    if (opened && editor_ && mode_ == EditMode::Edit && trigger != AnyKeyPressed) editor_->end(false);
+    return opened;
+}
+
+void TPlanGrid::Move(PlanMove move) {
+    int row = currentRow(), column = currentColumn();
+    if (row < 0 || column < 0 || !moveTarget) return;
+    EndEdit();
+    sPlanCell to = moveTarget({row, column}, move);
+    if (to == sPlanCell{row, column}) return;
+    setCurrentCell(to.row, to.column);
+    QTableWidgetItem* item = this->item(to.row, to.column);
+    if (item && (item->flags() & Qt::ItemIsEditable)) {
+        editItem(item);
+        if (editor_) editor_->selectAll();
+    }
+}
+
+bool TPlanGrid::EditorKey(QKeyEvent* e) {
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const Qt::KeyboardModifiers other = e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (other) return false;
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: Move(shift ? PlanMove::PreviousRow : PlanMove::NextRow); return true;
+        case Qt::Key_Tab: Move(shift ? PlanMove::PreviousEditable : PlanMove::NextEditable); return true;
+        case Qt::Key_Backtab: Move(PlanMove::PreviousEditable); return true;
+        case Qt::Key_F2:
+            if (mode_ == EditMode::Enter && editor_) editor_->end(false);
+            mode_ = EditMode::Edit;
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (shift) return false;  // selects text in either mode
+            if (mode_ == EditMode::Edit) {
+                // The text cursor moves on the line; up and down have no line
+                // to go to and stay in the cell.
+                return e->key() == Qt::Key_Up || e->key() == Qt::Key_Down;
+            }
+            // Enter mode: confirm, then the arrow moves as it does in the grid.
+            EndEdit();
+            QTableWidget::keyPressEvent(e);
+            return true;
+        default: return false;
+    }
+}
+
+void TPlanGrid::keyPressEvent(QKeyEvent* e) {
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    if (currentRow() >= 0 && !(e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
+        switch (e->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter: Move(shift ? PlanMove::PreviousRow : PlanMove::NextRow); return;
+            case Qt::Key_Tab: Move(shift ? PlanMove::PreviousEditable : PlanMove::NextEditable); return;
+            case Qt::Key_Backtab: Move(PlanMove::PreviousEditable); return;
+            default: break;
+        }
+    }
+    QTableWidget::keyPressEvent(e);
 }
 
 void TPlanGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
@@ -252,6 +331,7 @@ void TfrmPlanFrame::BuildBody() {
     grMain = new TPlanGrid(central);
     grMain->setObjectName(QStringLiteral("grMain"));
     grMain->setColumnCount(frame_.ColumnCount());
+    grMain->moveTarget = [this](sPlanCell from, PlanMove move) { return frame_.MoveCell(from, move, HiddenColumns()); };
     grMain->onEditStarted = [this](int row, int column) { frame_.BeginCellEdit(row, column); };
     grMain->onEdited = [this](int row, int column, const QString& text) {
         RunCommand([&] { CellEdited(row, column, text); });
@@ -443,6 +523,12 @@ void TfrmPlanFrame::CellDoubleClicked(int, int column) {
 }
 
 QIcon TfrmPlanFrame::CellIcon(int, int) const { return QIcon(); }
+
+std::vector<bool> TfrmPlanFrame::HiddenColumns() const {
+    std::vector<bool> hidden;
+    for (int c = 0; c < frame_.ColumnCount(); ++c) hidden.push_back(grMain->isColumnHidden(c));
+    return hidden;
+}
 
 QDate TfrmPlanFrame::Month() const { return datD->date(); }
 

@@ -31,10 +31,23 @@ class QHBoxLayout;
 
 // The grid: a string grid with one header row whose cells are edited in
 // place; every change of the text in the editor is reported at once.
+//
+// Keys, as in spreadsheets: Enter confirms the cell and goes to the same
+// column of the next row (Shift+Enter: the row above), Tab and Shift+Tab go
+// from editable cell to editable cell; where they arrive on an editable cell
+// its editor opens with the text selected, so typing replaces it. Typing over
+// a cell starts "enter mode", where the arrow keys confirm and move to the
+// neighbouring cell; F2 or a double click starts "edit mode", where they move
+// the text cursor (F2 also switches an open editor to edit mode). Esc puts
+// the cell back as it was.
 class TPlanGrid : public QTableWidget {
     Q_OBJECT
 public:
+    enum class EditMode { Enter, Edit };
+
     explicit TPlanGrid(QWidget* parent);
+    // Where Enter and Tab go from a cell (the window's rule).
+    std::function<sPlanCell(sPlanCell from, PlanMove move)> moveTarget;
     // Called when the in-cell editor opens on a cell.
     std::function<void(int row, int column)> onEditStarted;
     // Called on every change of the editor's text (each keystroke).
@@ -43,17 +56,28 @@ public:
     std::function<void(int row, int column, bool cancelled)> onEditEnded;
     // The open in-cell editor, or nullptr.
     QLineEdit* Editor() const { return editor_; }
+    EditMode Mode() const { return mode_; }
     // Ends in-cell editing, keeping the text.
     void EndEdit();
+    // Enter, Shift+Enter, Tab, Shift+Tab: confirms the cell and moves.
+    void Move(PlanMove move);
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 protected slots:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class TPlanGridDelegate;
+    // A key pressed in the editor; true when the grid took it.
+    bool EditorKey(QKeyEvent* e);
+
     QPointer<QLineEdit> editor_;
     int editRow_ = -1;
     int editColumn_ = -1;
+    EditMode mode_ = EditMode::Enter;
 };
 
 struct sPlanWindowDesign {
@@ -169,6 +193,8 @@ private:
     void CellEdited(int row, int column, const QString& text);
     void CellClicked(int row, int column);
     void CellDoubleClicked(int row, int column);
+    // Per column, whether it is off screen (a width of 0).
+    std::vector<bool> HiddenColumns() const;
 
     clsPlanFrame frame_;
     sPlanWindowDesign design_;

@@ -82,6 +82,31 @@ bool clsPlanFrame::EditCell(int row, int column, const std::string& text) {
     return true;
 }
 
+sPlanCell clsPlanFrame::MoveCell(sPlanCell from, PlanMove move, const std::vector<bool>& hidden) const {
+    const int rows = static_cast<int>(rows_.size());
+    const int columns = ColumnCount();
+    switch (move) {
+        case PlanMove::NextRow: return from.row + 1 < rows ? sPlanCell{from.row + 1, from.column} : from;
+        case PlanMove::PreviousRow: return from.row > 0 ? sPlanCell{from.row - 1, from.column} : from;
+        case PlanMove::NextEditable:
+        case PlanMove::PreviousEditable: break;
+    }
+    auto onScreen = [&](int c) {
+        return Editable(c) && !config_.columns[static_cast<size_t>(c)].hidden &&
+               !(static_cast<size_t>(c) < hidden.size() && hidden[static_cast<size_t>(c)]);
+    };
+    // The cells in reading order, as one position row * columns + column.
+    const int step = move == PlanMove::NextEditable ? 1 : -1;
+    for (int p = from.row * columns + from.column + step; p >= 0 && p < rows * columns; p += step)
+        if (onScreen(p % columns)) return {p / columns, p % columns};
+    return from;
+}
+
+sPlanCell clsPlanFrame::FirstEditableCell(const std::vector<bool>& hidden) const {
+    sPlanCell c = MoveCell({0, -1}, PlanMove::NextEditable, hidden);
+    return c.column < 0 ? sPlanCell{0, 0} : c;
+}
+
 void clsPlanFrame::BeginCellEdit(int row, int column) {
     editing_ = {};
     if (row < 0 || row >= static_cast<int>(rows_.size()) || !Editable(column)) return;

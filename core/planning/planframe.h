@@ -82,6 +82,19 @@ enum class PlanClose {
     AskLeave,     // edit state with changes: ask kLeaveQuestion first
 };
 
+// A cell of the grid (rows and columns from 0).
+struct sPlanCell {
+    int row = 0;
+    int column = 0;
+    bool operator==(const sPlanCell&) const = default;
+};
+
+// Moves of the current cell by the keyboard. Enter goes to the same column of
+// the next row (Shift+Enter: the row above); Tab to the next editable cell,
+// row by row (Shift+Tab: the previous one), passing over the read-only
+// columns. At either end of the grid the cell stays where it is.
+enum class PlanMove { NextRow, PreviousRow, NextEditable, PreviousEditable };
+
 // Messages and questions every planning window shares.
 extern const char* const kPlanLeaveQuestion;  // leaving the edit state
 extern const char* const kPlanExitQuestion;   // closing the window
@@ -137,6 +150,13 @@ public:
     // The editor closed keeping its text.
     void EndCellEdit() { editing_ = {}; }
     bool Editable(int column) const;
+    // Where a move goes from a cell; hidden: per column, true when it is not
+    // on screen (a width of 0), so Tab passes it over. A column before the
+    // first (-1) starts Tab at the beginning of its row.
+    sPlanCell MoveCell(sPlanCell from, PlanMove move, const std::vector<bool>& hidden = {}) const;
+    // The first editable cell on screen, where typing starts after a search;
+    // {0, 0} when no column is editable.
+    sPlanCell FirstEditableCell(const std::vector<bool>& hidden = {}) const;
     // Clear: the clear columns of every row become "0"; Modified set.
     void Clear();
     // After a successful save.

@@ -6,11 +6,10 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QToolButton>
-
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/master/ufiment.h"
 #include "app/planning/uforder.h"
@@ -39,7 +38,7 @@ protected:
         frmOrder->datD->setDate(QDate(2024, 5, 1));
         fake.Clear();
     }
-    QTableWidget* Grid() const { return frmOrder->grMain; }
+    TPlanGrid* Grid() const { return frmOrder->grMain; }
     QString Cell(int r, int c) const { return GridCell(frmOrder, r, c); }
     QStringList Row(int r) const { return GridRow(frmOrder, r, 5); }
     // Types into a cell; the editor closes afterwards unless stay.
@@ -213,6 +212,77 @@ TEST_F(OrderWindow, ASaveOverAnotherUsersChangeIsRefusedAndTheGridKept) {
     frmOrder->actSave->trigger();
     EXPECT_EQ(Infos(), QStringList{"生産ﾃﾞｰﾀを更新しました。"});
     EXPECT_EQ(Plan(), (std::vector<std::string>{"B-1|5|0|5", "B-2|4|0|4", "S-1|0|2|-2"}));
+}
+
+TEST_F(OrderWindow, KeysMoveAndTypeAsInASpreadsheet) {
+    struct Case {
+        const char* what;
+        sPlanCell start;
+        const char* keys;
+        const char* numbers;  // 出荷数,在庫数,生産数 of each row, as shown
+        sPlanCell current;
+        bool editing;  // an editor is open on the current cell
+    };
+    const Case cases[] = {
+        {"Enter goes down and edits there", {0, 2}, "5 Enter 7 Enter", "5,0,5|7,0,7|0,0,0", {2, 2}, true},
+        {"the keypad's Enter too", {0, 2}, "5 KpEnter", "5,0,5|0,0,0|0,0,0", {1, 2}, true},
+        {"Shift+Enter goes up", {2, 3}, "4 S-Enter 6 S-Enter", "0,0,0|0,6,-6|0,4,-4", {0, 3}, true},
+        {"Enter on the last row confirms and stays", {2, 2}, "8 Enter", "0,0,0|0,0,0|8,0,8", {2, 2}, false},
+        {"Tab goes to the editable cells only", {0, 2}, "1 Tab 2 Tab 3 Tab 4", "1,2,-1|3,4,-1|0,0,0", {1, 3}, true},
+        {"Shift+Tab goes back", {1, 2}, "9 S-Tab 8", "0,8,-8|9,0,9|0,0,0", {0, 3}, true},
+        {"Tab from a read-only cell", {0, 0}, "Tab 5", "5,0,5|0,0,0|0,0,0", {0, 2}, true},
+        {"Tab at the last editable cell stays", {2, 3}, "3 Tab", "0,0,0|0,0,0|0,3,-3", {2, 3}, false},
+        {"enter mode: arrows confirm and move", {0, 3}, "5 Left 80", "80,5,75|0,0,0|0,0,0", {0, 2}, true},
+        {"enter mode: down", {0, 2}, "5 Down 6 Up", "5,0,5|6,0,6|0,0,0", {0, 2}, false},
+        {"edit mode (F2): arrows move in the text", {0, 2}, "F2 Bksp 5 Left 80", "805,0,805|0,0,0|0,0,0", {0, 2}, true},
+        {"F2 switches an editor to edit mode", {0, 2}, "5 F2 Left 8", "85,0,85|0,0,0|0,0,0", {0, 2}, true},
+        {"edit mode: up and down stay in the cell", {1, 2}, "F2 Up Down 7", "0,0,0|07,0,7|0,0,0", {1, 2}, true},
+        {"editors opened by moving select their text",
+         {0, 2},
+         "1 Enter Enter 2 S-Enter 3",
+         "1,0,1|3,0,3|2,0,2",
+         {1, 2},
+         true},
+    };
+    ShowForKeys(frmOrder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmOrder->EndCellEdit();
+        fake.answers = {true};
+        if (frmOrder->Frame().EditState()) frmOrder->actClose->trigger();
+        frmOrder->actSearch->trigger();
+        Grid()->setFocus();
+        Grid()->setCurrentCell(c.start.row, c.start.column);
+        Keys(frmOrder, c.keys);
+        EXPECT_EQ((sPlanCell{Grid()->currentRow(), Grid()->currentColumn()}), c.current)
+            << Grid()->currentRow() << "," << Grid()->currentColumn();
+        EXPECT_EQ(Grid()->Editor() != nullptr, c.editing);
+        frmOrder->EndCellEdit();
+        QStringList shown;
+        for (int r = 0; r < 3; ++r) shown << Row(r).mid(2).join(",");
+        EXPECT_EQ(shown.join("|").toStdString(), c.numbers);
+        // The window's data is what the grid shows.
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(QString::fromStdString(frmOrder->Frame().Cell(r, 2)) +
+                          QString::fromStdString(frmOrder->Frame().Cell(r, 3)),
+                      Cell(r, 2) + Cell(r, 3));
+    }
+    frmOrder->hide();
+}
+
+TEST_F(OrderWindow, ADoubleClickEditsWithTheArrowsInTheText) {
+    ShowForKeys(frmOrder);
+    frmOrder->actSearch->trigger();
+    QRect cell = Grid()->visualItemRect(Grid()->item(1, 3));
+    // As the window system sends it: a click, then the double click.
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    ASSERT_NE(Grid()->Editor(), nullptr);
+    EXPECT_EQ(Grid()->Mode(), TPlanGrid::EditMode::Edit);
+    Keys(frmOrder, "1 Left 2 Enter");
+    EXPECT_EQ(Row(1).mid(2), (QStringList{"0", "021", "-21"}));
+    EXPECT_EQ(Grid()->currentRow(), 2);
+    frmOrder->hide();
 }
 
 TEST_F(OrderWindow, EscWhileTypingRestoresTheCellInTheDataAsWellAsOnScreen) {

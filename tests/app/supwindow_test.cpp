@@ -44,7 +44,7 @@ protected:
         frmSup->datD->setDate(QDate(2024, 5, 1));
         fake.Clear();
     }
-    QTableWidget* Grid() const { return frmSup->grMain; }
+    TPlanGrid* Grid() const { return frmSup->grMain; }
     QString Cell(int r, int c) const { return GridCell(frmSup, r, c); }
     QStringList Row(int r) const { return GridRow(frmSup, r, kSupColumnCount); }
     void Type(int row, int column, const QString& text) { TypeInCell(frmSup, row, column, text); }
@@ -177,6 +177,46 @@ TEST_F(SupWindow, StockTypedRecomputesAndSaveWritesEveryRow) {
     frmSup->actClose->trigger();
     frmSup->actTenkai->trigger();
     EXPECT_EQ(Supply()[0], "P-1|60|5|55");
+}
+
+TEST_F(SupWindow, StockTypedWithTheKeyboardAlone) {
+    struct Case {
+        const char* what;
+        sPlanCell start;
+        const char* keys;
+        const char* stock;  // 在庫数 of the two rows, as shown
+        sPlanCell current;
+    };
+    const Case cases[] = {
+        {"Tab goes from 在庫数 to the next row's 在庫数", {0, 6}, "5 Tab 7 Tab", "5|7", {1, 6}},
+        {"Shift+Tab back", {1, 6}, "7 S-Tab 5", "5|7", {0, 6}},
+        {"Enter down, Shift+Enter up", {0, 6}, "5 Enter 7 S-Enter 6", "6|7", {0, 6}},
+        {"Tab from 品番 to 在庫数", {0, 3}, "Tab 9", "9|0", {0, 6}},
+        {"enter mode: Left to 必要数", {1, 6}, "3 Left", "0|3", {1, 5}},
+        {"the hidden 品区分 is passed over", {0, 3}, "Left", "0|0", {0, 1}},
+    };
+    ShowForKeys(frmSup);
+    ExplodeAndSearch();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmSup->EndCellEdit();
+        fake.answers = {true};
+        frmSup->actClose->trigger();
+        frmSup->actSearch->trigger();
+        Grid()->setFocus();
+        Grid()->setCurrentCell(c.start.row, c.start.column);
+        Keys(frmSup, c.keys);
+        EXPECT_EQ((sPlanCell{Grid()->currentRow(), Grid()->currentColumn()}), c.current)
+            << Grid()->currentRow() << "," << Grid()->currentColumn();
+        frmSup->EndCellEdit();
+        EXPECT_EQ((Cell(0, 6) + "|" + Cell(1, 6)).toStdString(), c.stock);
+    }
+    // 調達数, 発注数 and 調達金額 follow what was typed.
+    EXPECT_EQ(Cell(0, 7) + "|" + Cell(0, 9) + "|" + Cell(0, 12), "20|0|0");
+    Grid()->setCurrentCell(1, 6);
+    Keys(frmSup, "25 Enter");
+    EXPECT_EQ(Cell(1, 7) + "|" + Cell(1, 9) + "|" + Cell(1, 12), "35|4|4,800");
+    frmSup->hide();
 }
 
 TEST_F(SupWindow, EscWhileTypingStockRestoresItAndWhatFollowsFromIt) {

@@ -5,6 +5,7 @@
 #include "common/sjis.h"
 #include "core/planning/planframe.h"
 #include "core/planning/productionplan.h"
+#include "core/planning/supplylist.h"
 #include "tests/support/testutil.h"
 
 namespace {
@@ -98,6 +99,55 @@ TEST(PlanFrame, EscPutsBackTheCellItsComputedCellsAndModified) {
     EXPECT_EQ(f.CancelCellEdit(), -1);
     EXPECT_EQ(f.Rows()[0], (PlanRow{"A1", "A", "30", "5", "25"}));
     EXPECT_TRUE(f.Modified());
+}
+
+TEST(PlanFrame, EnterAndTabMoves) {
+    clsPlanFrame order = OrderFrameWithRows({{"A1"}, {"B1"}, {"C1"}});
+    clsPlanFrame supply(SupplyFrameConfig());
+    supply.SetEditState(true);
+    supply.SetRows({{}, {}});
+    struct Case {
+        const clsPlanFrame* frame;
+        sPlanCell from;
+        PlanMove move;
+        sPlanCell to;
+        std::vector<bool> hidden;
+    };
+    const PlanMove next = PlanMove::NextEditable, prev = PlanMove::PreviousEditable;
+    const Case cases[] = {
+        // Enter: the same column one row down (up with Shift), also in a
+        // read-only column; the first and the last row stay.
+        {&order, {0, ocShipments}, PlanMove::NextRow, {1, ocShipments}, {}},
+        {&order, {1, ocName}, PlanMove::PreviousRow, {0, ocName}, {}},
+        {&order, {2, ocStock}, PlanMove::NextRow, {2, ocStock}, {}},
+        {&order, {0, ocProduction}, PlanMove::PreviousRow, {0, ocProduction}, {}},
+        // Tab: 出荷数 → 在庫数 → the next row's 出荷数, passing 生産数, 品番, 通称名.
+        {&order, {0, ocShipments}, next, {0, ocStock}, {}},
+        {&order, {0, ocStock}, next, {1, ocShipments}, {}},
+        {&order, {1, ocShipments}, prev, {0, ocStock}, {}},
+        {&order, {1, ocCode}, next, {1, ocShipments}, {}},
+        {&order, {1, ocProduction}, prev, {1, ocStock}, {}},
+        {&order, {2, ocStock}, next, {2, ocStock}, {}},
+        {&order, {0, ocShipments}, prev, {0, ocShipments}, {}},
+        {&order, {2, ocProduction}, next, {2, ocProduction}, {}},
+        // A column the user narrowed to nothing is passed over.
+        {&order, {0, ocShipments}, next, {1, ocShipments}, {false, false, false, true, false}},
+        // 在庫数 → the next row's 在庫数 in 発注支援.
+        {&supply, {0, kSupStock}, next, {1, kSupStock}, {}},
+        {&supply, {1, kSupStock}, prev, {0, kSupStock}, {}},
+        {&supply, {0, kSupCode}, next, {0, kSupStock}, {}},
+        {&supply, {1, kSupAmount}, prev, {1, kSupStock}, {}},
+        {&supply, {1, kSupStock}, next, {1, kSupStock}, {}},
+    };
+    for (const auto& c : cases) {
+        sPlanCell to = c.frame->MoveCell(c.from, c.move, c.hidden);
+        EXPECT_EQ(to, c.to) << "from " << c.from.row << "," << c.from.column << " move " << static_cast<int>(c.move)
+                            << ": " << to.row << "," << to.column;
+    }
+    // Typing starts in the first editable cell on screen.
+    EXPECT_EQ(order.FirstEditableCell(), (sPlanCell{0, ocShipments}));
+    EXPECT_EQ(order.FirstEditableCell({false, false, true}), (sPlanCell{0, ocStock}));
+    EXPECT_EQ(supply.FirstEditableCell(), (sPlanCell{0, kSupStock}));
 }
 
 TEST(PlanFrame, CloseAsksOnlyAfterChanges) {
