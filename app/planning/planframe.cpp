@@ -443,6 +443,12 @@ void TfrmPlanFrame::RunSearch() {
     FillGrid();
     sbarPanel1->setText(HitText());
     UpdateActions();
+    // Typing starts in the first editable cell.
+    if (frame_.HasRows()) {
+        sPlanCell first = frame_.FirstEditableCell(HiddenColumns());
+        grMain->setCurrentCell(first.row, first.column);
+    }
+    grMain->setFocus(Qt::OtherFocusReason);
 }
 
 QString TfrmPlanFrame::HitText() const {
@@ -470,7 +476,6 @@ void TfrmPlanFrame::FillGrid() {
         }
     }
     grMain->setUpdatesEnabled(true);
-    if (!rows.empty()) grMain->setCurrentCell(0, 0);
 }
 
 void TfrmPlanFrame::RefreshRow(int row, int skipColumn) {
@@ -594,6 +599,8 @@ void TfrmPlanFrame::actCloseExecute() {
     case PlanClose::Leave:
         frame_.Leave();
         SetEditState(false);
+        // The next search is typed where it starts.
+        edtFind->setFocus(Qt::OtherFocusReason);
         return;
     }
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/platform/platform.h"
 #include "app/shell/coolband.h"
 #include "core/planning/planframe.h"
 
@@ -173,6 +174,9 @@ protected:
         ~ProgressShown();
         ProgressShown(const ProgressShown&) = delete;
         ProgressShown& operator=(const ProgressShown&) = delete;
+
+    private:
+        KeepFocus focus_;  // the progress window takes the activation
     };
 
     // An extra command of the search state: a button in the month panel and

@@ -85,12 +85,14 @@ QtPlatform::~QtPlatform() {
 }
 
 void QtPlatform::Info(const QString& text, const QString& caption) {
+    KeepFocus focus;
     ArrowCursor arrow;
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, ActiveWindow());
     box.exec();
 }
 
 bool QtPlatform::Question(const QString& text, const QString& caption, bool defaultYes) {
+    KeepFocus focus;
     ArrowCursor arrow;
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, ActiveWindow());
     QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
@@ -108,6 +110,7 @@ void QtPlatform::ErrorReport(const QString& kind, const QString& message) {
     // The kind of the error is for whoever looks into a fault, not for the
     // user's box.
     std::fprintf(stderr, "%s: %s\n", kind.toUtf8().constData(), message.toUtf8().constData());
+    KeepFocus focus;
     ArrowCursor arrow;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("アプリケーション エラー"), ErrorReportText(message),
                     QMessageBox::Ok, ActiveWindow());
@@ -115,6 +118,7 @@ void QtPlatform::ErrorReport(const QString& kind, const QString& message) {
 }
 
 QString QtPlatform::OpenFileName(const FileDialogOptions& o) {
+    KeepFocus focus;
     ArrowCursor arrow;
     QFileDialog dlg(ActiveWindow(), o.title, o.initialPath, QtNameFilters(o.filter));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
@@ -125,6 +129,7 @@ QString QtPlatform::OpenFileName(const FileDialogOptions& o) {
 }
 
 QString QtPlatform::SaveFileName(const FileDialogOptions& o) {
+    KeepFocus focus;
     ArrowCursor arrow;
     QFileDialog dlg(ActiveWindow(), o.title, o.initialPath, QtNameFilters(o.filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);

@@ -270,6 +270,37 @@ TEST_F(OrderWindow, KeysMoveAndTypeAsInASpreadsheet) {
     frmOrder->hide();
 }
 
+TEST_F(OrderWindow, AMonthsPlanTypedWithTheKeyboardAlone) {
+    ShowForKeys(frmOrder);
+    // Return in the search box searches; the focus is then in the grid on
+    // the first 出荷数.
+    frmOrder->edtFind->setFocus();
+    Keys(frmOrder, "Enter");
+    ASSERT_TRUE(frmOrder->Frame().EditState());
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Grid()));
+    Keys(frmOrder, "30 Tab 4 Tab 12 Tab 0 Enter Up 2 Enter");
+    EXPECT_EQ(Row(0).mid(2), (QStringList{"30", "4", "26"}));
+    EXPECT_EQ(Row(1).mid(2), (QStringList{"12", "2", "10"}));
+    EXPECT_EQ(Row(2).mid(2), (QStringList{"0", "0", "0"}));
+
+    // After the save question, the progress window and the message the focus
+    // is back in the grid, on the same cell.
+    frmOrder->EndCellEdit();
+    fake.answers = {true};
+    frmOrder->actSave->trigger();
+    ASSERT_EQ(Infos(), QStringList{"生産ﾃﾞｰﾀを更新しました。"});
+    EXPECT_TRUE(QTest::qWaitFor([] { return frmOrder->isActiveWindow(); }));
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Grid()));
+    Keys(frmOrder, "Left 7 Enter");
+    EXPECT_EQ(Row(2).mid(2), (QStringList{"7", "0", "7"}));
+    EXPECT_EQ(Plan(), (std::vector<std::string>{"B-1|30|4|26", "B-2|12|2|10", "S-1|0|0|0"}));
+    // 戻る: the next search is typed in the search box.
+    fake.answers = {true};
+    frmOrder->actClose->trigger();
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(frmOrder->edtFind));
+    frmOrder->hide();
+}
+
 TEST_F(OrderWindow, ADoubleClickEditsWithTheArrowsInTheText) {
     ShowForKeys(frmOrder);
     frmOrder->actSearch->trigger();

@@ -195,3 +195,36 @@ TEST(QtPlatformModal, ARefusedCloseKeepsTheWindowModalUntilItIsReallyHidden) {
     QTest::keyClick(main.windowHandle(), Qt::Key_1, Qt::NoModifier);
     EXPECT_EQ(find->text(), QString("a1"));
 }
+
+TEST(QtPlatformBoxes, TheFocusIsBackWhereItWasAfterABoxCloses) {
+    QtPlatform qt;
+    QWidget window;
+    new QLineEdit(&window);  // takes the focus when the window is activated afresh
+    auto* second = new QLineEdit(&window);
+    second->move(0, 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    second->setFocus();
+    // Another window took the activation while the box was up (the progress
+    // window of a save does so).
+    QWidget other;
+    {
+        ModalScript script({[&](QWidget* w) {
+                                other.show();
+                                other.activateWindow();
+                                static_cast<QMessageBox*>(w)->accept();
+                            },
+                            [&](QWidget* w) {
+                                other.show();
+                                other.activateWindow();
+                                static_cast<QMessageBox*>(w)->defaultButton()->click();
+                            }});
+        qt.Info("生産ﾃﾞｰﾀを更新しました。", "情報");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }));
+        EXPECT_EQ(QApplication::focusWidget(), second);
+        qt.Question("生産ﾃﾞｰﾀを更新しますか？\n", "Velmo", false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }));
+        EXPECT_EQ(QApplication::focusWidget(), second);
+    }
+}
