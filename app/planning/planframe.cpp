@@ -390,6 +390,8 @@ void TfrmPlanFrame::ResetWindow() {
 void TfrmPlanFrame::InitGrid() {
     EndCellEdit();
     grMain->setRowCount(0);
+    // The count belongs to the rows shown.
+    sbarPanel1->clear();
     const auto& cols = frame_.Config().columns;
     std::vector<int> widths = LoadPlanGridWidths(AppSettings(), frame_.Config());
     for (int c = 0; c < frame_.ColumnCount(); ++c) {

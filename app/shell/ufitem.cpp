@@ -276,6 +276,8 @@ bool TfrmItem::SaveSettings() {
 void TfrmItem::InitList(bool rebuildColumns) {
     TListModel* m = lvMain->Model();
     m->Clear();
+    // The count belongs to the rows shown.
+    sbarPanel1->clear();
     if (rebuildColumns) {
         m->SetColumns({Q("品番"), Q("通称名"), Q("形態"), Q("規格")});
         auto w = LoadListColumnWidths(AppSettings());
@@ -292,10 +294,9 @@ void TfrmItem::SearchItem(const QString& selectCode) {
         Platform().Info(Q(kMsgNoCategory));
         return;
     }
-    InitList(false);
     // A search that ends with an engine error leaves an empty list without a
     // count; the cursor and the painting come back on their own.
-    sbarPanel1->clear();
+    InitList(false);
     {
         WaitCursor wait;
         UpdatesSuspended suspended(lvMain);

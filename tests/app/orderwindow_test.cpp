@@ -107,10 +107,12 @@ TEST_F(OrderWindow, SearchFillsTheGridAndEntersTheEditState) {
     EXPECT_EQ(Grid()->horizontalHeaderItem(4)->foreground().style(), Qt::NoBrush);
     EXPECT_FALSE(Grid()->item(0, 4)->flags() & Qt::ItemIsEditable);
 
-    // Back to the search state; nothing checked: a message, the state stays.
+    // Back to the search state, the count going with the rows; nothing
+    // checked: a message, the state stays.
     frmOrder->actClose->trigger();
     EXPECT_TRUE(Questions().isEmpty());
     EXPECT_FALSE(frmOrder->Frame().EditState());
+    EXPECT_EQ(frmOrder->sbarPanel1->text(), QString());
     frmOrder->chkSet->setChecked(false);
     frmOrder->chkHontai->setChecked(false);
     frmOrder->actSearch->trigger();
@@ -126,6 +128,16 @@ TEST_F(OrderWindow, SearchFillsTheGridAndEntersTheEditState) {
     fake.Clear();
     frmOrder->actPrintExecute();
     EXPECT_EQ(Infos(), QStringList{"検索をしてから、印刷を実行してください。"});
+
+    // Opened again (the main window's command resets it): no count of rows
+    // that are no longer shown.
+    frmOrder->edtFind->clear();
+    frmOrder->chkHontai->setChecked(true);
+    frmOrder->actClose->trigger();
+    frmOrder->actSearch->trigger();
+    ASSERT_EQ(frmOrder->sbarPanel1->text(), QString("該当件数: 3件　　"));
+    frmItem->OrderAct->trigger();
+    EXPECT_EQ(frmOrder->sbarPanel1->text(), QString());
 }
 
 TEST_F(OrderWindow, TypingRecomputesAndSaveWritesEveryRow) {
