@@ -126,8 +126,11 @@ int clsPlanFrame::CancelCellEdit() {
 
 void clsPlanFrame::Clear() {
     modified_ = true;
-    for (auto& r : rows_)
+    // What follows from the cleared cells is recomputed as after typing.
+    for (auto& r : rows_) {
         for (int c : config_.clearColumns) r.at(static_cast<size_t>(c)) = "0";
+        if (config_.recompute) config_.recompute(r);
+    }
 }
 
 PlanClose clsPlanFrame::CloseCommand() const {

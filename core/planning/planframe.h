@@ -157,7 +157,8 @@ public:
     // The first editable cell on screen, where typing starts after a search;
     // {0, 0} when no column is editable.
     sPlanCell FirstEditableCell(const std::vector<bool>& hidden = {}) const;
-    // Clear: the clear columns of every row become "0"; Modified set.
+    // Clear: the clear columns of every row become "0" and the row is
+    // recomputed; Modified set.
     void Clear();
     // After a successful save.
     void Saved() { modified_ = false; }

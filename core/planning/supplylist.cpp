@@ -35,8 +35,8 @@ sPlanFrameConfig SupplyFrameConfig() {
         {"調達金額", false, true, N, false},
     };
     c.keys = {"FS_", {"CHKS_UNIT_SU", "CHKS_PARTS_SU"}, "SCOOL_", "SGRIDW"};
-    // Clear leaves the computed cells as they are; Save stores SUPPLY = need
-    // - stock in any case.
+    // Clear empties the stock; 調達数, 発注数 and 調達金額 follow as after
+    // typing, and Save stores SUPPLY = need - stock.
     c.clearColumns = {kSupStock};
     c.recompute = SupRecompute;
     c.codeColumn = kSupCode;

@@ -164,7 +164,8 @@ TEST_F(SupWindow, StockTypedRecomputesAndSaveWritesEveryRow) {
     fake.answers.push_back(true);
     frmSup->actClear->trigger();
     EXPECT_EQ(fake.Texts("question"), QStringList{"在庫数をクリアしてもよろしいですか？\n"});
-    EXPECT_EQ(Cell(1, 6), "0");
+    // 調達数, 発注数 and 調達金額 follow as they do when the stock is typed.
+    EXPECT_EQ(Cell(1, 6) + "|" + Cell(1, 7) + "|" + Cell(1, 9) + "|" + Cell(1, 12), "0|60|6|7,200");
     fake.answers.push_back(true);
     frmSup->actSave->trigger();
     EXPECT_EQ(Supply()[0], "P-1|60|0|60");

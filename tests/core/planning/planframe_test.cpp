@@ -173,6 +173,16 @@ TEST(PlanFrame, CloseAsksOnlyAfterChanges) {
     EXPECT_EQ(f.CloseCommand(), PlanClose::CloseWindow);
 }
 
+TEST(PlanFrame, ClearRecomputesWhatFollowsFromTheClearedCells) {
+    clsPlanFrame f(SupplyFrameConfig());
+    f.SetEditState(true);
+    f.SetRows({{"仕入先", "T1:東海ネジ", "ﾊﾟｰﾂ", "P-1", "Part", "60", "70", "-10", "10", "0", "箱", "120", "0"}});
+    f.Clear();
+    EXPECT_EQ(f.Rows()[0], (PlanRow{"仕入先", "T1:東海ネジ", "ﾊﾟｰﾂ", "P-1", "Part", "60", "0", "60", "10", "6", "箱",
+                                    "120", "7,200"}));
+    EXPECT_TRUE(f.Modified());
+}
+
 TEST(PlanFrame, CsvFieldRule) {
     struct Case {
         std::string in, out;
