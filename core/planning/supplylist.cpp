@@ -47,6 +47,10 @@ sPlanFrameConfig SupplyFrameConfig() {
     return c;
 }
 
+std::string SupExplodedText(int year, int month, size_t rows) {
+    return "所要展開: " + PlanMonthTitle(year, month) + " " + std::to_string(rows) + "件";
+}
+
 ReportSnapshot SupplyReport(const std::vector<std::vector<std::string>>& rows, const std::string& monthTitle) {
     ReportSnapshot r;
     r.id = ReportId::Sup;

@@ -102,6 +102,8 @@ TEST_F(SupWindow, TheMonthIsListedOnlyAfterItsExplosion) {
     EXPECT_TRUE(Infos().isEmpty());
     EXPECT_FALSE(frmSup->Frame().EditState());  // no search afterwards
     EXPECT_EQ(Supply(), (std::vector<std::string>{"P-1|60|0|60", "P-2|10|0|10", "U-1|20|0|20"}));
+    // The status bar says what was done.
+    EXPECT_EQ(frmSup->sbarPanel0->text(), QString("所要展開: 2024年05月 3件"));
     frmSup->actSearch->trigger();
     ASSERT_EQ(Grid()->rowCount(), 2);  // P-2 is no managed child
     EXPECT_EQ(Row(0), (QStringList{"自達", "部品倉庫", "ﾕﾆｯﾄ", "U-1", "Unit one", "20", "0", "20", "0", "0", "", "50", "0"}));
@@ -129,8 +131,10 @@ TEST_F(SupWindow, AStoredLoopIsNamedAndNothingWritten) {
     ASSERT_EQ(dao.OpenDatabase(data), 0);
     InsertLines(dao, "P-1>S-1*1");
     dao.Close();
+    frmSup->sbarPanel0->setText("所要展開: 2024年04月 3件");
     frmSup->actTenkai->trigger();
     EXPECT_EQ(Infos(), QStringList{"構成がループしています: S-1 → U-1 → P-1 → S-1"});
+    EXPECT_EQ(frmSup->sbarPanel0->text(), QString()) << "no word of an earlier explosion";
     EXPECT_TRUE(Supply().empty());
     EXPECT_EQ(Setting("SupEnt", "202405"), "<missing>");
 }
