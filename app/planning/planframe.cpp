@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,6 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/dialogs/ufprg.h"
 #include "app/platform/platform.h"
@@ -177,6 +177,62 @@ void TPlanGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
 }
 
 // ---------------------------------------------------------------------------
+// The month picker
+
+TMonthEdit::TMonthEdit(QWidget* parent) : QDateEdit(parent) {
+    setDisplayFormat(Q("yyyy年MM月"));
+    setCurrentSection(MonthSection);
+}
+
+void TMonthEdit::stepBy(int steps) {
+    interpretText();  // a part half typed ("1" of 1 to 12) counts as it stands
+    Section part = currentSection() == YearSection ? YearSection : MonthSection;
+    QDate d = part == YearSection ? date().addYears(steps) : date().addMonths(steps);
+    setDate(std::clamp(d, minimumDate(), maximumDate()));
+    setSelectedSection(part);
+}
+
+QAbstractSpinBox::StepEnabled TMonthEdit::stepEnabled() const {
+    StepEnabled e = StepNone;
+    if (date() > minimumDate()) e |= StepDownEnabled;
+    if (date() < maximumDate()) e |= StepUpEnabled;
+    return e;
+}
+
+void TMonthEdit::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            // Months, whichever part is selected.
+            Section part = currentSection();
+            setCurrentSection(MonthSection);
+            stepBy(e->key() == Qt::Key_PageUp ? 1 : -1);
+            setSelectedSection(part);
+            return;
+        }
+        case Qt::Key_0:
+        case Qt::Key_1:
+        case Qt::Key_2:
+        case Qt::Key_3:
+        case Qt::Key_4:
+        case Qt::Key_5:
+        case Qt::Key_6:
+        case Qt::Key_7:
+        case Qt::Key_8:
+        case Qt::Key_9:
+            // The first digit replaces the part (the picker refuses a digit put
+            // beside the old ones); the next ones follow it.
+            if (!lineEdit()->hasSelectedText() && lineEdit()->cursorPosition() != typedAt_)
+                setSelectedSection(currentSection());
+            QDateEdit::keyPressEvent(e);
+            typedAt_ = lineEdit()->hasSelectedText() ? -1 : lineEdit()->cursorPosition();
+            return;
+        default: break;
+    }
+    QDateEdit::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------------------
 // Construction and settings
 
 TfrmPlanFrame::TfrmPlanFrame(sPlanFrameConfig config, const sPlanWindowDesign& design, QWidget* parent)
@@ -320,10 +376,8 @@ void TfrmPlanFrame::BuildBody() {
     monthLayout_ = new QHBoxLayout(pnlMonth);
     monthLayout_->setContentsMargins(6, 4, 6, 4);
     monthLayout_->addWidget(new QLabel(Q("対象年月"), pnlMonth));
-    datD = new QDateEdit(pnlMonth);
+    datD = new TMonthEdit(pnlMonth);
     datD->setObjectName(QStringLiteral("datD"));
-    datD->setDisplayFormat(Q("yyyy年MM月"));
-    datD->setCurrentSection(QDateTimeEdit::MonthSection);
     monthLayout_->addWidget(datD);
     monthLayout_->addStretch(1);
     v->addWidget(pnlMonth);

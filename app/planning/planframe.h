@@ -8,12 +8,13 @@
 // search, save and print, and may add commands of its own.
 #pragma once
 #include <QDate>
+#include <QDateEdit>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
-#include <QTableWidget>
 #include <QStringList>
+#include <QTableWidget>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,7 +25,6 @@
 
 class QAction;
 class QCheckBox;
-class QDateEdit;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -81,6 +81,26 @@ private:
     EditMode mode_ = EditMode::Enter;
 };
 
+// The month picker: "yyyy年MM月" with up-down buttons. The month steps roll
+// over the year (12月 ▲ gives January of the next year), PageUp and PageDown
+// step months whichever part is selected, and digits typed into a part
+// replace it (2026, then 12) also where a click only put the text cursor.
+class TMonthEdit : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit TMonthEdit(QWidget* parent);
+    void stepBy(int steps) override;
+
+protected:
+    StepEnabled stepEnabled() const override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    // Where the text cursor stood after the last digit typed: a digit typed
+    // there follows it, anywhere else it starts the part afresh.
+    int typedAt_ = -1;
+};
+
 struct sPlanWindowDesign {
     QString caption;                 // window title
     QStringList checkCaptions;       // the two category boxes
@@ -124,7 +144,7 @@ public:
     QCheckBox* chk[2] = {nullptr, nullptr};
     QToolButton* btnFind = nullptr;
     QWidget* pnlMonth = nullptr;
-    QDateEdit* datD = nullptr;
+    TMonthEdit* datD = nullptr;
     TPlanGrid* grMain = nullptr;
     QLabel* sbarPanel0 = nullptr;
     QLabel* sbarPanel1 = nullptr;

@@ -313,6 +313,39 @@ TEST_F(OrderWindow, AMonthsPlanTypedWithTheKeyboardAlone) {
     frmOrder->hide();
 }
 
+TEST_F(OrderWindow, TheMonthPickerRollsOverTheYearAndTakesTypedDigits) {
+    struct Case {
+        QDate from;
+        QDateTimeEdit::Section section;
+        bool cursorOnly;  // a click put the text cursor in the section
+        const char* keys;
+        const char* month;  // the month key afterwards
+    };
+    const auto Y = QDateTimeEdit::YearSection, M = QDateTimeEdit::MonthSection;
+    const Case cases[] = {
+        {QDate(2025, 12, 1), M, false, "Up", "202601"},       {QDate(2026, 1, 31), M, false, "Down", "202512"},
+        {QDate(2025, 11, 1), M, false, "Up Up Up", "202602"}, {QDate(2025, 5, 1), Y, false, "Up", "202605"},
+        {QDate(2025, 5, 1), Y, false, "PgUp", "202506"},      {QDate(2025, 12, 1), M, false, "PgUp", "202601"},
+        {QDate(2025, 1, 1), M, false, "PgDown", "202412"},    {QDate(2025, 5, 1), Y, false, "2026 12", "202612"},
+        {QDate(2025, 5, 1), Y, true, "2026 3", "202603"},     {QDate(2025, 5, 1), M, true, "11", "202511"},
+        {QDate(2025, 5, 1), M, true, "1 Up", "202502"},
+    };
+    ShowForKeys(frmOrder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        frmOrder->datD->setDate(c.from);
+        frmOrder->datD->setFocus();
+        frmOrder->datD->setSelectedSection(c.section);
+        if (c.cursorOnly) {
+            auto* text = frmOrder->datD->findChild<QLineEdit*>();
+            text->setCursorPosition(c.section == Y ? 0 : 5);
+        }
+        Keys(frmOrder, c.keys);
+        EXPECT_EQ(frmOrder->MonthKey(), c.month);
+    }
+    frmOrder->hide();
+}
+
 TEST_F(OrderWindow, ADoubleClickEditsWithTheArrowsInTheText) {
     ShowForKeys(frmOrder);
     frmOrder->actSearch->trigger();
