@@ -1,5 +1,8 @@
 #include "app/planning/planframe.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -10,11 +13,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "app/dialogs/ufprg.h"
 #include "app/platform/platform.h"
@@ -32,6 +35,9 @@ QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const QColor kEditableText(Qt::blue);
 constexpr int kRowHeight = 18;
+// Room beside the text of a cell or a header, so that numbers and names do
+// not touch the grid lines.
+constexpr int kCellPadding = 8;
 constexpr int kToolBandDesignWidth = 300;
 constexpr int kSearchBandDesignWidth = 320;
 
@@ -397,6 +403,11 @@ void TfrmPlanFrame::BuildBody() {
         }
         if (int row = frame_.CancelCellEdit(); row >= 0) RefreshRow(row, -1);
     };
+    // A column the user sizes keeps that width.
+    connect(grMain->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
+        if (!fitting_ && c >= 0 && c < static_cast<int>(storedWidths_.size()))
+            storedWidths_[static_cast<size_t>(c)] = size;
+    });
     connect(grMain, &QTableWidget::cellClicked, this,
             [this](int row, int column) { RunCommand([&] { CellClicked(row, column); }); });
     connect(grMain, &QTableWidget::currentCellChanged, this, [this] { UpdateEditOption(); });
@@ -447,18 +458,41 @@ void TfrmPlanFrame::InitGrid() {
     // The count belongs to the rows shown.
     sbarPanel1->clear();
     const auto& cols = frame_.Config().columns;
-    std::vector<int> widths = LoadPlanGridWidths(AppSettings(), frame_.Config());
+    storedWidths_ = LoadPlanGridWidths(AppSettings(), frame_.Config());
     for (int c = 0; c < frame_.ColumnCount(); ++c) {
         const sPlanColumn& col = cols[static_cast<size_t>(c)];
         auto* h = new QTableWidgetItem(ToQ(col.header));
         h->setTextAlignment((col.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         if (col.editable) h->setForeground(kEditableText);
         grMain->setHorizontalHeaderItem(c, h);
-        int w = widths[static_cast<size_t>(c)];
-        grMain->setColumnWidth(c, w);
-        grMain->setColumnHidden(c, col.hidden || w <= 0);
     }
+    FitColumns();
     UpdateActions();
+}
+
+void TfrmPlanFrame::FitColumns() {
+    QHeaderView* header = grMain->horizontalHeader();
+    std::vector<sPlanColumnFit> fit;
+    for (int c = 0; c < frame_.ColumnCount(); ++c) {
+        sPlanColumnFit f;
+        f.stored = storedWidths_[static_cast<size_t>(c)];
+        f.header = header->sectionSizeHint(c) + kCellPadding;
+        f.content = grMain->rowCount() > 0 ? grMain->ContentWidth(c) + kCellPadding : 0;
+        fit.push_back(f);
+    }
+    // Room for the vertical scroll bar is kept, so the rows of a long list
+    // fit as well as those of a short one.
+    int available = grMain->isVisible()
+                        ? grMain->width() - 2 * grMain->frameWidth() - grMain->verticalScrollBar()->sizeHint().width()
+                        : std::numeric_limits<int>::max();
+    std::vector<int> widths = PlanFitWidths(frame_.Config(), fit, available);
+    fitting_ = true;
+    for (int c = 0; c < frame_.ColumnCount(); ++c) {
+        int w = widths[static_cast<size_t>(c)];
+        grMain->setColumnHidden(c, w <= 0);
+        if (w > 0) grMain->setColumnWidth(c, w);
+    }
+    fitting_ = false;
 }
 
 void TfrmPlanFrame::UpdateActions() {
@@ -531,6 +565,8 @@ void TfrmPlanFrame::FillGrid() {
             grMain->setItem(r, c, item);
         }
     }
+    // Columns without a stored width follow what they show.
+    FitColumns();
     grMain->setUpdatesEnabled(true);
 }
 
@@ -546,10 +582,18 @@ void TfrmPlanFrame::CellEdited(int row, int column, const QString& text) {
 }
 
 void TfrmPlanFrame::SaveGridWidths() {
-    std::vector<int> widths;
+    // The widths read from the settings or set by the user; the columns
+    // sized to their text are left to be sized again.
+    std::vector<std::optional<int>> widths;
     const auto& cols = frame_.Config().columns;
-    for (int c = 0; c < frame_.ColumnCount(); ++c)
-        widths.push_back(cols[static_cast<size_t>(c)].hidden || grMain->isColumnHidden(c) ? 0 : grMain->columnWidth(c));
+    for (int c = 0; c < frame_.ColumnCount(); ++c) {
+        if (cols[static_cast<size_t>(c)].hidden)
+            widths.push_back(0);
+        else if (!storedWidths_[static_cast<size_t>(c)])
+            widths.push_back(std::nullopt);
+        else
+            widths.push_back(grMain->isColumnHidden(c) ? 0 : grMain->columnWidth(c));
+    }
     SaveSettingsAtExit([&] {
         IniFile ini = AppSettings();
         SavePlanGridWidths(ini, frame_.Config(), widths);

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTableWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
     // The open in-cell editor, or nullptr.
     QLineEdit* Editor() const { return editor_; }
     EditMode Mode() const { return mode_; }
+    // The width the cells of a column want (the rows in view).
+    int ContentWidth(int column) const { return sizeHintForColumn(column); }
     // Ends in-cell editing, keeping the text.
     void EndEdit();
     // Enter, Shift+Enter, Tab, Shift+Tab: confirms the cell and moves.
@@ -213,6 +216,9 @@ private:
     void BuildBands();
     void BuildBody();
     void FillGrid();
+    // Sizes the columns: a stored width (or one the user set) as it is, the
+    // others to their header and content within the grid's width.
+    void FitColumns();
     void RefreshRow(int row, int skipColumn);
     void CellEdited(int row, int column, const QString& text);
     void CellClicked(int row, int column);
@@ -223,5 +229,9 @@ private:
     clsPlanFrame frame_;
     sPlanWindowDesign design_;
     std::vector<QAction*> searchStateActions_;
+    // Per column the width from the settings or set by the user; nullopt:
+    // sized by FitColumns (and not written by SaveGridWidths).
+    std::vector<std::optional<int>> storedWidths_;
+    bool fitting_ = false;  // FitColumns is setting the widths
     QHBoxLayout* monthLayout_ = nullptr;
 };

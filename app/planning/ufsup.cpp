@@ -17,8 +17,10 @@ namespace {
 const char* const kExplodeCaption = "発注支援ﾃｰﾌﾞﾙを更新しています...";
 
 sPlanWindowDesign SupDesign() {
-    return {QStringLiteral("構成表管理プログラム [発注支援]"), {QStringLiteral("ﾕﾆｯﾄ"), QStringLiteral("ﾊﾟｰﾂ")},
-            {QStringLiteral("chkUnit"), QStringLiteral("chkParts")}, QSize(1000, 560)};
+    return {QStringLiteral("構成表管理プログラム [発注支援]"),
+            {QStringLiteral("ﾕﾆｯﾄ"), QStringLiteral("ﾊﾟｰﾂ")},
+            {QStringLiteral("chkUnit"), QStringLiteral("chkParts")},
+            QSize(1100, 600)};
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/planning/planframe.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/sjis.h"
@@ -216,16 +217,55 @@ void SavePlanFrameSettings(IniFile& ini, const sPlanFrameKeys& keys, const sPlan
                                });
 }
 
-std::vector<int> LoadPlanGridWidths(const IniFile& ini, const sPlanFrameConfig& config) {
-    std::vector<int> w;
-    for (size_t i = 0; i < config.columns.size(); ++i)
-        w.push_back(config.columns[i].hidden ? 0 : ini.ReadInteger(kSection, config.keys.gridPrefix + std::to_string(i), 150));
+std::vector<std::optional<int>> LoadPlanGridWidths(const IniFile& ini, const sPlanFrameConfig& config) {
+    std::vector<std::optional<int>> w;
+    for (size_t i = 0; i < config.columns.size(); ++i) {
+        // Missing, or no width (not a number, below 0): the window sizes it.
+        int stored = ini.ReadInteger(kSection, config.keys.gridPrefix + std::to_string(i), -1);
+        if (config.columns[i].hidden)
+            w.push_back(0);
+        else
+            w.push_back(stored >= 0 ? std::optional<int>(stored) : std::nullopt);
+    }
     return w;
 }
 
-void SavePlanGridWidths(IniFile& ini, const sPlanFrameConfig& config, const std::vector<int>& widths) {
+std::vector<int> PlanFitWidths(const sPlanFrameConfig& config, const std::vector<sPlanColumnFit>& columns,
+                               int available) {
+    std::vector<int> widths(columns.size());
+    std::vector<long long> spare(columns.size(), 0);  // what a wide column can give up
+    long long total = 0, spareTotal = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const sPlanColumnFit& c = columns[i];
+        bool hidden = i < config.columns.size() && config.columns[i].hidden;
+        widths[i] = hidden ? 0 : c.stored ? *c.stored : std::max(c.header, c.content);
+        total += std::max(widths[i], 0);
+        if (!hidden && !c.stored && i < config.columns.size() && config.columns[i].wide) {
+            spare[i] = std::max(0, widths[i] - c.header);
+            spareTotal += spare[i];
+        }
+    }
+    long long excess = total - available;
+    if (excess <= 0 || spareTotal == 0) return widths;
+    long long cut = std::min(excess, spareTotal), given = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        long long give = spare[i] * cut / spareTotal;
+        widths[i] -= static_cast<int>(give);
+        spare[i] -= give;
+        given += give;
+    }
+    // What the rounding left, a pixel at a time from the left.
+    for (size_t i = 0; given < cut && i < columns.size(); ++i) {
+        long long give = std::min(spare[i], cut - given);
+        widths[i] -= static_cast<int>(give);
+        given += give;
+    }
+    return widths;
+}
+
+void SavePlanGridWidths(IniFile& ini, const sPlanFrameConfig& config, const std::vector<std::optional<int>>& widths) {
     std::vector<std::pair<std::string, std::string>> v;
     for (size_t i = 0; i < config.columns.size() && i < widths.size(); ++i)
-        v.push_back({config.keys.gridPrefix + std::to_string(i), std::to_string(widths[i])});
-    ini.WriteStrings(kSection, v);
+        if (widths[i]) v.push_back({config.keys.gridPrefix + std::to_string(i), std::to_string(*widths[i])});
+    if (!v.empty()) ini.WriteStrings(kSection, v);
 }

@@ -28,6 +28,7 @@ struct sPlanColumn {
     PlanCsv csv = PlanCsv::Plain;
     bool hidden = false;        // width always 0, whatever the settings say
     bool viewOnDoubleClick = false;  // a double click shows the item
+    bool wide = false;               // names: sized to their text, the first to give up room when the list must fit
 };
 
 // Key names of a window in section PREFORM.
@@ -207,6 +208,23 @@ struct sPlanFrameSettings {
 sPlanFrameSettings LoadPlanFrameSettings(const IniFile& ini, const sPlanFrameKeys& keys);
 // Raises SettingsError when the file cannot be written.
 void SavePlanFrameSettings(IniFile& ini, const sPlanFrameKeys& keys, const sPlanFrameSettings& s);
-// Column widths: gridPrefix + index, default 150; hidden columns 0.
-std::vector<int> LoadPlanGridWidths(const IniFile& ini, const sPlanFrameConfig& config);
-void SavePlanGridWidths(IniFile& ini, const sPlanFrameConfig& config, const std::vector<int>& widths);
+// Column widths stored under gridPrefix + index; nullopt where none is
+// stored (PlanFitWidths sizes those); hidden columns 0.
+std::vector<std::optional<int>> LoadPlanGridWidths(const IniFile& ini, const sPlanFrameConfig& config);
+// Writes the widths that have a value; a column without one (never sized by
+// the user) stays unwritten and goes on following its header and content.
+void SavePlanGridWidths(IniFile& ini, const sPlanFrameConfig& config, const std::vector<std::optional<int>>& widths);
+
+// What a column needs, as the window measures it (pixels, margins included).
+struct sPlanColumnFit {
+    std::optional<int> stored;  // the width from the settings; it wins
+    int header = 0;             // the header text
+    int content = 0;            // the widest cell shown (0 without rows)
+};
+// The widths of the columns: a stored width as it is; any other column as
+// wide as its header and its widest cell, so numbers stay narrow and names
+// get their room. When these need more than available, the wide columns
+// (names) give up room in proportion to what they have beyond their header,
+// down to the header at most.
+std::vector<int> PlanFitWidths(const sPlanFrameConfig& config, const std::vector<sPlanColumnFit>& columns,
+                               int available);

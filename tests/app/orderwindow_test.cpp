@@ -507,7 +507,9 @@ TEST_F(OrderWindow, SettingsUnderTheWindowsOwnKeys) {
     frmOrder->grMain->setColumnWidth(1, 220);
     frmOrder->SaveGridWidths();
     EXPECT_EQ(Setting("PREFORM", "OGRIDW1"), "220");
-    EXPECT_EQ(Setting("PREFORM", "OGRIDW4"), "150");
+    // A width the user never set is not stored: the column goes on
+    // following its header and content.
+    EXPECT_EQ(Setting("PREFORM", "OGRIDW4"), "<missing>");
     Stop();
     EXPECT_EQ(Setting("PREFORM", "CHKS_SET_OR"), "0");
     EXPECT_EQ(Setting("PREFORM", "CHKS_BODY_OR"), "1");

@@ -270,7 +270,7 @@ TEST_F(SupWindow, SettingsUnderTheWindowsOwnKeys) {
     frmSup->SaveGridWidths();
     EXPECT_EQ(Setting("PREFORM", "SGRIDW4"), "230");
     EXPECT_EQ(Setting("PREFORM", "SGRIDW2"), "0");
-    EXPECT_EQ(Setting("PREFORM", "SGRIDW12"), "150");
+    EXPECT_EQ(Setting("PREFORM", "SGRIDW12"), "<missing>");
     Stop();
     EXPECT_EQ(Setting("PREFORM", "CHKS_UNIT_SU"), "1");
     EXPECT_EQ(Setting("PREFORM", "CHKS_PARTS_SU"), "0");

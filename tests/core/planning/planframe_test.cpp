@@ -212,11 +212,13 @@ TEST(PlanFrame, SettingsRoundTripUnderTheWindowsKeys) {
     IniFile ini(dir.File("Velmo.ini"));
     sPlanFrameConfig config = OrderFrameConfig();
 
-    // Nothing stored: both boxes checked, tool bar first, widths 150.
+    // Nothing stored: both boxes checked, tool bar first, no widths (the
+    // window sizes the columns).
     sPlanFrameSettings s = LoadPlanFrameSettings(ini, config.keys);
     EXPECT_TRUE(s.checks[0] && s.checks[1]);
     EXPECT_TRUE(s.toolBarFirst);
-    EXPECT_EQ(LoadPlanGridWidths(ini, config), (std::vector<int>{150, 150, 150, 150, 150}));
+    const std::optional<int> none;
+    EXPECT_EQ(LoadPlanGridWidths(ini, config), (std::vector<std::optional<int>>{none, none, none, none, none}));
 
     s.checks = {false, true};
     s.toolBarFirst = false;
@@ -237,11 +239,64 @@ TEST(PlanFrame, SettingsRoundTripUnderTheWindowsKeys) {
     EXPECT_FALSE(back.toolBarFirst);
     EXPECT_TRUE(back.break2);
     EXPECT_EQ(back.width1, 210);
-    EXPECT_EQ(LoadPlanGridWidths(ini, config), (std::vector<int>{80, 200, 60, 60, 70}));
+    EXPECT_EQ(LoadPlanGridWidths(ini, config), (std::vector<std::optional<int>>{80, 200, 60, 60, 70}));
+    // A width without a value is not written; the one stored stays.
+    SavePlanGridWidths(ini, config, {90, none, none, none, none});
+    EXPECT_EQ(LoadPlanGridWidths(ini, config), (std::vector<std::optional<int>>{90, 200, 60, 60, 70}));
 
-    // A hidden column reads as 0 whatever is stored.
+    // A hidden column reads as 0 whatever is stored; a width that is no
+    // number as none.
     config.columns[1].hidden = true;
     EXPECT_EQ(LoadPlanGridWidths(ini, config)[1], 0);
+    ini.WriteString("PREFORM", "OGRIDW2", "wide");
+    EXPECT_EQ(LoadPlanGridWidths(ini, config)[2], none);
+}
+
+TEST(PlanFrame, ColumnsWithoutAStoredWidthFitTheirTextAndTheWindow) {
+    sPlanFrameConfig config = OrderFrameConfig();  // 通称名 is the wide column
+    const std::optional<int> none;
+    struct Case {
+        const char* what;
+        std::vector<sPlanColumnFit> columns;  // stored, header, content
+        int available;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        {"header or content, whichever is wider",
+         {{none, 40, 90}, {none, 50, 200}, {none, 50, 30}, {none, 50, 0}, {none, 50, 60}},
+         1000,
+         {90, 200, 50, 50, 60}},
+        {"a stored width wins, also 0",
+         {{120, 40, 90}, {none, 50, 200}, {0, 50, 30}, {none, 50, 0}, {none, 50, 60}},
+         1000,
+         {120, 200, 0, 50, 60}},
+        {"the name gives up what is missing",
+         {{none, 40, 90}, {none, 50, 200}, {none, 50, 30}, {none, 50, 0}, {none, 50, 60}},
+         400,
+         {90, 150, 50, 50, 60}},
+        {"but not below its header",
+         {{none, 40, 90}, {none, 50, 200}, {none, 50, 30}, {none, 50, 0}, {none, 50, 60}},
+         200,
+         {90, 50, 50, 50, 60}},
+        {"a stored name keeps its width",
+         {{none, 40, 90}, {300, 50, 200}, {none, 50, 30}, {none, 50, 0}, {none, 50, 60}},
+         400,
+         {90, 300, 50, 50, 60}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlanFitWidths(config, c.columns, c.available), c.widths) << c.what;
+
+    // Two wide columns share the cut in proportion to their room; the
+    // hidden 品区分 of 発注支援 stays 0.
+    sPlanFrameConfig supply = SupplyFrameConfig();
+    std::vector<sPlanColumnFit> fit(kSupColumnCount, sPlanColumnFit{none, 50, 50});
+    fit[kSupTehaiSaki].content = 350;  // 300 beyond its header
+    fit[kSupName].content = 150;       // 100 beyond
+    fit[kSupHinKbn].content = 80;
+    std::vector<int> w = PlanFitWidths(supply, fit, 50 * 10 + 350 + 150 - 200);
+    EXPECT_EQ(w[kSupTehaiSaki], 200);
+    EXPECT_EQ(w[kSupName], 100);
+    EXPECT_EQ(w[kSupHinKbn], 0);
+    EXPECT_EQ(w[kSupNeed], 50);
 }
 
 }  // namespace
