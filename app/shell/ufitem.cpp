@@ -208,6 +208,8 @@ void TfrmItem::BuildBands() {
     btnFind->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnFind->setFixedWidth(25);
     pnlSearch->addWidget(btnFind);
+    // Return in the text box searches as the button does.
+    connect(edtFind, &QLineEdit::returnPressed, ItemListFindAct, &QAction::trigger);
 }
 
 void TfrmItem::BuildList() {
