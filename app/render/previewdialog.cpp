@@ -1,7 +1,10 @@
 #include "app/render/previewdialog.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QPrinter>
+#include <QStyle>
+#include <QToolBar>
 
 #include "app/render/bandrenderer.h"
 
@@ -14,6 +17,14 @@ ReportPreviewDialog::ReportPreviewDialog(ReportSnapshot report, QWidget* parent)
     printer()->setCreator(QStringLiteral("Velmo"));
     resize(1100, 800);
     connect(this, &QPrintPreviewDialog::paintRequested, this, &ReportPreviewDialog::Generate);
+    // A close button at the end of the tool bar (Esc closes as well).
+    if (auto* bar = findChild<QToolBar*>()) {
+        bar->addSeparator();
+        QAction* close = bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("閉じる"));
+        close->setObjectName(QStringLiteral("actPreviewClose"));
+        close->setToolTip(QStringLiteral("閉じる"));
+        connect(close, &QAction::triggered, this, &QWidget::close);
+    }
 }
 
 void ReportPreviewDialog::Generate(QPrinter* printer) {

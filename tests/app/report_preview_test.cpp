@@ -2,6 +2,7 @@
 // Qt preview keeping its own copy of the lines.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QPointer>
 #include <QPrinter>
@@ -128,7 +129,11 @@ TEST(ReportPreview, OpenPreviewKeepsItsLinesAndIsDeletedOnClose) {
     }
 
     first->close();
-    second->close();
+    // The close button of the tool bar closes it as well.
+    auto* closeButton = second->findChild<QAction*>("actPreviewClose");
+    ASSERT_NE(closeButton, nullptr);
+    EXPECT_EQ(closeButton->toolTip(), QString("閉じる"));
+    closeButton->trigger();
     ProcessDeletes();
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(second.isNull());
@@ -142,6 +147,7 @@ TEST(ReportPreview, WaitingPreviewReturnsWhenClosed) {
 
     int generations = -1;
     QString title;
+    bool closedByButton = false;
     // Plays the user: closes the preview once it is on screen, however long
     // it takes to come up (the test's time limit ends a preview that never does).
     QTimer poll;
@@ -150,12 +156,19 @@ TEST(ReportPreview, WaitingPreviewReturnsWhenClosed) {
             poll.stop();
             generations = dlg->Generations();
             title = dlg->windowTitle();
-            dlg->reject();
+            // The close button on its tool bar.
+            QAction* close = dlg->findChild<QAction*>("actPreviewClose");
+            closedByButton = close != nullptr;
+            if (close)
+                close->trigger();
+            else
+                dlg->reject();
         }
     });
     poll.start(5);
     frm.Preview(ReportId::Item);
     EXPECT_GE(generations, 1) << "the preview was modal and showed the report";
     EXPECT_TRUE(title.startsWith("品目リスト"));
+    EXPECT_TRUE(closedByButton);
     EXPECT_TRUE(OpenPreviews().empty());
 }
