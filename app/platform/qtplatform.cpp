@@ -161,6 +161,9 @@ void QtPlatform::SetWaitCursor(bool on) {
 }
 
 int QtPlatform::ShowModal(QWidget* window) {
+    // The window underneath is active again afterwards, its focus where it
+    // was, so its keys and shortcuts work whatever closed the modal one.
+    KeepFocus focus;
     if (auto* dlg = qobject_cast<QDialog*>(window)) return dlg->exec();
     // A plain window is shown application-modal and waited for until it is
     // hidden (or destroyed). Its modality goes back only then: changed while

@@ -542,7 +542,7 @@ TEST_F(OrderWindow, RefusingTheCloseQuestionLeavesTheMainWindowUsable) {
     // command, the questions as message boxes.
     QtPlatform qt;
     SetPlatform(&qt);
-    frmItem->show();
+    ShowForKeys(frmItem);
     QStringList asked;
     bool stillShownAfterNo = false;
     {
@@ -576,8 +576,8 @@ TEST_F(OrderWindow, RefusingTheCloseQuestionLeavesTheMainWindowUsable) {
     EXPECT_TRUE(stillShownAfterNo);
     EXPECT_EQ(asked, (QStringList{kExit, kLeave}));
     EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
-    // The main window takes keys from the window system.
-    frmItem->activateWindow();
+    // The main window is active again and takes keys from the window system.
+    EXPECT_TRUE(QTest::qWaitFor([] { return frmItem->isActiveWindow(); }));
     frmItem->edtFind->clear();
     frmItem->edtFind->setFocus();
     QTest::keyClick(frmItem->windowHandle(), Qt::Key_B, Qt::NoModifier);
