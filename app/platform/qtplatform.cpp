@@ -183,4 +183,11 @@ int QtPlatform::ShowModal(QWidget* window) {
     return 0;
 }
 
-void QtPlatform::PreviewReport(const ReportSnapshot& report, bool wait) { ShowReportPreview(report, wait); }
+void QtPlatform::PreviewReport(const ReportSnapshot& report, bool wait) {
+    if (!wait) {
+        ShowReportPreview(report, false);
+        return;
+    }
+    KeepFocus focus;
+    ShowReportPreview(report, true);
+}

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QPrinter>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 
@@ -15,7 +17,11 @@ ReportPreviewDialog::ReportPreviewDialog(ReportSnapshot report, QWidget* parent)
     SetReportPageLayout(*printer());
     printer()->setDocName(title);
     printer()->setCreator(QStringLiteral("Velmo"));
-    resize(1100, 800);
+    // At most the screen's free area: a 1366×768 screen shows it whole.
+    QSize size(1100, 800);
+    if (QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
     connect(this, &QPrintPreviewDialog::paintRequested, this, &ReportPreviewDialog::Generate);
     // A close button at the end of the tool bar (Esc closes as well).
     if (auto* bar = findChild<QToolBar*>()) {
