@@ -110,7 +110,7 @@ bool TPlanGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
                                                                                                     : EditMode::Enter;
     bool opened = QTableWidget::edit(index, trigger, event);
     // Edit mode starts with the text cursor at the end of the text.
-    if (opened && editor_ && mode_ == EditMode::Edit && trigger != AnyKeyPressed) editor_->end(false);
+    if (opened && editor_ && mode_ == EditMode::Edit) editor_->end(false);
     return opened;
 }
 
@@ -128,15 +128,22 @@ void TPlanGrid::Move(PlanMove move) {
     }
 }
 
-bool TPlanGrid::EditorKey(QKeyEvent* e) {
+bool TPlanGrid::MoveKey(QKeyEvent* e) {
+    if (currentRow() < 0 || (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) return false;
     const bool shift = e->modifiers() & Qt::ShiftModifier;
-    const Qt::KeyboardModifiers other = e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    if (other) return false;
     switch (e->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter: Move(shift ? PlanMove::PreviousRow : PlanMove::NextRow); return true;
         case Qt::Key_Tab: Move(shift ? PlanMove::PreviousEditable : PlanMove::NextEditable); return true;
         case Qt::Key_Backtab: Move(PlanMove::PreviousEditable); return true;
+        default: return false;
+    }
+}
+
+bool TPlanGrid::EditorKey(QKeyEvent* e) {
+    if (MoveKey(e)) return true;
+    if (e->modifiers() & ~Qt::KeypadModifier) return false;  // Shift+arrows select text in either mode
+    switch (e->key()) {
         case Qt::Key_F2:
             if (mode_ == EditMode::Enter && editor_) editor_->end(false);
             mode_ = EditMode::Edit;
@@ -145,7 +152,6 @@ bool TPlanGrid::EditorKey(QKeyEvent* e) {
         case Qt::Key_Right:
         case Qt::Key_Up:
         case Qt::Key_Down:
-            if (shift) return false;  // selects text in either mode
             if (mode_ == EditMode::Edit) {
                 // The text cursor moves on the line; up and down have no line
                 // to go to and stay in the cell.
@@ -160,17 +166,7 @@ bool TPlanGrid::EditorKey(QKeyEvent* e) {
 }
 
 void TPlanGrid::keyPressEvent(QKeyEvent* e) {
-    const bool shift = e->modifiers() & Qt::ShiftModifier;
-    if (currentRow() >= 0 && !(e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
-        switch (e->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter: Move(shift ? PlanMove::PreviousRow : PlanMove::NextRow); return;
-            case Qt::Key_Tab: Move(shift ? PlanMove::PreviousEditable : PlanMove::NextEditable); return;
-            case Qt::Key_Backtab: Move(PlanMove::PreviousEditable); return;
-            default: break;
-        }
-    }
-    QTableWidget::keyPressEvent(e);
+    if (!MoveKey(e)) QTableWidget::keyPressEvent(e);
 }
 
 void TPlanGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

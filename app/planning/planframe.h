@@ -75,6 +75,9 @@ protected slots:
 
 private:
     friend class TPlanGridDelegate;
+    // Enter, Shift+Enter, Tab, Shift+Tab (in the grid or its editor); true
+    // when taken.
+    bool MoveKey(QKeyEvent* e);
     // A key pressed in the editor; true when the grid took it.
     bool EditorKey(QKeyEvent* e);
 
