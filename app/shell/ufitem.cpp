@@ -208,6 +208,8 @@ void TfrmItem::BuildBands() {
     btnFind->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnFind->setFixedWidth(25);
     pnlSearch->addWidget(btnFind);
+    // Return in the text box searches as the button does.
+    connect(edtFind, &QLineEdit::returnPressed, ItemListFindAct, &QAction::trigger);
 }
 
 void TfrmItem::BuildList() {
@@ -276,6 +278,8 @@ bool TfrmItem::SaveSettings() {
 void TfrmItem::InitList(bool rebuildColumns) {
     TListModel* m = lvMain->Model();
     m->Clear();
+    // The count belongs to the rows shown.
+    sbarPanel1->clear();
     if (rebuildColumns) {
         m->SetColumns({Q("品番"), Q("通称名"), Q("形態"), Q("規格")});
         auto w = LoadListColumnWidths(AppSettings());
@@ -292,10 +296,9 @@ void TfrmItem::SearchItem(const QString& selectCode) {
         Platform().Info(Q(kMsgNoCategory));
         return;
     }
-    InitList(false);
     // A search that ends with an engine error leaves an empty list without a
     // count; the cursor and the painting come back on their own.
-    sbarPanel1->clear();
+    InitList(false);
     {
         WaitCursor wait;
         UpdatesSuspended suspended(lvMain);

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolButton>
 #include <cerrno>
 #include <cstring>
@@ -277,6 +278,19 @@ TEST_F(MainWindowTest, SearchListsTheCheckedCategoriesInShiftJisOrder) {
         EXPECT_EQ(frmItem->PrintAct->isEnabled(), !c.codes.isEmpty());
     }
     EXPECT_TRUE(Errors().isEmpty());
+}
+
+TEST_F(MainWindowTest, EnterInTheSearchBoxSearches) {
+    Start();
+    OpenFile(DataFile("data.mdb", kItems));
+    frmItem->edtFind->clear();
+    QTest::keyClicks(frmItem->edtFind, "B");
+    QTest::keyClick(frmItem->edtFind, Qt::Key_Return);
+    EXPECT_EQ(Column(0), (QStringList{"B-100", "B-200"}));
+    // The keypad's Enter too.
+    QTest::keyClicks(frmItem->edtFind, "-1");
+    QTest::keyClick(frmItem->edtFind, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(Column(0), (QStringList{"B-100"}));
 }
 
 TEST_F(MainWindowTest, SearchThatFailsLeavesAnEmptyWorkingList) {
