@@ -29,11 +29,11 @@ struct sPlanColumn {
     PlanCsv csv = PlanCsv::Plain;
     bool hidden = false;        // width always 0, whatever the settings say
     bool viewOnDoubleClick = false;  // a double click shows the item
+    bool wide = false;  // names: sized to their text, the first to give up room when the list must fit
     // A workbook shows the numbers of the column with this pattern; quoted
     // columns are text, and so is a cell of a plain column that holds no
     // number.
     XlsxPattern xlsx = XlsxPattern::Plain;
-    bool wide = false;               // names: sized to their text, the first to give up room when the list must fit
 };
 
 // Key names of a window in section PREFORM.
