@@ -14,6 +14,13 @@
 #include "datastore/engine.h"
 #include "datastore/udaors.h"
 
+std::string CopyRefusalMessage(const sCopyResult& result) {
+    if (!result.message.empty()) return result.message;
+    std::string m = "次の構成をコピーできないため、何も書き込んでいません。\n";
+    for (const auto& l : result.lines) m += "子[" + l.child + "] " + l.reason + "\n";
+    return m;
+}
+
 int sCopyPreview::Refused() const {
     int n = 0;
     for (const auto& l : lines) n += l.reason.empty() ? 0 : 1;

@@ -34,6 +34,10 @@ struct sCopyResult {
     std::string message;  // not written for a reason of the whole copy (B has lines now, A changed)
 };
 
+// The message of the window when nothing was written (the reason of the
+// whole copy, or the lines refused, one per line).
+std::string CopyRefusalMessage(const sCopyResult& result);
+
 class clsStructCopy {
 public:
     explicit clsStructCopy(clsDao* dao) : dao_(dao) {}

@@ -20,6 +20,16 @@ const char* const kReplaceChangedReason = "プレビューの後で他のユー�
 std::string ReplaceHasNewReason(const std::string& newCode) { return "既に子品番[" + newCode + "]があります。"; }
 std::string ReplaceNoOldReason(const std::string& oldCode) { return "子品番[" + oldCode + "]がありません。"; }
 
+std::string ReplaceRefusalMessage(const sReplaceResult& result) {
+    std::string m = "次の構成を置換できないため、何も書き込んでいません。\n";
+    for (const auto& l : result.lines) m += "親[" + l.parent + "] " + l.reason + "\n";
+    return m;
+}
+
+std::string ReplaceDoneMessage(const sReplaceResult& result, bool remove) {
+    return std::to_string(result.lines.size()) + "件の構成を" + (remove ? "削除" : "置換") + "しました。";
+}
+
 int sReplacePreview::Count(sReplaceLine::Kind kind) const {
     int n = 0;
     for (const auto& l : lines) n += l.kind == kind ? 1 : 0;

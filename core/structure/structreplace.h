@@ -73,6 +73,11 @@ std::string ReplaceHasNewReason(const std::string& newCode);
 std::string ReplaceNoOldReason(const std::string& oldCode);
 extern const char* const kReplaceChangedReason;  // changed or removed by another desk since the preview
 
+// The messages of the window after a write: the lines refused ("親[P] ..."
+// one per line, nothing written) and what was done.
+std::string ReplaceRefusalMessage(const sReplaceResult& result);
+std::string ReplaceDoneMessage(const sReplaceResult& result, bool remove);
+
 class clsStructReplace {
 public:
     explicit clsStructReplace(clsDao* dao) : dao_(dao) {}
