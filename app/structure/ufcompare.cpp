@@ -256,7 +256,10 @@ void TfrmCompare::FillList() {
     std::vector<ListRow> rows;
     for (const sCompareRow* r : CompareShownRows(*result_, chkUnchanged->isChecked())) {
         ListRow row;
-        for (const auto& t : CompareRowTexts(*r, all)) row.texts << ToQ(t);
+        std::vector<std::string> texts = CompareRowTexts(*r, all);
+        // The flags as the structure printouts show them.
+        for (size_t i = 5; i < texts.size(); ++i) texts[i] = texts[i] == "1" ? "○" : "";
+        for (const auto& t : texts) row.texts << ToQ(t);
         int k = static_cast<int>(std::string(kMarks).find(r->Mark));
         row.image = k;
         row.color = MarkColor(k);

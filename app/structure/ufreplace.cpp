@@ -274,7 +274,7 @@ void TfrmReplace::actRunExecute() {
     for (const auto& l : preview_->lines)
         if (l.selected && l.kind == sReplaceLine::Kind::Refused) result.lines.push_back(l);
     if (!result.lines.empty()) {
-        Platform().Info(ToQ(ReplaceRefusalMessage(result)));
+        Platform().Info(ToQ(ReplaceRefusalMessage(result) + "不可の行の選択をはずしてから、実行してください。"));
         return;
     }
     bool remove = preview_->request.remove;

@@ -307,7 +307,7 @@ ReportSnapshot CompareReport(const sCompareResult& r, bool all, const std::strin
     };
     std::string counts;
     for (const auto& t : CompareSummaryTexts(r)) counts += (counts.empty() ? "" : "　") + t;
-    rep.subtitle = side("A: ", r.CodeA, r.NameA, whereA) + "　" + side("B: ", r.CodeB, r.NameB, whereB) + "\n" +
+    rep.subtitle = side("A: ", r.CodeA, r.NameA, whereA) + "\n" + side("B: ", r.CodeB, r.NameB, whereB) + "\n" +
                    (r.AllLevels ? "全階層" : "一階層") + "　" + counts;
     for (const sCompareRow* row : CompareShownRows(r, all)) {
         std::vector<std::string> t = CompareRowTexts(*row, r.AllLevels);

@@ -72,6 +72,7 @@ std::vector<const sCompareRow*> CompareShownRows(const sCompareResult& r, bool a
 // character Shift-JIS cannot hold.
 bool CompareCsvBytes(const sCompareResult& r, bool all, std::string& bytes, std::string& error);
 // The printout (repCompare): the texts of the shown rows, the flags as "○";
-// the subtitle names both sides and gives the counts and the cost totals.
+// the subtitle names each side (code, name, data) on a line of its own and
+// gives the counts and the cost totals on a third.
 ReportSnapshot CompareReport(const sCompareResult& r, bool all, const std::string& whereA,
                              const std::string& whereB);

@@ -169,8 +169,8 @@ TEST_F(StructToolsWindow, CompareAProductWithItsCopyInAnotherFile) {
         w.rbOneLevel->setChecked(true);
         w.chkUnchanged->setChecked(false);
         w.actRun->trigger();
-        EXPECT_EQ(Rows(w.lvMain), (V{"~|P|name of P|1|4|1|0|1|0", "+|PN|name of PN||1|||1|0",
-                                     "-|U1|name of U1|2||1|0||"}));
+        EXPECT_EQ(Rows(w.lvMain), (V{"~|P|name of P|1|4|○||○|", "+|PN|name of PN||1|||○|",
+                                     "-|U1|name of U1|2||○|||"}));
         // A code that is no item: the message, and the list emptied.
         w.edtCodeB->setText("NONE");
         w.actRun->trigger();
@@ -196,7 +196,8 @@ TEST_F(StructToolsWindow, ReplaceAfterThePreviewWithRefusedLinesUnticked) {
         // A refused line still ticked: nothing is written.
         w.actRun->trigger();
         EXPECT_EQ(fake.Texts("info"),
-                  QStringList{"次の構成を置換できないため、何も書き込んでいません。\n親[B2] 既に子品番[PN]があります。\n"});
+                  QStringList{"次の構成を置換できないため、何も書き込んでいません。\n親[B2] 既に子品番[PN]があります。\n"
+                              "不可の行の選択をはずしてから、実行してください。"});
         EXPECT_TRUE(fake.Texts("question").isEmpty());
         EXPECT_EQ(FileLines().size(), 5u);
         // Unticked, and the question answered: the rest is written.

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <map>
 
+#include "common/exactsum.h"
 #include "common/settings.h"
 #include "common/sjis.h"
 #include "core/records/keys.h"
 #include "core/structure/structcompare.h"
 #include "core/structure/structtools.h"
+#include "datastore/udaoment.h"
 #include "tests/support/dbfixture.h"
 #include "tests/support/structdata.h"
 
@@ -292,7 +294,8 @@ TEST_P(StructCompare, CsvAndPrintoutOfTheShownRows) {
                          "+,P3,\"name of P3\",,1,,,1,0\r\n");
     ReportSnapshot rep = CompareReport(r, true, "data.mdb", "");
     EXPECT_EQ(ReportText(rep), "# report: repCompare\n# title: 構成比較\n"
-                               "# subtitle: A: A name of A [data.mdb]　B: B name of B\n"
+                               "# subtitle: A: A name of A [data.mdb]\n"
+                               "# subtitle: B: B name of B\n"
                                "# subtitle: 一階層　追加: 1　削除: 1　変更: 1　費用計: 51 → 92\n"
                                "-\tP1\tname of P1\t1\t\t○\t\t\t\n"
                                "~\tP2\tname of P2\t2\t3\t○\t\t\t○\n"
@@ -302,6 +305,39 @@ TEST_P(StructCompare, CsvAndPrintoutOfTheShownRows) {
     r = CompareStructures({&dao, "A", ""}, {&dao, "B", ""}, false);
     EXPECT_FALSE(CompareCsvBytes(r, false, bytes, error));
     EXPECT_NE(error.find("Shift-JIS"), std::string::npos);
+}
+
+// Hostile shapes: a chain of 10,000 levels, and two units shared at every
+// one of 60 levels (2^59 paths to the last), end in totals or a message.
+TEST(StructCompareShapes, DeepChainsAndPathsBeyondExactEnd) {
+    TempDir dir;
+    SetSettingsPath(dir.File("Velmo.ini"));
+    std::string path = dir.File("data.mdb");
+    CreateSchema(path, 0);
+    clsDao dao;
+    ASSERT_EQ(dao.OpenDatabase(path), 0);
+    InsertChain(dao, 10000);
+    sCompareResult r = CompareStructures({&dao, ChainCode(0), ""}, {&dao, ChainCode(1), ""}, true);
+    EXPECT_EQ(r.Rows.size(), 10000u);
+    EXPECT_EQ(r.Removed, 1);  // D000001, below the first only
+    EXPECT_EQ(r.Unchanged, 9999);
+    EXPECT_DOUBLE_EQ(r.CostA, 10001);
+
+    LatticeSpec l = Lattice("TOP", 60);
+    InsertItems(dao, "TOP:2:0 " + l.items);
+    InsertLines(dao, l.lines);
+    try {
+        CompareStructures({&dao, "TOP", ""}, {&dao, "TOP", ""}, true);
+        ADD_FAILURE() << "compared";
+    } catch (const StructToolError& e) {
+        // Level 55 holds the first totals of 2^54.
+        EXPECT_TRUE(std::string(e.what()) == ExactRangeMessage("L55a", "員数") ||
+                    std::string(e.what()) == ExactRangeMessage("L55b", "員数"))
+            << e.what();
+    }
+    // One level of the same: two lines.
+    EXPECT_EQ(CompareStructures({&dao, "TOP", ""}, {&dao, "TOP", ""}, false).Rows.size(), 2u);
+    SetSettingsPath("");
 }
 
 }  // namespace
