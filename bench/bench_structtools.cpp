@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
 
     Report r;
     size_t sink = 0;
-    r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += FullScan(dao); }));
+    r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += ScanStructureTables(dao); }));
 
     // 構成比較 of two tops.
     const std::string a = sh.tops[0], b = sh.tops[1];

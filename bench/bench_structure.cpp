@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
         dao.OpenDatabase(pathA);
         Report r;
         size_t sink = 0;
-        r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += FullScan(dao); }));
+        r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += ScanStructureTables(dao); }));
 
         // Each load on a fresh structure, as at the first opening; the
         // roll-ups are measured cold, right after a load.
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
         dao.OpenDatabase(pathB);
         Report r;
         size_t sink = 0;
-        r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += FullScan(dao); }));
+        r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += ScanStructureTables(dao); }));
         std::unique_ptr<clsStructure> s;
         auto open = [&] {
             s = std::make_unique<clsStructure>(&dao);
@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
         dao.OpenDatabase(pathC);
         Report r;
         size_t sink = 0;
-        r.Base("full scan of iStruct and MasItem", Measure(3, [&] { sink += FullScan(dao); }));
+        r.Base("full scan of iStruct and MasItem", Measure(3, [&] { sink += ScanStructureTables(dao); }));
         std::unique_ptr<clsStructure> all;
         double tAll = Measure(3, [&] { Open(*all, sh.tops); }, [&] { all = std::make_unique<clsStructure>(&dao); });
         r.Row("load, every top item as root", tAll);

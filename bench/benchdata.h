@@ -253,7 +253,7 @@ inline Shared MakeShared(const std::string& path, size_t kLines, bool write) {
 }
 
 // The baseline: every row and column of iStruct and MasItem read once.
-inline size_t FullScan(clsDao& dao) {
+inline size_t ScanStructureTables(clsDao& dao) {
     size_t n = 0;
     for (const char* sql : {"SELECT * FROM iStruct", "SELECT * FROM MasItem"}) {
         auto st = dao.GetDatabase()->PrepareJet(sql);

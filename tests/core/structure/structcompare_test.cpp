@@ -1,6 +1,6 @@
 // 構成比較 on both engines, against a small computation of its own: the
-// totals by enumerating every path of the spec lines, the direct lines by
-// reading the spec.
+// totals by enumerating every path of the case's lines, the direct lines by
+// reading them off the case.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,14 +41,14 @@ std::map<std::string, double> ParsePrices(const std::string& spec) {
     return out;
 }
 
-// One side as the comparison should see it, worked out from the spec: per
+// One side as the comparison should see it, worked out from the case: per
 // folded code its quantity (and the flags of its direct line).
 struct Expected {
     long long qty = 0;
     int kflg = 0, cflg = 0;
 };
 
-// Every path below code, one by one (the specs are small and free of loops).
+// Every path below code, one by one (the cases are small and free of loops).
 void EnumeratePaths(const std::vector<SpecLine>& lines, const std::string& code, __int128 product,
                     std::map<std::string, __int128>& totals) {
     for (const auto& l : lines)
