@@ -118,6 +118,11 @@ TEST_F(CliStructTools, CompareFailuresExitOne) {
     // The last side named in a refusal when it lies in another file.
     auto r = Run({"compare", path, "B1", "NONE", "--with", last});
     EXPECT_EQ(r.err, "velmo-cli: 品番[NONE]は登録されていません。 (" + last + ")\n");
+    // A server that cannot be reached is named without the password.
+    r = Run({"compare", path, "B1", "--with", "postgresql://ann:secret@127.0.0.1:1/nodb"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("velmo-cli: postgresql://ann@127.0.0.1:1/nodb を開けません。\n"), std::string::npos) << r.err;
 }
 
 TEST_F(CliStructTools, ReplaceAfterADryRun) {
