@@ -26,7 +26,10 @@
 #include "app/shell/globals.h"
 #include "app/shell/listmodel.h"
 #include "app/shell/winutil.h"
+#include "app/structure/ufcompare.h"
+#include "app/structure/ufcopystruct.h"
 #include "app/structure/ufparts.h"
+#include "app/structure/ufreplace.h"
 #include "common/installpaths.h"
 #include "core/records/listsort.h"
 #include "core/shell/filecommands.h"
@@ -122,6 +125,9 @@ void TfrmItem::BuildActions() {
     VersionDspAct = MakeAction(Q("ﾊﾞｰｼﾞｮﾝ情報(&A)"), -1, true, &TfrmItem::VersionDspActExecute);
     ItemListFindAct = MakeAction(Q("検索(&S)"), 0, true, &TfrmItem::ItemListFindActExecute);
     ItemListFindAct->setToolTip(Q("検索"));
+    CompareAct = MakeAction(Q("構成比較(&M)..."), -1, true, &TfrmItem::CompareActExecute);
+    ReplaceAct = MakeAction(Q("一括置換(&R)..."), -1, true, &TfrmItem::ReplaceActExecute);
+    CopyStructAct = MakeAction(Q("構成コピー(&Y)..."), -1, true, &TfrmItem::CopyStructActExecute);
 }
 
 void TfrmItem::BuildMenus() {
@@ -139,6 +145,8 @@ void TfrmItem::BuildMenus() {
     edit->addAction(PartsFormCallAct);
     edit->addSeparator();
     edit->addActions({ItemEditAct, ItemAddAct, ItemDelAct, ItemCopyAddAct});
+    edit->addSeparator();
+    edit->addActions({CompareAct, ReplaceAct, CopyStructAct});
 
     QMenu* tools = bar->addMenu(Q("ﾂｰﾙ(&T)"));
     tools->addActions({KankyoSetAct, TMastaSetAct, OrderAct, SupAct});
@@ -155,6 +163,8 @@ void TfrmItem::BuildMenus() {
     mnuListView->addActions({ItemAddAct, ItemCopyAddAct, ItemEditAct, ItemDelAct});
     mnuListView->addSeparator();
     mnuListView->addAction(PartsFormCallAct);
+    mnuListView->addSeparator();
+    mnuListView->addActions({CompareAct, ReplaceAct, CopyStructAct});
 }
 
 void TfrmItem::BuildBands() {
@@ -530,6 +540,10 @@ void TfrmItem::ItemCopyAddActExecute() {
     std::vector<sItemRow> rows = SelectedItems();
     if (Refused(SelectionMessage(ItemCommand::CopyAdd, static_cast<int>(rows.size())))) return;
     EditItem(0, ToQ(rows.front().cd));
+    if (!frmMasItem->IsCancelled()) {
+        copySource_ = rows.front().cd;
+        copyTarget_ = ToStd(frmMasItem->GetCode());
+    }
 }
 
 void TfrmItem::ItemDelActExecute() { DeleteItems(); }
@@ -626,3 +640,35 @@ void TfrmItem::HelpActExecute() { OpenHelpPage(); }
 void TfrmItem::VersionDspActExecute() { Platform().ShowModal(frmVersion); }
 
 void TfrmItem::ProgramEndActExecute() { close(); }
+
+// ---------------------------------------------------------------------------
+// The structure tools: windows of their own, opened with the selected item.
+
+namespace {
+QString SelectedCode(const std::vector<sItemRow>& rows) { return rows.size() == 1 ? ToQ(rows.front().cd) : QString(); }
+}  // namespace
+
+void TfrmItem::CompareActExecute() {
+    if (!HasDataFile(false)) return;
+    TfrmCompare w(this);
+    w.Prepare(SelectedCode(SelectedItems()));
+    Platform().ShowModal(&w);
+}
+
+void TfrmItem::ReplaceActExecute() {
+    if (!HasDataFile(false)) return;
+    TfrmReplace w(this);
+    w.Prepare(SelectedCode(SelectedItems()));
+    Platform().ShowModal(&w);
+}
+
+void TfrmItem::CopyStructActExecute() {
+    if (!HasDataFile(false)) return;
+    QString selected = SelectedCode(SelectedItems());
+    TfrmCopyStruct w(this);
+    // The item just made by ｱｲﾃﾑｺﾋﾟｰ追加 receives its source's structure;
+    // any other item is the source.
+    if (!selected.isEmpty() && ToStd(selected) == copyTarget_) w.Prepare(ToQ(copySource_), selected);
+    else w.Prepare(selected, QString());
+    Platform().ShowModal(&w);
+}

@@ -74,6 +74,10 @@ public:
     QAction* HelpAct = nullptr;
     QAction* VersionDspAct = nullptr;
     QAction* ItemListFindAct = nullptr;
+    // The structure tools: 構成比較, 一括置換 and 構成コピー (app/structure).
+    QAction* CompareAct = nullptr;
+    QAction* ReplaceAct = nullptr;
+    QAction* CopyStructAct = nullptr;
 
     // The bands cannot be hidden: no menu of tool bars on a right click.
     QMenu* createPopupMenu() override { return nullptr; }
@@ -128,4 +132,11 @@ private:
     void HelpActExecute();
     void VersionDspActExecute();
     void ItemListFindActExecute();
+    void CompareActExecute();
+    void ReplaceActExecute();
+    void CopyStructActExecute();
+
+    // The last ｱｲﾃﾑｺﾋﾟｰ追加: its source and the item it made. 構成コピー on that
+    // item offers to copy the source's structure to it.
+    std::string copySource_, copyTarget_;
 };

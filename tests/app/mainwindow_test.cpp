@@ -208,8 +208,13 @@ TEST_F(MainWindowTest, MenusAndToolBarFollowTheDesign) {
               (QStringList{"新規作成(&N)", "ﾌｧｲﾙを開く(&O)", "ｻｰﾊﾞｰに接続(&V)...", "名前をつけて保存(&S)", "-",
                            "MDBﾌｧｲﾙ最適化(&C)", "-",
                            "印刷(&P)", "-", "終了(&X)"}));
+    // The designed pop-up, then the structure tools after a separator.
     EXPECT_EQ(names(frmItem->mnuListView->actions()),
-              (QStringList{"ｱｲﾃﾑ追加(&A)", "ｱｲﾃﾑｺﾋﾟｰ追加(&C)", "ｱｲﾃﾑ編集(&E)", "ｱｲﾃﾑ削除(&D)", "-", "構成表(&P)"}));
+              (QStringList{"ｱｲﾃﾑ追加(&A)", "ｱｲﾃﾑｺﾋﾟｰ追加(&C)", "ｱｲﾃﾑ編集(&E)", "ｱｲﾃﾑ削除(&D)", "-", "構成表(&P)", "-",
+                           "構成比較(&M)...", "一括置換(&R)...", "構成コピー(&Y)..."}));
+    EXPECT_EQ(names(frmItem->menuBar()->actions()[1]->menu()->actions()),
+              (QStringList{"構成表(&P)", "-", "ｱｲﾃﾑ編集(&E)", "ｱｲﾃﾑ追加(&A)", "ｱｲﾃﾑ削除(&D)", "ｱｲﾃﾑｺﾋﾟｰ追加(&C)", "-",
+                           "構成比較(&M)...", "一括置換(&R)...", "構成コピー(&Y)..."}));
     QStringList hints;
     for (QAction* a : frmItem->tbarTool->actions()) {
         if (a->isSeparator()) hints << "-";
@@ -526,6 +531,8 @@ TEST_F(MainWindowTest, CommandsThatNeedAFileSayHowToGetOne) {
         {frmItem->ItemListFindAct, "検索を行ってください。"}, {frmItem->FileCompactAct, "検索を行ってください。"},
         {frmItem->ItemAddAct, "編集を行ってください。"},      {frmItem->OrderAct, "編集を行ってください。"},
         {frmItem->SupAct, "編集を行ってください。"},          {frmItem->FileSaveAct, "編集を行ってください。"},
+        {frmItem->CompareAct, "編集を行ってください。"},      {frmItem->ReplaceAct, "編集を行ってください。"},
+        {frmItem->CopyStructAct, "編集を行ってください。"},
     };
     for (const auto& c : cases) {
         fake.Clear();
