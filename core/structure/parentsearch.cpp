@@ -55,9 +55,11 @@ void clsParentSearch::LoadParentLines(const std::string& code) {
         };
         std::vector<Frame> stack;
         auto begin = [&](const std::string& c) {
-            auto [state, fresh] = loadState_.try_emplace(c, 1);
+            // By key: a code spelt otherwise is read once too, and a loop
+            // through it is named by the code as it was first read.
+            auto [state, fresh] = loadState_.try_emplace(FoldCode(c), 1, c);
             if (!fresh) {
-                if (state->second == 1) clsPathStep loop(loadPath_, c, cycles_, true);
+                if (state->second.first == 1) clsPathStep loop(loadPath_, state->second.second, cycles_, true);
                 return false;
             }
             loadPath_.Enter(c, cycles_, true);
@@ -79,7 +81,7 @@ void clsParentSearch::LoadParentLines(const std::string& code) {
                 f.parentDone = false;
                 continue;
             }
-            loadState_[f.code] = 2;
+            loadState_[FoldCode(f.code)].first = 2;
             loadPath_.Leave();
             stack.pop_back();
         }
@@ -110,7 +112,7 @@ std::vector<clsParentSearch::sData> clsParentSearch::LinesTo(const std::string& 
 }
 
 int clsParentSearch::Id(const std::string& code) {
-    auto [it, fresh] = ids_.try_emplace(code, static_cast<int>(codes_.size()));
+    auto [it, fresh] = ids_.try_emplace(FoldCode(code), static_cast<int>(codes_.size()));
     if (fresh) {
         codes_.push_back(code);
         byChild_.emplace_back();
@@ -120,7 +122,7 @@ int clsParentSearch::Id(const std::string& code) {
 }
 
 int clsParentSearch::FindId(const std::string& code) const {
-    auto it = ids_.find(code);
+    auto it = ids_.find(FoldCode(code));
     return it == ids_.end() ? -1 : it->second;
 }
 
@@ -129,7 +131,7 @@ int clsParentSearch::LoadItems() {
     std::unordered_set<std::string> asked;
     for (size_t p = 1; p < lines_.size(); ++p) {
         const std::string& c = lines_[p].ParentCode.empty() ? lines_[p].ChildCode : lines_[p].ParentCode;
-        if (FindItem(c) || !asked.insert(c).second) continue;
+        if (FindItem(c) || !asked.insert(FoldCode(c)).second) continue;
         codes.push_back(c);
     }
     int count = 0;
@@ -151,7 +153,7 @@ void clsParentSearch::DropRepeats() {
     kept.reserve(lines_.size());
     for (size_t p = 1; p < lines_.size(); ++p) {
         sData& l = lines_[p];
-        if (!seen.insert(l.ParentCode + '\x1f' + l.ChildCode).second) continue;
+        if (!seen.insert(FoldCode(l.ParentCode) + '\x1f' + FoldCode(l.ChildCode)).second) continue;
         kept.push_back(std::move(l));
         const sData& k = kept.back();
         if (k.ChildCode.empty() && k.ParentCode == StartCode) startLine_ = static_cast<int>(kept.size()) - 1;
@@ -241,7 +243,7 @@ std::vector<clsParentSearch::sListEdt> clsParentSearch::ListRows(const std::stri
         const sData& l = lines_[static_cast<size_t>(a)];
         sListEdt r;
         r.Code = l.ParentCode;
-        r.Direct = l.ChildCode == code ? 1 : 0;
+        r.Direct = FoldEqual(l.ChildCode, code) ? 1 : 0;
         r.Kflg = l.Kflg;
         r.Cflg = l.Cflg;
         r.Quantity = first[static_cast<size_t>(ParentId(a))];
@@ -298,7 +300,7 @@ std::vector<clsParentSearch::sData> clsParentSearch::PrintList() {
 
 std::string clsParentSearch::PrintCodeColumn(const std::vector<sData>& list, size_t q) const {
     const sData& l = list[q];
-    bool sibling = q + 1 < list.size() && list[q + 1].ChildCode == l.ChildCode;
+    bool sibling = q + 1 < list.size() && FoldEqual(list[q + 1].ChildCode, l.ChildCode);
     return PrintCodeText(l.Level, sibling, FindItem(l.ParentCode), l.ParentCode);
 }
 

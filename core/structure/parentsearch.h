@@ -88,7 +88,10 @@ public:
 private:
     std::vector<sData> LinesTo(const std::string& code);
     Database& Db() const { return OpenDatabaseOf(dao_); }
-    // Codes are numbered by Reindex; the indexes are vectors by number.
+    // Codes are numbered by Reindex, by key: a code and the same code in
+    // another case of its ASCII letters are one code to the key columns (the
+    // text of a number is the spelling met first). The indexes are vectors by
+    // number.
     int FindId(const std::string& code) const;  // -1 when none
     int Id(const std::string& code);
     void Reindex();
@@ -99,12 +102,13 @@ private:
     std::vector<sData> lines_;
     std::vector<sMstData> items_;
     int startLine_ = 0;
-    std::unordered_map<std::string, int> ids_;
+    std::unordered_map<std::string, int> ids_;    // folded code -> number
     std::vector<std::string> codes_;              // number -> code
     std::vector<std::vector<int>> byChild_;       // number -> lines with that child
     std::vector<int> itemOf_;                     // number -> first item entry, 0 none
     std::vector<std::pair<int, int>> lineIds_;    // line -> numbers of parent and child
-    std::unordered_map<std::string, char> loadState_;  // 1 being read, 2 read
+    // folded code -> 1 being read or 2 read, and the code as it was read
+    std::unordered_map<std::string, std::pair<char, std::string>> loadState_;
     clsCodePath loadPath_;
     int selects_ = 0;
     bool byIndex_ = false;  // the file has the index on the child code

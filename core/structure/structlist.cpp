@@ -21,8 +21,8 @@ std::vector<int> clsStructure::CollectBelow(const std::string& code, bool allLev
     std::vector<int> out;
     clsIdPath path = WalkPath();
     WalkDepthFirst(
-        FindId(code), 0, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
-        [this](int a) { return Removed(a) ? -1 : ChildId(a); },
+        FindKey(code), 0, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
+        [this](int a) { return Removed(a) ? -1 : ChildKey(a); },
         [&](int, int) { return WalkStep{allLevels, 0}; }, [&](int a) { out.push_back(a); });
     return out;
 }
@@ -98,13 +98,14 @@ private:
 // The 員数 of the list rows over one collection: a direct row shows its
 // line's quantity; an indirect row the sum, over the collected lines of its
 // code, of the path quantity of the line's parent times the line's quantity.
-// Memoised per code. Codes go by their numbers (lines: parent, child,
-// quantity).
-template <class Lines>
+// Memoised per code. Codes go by their keys (key(line): a line's parent and
+// child keys, lines: its quantity).
+template <class Lines, class LineKeys>
 class RowQuantities {
 public:
-    RowQuantities(const Lines& lines, size_t codes, int code, const std::vector<int>& collected)
-        : lines_(lines), code_(code), collected_(collected), byChild_(codes), known_(codes, 0), indirect_(codes, 0),
+    RowQuantities(const Lines& lines, const LineKeys& key, size_t codes, int code, const std::vector<int>& collected)
+        : lines_(lines), key_(key), code_(code), collected_(collected), byChild_(codes), known_(codes, 0),
+          indirect_(codes, 0),
           paths_(
               codes, code,
               [this](int c) {
@@ -135,10 +136,11 @@ public:
 
 private:
     long long Quantity(size_t i) const { return lines_[static_cast<size_t>(collected_[i])].quantity; }
-    int Parent(size_t i) const { return lines_[static_cast<size_t>(collected_[i])].parent; }
-    int Child(size_t i) const { return lines_[static_cast<size_t>(collected_[i])].child; }
+    int Parent(size_t i) const { return key_(collected_[i]).first; }
+    int Child(size_t i) const { return key_(collected_[i]).second; }
 
     const Lines& lines_;
+    const LineKeys& key_;
     int code_;
     const std::vector<int>& collected_;
     std::vector<std::vector<size_t>> byChild_;  // code -> collected rows with that child
@@ -150,7 +152,8 @@ private:
 }  // namespace
 
 std::vector<long long> clsStructure::ListQuantities(const std::string& code, const std::vector<int>& collected) {
-    RowQuantities q(lines_, CodeCount(), FindId(code), collected);
+    auto keys = [this](int a) { return std::pair<int, int>(ParentKey(a), ChildKey(a)); };
+    RowQuantities q(lines_, keys, CodeCount(), FindKey(code), collected);
     std::vector<long long> out(collected.size());
     for (size_t i = 0; i < collected.size(); ++i) out[i] = q.RowQuantity(i);
     return out;
@@ -161,12 +164,12 @@ std::vector<clsStructure::sListEdt> clsStructure::ListRows(const std::string& co
     std::vector<long long> quantities = ListQuantities(code, collected);
     std::vector<sListEdt> rows;
     rows.reserve(collected.size());
-    int top = FindId(code);
+    int top = FindKey(code);
     for (size_t i = 0; i < collected.size(); ++i) {
         const Row& l = lines_[static_cast<size_t>(collected[i])];
         sListEdt r;
         r.Code = CodeOf(l.child);
-        r.Direct = l.parent == top ? 1 : 0;
+        r.Direct = Key(l.parent) == top ? 1 : 0;
         r.Kflg = l.kflg;
         r.Cflg = l.cflg;
         r.Quantity = quantities[i];
@@ -224,12 +227,15 @@ clsStructure::ListStream clsStructure::StreamList(const std::string& code, bool 
 
 clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, bool allLevels) : s_(s) {
     const size_t codes = s.CodeCount();
-    int top = s.FindId(code);
-    auto parentOf = [&](int a) { return s.ParentId(a); };
+    // Rows go by the child's code as the line spells it (their text and
+    // place in the list), quantities and walks by the codes' keys.
+    int top = s.FindKey(code);
+    auto parentOf = [&](int a) { return s.ParentKey(a); };
     auto childOf = [&](int a) { return s.ChildId(a); };
+    auto childKey = [&](int a) { return s.ChildKey(a); };
     auto quantityOf = [&](int a) { return s.lines_[static_cast<size_t>(a)].quantity; };
     auto linesOf = [&](int id) -> const std::vector<int>& { return s.ParentLines(id); };
-    auto nextOf = [&](int a) { return s.Removed(a) ? -1 : childOf(a); };
+    auto nextOf = [&](int a) { return s.Removed(a) ? -1 : childKey(a); };
     auto walk = [&](const auto& post) {
         clsIdPath path = s.WalkPath();
         WalkDepthFirst(top, 0, path, linesOf, nextOf, [&](int, int) { return WalkStep{allLevels, 0}; }, post);
@@ -242,9 +248,9 @@ clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, b
     std::vector<int> first(codes, 0);
     rows_.assign(codes, 0);
     walk([&](int a) {
-        size_t c = static_cast<size_t>(childOf(a));
+        size_t c = static_cast<size_t>(childOf(a)), k = static_cast<size_t>(childKey(a));
         ++visits[static_cast<size_t>(a)];
-        if (!first[c]) first[c] = a;
+        if (!first[k]) first[k] = a;
         if (parentOf(a) == top)
             directs_.push_back({static_cast<int>(c), rows_[c], quantityOf(a)});
         ++rows_[c];
@@ -262,7 +268,7 @@ clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, b
         for (size_t a = 1; a < visits.size(); ++a) {
             if (!visits[a]) continue;
             long long term = WrapMul(pathQuantity(parentOf(static_cast<int>(a))), quantityOf(static_cast<int>(a)));
-            indirect_[static_cast<size_t>(childOf(static_cast<int>(a)))] +=
+            indirect_[static_cast<size_t>(childKey(static_cast<int>(a)))] +=
                 visits[a] * static_cast<unsigned long long>(term);
         }
     }
@@ -333,13 +339,13 @@ void clsStructure::ListStream::Emit(int code, const std::function<void(const sLi
     // The rows of one code: indirect ones, with its direct rows at their
     // places among them.
     size_t c = static_cast<size_t>(code);
-    sMstData m = s_.ItemAt(static_cast<size_t>(s_.itemOf_[c]));
+    sMstData m = s_.ItemAt(static_cast<size_t>(s_.ItemOf(code)));
     std::string price = FormatMoney(m.Tanka), text = s_.CodeText(code);
     auto from = std::lower_bound(directs_.begin(), directs_.end(), code,
                                  [](const Direct& d, int x) { return d.code < x; });
     auto to = std::find_if(from, directs_.end(), [&](const Direct& d) { return d.code != code; });
     sListRow indirect, direct;
-    ListRowTexts(indirect, text, m, static_cast<long long>(indirect_[c]), false, price);
+    ListRowTexts(indirect, text, m, static_cast<long long>(indirect_[static_cast<size_t>(s_.Key(code))]), false, price);
     if (from != to) ListRowTexts(direct, text, m, from->quantity, true, price);
     unsigned long long done = 0;
     for (auto d = from; d != to; ++d) {
@@ -367,8 +373,8 @@ void clsStructure::ListStream::ForEach(const std::function<void(const sListRow&,
             size_t c = static_cast<size_t>(code);
             auto [it, fresh] = made.try_emplace(static_cast<long long>(c) * 2 + (isDirect ? 1 : 0));
             if (fresh) {
-                sMstData m = s_.ItemAt(static_cast<size_t>(s_.itemOf_[c]));
-                long long quantity = static_cast<long long>(indirect_[c]);
+                sMstData m = s_.ItemAt(static_cast<size_t>(s_.ItemOf(code)));
+                long long quantity = static_cast<long long>(indirect_[static_cast<size_t>(s_.Key(code))]);
                 if (isDirect)
                     quantity = std::lower_bound(directs_.begin(), directs_.end(), code,
                                                 [](const Direct& d, int x) { return d.code < x; })

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/ucommon.h"
+#include "core/records/keys.h"
 #include "core/reports/reportdata.h"
 #include "core/shell/usersettings.h"
 #include "core/structure/kbntext.h"
@@ -35,19 +36,19 @@ std::string PrintLinesQuestion(unsigned long long lines) {
 }
 
 unsigned long long clsStructure::CountListRows(const std::string& code, bool allLevels) {
-    int id = FindId(code);
+    int id = FindKey(code);
     if (id < 0) return 0;
     if (allLevels) return CountPaths(id, true);
     unsigned long long n = 0;
     for (int a : ParentLines(id))
-        if (!Removed(a) && itemOf_[static_cast<size_t>(ChildId(a))]) ++n;
+        if (!Removed(a) && ItemOf(ChildId(a))) ++n;
     return n;
 }
 
 unsigned long long clsStructure::CountPrintLines() {
     unsigned long long n = 0;
     for (int i = 1; i < RootCount(); ++i)
-        n = SaturatingAdd(n, SaturatingAdd(1, CountPaths(FindId(RootCodes[static_cast<size_t>(i)]), false)));
+        n = SaturatingAdd(n, SaturatingAdd(1, CountPaths(FindKey(RootCodes[static_cast<size_t>(i)]), false)));
     return n;
 }
 
@@ -58,9 +59,9 @@ void clsStructure::CollectPrintLines(std::vector<sData>& list, const std::string
     // A line, then everything below its child (parent before children).
     clsIdPath path = WalkPath();
     CollectLevelledLines(
-        list, [this](int a) { return LineAt(static_cast<size_t>(a)); }, FindId(code), level, path,
+        list, [this](int a) { return LineAt(static_cast<size_t>(a)); }, FindKey(code), level, path,
         [this](int id) -> const std::vector<int>& { return ParentLines(id); },
-        [this](int a) { return Removed(a) ? -1 : ChildId(a); });
+        [this](int a) { return Removed(a) ? -1 : ChildKey(a); });
 }
 
 std::vector<clsStructure::sData> clsStructure::PrintList() {
@@ -100,7 +101,7 @@ std::vector<std::string> PartsLineTexts(const std::string& codeColumn, const cls
 
 std::string clsStructure::PrintCodeColumn(const std::vector<sData>& list, size_t q, const sMstData* item) const {
     const sData& l = list[q];
-    bool sibling = q + 1 < list.size() && list[q + 1].ParentCode == l.ParentCode;
+    bool sibling = q + 1 < list.size() && FoldEqual(list[q + 1].ParentCode, l.ParentCode);
     return PrintCodeText(l.Level, sibling, item, l.ChildCode);
 }
 

@@ -293,7 +293,8 @@ private:
     clsDao* dao_ = nullptr;
     std::vector<int> rootLines_;
 
-    // The running load (loadState_ in the memory), the rows read ahead.
+    // The running load (loadState_ in the memory), the rows read ahead by
+    // the key of their parent.
     std::unordered_map<int, std::vector<sData>> fetched_;
     std::vector<int> loadStack_;  // codes being read, outermost first
     int selects_ = 0;             // per-code statements of the running load that returned lines

@@ -106,6 +106,43 @@ TEST_F(CliStructure, Reports) {
                      "└─☆S1\tname of S1\t1\t○\t\tF\tS\t0\n");
 }
 
+TEST_F(CliStructure, UnitSpeltInTwoCasesByItsParents) {
+    // B2 holds the unit as u: to the file's keys that is U, so P is listed
+    // once per path and the path through u counts U's price and P's.
+    ExecAll(dao, {"DELETE FROM MasItem", "DELETE FROM iStruct"});
+    InsertItems(dao, "R:2:1 B1:2:10 B2:2:100 U:1:1000 P:0:10000");
+    InsertLines(dao, "R>B1*1 R>B2*1 B1>U*1 B2>u*1 U>P*1");
+    auto r = Run({"bom", path, "R", "--all-levels"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "B1\tBody\t1\tname of B1\t10\t1\n"
+              "B2\tBody\t1\tname of B2\t100\t1\n"
+              "P\tParts\t2\tname of P\t10,000\t0\n"
+              "P\tParts\t2\tname of P\t10,000\t0\n"
+              "U\tUnit\t2\tname of U\t1,000\t0\n"
+              "u\tUnit\t2\tname of U\t1,000\t0\n"
+              "# Unit: 2\tParts: 2\t費用計: 22,111\n");
+    r = Run({"report", "cost", path, "--root", "R", "--text"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "# report: repGenka\n# title: 原価表\n# total: 22,111\n# heading: (その他費用)\n"
+              "■R\t1\t1\t1\t2\t3\t4\t個\n"
+              "└─■B1\t1\t10\t1\t2\t3\t4\t個\n"
+              "│　└─□U\t1\t1,000\t1\t2\t3\t4\t個\n"
+              "│　│　└─＊P\t1\t10,000\t1\t2\t3\t4\t個\n"
+              "└─■B2\t1\t100\t1\t2\t3\t4\t個\n"
+              "│　└─□u\t1\t1,000\t1\t2\t3\t4\t個\n"
+              "│　│　└─＊P\t1\t10,000\t1\t2\t3\t4\t個\n");
+    r = Run({"where-used", path, "P", "--all-levels"});
+    EXPECT_EQ(r.out,
+              "B1\tBody\tname of B1\t1\t0\n"
+              "B2\tBody\tname of B2\t1\t0\n"
+              "R\tBody\tname of R\t1\t0\n"
+              "R\tBody\tname of R\t1\t0\n"
+              "U\tUnit\tname of U\t1\t1\n"
+              "# Unit: 1\tParts: 0\n");
+}
+
 TEST_F(CliStructure, StoredLoopEndsWithTheLoopNamed) {
     InsertLines(dao, "U1>B1*1");
     for (std::vector<std::string> args :
