@@ -79,83 +79,6 @@ void MakeLadder(const std::string& path) {
 }
 
 
-// Shape (c) with `lines` lines. Returns the top codes; root: an assembly
-// whose structure needs about 0.3 % of the lines; part: a part of average
-// use. write: false when the file at path holds this shape already.
-struct Shared {
-    std::vector<std::string> tops;
-    std::string root;
-    size_t rootLines = 0;
-    std::string part;
-};
-
-Shared MakeShared(const std::string& path, size_t kLines, bool write) {
-    std::mt19937 rng(20261211);
-    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
-    const size_t kItems = kLines / 4, kTops = std::max<size_t>(kItems / 100, 4), kUnits = kItems * 3 / 20;
-    const int kLevels = 12;
-    ShapeItems shape = MakeItems(
-        rng, kTops, kUnits, kItems, kLevels,
-        [](size_t i) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "T%06zu", i + 1);
-            return std::pair<std::string, int>(buf, 2);
-        },
-        "U%06zu", "P%07zu");
-    const auto& levels = shape.levels;
-    const auto& parts = shape.parts;
-    auto& lines = shape.lines;
-    for (int lv = 1; lv < kLevels; ++lv)
-        for (const auto& u : levels[static_cast<size_t>(lv)]) {
-            const auto& above = levels[static_cast<size_t>(lv - 1)];
-            shape.Add(above[pick(above.size())], u, 1 + static_cast<int>(pick(3)));
-            for (int k = 0; k < 2; ++k) {
-                const auto& higher = levels[pick(static_cast<size_t>(lv))];
-                shape.Add(higher[pick(higher.size())], u, 1 + static_cast<int>(pick(3)));
-            }
-        }
-    std::vector<std::string> assemblies = shape.Assemblies();
-    while (lines.size() < kLines)
-        shape.Add(assemblies[pick(assemblies.size())], parts[pick(parts.size())], 1 + static_cast<int>(pick(8)));
-    std::shuffle(lines.begin(), lines.end(), rng);
-    if (write) WriteFile(path, shape.items, lines);
-
-    // The root: the assembly (from the lowest levels up) whose structure
-    // needs closest to 0.3 % of the lines.
-    std::unordered_map<std::string, std::vector<size_t>> below;
-    for (size_t i = 0; i < lines.size(); ++i) below[lines[i].parent].push_back(i);
-    auto need = [&](const std::string& code) {
-        std::unordered_set<std::string> seen{code};
-        std::vector<std::string> todo{code};
-        size_t n = 0;
-        while (!todo.empty()) {
-            std::string c = todo.back();
-            todo.pop_back();
-            for (size_t i : below[c]) {
-                ++n;
-                if (seen.insert(lines[i].child).second) todo.push_back(lines[i].child);
-            }
-        }
-        return n;
-    };
-    Shared out;
-    out.tops = levels[0];
-    const double goal = 0.003 * static_cast<double>(kLines);
-    double best = 1e300;
-    for (int lv = kLevels - 1; lv >= 0; --lv)
-        for (size_t i = 0; i < std::min<size_t>(20, levels[static_cast<size_t>(lv)].size()); ++i) {
-            const std::string& c = levels[static_cast<size_t>(lv)][i];
-            size_t n = need(c);
-            if (std::fabs(static_cast<double>(n) - goal) < best) {
-                best = std::fabs(static_cast<double>(n) - goal);
-                out.root = c;
-                out.rootLines = n;
-            }
-        }
-    out.part = parts[parts.size() / 2];
-    return out;
-}
-
 // The lines below (or above) code read by key: one prepared statement run
 // for every code met, each code once, every column of every row read.
 size_t ReadByKey(clsDao& dao, const std::string& code, bool up) {
@@ -215,19 +138,6 @@ std::pair<long, long> CliPeak(const std::vector<std::string>& args, const std::s
 #endif
 }
 
-// The baseline: every row and column of iStruct and MasItem read once.
-size_t FullScan(clsDao& dao) {
-    size_t n = 0;
-    for (const char* sql : {"SELECT * FROM iStruct", "SELECT * FROM MasItem"}) {
-        auto st = dao.GetDatabase()->PrepareJet(sql);
-        int cols = st->ColumnCount();
-        while (st->Step()) {
-            for (int c = 0; c < cols; ++c) n += st->Column(c).IsNull() ? 0 : 1;
-        }
-    }
-    return n;
-}
-
 void Open(clsStructure& s, const std::vector<std::string>& roots) {
     s.CdListInit(static_cast<int>(roots.size()));
     for (size_t i = 0; i < roots.size(); ++i) s.CdListAdd(static_cast<int>(i) + 1, roots[i]);
@@ -274,7 +184,7 @@ int main(int argc, char** argv) {
         dao.OpenDatabase(pathA);
         Report r;
         size_t sink = 0;
-        r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += FullScan(dao); }));
+        r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += ScanStructureTables(dao); }));
 
         // Each load on a fresh structure, as at the first opening; the
         // roll-ups are measured cold, right after a load.
@@ -328,7 +238,7 @@ int main(int argc, char** argv) {
         dao.OpenDatabase(pathB);
         Report r;
         size_t sink = 0;
-        r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += FullScan(dao); }));
+        r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += ScanStructureTables(dao); }));
         std::unique_ptr<clsStructure> s;
         auto open = [&] {
             s = std::make_unique<clsStructure>(&dao);
@@ -357,7 +267,7 @@ int main(int argc, char** argv) {
         dao.OpenDatabase(pathC);
         Report r;
         size_t sink = 0;
-        r.Base("full scan of iStruct and MasItem", Measure(3, [&] { sink += FullScan(dao); }));
+        r.Base("full scan of iStruct and MasItem", Measure(3, [&] { sink += ScanStructureTables(dao); }));
         std::unique_ptr<clsStructure> all;
         double tAll = Measure(3, [&] { Open(*all, sh.tops); }, [&] { all = std::make_unique<clsStructure>(&dao); });
         r.Row("load, every top item as root", tAll);

@@ -11,10 +11,13 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/ucommon.h"
 #include "datastore/engine.h"
+#include "datastore/udao.h"
 #include "datastore/udaoment.h"
 
 namespace bench {
@@ -212,6 +215,96 @@ inline std::vector<std::string> MakeRealistic(const std::string& path, double sc
     std::shuffle(lines.begin(), lines.end(), rng);
     WriteFile(path, shape.items, lines);
     return levels[0];
+}
+
+// Shape (c) with `lines` lines. Returns the top codes; root: an assembly
+// whose structure needs about 0.3 % of the lines; part: a part of average
+// use. write: false when the file at path holds this shape already.
+struct Shared {
+    std::vector<std::string> tops;
+    std::string root;
+    size_t rootLines = 0;
+    std::string part;
+};
+
+inline Shared MakeShared(const std::string& path, size_t kLines, bool write) {
+    std::mt19937 rng(20261211);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    const size_t kItems = kLines / 4, kTops = std::max<size_t>(kItems / 100, 4), kUnits = kItems * 3 / 20;
+    const int kLevels = 12;
+    ShapeItems shape = MakeItems(
+        rng, kTops, kUnits, kItems, kLevels,
+        [](size_t i) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "T%06zu", i + 1);
+            return std::pair<std::string, int>(buf, 2);
+        },
+        "U%06zu", "P%07zu");
+    const auto& levels = shape.levels;
+    const auto& parts = shape.parts;
+    auto& lines = shape.lines;
+    for (int lv = 1; lv < kLevels; ++lv)
+        for (const auto& u : levels[static_cast<size_t>(lv)]) {
+            const auto& above = levels[static_cast<size_t>(lv - 1)];
+            shape.Add(above[pick(above.size())], u, 1 + static_cast<int>(pick(3)));
+            for (int k = 0; k < 2; ++k) {
+                const auto& higher = levels[pick(static_cast<size_t>(lv))];
+                shape.Add(higher[pick(higher.size())], u, 1 + static_cast<int>(pick(3)));
+            }
+        }
+    std::vector<std::string> assemblies = shape.Assemblies();
+    while (lines.size() < kLines)
+        shape.Add(assemblies[pick(assemblies.size())], parts[pick(parts.size())], 1 + static_cast<int>(pick(8)));
+    std::shuffle(lines.begin(), lines.end(), rng);
+    if (write) WriteFile(path, shape.items, lines);
+
+    // The root: the assembly (from the lowest levels up) whose structure
+    // needs closest to 0.3 % of the lines.
+    std::unordered_map<std::string, std::vector<size_t>> below;
+    for (size_t i = 0; i < lines.size(); ++i) below[lines[i].parent].push_back(i);
+    auto need = [&](const std::string& code) {
+        std::unordered_set<std::string> seen{code};
+        std::vector<std::string> todo{code};
+        size_t n = 0;
+        while (!todo.empty()) {
+            std::string c = todo.back();
+            todo.pop_back();
+            for (size_t i : below[c]) {
+                ++n;
+                if (seen.insert(lines[i].child).second) todo.push_back(lines[i].child);
+            }
+        }
+        return n;
+    };
+    Shared out;
+    out.tops = levels[0];
+    const double goal = 0.003 * static_cast<double>(kLines);
+    double best = 1e300;
+    for (int lv = kLevels - 1; lv >= 0; --lv)
+        for (size_t i = 0; i < std::min<size_t>(20, levels[static_cast<size_t>(lv)].size()); ++i) {
+            const std::string& c = levels[static_cast<size_t>(lv)][i];
+            size_t n = need(c);
+            if (std::fabs(static_cast<double>(n) - goal) < best) {
+                best = std::fabs(static_cast<double>(n) - goal);
+                out.root = c;
+                out.rootLines = n;
+            }
+        }
+    out.part = parts[parts.size() / 2];
+    return out;
+}
+
+// The baseline: every row and column of iStruct and MasItem read once.
+inline size_t ScanStructureTables(clsDao& dao) {
+    size_t n = 0;
+    for (const char* sql : {"SELECT * FROM iStruct", "SELECT * FROM MasItem"}) {
+        auto st = dao.GetDatabase()->PrepareJet(sql);
+        int cols = st->ColumnCount();
+        while (st->Step()) {
+            for (int c = 0; c < cols; ++c) n += st->Column(c).IsNull() ? 0 : 1;
+        }
+    }
+    return n;
 }
 
 // Timings printed with their ratio to the baseline measured first.
