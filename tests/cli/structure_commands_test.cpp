@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "common/sjis.h"
+#include "core/records/listsort.h"
+#include "core/structure/parentsearch.h"
 #include "core/structure/structure.h"
 #include "datastore/udaoment.h"
 #include "tests/support/clirun.h"
@@ -141,6 +143,54 @@ TEST_F(CliStructure, UnitSpeltInTwoCasesByItsParents) {
               "R\tBody\tname of R\t1\t0\n"
               "U\tUnit\tname of U\t1\t1\n"
               "# Unit: 1\tParts: 0\n");
+}
+
+TEST_F(CliStructure, WrittenAsMadeEqualsTheListsAndReportsHeld) {
+    // The commands write their rows and report lines as they are made; what
+    // they write must be what the windows' held lists and reports hold: a
+    // unit shared on many paths, a part direct below the root and indirect on
+    // other paths, a code spelt in two cases, codes CP932 cannot hold (they
+    // share the sort key "X?"), a child without an item record, two roots,
+    // and a chain deeper than the printed columns.
+    ExecAll(dao, {"DELETE FROM MasItem", "DELETE FROM iStruct"});
+    InsertItems(dao, "S:3:5 B1:2:1 Q2:2:2 U:1:3 P:0:7 X😀:0:11 X😃:0:13");
+    InsertLines(dao, "S>B1*2 S>Q2*3 S>P*5 S>X😀*1 B1>P*2 B1>U*4 B1>X😃*1 Q2>u*1 Q2>X😀*2 U>P*3 U>X😀*1 U>N*6 "
+                     "Q2>P*9 P>D000000*1");
+    InsertChain(dao, 40);
+    auto lines = [](const std::vector<std::string>& fields) {
+        std::string out;
+        for (size_t i = 0; i < fields.size(); ++i) out += (i ? "\t" : "") + fields[i];
+        return out + "\n";
+    };
+    clsStructure s(&dao);
+    s.CdListInit(2);
+    s.CdListAdd(1, "S");
+    s.CdListAdd(2, "Q2");
+    s.LoadStructure();
+    ASSERT_TRUE(s.Cycles().Empty());
+    std::string expected = ReportText(s.StructureReport("構成表"));
+    EXPECT_EQ(Run({"report", "structure", path, "--root", "S", "--root", "Q2", "--text"}).out, expected);
+    EXPECT_EQ(Run({"report", "cost", path, "--root", "S", "--root", "Q2", "--text"}).out, ReportText(s.CostReport()));
+    EXPECT_NE(expected.find("[41]"), std::string::npos);  // the chain below P goes beyond the printed columns
+    for (const char* code : {"D000040", "P", "X😀", "u"}) {
+        for (bool all : {false, true}) {
+            SCOPED_TRACE(std::string(code) + (all ? " all levels" : ""));
+            clsParentSearch p(&dao);
+            p.SearchParents(code);
+            clsParentSearch::sListResult r = p.FillList(code, all);
+            SortRows(r.Rows, 1, [](const clsParentSearch::sListRow& row, int) { return row.Code; });
+            std::string held;
+            for (const auto& row : r.Rows)
+                held += lines({row.Code, row.KbnText, row.Name, row.Quantity, row.Direct ? "1" : "0"});
+            held += lines({"# Unit: " + std::to_string(r.UnitCount), "Parts: " + std::to_string(r.PartsCount)});
+            std::vector<std::string> args{"where-used", path, code};
+            if (all) args.push_back("--all-levels");
+            EXPECT_EQ(Run(args).out, held);
+            if (all) {
+                EXPECT_EQ(Run({"report", "parents", path, "--code", code, "--text"}).out, ReportText(p.Report()));
+            }
+        }
+    }
 }
 
 TEST_F(CliStructure, StoredLoopEndsWithTheLoopNamed) {
