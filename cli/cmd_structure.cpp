@@ -90,8 +90,10 @@ int Bom(const CliArgs& a) {
     s.ListItemsOnly = true;  // the list prints code, category, name and price only
     s.CdListInit(1);
     s.CdListAdd(1, code);
-    s.LoadStructure();
     bool all = a.Has("--all-levels");
+    // One level lists the root's own lines: only they and their items are read.
+    if (all) s.LoadStructure();
+    else s.LoadOneLevel();
     CheckRowCount(s.CountListRows(code, all), a, s.Cycles());
     // The rows of FillList, printed as the walk's counts give them: no row
     // is held, and each output line is made once per item and kind of row

@@ -31,6 +31,30 @@ void clsStructure::LoadRootLines() {
     }
 }
 
+void clsStructure::LoadOneLevel() {
+    Clear();
+    struct EndOfLoad {
+        clsStructure& s;
+        ~EndOfLoad() { s.DropLoadState(); }
+    } end{*this};
+    {
+        ReadTransaction tx(Db());
+        for (int i = 1; i < RootCount(); ++i) {
+            int id = Id(RootCodes[static_cast<size_t>(i)]);
+            // A root read already (given twice) holds its lines.
+            if (!ParentLines(id).empty()) continue;
+            ++LoadCount;
+            std::vector<Row> rows = LinesOf(id, {id});
+            HeldLines(id).reserve(rows.size());
+            for (const Row& r : rows) {
+                if (Key(r.child) == Key(id)) cycles_.Record({CodeText(id), CodeText(id)});
+                AppendLine(r);
+            }
+        }
+    }
+    LoadRootItems();
+}
+
 void clsStructure::DropLoadState() {
     rootsAhead_ = 1;
     bulkAll_ = {};

@@ -129,6 +129,10 @@ public:
     void LoadStructure();
     void LoadRootLines();
     void LoadRootItems();
+    // Reads the roots' own lines only, then their items and the roots'
+    // pseudo-lines: what a one-level list and its cost need. A root's line
+    // to itself is recorded as a loop; nothing below the children is read.
+    void LoadOneLevel();
     // Appends, depth first, every line below code not held yet: a line
     // follows the lines below its child. 1 when code has lines in the file.
     int LoadLines(const std::string& code);

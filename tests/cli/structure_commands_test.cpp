@@ -62,6 +62,27 @@ TEST_F(CliStructure, Bom) {
     EXPECT_EQ(r.out, "# Unit: 0\tParts: 0\t費用計: 10\n");
 }
 
+TEST_F(CliStructure, OneLevelBomReadsTheRootsOwnLinesOnly) {
+    // The loop B1 → U1 → B1 lies below the root's children, which a one-level
+    // list does not read; a root's line to itself is a loop it does read.
+    InsertLines(dao, "U1>B1*1 P3>P3*1");
+    for (const char* root : {"B1", "b1"}) {
+        SCOPED_TRACE(root);
+        auto r = Run({"bom", path, root});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out,
+                  "P3\tParts\t4\tname of P3\t1,234.57\t1\n"
+                  "U1\tUnit\t2\tname of U1\t100\t1\n"
+                  "U2\tUnit\t1\tname of U2\t200.5\t1\n"
+                  "# Unit: 2\tParts: 1\t費用計: 6,338.77\n");
+    }
+    EXPECT_NE(Run({"bom", path, "B1", "--all-levels"}).err.find("B1 → U1 → B1"), std::string::npos);
+    auto r = Run({"bom", path, "P3"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("P3 → P3"), std::string::npos) << r.err;
+}
+
 TEST_F(CliStructure, WhereUsed) {
     auto r = Run({"where-used", path, "P1"});
     ASSERT_EQ(r.code, 0) << r.err;
