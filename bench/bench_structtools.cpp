@@ -8,8 +8,9 @@
 //    purpose), the preview alone and preview plus write, against what it
 //    reads: the parent search's load of the structure above the part, and
 //    the lines holding the part read by key.
-// Every figure is also given as a ratio to a plain full scan of iStruct and
-// MasItem on the same file, measured first.
+// Every figure is also given as a ratio to the engine's own scan of the
+// columns the structure needs (an sqlite3_step loop, as the sqlite3 shell
+// reads them) on the same file, measured first.
 //
 // Times are processor time of the measuring thread, best of three runs (the
 // write's wait for the disk is not in them).
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
 
     Report r;
     size_t sink = 0;
-    r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += ScanStructureTables(dao); }));
+    r.Base("engine scan of the needed columns", Measure(kRuns, [&] { sink += EngineScanStructureTables(path); }));
+    r.Row("full scan through the wrapper (every column)", Measure(kRuns, [&] { sink += ScanStructureTables(dao); }));
 
     // 構成比較 of two tops.
     const std::string a = sh.tops[0], b = sh.tops[1];

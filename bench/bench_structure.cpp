@@ -1,6 +1,8 @@
 // Structure benchmarks on generated data files. Every figure is reported in
-// milliseconds and as a ratio to a plain full scan of iStruct and MasItem
-// measured in the same run on the same file.
+// milliseconds and as a ratio to the engine's own scan of the columns the
+// structure needs (an sqlite3_step loop reading them as the sqlite3 shell
+// does), measured in the same run on the same file; the scan of every
+// column through the wrapper is given beside it.
 //
 // Times are processor time of the measuring thread, best of five runs.
 //
@@ -15,8 +17,11 @@
 //      what the work has to read at least: the lines of one root read by key
 //      (a prepared SELECT ... WHERE CD1 = ? over the codes below it), the
 //      lines above one part read by key (WHERE CD2 = ? over the codes above
-//      it), and for `velmo-cli bom --all-levels` the peak memory (maximum
-//      resident set) against the bytes it prints.
+//      it), and for the listing and report commands of velmo-cli the peak
+//      memory (maximum resident set) above that of `velmo-cli info` against
+//      the bytes each prints; `bom ROOT` (one level) against the sqlite3
+//      shell's one-level join, `info` against `sqlite3 :memory: 'select 1'`
+//      (wall times, best of three, each started through GNU time).
 //
 // Usage: bench_structure [--keep DIR] [--scale F] [--lines N,N,...]
 //   --keep DIR   writes the data files to DIR and keeps them; a shape (c)
@@ -101,15 +106,20 @@ size_t ReadByKey(clsDao& dao, const std::string& code, bool up) {
     return n;
 }
 
-// Runs velmo-cli with its output to a file; its peak resident set in KB and
-// the bytes printed ({-1, -1} without the program or without GNU time). The
-// peak comes from /usr/bin/time, which starts velmo-cli from a process of its
-// own: a child started from this process directly would count this
-// process's memory in its peak.
-std::pair<long, long> CliPeak(const std::vector<std::string>& args, const std::string& outFile) {
-#ifdef VELMO_CLI_PATH
+// A program's run, started through GNU time: its peak resident set in KB,
+// the bytes it printed and the wall time in ms ({-1, -1, -1} when it could
+// not be started). The peak comes from /usr/bin/time, which starts the
+// program from a process of its own: a child started from this process
+// directly would count this process's memory in its peak.
+struct Run {
+    long peakKb = -1;
+    long printed = -1;
+    double ms = -1;
+};
+
+Run RunPeak(const std::string& program, const std::vector<std::string>& args, const std::string& outFile) {
     const std::string peakFile = outFile + ".peak";
-    std::vector<std::string> all{"/usr/bin/time", "-f", "%M", "-o", peakFile, VELMO_CLI_PATH};
+    std::vector<std::string> all{"/usr/bin/time", "-f", "%M", "-o", peakFile, program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
@@ -118,23 +128,39 @@ std::pair<long, long> CliPeak(const std::vector<std::string>& args, const std::s
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid;
+    auto t0 = Clock::now();
     int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return {-1, -1};
+    if (rc != 0) return {};
     int status = 0;
     waitpid(pid, &status, 0);
-    long peak = -1;
+    Run run;
+    run.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     if (FILE* f = std::fopen(peakFile.c_str(), "r")) {
-        if (std::fscanf(f, "%ld", &peak) != 1) peak = -1;
+        if (std::fscanf(f, "%ld", &run.peakKb) != 1) run.peakKb = -1;
         std::fclose(f);
     }
     struct stat st{};
     stat(outFile.c_str(), &st);
-    return {peak, static_cast<long>(st.st_size)};
+    run.printed = static_cast<long>(st.st_size);
+    return run;
+}
+
+// The same for velmo-cli; best of three runs (wall time and peak).
+Run CliPeak(const std::vector<std::string>& args, const std::string& outFile) {
+#ifdef VELMO_CLI_PATH
+    Run best;
+    for (int i = 0; i < 3; ++i) {
+        Run r = RunPeak(VELMO_CLI_PATH, args, outFile);
+        if (best.ms < 0 || r.ms < best.ms) best.ms = r.ms;
+        if (best.peakKb < 0 || r.peakKb < best.peakKb) best.peakKb = r.peakKb;
+        best.printed = r.printed;
+    }
+    return best;
 #else
     (void)args;
     (void)outFile;
-    return {-1, -1};
+    return {};
 #endif
 }
 
@@ -184,7 +210,8 @@ int main(int argc, char** argv) {
         dao.OpenDatabase(pathA);
         Report r;
         size_t sink = 0;
-        r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += ScanStructureTables(dao); }));
+        r.Base("engine scan of the needed columns", Measure(kRuns, [&] { sink += EngineScanStructureTables(pathA); }));
+        r.Row("full scan through the wrapper (every column)", Measure(kRuns, [&] { sink += ScanStructureTables(dao); }));
 
         // Each load on a fresh structure, as at the first opening; the
         // roll-ups are measured cold, right after a load.
@@ -238,7 +265,8 @@ int main(int argc, char** argv) {
         dao.OpenDatabase(pathB);
         Report r;
         size_t sink = 0;
-        r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += ScanStructureTables(dao); }));
+        r.Base("engine scan of the needed columns", Measure(kRuns, [&] { sink += EngineScanStructureTables(pathB); }));
+        r.Row("full scan through the wrapper (every column)", Measure(kRuns, [&] { sink += ScanStructureTables(dao); }));
         std::unique_ptr<clsStructure> s;
         auto open = [&] {
             s = std::make_unique<clsStructure>(&dao);
@@ -267,7 +295,8 @@ int main(int argc, char** argv) {
         dao.OpenDatabase(pathC);
         Report r;
         size_t sink = 0;
-        r.Base("full scan of iStruct and MasItem", Measure(3, [&] { sink += ScanStructureTables(dao); }));
+        r.Base("engine scan of the needed columns", Measure(3, [&] { sink += EngineScanStructureTables(pathC); }));
+        r.Row("full scan through the wrapper (every column)", Measure(3, [&] { sink += ScanStructureTables(dao); }));
         std::unique_ptr<clsStructure> all;
         double tAll = Measure(3, [&] { Open(*all, sh.tops); }, [&] { all = std::make_unique<clsStructure>(&dao); });
         r.Row("load, every top item as root", tAll);
@@ -292,17 +321,51 @@ int main(int argc, char** argv) {
         std::printf("    part %s: %zu lines above, %zu rows; the lines above by key %.3f ms; where-used / by key %.2f\n",
                     sh.part.c_str(), ps.Lines().size() - 2, rowsUp, keyUp, tUp / keyUp);
 
+        // velmo-cli's peak memory above that of `info` (loading the program
+        // and opening the file), against the bytes each command prints.
         std::string top = sh.tops.front();
-        auto [peakKb, printed] = CliPeak({"bom", pathC, top, "--all-levels", "--max-rows", "100000000", "--settings",
-                                          dir + "/Velmo.ini"},
-                                         dir + "/bom.out");
-        if (peakKb >= 0) {
-            auto [baseKb, none] = CliPeak({"info", pathC, "--settings", dir + "/Velmo.ini"}, dir + "/info.out");
-            (void)none;
-            std::printf("    velmo-cli bom %s --all-levels: %ld bytes printed, peak %ld KB (info: %ld KB); "
-                        "peak / printed %.2f, above info / printed %.2f\n",
-                        top.c_str(), printed, peakKb, baseKb, peakKb * 1024.0 / static_cast<double>(printed),
-                        (peakKb - baseKb) * 1024.0 / static_cast<double>(printed));
+        const std::string ini = dir + "/Velmo.ini";
+        Run info = CliPeak({"info", pathC, "--settings", ini}, dir + "/info.out");
+        if (info.peakKb >= 0) {
+            std::printf("    velmo-cli info: peak %ld KB, %.1f ms\n", info.peakKb, info.ms);
+            const std::string many = "1000000000";
+            const std::vector<std::pair<std::string, std::vector<std::string>>> commands{
+                {"bom --all-levels", {"bom", pathC, top, "--all-levels", "--max-rows", many}},
+                {"where-used --all-levels", {"where-used", pathC, sh.part, "--all-levels", "--max-rows", many}},
+                {"report structure --text", {"report", "structure", pathC, "--root", top, "--text", "--max-rows", many}},
+                {"report cost --text", {"report", "cost", pathC, "--root", top, "--text", "--max-rows", many}},
+                {"report parents --text", {"report", "parents", pathC, "--code", sh.part, "--text", "--max-rows", many}},
+            };
+            for (const auto& [what, args] : commands) {
+                std::vector<std::string> all = args;
+                all.insert(all.end(), {"--settings", ini});
+                Run run = CliPeak(all, dir + "/cli.out");
+                std::printf("    velmo-cli %-24s %10ld bytes printed, peak %7ld KB; above info / printed %.2f "
+                            "(goal <= 3)\n",
+                            what.c_str(), run.printed, run.peakKb,
+                            static_cast<double>(run.peakKb - info.peakKb) * 1024.0 /
+                                static_cast<double>(std::max(1L, run.printed)));
+            }
+            // One level: the root's own lines and their items, against the
+            // sqlite3 shell's join giving the same rows.
+            Run one = CliPeak({"bom", pathC, top, "--settings", ini}, dir + "/one.out");
+            const std::string join = "SELECT s.CD2, m.KBN, s.INZU, m.NAME, m.TANKA FROM iStruct s LEFT JOIN MasItem m "
+                                     "ON m.CD = s.CD2 WHERE s.CD1 = '" + top + "' ORDER BY s.CD2";
+            Run shell;
+            for (int i = 0; i < 3; ++i) {
+                Run r = RunPeak("/usr/bin/sqlite3", {"-readonly", pathC, join}, dir + "/join.out");
+                if (shell.ms < 0 || r.ms < shell.ms) shell = r;
+            }
+            std::printf("    velmo-cli bom %s (one level): %.1f ms, peak %ld KB; sqlite3 shell join %.1f ms, peak %ld KB; "
+                        "ratio %.2f (goal <= 3)\n",
+                        top.c_str(), one.ms, one.peakKb, shell.ms, shell.peakKb, one.ms / shell.ms);
+            Run select1;
+            for (int i = 0; i < 3; ++i) {
+                Run r = RunPeak("/usr/bin/sqlite3", {":memory:", "select 1"}, dir + "/select1.out");
+                if (select1.ms < 0 || r.ms < select1.ms) select1 = r;
+            }
+            std::printf("    velmo-cli info %.1f ms; sqlite3 :memory: 'select 1' %.1f ms; ratio %.2f (goal <= 5)\n",
+                        info.ms, select1.ms, info.ms / select1.ms);
         }
         if (sink == 0) std::printf("(empty scan)\n");
     }

@@ -15,6 +15,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "common/ucommon.h"
 #include "datastore/engine.h"
 #include "datastore/udao.h"
@@ -294,7 +296,27 @@ inline Shared MakeShared(const std::string& path, size_t kLines, bool write) {
     return out;
 }
 
-// The baseline: every row and column of iStruct and MasItem read once.
+// The baseline: the engine's own scan of the columns a structure answer
+// needs (parent, child, quantity; item code, category, name, price), each
+// value read as text by an sqlite3_step loop, as the sqlite3 shell reads it.
+inline size_t EngineScanStructureTables(const std::string& path) {
+    sqlite3* db = nullptr;
+    size_t n = 0;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        for (const char* sql : {"SELECT CD1, CD2, INZU FROM iStruct", "SELECT CD, KBN, NAME, TANKA FROM MasItem"}) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) continue;
+            int cols = sqlite3_column_count(st);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                for (int c = 0; c < cols; ++c) n += sqlite3_column_text(st, c) ? 1 : 0;
+            sqlite3_finalize(st);
+        }
+    sqlite3_close(db);
+    return n;
+}
+
+// Every row and column of iStruct and MasItem read once through the
+// wrapper's variant values: a second column beside the engine's scan.
 inline size_t ScanStructureTables(clsDao& dao) {
     size_t n = 0;
     for (const char* sql : {"SELECT * FROM iStruct", "SELECT * FROM MasItem"}) {

@@ -15,7 +15,6 @@
 #include "cli/report_out.h"
 #include "common/sjis.h"
 #include "common/ucommon.h"
-#include "core/records/listsort.h"
 #include "core/records/reading.h"
 #include "core/structure/parentsearch.h"
 #include "core/structure/structure.h"
@@ -27,6 +26,9 @@ std::unique_ptr<clsDao> OpenFile(const std::string& path) {
     auto dao = std::make_unique<clsDao>();
     // The connection has reported why on stderr already.
     if (dao->OpenDatabase(path) != 0) throw CliFailure{"velmo-cli: " + path + " を開けません。"};
+    // Each command reads a code's lines and items once: a small page cache,
+    // in which the pages the key indexes share stay.
+    OpenDatabaseOf(dao.get()).ReadingOnce();
     return dao;
 }
 
@@ -52,13 +54,6 @@ std::string LineText(const std::vector<std::string>& fields) {
 void PrintLine(const std::vector<std::string>& fields) {
     std::string line = LineText(fields);
     std::fwrite(line.data(), 1, line.size(), stdout);
-}
-
-// Rows in the order the windows show them at first: column 1 ascending,
-// compared byte by byte in Shift-JIS, equal codes in collection order.
-template <class Row>
-void SortByCode(std::vector<Row>& rows) {
-    SortRows(rows, 1, [](const Row& r, int) { return r.Code; });
 }
 
 std::pair<std::string, std::string> FileAndCode(const CliArgs& a, const char* usage) {
@@ -93,11 +88,12 @@ int Bom(const CliArgs& a) {
     auto dao = OpenFile(path);
     clsStructure s(dao.get());
     s.ListItemsOnly = true;  // the list prints code, category, name and price only
-    OpenDatabaseOf(dao.get()).ReadingOnce();
     s.CdListInit(1);
     s.CdListAdd(1, code);
-    s.LoadStructure();
     bool all = a.Has("--all-levels");
+    // One level lists the root's own lines: only they and their items are read.
+    if (all) s.LoadStructure();
+    else s.LoadOneLevel();
     CheckRowCount(s.CountListRows(code, all), a, s.Cycles());
     // The rows of FillList, printed as the walk's counts give them: no row
     // is held, and each output line is made once per item and kind of row
@@ -119,11 +115,15 @@ int WhereUsed(const CliArgs& a) {
     clsParentSearch p(dao.get());
     p.SearchParents(code);
     CheckRowCount(p.CountListRows(code, a.Has("--all-levels")), a, p.Cycles());
-    clsParentSearch::sListResult r = p.FillList(code, a.Has("--all-levels"));
+    // The rows of FillList sorted as the window first shows them, printed as
+    // the walk's counts give them: no row is held.
+    clsParentSearch::ListStream list = p.StreamList(code, a.Has("--all-levels"));
     ThrowOnLoops(p.Cycles());
-    SortByCode(r.Rows);
-    for (const auto& row : r.Rows) PrintLine({row.Code, row.KbnText, row.Name, row.Quantity, row.Direct ? "1" : "0"});
-    PrintLine({"# Unit: " + std::to_string(r.UnitCount), "Parts: " + std::to_string(r.PartsCount)});
+    list.ForEach([](const clsParentSearch::sListRow& row, unsigned long long n) {
+        std::string line = LineText({row.Code, row.KbnText, row.Name, row.Quantity, row.Direct ? "1" : "0"});
+        for (; n > 0; --n) std::fwrite(line.data(), 1, line.size(), stdout);
+    });
+    PrintLine({"# Unit: " + std::to_string(list.UnitCount), "Parts: " + std::to_string(list.PartsCount)});
     return 0;
 }
 
@@ -147,22 +147,32 @@ std::unique_ptr<clsStructure> LoadRoots(clsDao* dao, const CliArgs& a, const std
     return s;
 }
 
+// The reports are written as their lines are made, none held. A stored loop
+// ends the command before anything is written: a load that met no loop
+// leaves none for the printout's walk to meet; one that met a loop has the
+// printout made first (unwritten), so that the message names every loop the
+// printout meets, as the windows name them.
+
 int ReportStructure(const CliArgs& a) {
     const std::string usage = "report structure " + kRootsUsage;
     auto dao = OpenFile(OneFile(a, usage));
     auto s = LoadRoots(dao.get(), a, usage);
-    ReportSnapshot r = s->StructureReport("構成表");
-    ThrowOnLoops(s->Cycles());
-    return EmitReport(r, a);
+    if (!s->Cycles().Empty()) {
+        s->ForEachPartsLine([](const std::vector<std::string>&) {});
+        ThrowOnLoops(s->Cycles());
+    }
+    return EmitReport(s->StructureReportHead("構成表"), a, [&](const auto& line) { s->ForEachPartsLine(line); });
 }
 
 int ReportCost(const CliArgs& a) {
     const std::string usage = "report cost " + kRootsUsage;
     auto dao = OpenFile(OneFile(a, usage));
     auto s = LoadRoots(dao.get(), a, usage);
-    ReportSnapshot r = s->CostReport();
-    ThrowOnLoops(s->Cycles());
-    return EmitReport(r, a);
+    if (!s->Cycles().Empty()) {
+        s->CostReport();
+        ThrowOnLoops(s->Cycles());
+    }
+    return EmitReport(s->CostReportHead(), a, [&](const auto& line) { s->ForEachGenkaLine(line); });
 }
 
 int ReportParents(const CliArgs& a) {
@@ -172,9 +182,11 @@ int ReportParents(const CliArgs& a) {
     clsParentSearch p(dao.get());
     p.SearchParents(a.Get("--code"));
     CheckRowCount(p.CountPrintLines(), a, p.Cycles());
-    ReportSnapshot r = p.Report();
-    ThrowOnLoops(p.Cycles());
-    return EmitReport(r, a);
+    if (!p.Cycles().Empty()) {
+        p.ForEachReportLine([](const std::vector<std::string>&) {});
+        ThrowOnLoops(p.Cycles());
+    }
+    return EmitReport(p.ReportHead(), a, [&](const auto& line) { p.ForEachReportLine(line); });
 }
 
 CliRegistrar r1({"bom", kBomUsage, {"--max-rows"}, Bom});

@@ -177,6 +177,11 @@ public:
     // structure): a file keeps a small page cache for them, the pages the
     // key indexes share staying in it; nothing on a server.
     virtual void ReadingOnce() = 0;
+    // The writes that follow go many rows to a statement inside one
+    // transaction (an import): a file keeps what would undo a single
+    // statement (its statement journal) in memory instead of writing it to a
+    // temporary file; nothing on a server. Asked before the transaction.
+    virtual void WritingMany() = 0;
     // Removes dead space and renews the statistics: VACUUM on a file (in
     // place), VACUUM ANALYZE of this program's tables on a server.
     virtual void Vacuum() = 0;

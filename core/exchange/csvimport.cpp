@@ -408,6 +408,7 @@ bool clsCsvImport::Run(CsvRunOptions o) {
     }
     clsDao dao;
     if (dao.OpenDatabase(o.mdbPath) != 0) return false;
+    dao.GetDatabase()->WritingMany();
     if (dao.BeginTrans() != 0) {
         dao.Close();
         return false;

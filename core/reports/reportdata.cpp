@@ -12,7 +12,7 @@ const ReportInfo& GetReportInfo(ReportId id) {
     return infos[static_cast<int>(id)];
 }
 
-std::string ReportText(const ReportSnapshot& r) {
+std::string ReportTextHead(const ReportSnapshot& r) {
     std::string out = std::string("# report: ") + GetReportInfo(r.id).name + "\n";
     out += "# title: " + r.title + "\n";
     if (r.id == ReportId::Order || r.id == ReportId::Sup) out += "# month: " + r.month + "\n";
@@ -26,13 +26,20 @@ std::string ReportText(const ReportSnapshot& r) {
             out += "# subtitle: " + r.subtitle.substr(from, end - from) + "\n";
             from = end + 1;
         }
-    for (const auto& line : r.lines) {
-        for (size_t i = 0; i < line.size(); ++i) {
-            if (i) out += '\t';
-            // A tab or line break inside a text would break the line format.
-            for (char c : line[i]) out += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
-        }
-        out += '\n';
+    return out;
+}
+
+void AppendReportTextLine(std::string& out, const std::vector<std::string>& texts) {
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i) out += '\t';
+        // A tab or line break inside a text would break the line format.
+        for (char c : texts[i]) out += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
     }
+    out += '\n';
+}
+
+std::string ReportText(const ReportSnapshot& r) {
+    std::string out = ReportTextHead(r);
+    for (const auto& line : r.lines) AppendReportTextLine(out, line);
     return out;
 }

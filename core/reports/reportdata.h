@@ -35,3 +35,8 @@ struct ReportSnapshot {
 // UTF-8, lines ending in "\n"; a tab or line break inside a text is
 // written as a blank.
 std::string ReportText(const ReportSnapshot& r);
+// The same in parts, for a report written as its lines are made: the lines
+// before the report lines (ReportText of the report without lines), and one
+// report line appended to out.
+std::string ReportTextHead(const ReportSnapshot& r);
+void AppendReportTextLine(std::string& out, const std::vector<std::string>& texts);

@@ -55,9 +55,11 @@ void clsParentSearch::LoadParentLines(const std::string& code) {
         };
         std::vector<Frame> stack;
         auto begin = [&](const std::string& c) {
-            auto [state, fresh] = loadState_.try_emplace(c, 1);
+            // By key: a code spelt otherwise is read once too, and a loop
+            // through it is named by the code as it was first read.
+            auto [state, fresh] = loadState_.try_emplace(FoldCode(c), 1, c);
             if (!fresh) {
-                if (state->second == 1) clsPathStep loop(loadPath_, c, cycles_, true);
+                if (state->second.first == 1) clsPathStep loop(loadPath_, state->second.second, cycles_, true);
                 return false;
             }
             loadPath_.Enter(c, cycles_, true);
@@ -79,7 +81,7 @@ void clsParentSearch::LoadParentLines(const std::string& code) {
                 f.parentDone = false;
                 continue;
             }
-            loadState_[f.code] = 2;
+            loadState_[FoldCode(f.code)].first = 2;
             loadPath_.Leave();
             stack.pop_back();
         }
@@ -110,7 +112,7 @@ std::vector<clsParentSearch::sData> clsParentSearch::LinesTo(const std::string& 
 }
 
 int clsParentSearch::Id(const std::string& code) {
-    auto [it, fresh] = ids_.try_emplace(code, static_cast<int>(codes_.size()));
+    auto [it, fresh] = ids_.try_emplace(FoldCode(code), static_cast<int>(codes_.size()));
     if (fresh) {
         codes_.push_back(code);
         byChild_.emplace_back();
@@ -120,7 +122,7 @@ int clsParentSearch::Id(const std::string& code) {
 }
 
 int clsParentSearch::FindId(const std::string& code) const {
-    auto it = ids_.find(code);
+    auto it = ids_.find(FoldCode(code));
     return it == ids_.end() ? -1 : it->second;
 }
 
@@ -129,9 +131,12 @@ int clsParentSearch::LoadItems() {
     std::unordered_set<std::string> asked;
     for (size_t p = 1; p < lines_.size(); ++p) {
         const std::string& c = lines_[p].ParentCode.empty() ? lines_[p].ChildCode : lines_[p].ParentCode;
-        if (FindItem(c) || !asked.insert(c).second) continue;
+        if (FindItem(c) || !asked.insert(FoldCode(c)).second) continue;
         codes.push_back(c);
     }
+    asked = {};
+    // Each code asked finds one item at most: room for all of them at once.
+    items_.reserve(items_.size() + codes.size());
     int count = 0;
     std::optional<clsItemReader> reader;
     SelectItemsByCode(dao_, codes, [&](Statement& st) {
@@ -146,17 +151,19 @@ int clsParentSearch::LoadItems() {
 }
 
 void clsParentSearch::DropRepeats() {
-    std::unordered_set<std::string> seen;
-    std::vector<sData> kept(1);
-    kept.reserve(lines_.size());
+    // In place: the pairs by the numbers of their codes' keys.
+    std::unordered_set<unsigned long long> seen;
+    size_t kept = 1;
     for (size_t p = 1; p < lines_.size(); ++p) {
         sData& l = lines_[p];
-        if (!seen.insert(l.ParentCode + '\x1f' + l.ChildCode).second) continue;
-        kept.push_back(std::move(l));
-        const sData& k = kept.back();
-        if (k.ChildCode.empty() && k.ParentCode == StartCode) startLine_ = static_cast<int>(kept.size()) - 1;
+        unsigned long long pair = static_cast<unsigned long long>(static_cast<unsigned>(Id(l.ParentCode))) << 32 |
+                                  static_cast<unsigned>(Id(l.ChildCode));
+        if (!seen.insert(pair).second) continue;
+        if (kept != p) lines_[kept] = std::move(l);
+        if (lines_[kept].ChildCode.empty() && lines_[kept].ParentCode == StartCode) startLine_ = static_cast<int>(kept);
+        ++kept;
     }
-    lines_ = std::move(kept);
+    lines_.resize(kept);
     Reindex();
 }
 
@@ -241,7 +248,7 @@ std::vector<clsParentSearch::sListEdt> clsParentSearch::ListRows(const std::stri
         const sData& l = lines_[static_cast<size_t>(a)];
         sListEdt r;
         r.Code = l.ParentCode;
-        r.Direct = l.ChildCode == code ? 1 : 0;
+        r.Direct = FoldEqual(l.ChildCode, code) ? 1 : 0;
         r.Kflg = l.Kflg;
         r.Cflg = l.Cflg;
         r.Quantity = first[static_cast<size_t>(ParentId(a))];
@@ -254,6 +261,77 @@ std::vector<clsParentSearch::sListEdt> clsParentSearch::ListRows(const std::stri
 clsParentSearch::sListResult clsParentSearch::FillList(const std::string& code, bool allLevels) {
     return ShownRows(ListRows(code, CollectAbove(code, allLevels)),
                      [this](const std::string& c) { return FindItem(c); });
+}
+
+clsParentSearch::ListStream clsParentSearch::StreamList(const std::string& code, bool allLevels) {
+    return ListStream(*this, code, allLevels);
+}
+
+clsParentSearch::ListStream::ListStream(clsParentSearch& p, const std::string& code, bool allLevels) : p_(p) {
+    // A number per spelling of the lines' parent codes.
+    std::vector<int> spelling(p.lines_.size(), -1);
+    {
+        std::unordered_map<std::string, int> numbers;
+        for (size_t a = 1; a < p.lines_.size(); ++a) {
+            const std::string& parent = p.lines_[a].ParentCode;
+            auto [it, fresh] = numbers.try_emplace(parent, static_cast<int>(spelt_.size()));
+            if (fresh) {
+                spelt_.push_back(parent);
+                keyOf_.push_back(p.ParentId(static_cast<int>(a)));
+            }
+            spelling[a] = it->second;
+        }
+    }
+    rows_ = clsCodeRows(spelt_.size());
+    int top = p.FindId(code);
+    // The walk of CollectAbove; post(line) for each collected line.
+    auto walkLines = [&](const std::function<void(int)>& post) {
+        clsIdPath path(p.codes_, p.cycles_, true);
+        WalkDepthFirst(
+            top, 0, path, [&p](int id) -> const std::vector<int>& { return p.ChildLines(id); },
+            [&p](int a) { return p.lines_[static_cast<size_t>(a)].Removed ? -1 : p.ParentId(a); },
+            [&](int, int) { return WalkStep{allLevels, 0}; }, post);
+    };
+    auto walk = [&](const std::function<void(int, bool)>& note) {
+        walkLines([&](int a) {
+            note(spelling[static_cast<size_t>(a)], p.lineIds_[static_cast<size_t>(a)].second == top);
+        });
+    };
+    // Per row its code and whether it is direct; per code the quantity of
+    // its first collected line.
+    first_.assign(p.codes_.size(), 0);
+    std::vector<char> met(p.codes_.size(), 0);
+    walkLines([&](int a) {
+        size_t k = static_cast<size_t>(p.ParentId(a));
+        if (!met[k]) {
+            met[k] = 1;
+            first_[k] = p.lines_[static_cast<size_t>(a)].Quantity;
+        }
+        rows_.Add(spelling[static_cast<size_t>(a)], p.lineIds_[static_cast<size_t>(a)].second == top);
+    });
+    auto shown = [&](int c) { return p.FindItem(spelt_[static_cast<size_t>(c)]) != nullptr; };
+    for (size_t c = 0; c < spelt_.size(); ++c) {
+        unsigned long long n = rows_.Rows(static_cast<int>(c));
+        const sMstData* m = p.FindItem(spelt_[c]);
+        if (!n || !m) continue;
+        int units = 0, parts = 0;
+        CountShownRow(m->Kbn, units, parts);
+        UnitCount += static_cast<int>(static_cast<unsigned long long>(units) * n);
+        PartsCount += static_cast<int>(static_cast<unsigned long long>(parts) * n);
+    }
+    rows_.Order(shown, [&](int c) { return std::string_view(spelt_[static_cast<size_t>(c)]); }, walk);
+    RowCount = rows_.RowCount;
+}
+
+void clsParentSearch::ListStream::ForEach(const std::function<void(const sListRow&, unsigned long long)>& row) const {
+    rows_.ForEach(
+        [&](int c, bool direct, sListRow& texts) {
+            const std::string& text = spelt_[static_cast<size_t>(c)];
+            const sMstData* m = p_.FindItem(text);
+            ListRowTexts(texts, text, *m, first_[static_cast<size_t>(keyOf_[static_cast<size_t>(c)])], direct,
+                         FormatMoney(m->Tanka));
+        },
+        row);
 }
 
 unsigned long long clsParentSearch::CountListRows(const std::string& code, bool allLevels) {
@@ -286,34 +364,56 @@ void clsParentSearch::CollectPrintLines(std::vector<sData>& list, const std::str
         [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ParentId(a); });
 }
 
-std::vector<clsParentSearch::sData> clsParentSearch::PrintList() {
-    std::vector<sData> list(1);
+void clsParentSearch::ForEachPrintEntry(const std::function<void(const sData& entry, bool siblingFollows)>& entry) {
+    // The start entry, then every line above it, depth first.
+    clsPrintEntries entries(entry, SameChild);
     sData start;
     start.ParentCode = StartCode;
     start.Quantity = 1;
-    list.push_back(start);
-    CollectPrintLines(list, StartCode, 0);
+    entries.Add(std::move(start));
+    clsIdPath path(codes_, cycles_, true);
+    VisitLevelledLines(
+        [this](int a) { return lines_[static_cast<size_t>(a)]; }, FindId(StartCode), 0, path,
+        [this](int id) -> const std::vector<int>& { return ChildLines(id); },
+        [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ParentId(a); },
+        [&](sData&& l) { entries.Add(std::move(l)); });
+    entries.End();
+}
+
+std::vector<clsParentSearch::sData> clsParentSearch::PrintList() {
+    std::vector<sData> list(1);
+    ForEachPrintEntry([&](const sData& l, bool) { list.push_back(l); });
     return list;
 }
 
 std::string clsParentSearch::PrintCodeColumn(const std::vector<sData>& list, size_t q) const {
     const sData& l = list[q];
-    bool sibling = q + 1 < list.size() && list[q + 1].ChildCode == l.ChildCode;
+    bool sibling = q + 1 < list.size() && SameChild(l, list[q + 1]);
     return PrintCodeText(l.Level, sibling, FindItem(l.ParentCode), l.ParentCode);
 }
 
+void clsParentSearch::ForEachReportLine(const clsStructure::ReportLine& line) {
+    ForEachPrintEntry([&](const sData& l, bool sibling) {
+        const sMstData* m = FindItem(l.ParentCode);
+        line(PartsLineTexts(PrintCodeText(l.Level, sibling, m, l.ParentCode), l, m));
+    });
+}
+
 std::vector<std::vector<std::string>> clsParentSearch::ReportLines() {
-    std::vector<sData> list = PrintList();
     std::vector<std::vector<std::string>> out;
-    for (size_t q = 1; q < list.size(); ++q)
-        out.push_back(PartsLineTexts(PrintCodeColumn(list, q), list[q], FindItem(list[q].ParentCode)));
+    ForEachReportLine([&](const std::vector<std::string>& texts) { out.push_back(texts); });
     return out;
 }
 
 ReportSnapshot clsParentSearch::Report() {
+    ReportSnapshot r = ReportHead();
+    r.lines = ReportLines();
+    return r;
+}
+
+ReportSnapshot clsParentSearch::ReportHead() const {
     ReportSnapshot r;
     r.id = ReportId::Parts;
     r.title = "親検索";
-    r.lines = ReportLines();
     return r;
 }

@@ -64,6 +64,10 @@ public:
     std::vector<int> CollectAbove(const std::string& code, bool allLevels);
     std::vector<sListEdt> ListRows(const std::string& code, const std::vector<int>& collected) const;
     sListResult FillList(const std::string& code, bool allLevels);
+    // The rows of FillList without a row held per path (velmo-cli
+    // where-used): see ListStream below.
+    class ListStream;
+    ListStream StreamList(const std::string& code, bool allLevels);
 
     // Rows before they are made, counted over the shared codes without
     // walking every path: the list rows FillList would show, and the entries
@@ -71,12 +75,18 @@ public:
     unsigned long long CountListRows(const std::string& code, bool allLevels);
     unsigned long long CountPrintLines();
 
-    // Print list: the start entry, then every line above it, depth first.
+    // Print list: the start entry, then every line above it, depth first;
+    // held, or one entry at a time with whether the entry after it hangs
+    // from the same item.
     void CollectPrintLines(std::vector<sData>& list, const std::string& code, int level);
     std::vector<sData> PrintList();
+    void ForEachPrintEntry(const std::function<void(const sData& entry, bool siblingFollows)>& entry);
     std::string PrintCodeColumn(const std::vector<sData>& list, size_t q) const;
+    // The report lines, held or handed to line(texts) as they are made.
     std::vector<std::vector<std::string>> ReportLines();
+    void ForEachReportLine(const clsStructure::ReportLine& line);
     ReportSnapshot Report();  // repParts titled "親検索"
+    ReportSnapshot ReportHead() const;  // the same without its lines
 
     clsCycleLog& Cycles() { return cycles_; }
 
@@ -88,7 +98,10 @@ public:
 private:
     std::vector<sData> LinesTo(const std::string& code);
     Database& Db() const { return OpenDatabaseOf(dao_); }
-    // Codes are numbered by Reindex; the indexes are vectors by number.
+    // Codes are numbered by Reindex, by key: a code and the same code in
+    // another case of its ASCII letters are one code to the key columns (the
+    // text of a number is the spelling met first). The indexes are vectors by
+    // number.
     int FindId(const std::string& code) const;  // -1 when none
     int Id(const std::string& code);
     void Reindex();
@@ -99,16 +112,42 @@ private:
     std::vector<sData> lines_;
     std::vector<sMstData> items_;
     int startLine_ = 0;
-    std::unordered_map<std::string, int> ids_;
+    std::unordered_map<std::string, int> ids_;    // folded code -> number
     std::vector<std::string> codes_;              // number -> code
     std::vector<std::vector<int>> byChild_;       // number -> lines with that child
     std::vector<int> itemOf_;                     // number -> first item entry, 0 none
     std::vector<std::pair<int, int>> lineIds_;    // line -> numbers of parent and child
-    std::unordered_map<std::string, char> loadState_;  // 1 being read, 2 read
+    // folded code -> 1 being read or 2 read, and the code as it was read
+    std::unordered_map<std::string, std::pair<char, std::string>> loadState_;
     clsCodePath loadPath_;
     int selects_ = 0;
     bool byIndex_ = false;  // the file has the index on the child code
     bool bulk_ = false;
     std::unordered_map<std::string, std::vector<sData>> bulkLines_;  // by folded child code
     clsCycleLog cycles_;
+};
+
+// The rows FillList(code, allLevels) shows, in the order of the list sorted
+// on its code column (Shift-JIS bytes, equal codes in collection order),
+// made without holding a row per path: walked once as CollectAbove walks
+// (recording the same loops), counted per code. A row's 員数 is that of the
+// first collected line from its code. Valid while the search is unchanged.
+class clsParentSearch::ListStream {
+public:
+    ListStream(clsParentSearch& p, const std::string& code, bool allLevels);
+    // Calls row(texts, n) for each run of n equal rows, in list order (the
+    // texts of ShownRows; Line, Dimmed and Image are not set).
+    void ForEach(const std::function<void(const sListRow& row, unsigned long long n)>& row) const;
+    unsigned long long RowCount = 0;
+    int UnitCount = 0;
+    int PartsCount = 0;
+
+private:
+    const clsParentSearch& p_;
+    // The rows go by the parent's code as its line spells it: a number per
+    // spelling, its text and key.
+    std::vector<std::string> spelt_;
+    std::vector<int> keyOf_;
+    clsCodeRows rows_;
+    std::vector<long long> first_;  // key -> quantity of the first collected line from it
 };

@@ -21,7 +21,7 @@ struct clsStructure::RollUpCall {
 };
 
 double clsStructure::RollUpCost(const std::string& code, bool allLevels) {
-    int id = FindId(code);
+    int id = FindKey(code);
     if (id < 0) return 0;
     RollUpCall call;
     call.al = allLevels ? 1 : 0;
@@ -87,15 +87,15 @@ double clsStructure::RollUp(int top, RollUpCall& call) {
             int a = lines[f.next++];
             if (Removed(a)) continue;
             const Row& l = lines_[static_cast<size_t>(a)];
-            size_t child = static_cast<size_t>(l.child);
-            const ItemRec* item = ItemOfCode(l.child);
+            int child = Key(l.child);
+            const ItemRec* item = ItemOfCode(child);
             double price = item ? item->tanka : 0;
             double q = static_cast<double>(l.quantity);
             f.total += q * price;
             if (!call.al) continue;
             double below = 0;
             f.pending = q;
-            if (enter(static_cast<int>(child), below)) continue;  // f is not used after a push
+            if (enter(child, below)) continue;  // f is not used after a push
             f.total += q * below;
             continue;
         }

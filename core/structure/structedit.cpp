@@ -13,17 +13,18 @@
 
 int clsStructure::IsAncestorOrSelf(const std::string& code, const std::string& candidate) {
     // Upward over the live lines; each code is looked at once, which also ends
-    // the walk on a stored loop.
-    std::unordered_set<std::string> seen{code};
+    // the walk on a stored loop. Codes compare as the key columns do once
+    // met; a code the memory never met is compared as it is written.
+    std::unordered_set<std::string> seen{FoldCode(code)};
     std::vector<std::string> todo{code};
     while (!todo.empty()) {
         std::string c = std::move(todo.back());
         todo.pop_back();
-        if (c == candidate) return 1;
+        if (c == candidate || (FindKey(c) >= 0 && FindKey(c) == FindKey(candidate))) return 1;
         for (int a : LinesOfChild(c)) {
             std::string parent = CodeText(ParentId(a));
             if (Removed(a) || parent.empty()) continue;
-            if (seen.insert(parent).second) todo.push_back(parent);
+            if (seen.insert(FoldCode(parent)).second) todo.push_back(parent);
         }
     }
     return 0;

@@ -21,8 +21,8 @@ std::vector<int> clsStructure::CollectBelow(const std::string& code, bool allLev
     std::vector<int> out;
     clsIdPath path = WalkPath();
     WalkDepthFirst(
-        FindId(code), 0, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
-        [this](int a) { return Removed(a) ? -1 : ChildId(a); },
+        FindKey(code), 0, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
+        [this](int a) { return Removed(a) ? -1 : ChildKey(a); },
         [&](int, int) { return WalkStep{allLevels, 0}; }, [&](int a) { out.push_back(a); });
     return out;
 }
@@ -98,13 +98,14 @@ private:
 // The 員数 of the list rows over one collection: a direct row shows its
 // line's quantity; an indirect row the sum, over the collected lines of its
 // code, of the path quantity of the line's parent times the line's quantity.
-// Memoised per code. Codes go by their numbers (lines: parent, child,
-// quantity).
-template <class Lines>
+// Memoised per code. Codes go by their keys (key(line): a line's parent and
+// child keys, lines: its quantity).
+template <class Lines, class LineKeys>
 class RowQuantities {
 public:
-    RowQuantities(const Lines& lines, size_t codes, int code, const std::vector<int>& collected)
-        : lines_(lines), code_(code), collected_(collected), byChild_(codes), known_(codes, 0), indirect_(codes, 0),
+    RowQuantities(const Lines& lines, const LineKeys& key, size_t codes, int code, const std::vector<int>& collected)
+        : lines_(lines), key_(key), code_(code), collected_(collected), byChild_(codes), known_(codes, 0),
+          indirect_(codes, 0),
           paths_(
               codes, code,
               [this](int c) {
@@ -135,10 +136,11 @@ public:
 
 private:
     long long Quantity(size_t i) const { return lines_[static_cast<size_t>(collected_[i])].quantity; }
-    int Parent(size_t i) const { return lines_[static_cast<size_t>(collected_[i])].parent; }
-    int Child(size_t i) const { return lines_[static_cast<size_t>(collected_[i])].child; }
+    int Parent(size_t i) const { return key_(collected_[i]).first; }
+    int Child(size_t i) const { return key_(collected_[i]).second; }
 
     const Lines& lines_;
+    const LineKeys& key_;
     int code_;
     const std::vector<int>& collected_;
     std::vector<std::vector<size_t>> byChild_;  // code -> collected rows with that child
@@ -150,7 +152,8 @@ private:
 }  // namespace
 
 std::vector<long long> clsStructure::ListQuantities(const std::string& code, const std::vector<int>& collected) {
-    RowQuantities q(lines_, CodeCount(), FindId(code), collected);
+    auto keys = [this](int a) { return std::pair<int, int>(ParentKey(a), ChildKey(a)); };
+    RowQuantities q(lines_, keys, CodeCount(), FindKey(code), collected);
     std::vector<long long> out(collected.size());
     for (size_t i = 0; i < collected.size(); ++i) out[i] = q.RowQuantity(i);
     return out;
@@ -161,12 +164,12 @@ std::vector<clsStructure::sListEdt> clsStructure::ListRows(const std::string& co
     std::vector<long long> quantities = ListQuantities(code, collected);
     std::vector<sListEdt> rows;
     rows.reserve(collected.size());
-    int top = FindId(code);
+    int top = FindKey(code);
     for (size_t i = 0; i < collected.size(); ++i) {
         const Row& l = lines_[static_cast<size_t>(collected[i])];
         sListEdt r;
         r.Code = CodeOf(l.child);
-        r.Direct = l.parent == top ? 1 : 0;
+        r.Direct = Key(l.parent) == top ? 1 : 0;
         r.Kflg = l.kflg;
         r.Cflg = l.cflg;
         r.Quantity = quantities[i];
@@ -222,14 +225,18 @@ clsStructure::ListStream clsStructure::StreamList(const std::string& code, bool 
     return ListStream(*this, code, allLevels);
 }
 
-clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, bool allLevels) : s_(s) {
+clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, bool allLevels)
+    : s_(s), rows_(s.CodeCount()) {
     const size_t codes = s.CodeCount();
-    int top = s.FindId(code);
-    auto parentOf = [&](int a) { return s.ParentId(a); };
+    // Rows go by the child's code as the line spells it (their text and
+    // place in the list), quantities and walks by the codes' keys.
+    int top = s.FindKey(code);
+    auto parentOf = [&](int a) { return s.ParentKey(a); };
     auto childOf = [&](int a) { return s.ChildId(a); };
+    auto childKey = [&](int a) { return s.ChildKey(a); };
     auto quantityOf = [&](int a) { return s.lines_[static_cast<size_t>(a)].quantity; };
     auto linesOf = [&](int id) -> const std::vector<int>& { return s.ParentLines(id); };
-    auto nextOf = [&](int a) { return s.Removed(a) ? -1 : childOf(a); };
+    auto nextOf = [&](int a) { return s.Removed(a) ? -1 : childKey(a); };
     auto walk = [&](const auto& post) {
         clsIdPath path = s.WalkPath();
         WalkDepthFirst(top, 0, path, linesOf, nextOf, [&](int, int) { return WalkStep{allLevels, 0}; }, post);
@@ -240,16 +247,15 @@ clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, b
     // fall among them.
     std::vector<unsigned long long> visits(s.lines_.size(), 0);
     std::vector<int> first(codes, 0);
-    rows_.assign(codes, 0);
     walk([&](int a) {
-        size_t c = static_cast<size_t>(childOf(a));
+        int c = childOf(a);
+        size_t k = static_cast<size_t>(childKey(a));
         ++visits[static_cast<size_t>(a)];
-        if (!first[c]) first[c] = a;
-        if (parentOf(a) == top)
-            directs_.push_back({static_cast<int>(c), rows_[c], quantityOf(a)});
-        ++rows_[c];
+        if (!first[k]) first[k] = a;
+        bool direct = parentOf(a) == top;
+        if (direct) direct_.try_emplace(c, quantityOf(a));
+        rows_.Add(c, direct);
     });
-    std::stable_sort(directs_.begin(), directs_.end(), [](const Direct& x, const Direct& y) { return x.code < y.code; });
 
     // An indirect row's 員数: the sum over the rows of its code (each line
     // once per path) of the parent's path quantity (as ListQuantities
@@ -262,39 +268,82 @@ clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, b
         for (size_t a = 1; a < visits.size(); ++a) {
             if (!visits[a]) continue;
             long long term = WrapMul(pathQuantity(parentOf(static_cast<int>(a))), quantityOf(static_cast<int>(a)));
-            indirect_[static_cast<size_t>(childOf(static_cast<int>(a)))] +=
+            indirect_[static_cast<size_t>(childKey(static_cast<int>(a)))] +=
                 visits[a] * static_cast<unsigned long long>(term);
         }
     }
     visits = {};
     first = {};
 
+    // The rows shown: those of codes with an item record.
+    for (size_t c = 0; c < codes; ++c) {
+        const ItemRec* item = s.ItemOfCode(static_cast<int>(c));
+        unsigned long long n = rows_.Rows(static_cast<int>(c));
+        if (!n || !item) continue;
+        int units = 0, parts = 0;
+        CountShownRow(item->kbn, units, parts);
+        UnitCount += static_cast<int>(static_cast<unsigned long long>(units) * n);
+        PartsCount += static_cast<int>(static_cast<unsigned long long>(parts) * n);
+    }
+    rows_.Order([&](int c) { return s.ItemOfCode(c) != nullptr; }, [&](int c) { return s.CodeOf(c); },
+                [&](const std::function<void(int, bool)>& note) {
+                    walk([&](int a) { note(childOf(a), parentOf(a) == top); });
+                });
+    RowCount = rows_.RowCount;
+
+    CostTotal = s.CostTotal(code, allLevels);
+}
+
+void clsStructure::ListStream::ForEach(const std::function<void(const sListRow&, unsigned long long)>& row) const {
+    // The texts of a code's rows: made once per code for its item, the price
+    // text with them.
+    int madeFor = -1;
+    sMstData m;
+    std::string price, text;
+    rows_.ForEach(
+        [&](int code, bool direct, sListRow& texts) {
+            if (code != madeFor) {
+                madeFor = code;
+                m = s_.ItemAt(static_cast<size_t>(s_.ItemOf(code)));
+                price = FormatMoney(m.Tanka);
+                text = s_.CodeText(code);
+            }
+            long long quantity = direct ? direct_.at(code)
+                                        : static_cast<long long>(indirect_[static_cast<size_t>(s_.Key(code))]);
+            ListRowTexts(texts, text, m, quantity, direct, price);
+        },
+        row);
+}
+
+// ---------------------------------------------------------------------------
+// Rows sorted on their code column, from counts
+
+void clsCodeRows::Order(const std::function<bool(int)>& shown, const std::function<std::string_view(int)>& text,
+                        const std::function<void(const std::function<void(int, bool)>&)>& walk) {
+    const size_t codes = rows_.size();
+    std::stable_sort(directs_.begin(), directs_.end(), [](const Direct& x, const Direct& y) { return x.code < y.code; });
     // The shown codes sorted on their Shift-JIS bytes (a code of ASCII only
     // is its own key); codes that share a key keep their rows in collection
     // order, from a second walk that notes just theirs.
-    auto ascii = [](std::string_view text) {
-        return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    auto ascii = [](std::string_view t) {
+        return std::all_of(t.begin(), t.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
     };
     std::vector<std::string> keyTexts;
     std::vector<int> keyOf;  // code -> its key in keyTexts, made only when some code is not ASCII
     for (size_t c = 0; c < codes; ++c) {
-        const ItemRec* item = s.ItemOfCode(static_cast<int>(c));
-        if (!rows_[c] || !item) continue;
+        if (!rows_[c] || !shown(static_cast<int>(c))) continue;
         order_.push_back(static_cast<int>(c));
-        int units = 0, parts = 0;
-        CountShownRow(item->kbn, units, parts);
         RowCount += rows_[c];
-        UnitCount += static_cast<int>(static_cast<unsigned long long>(units) * rows_[c]);
-        PartsCount += static_cast<int>(static_cast<unsigned long long>(parts) * rows_[c]);
-        std::string_view text = s.CodeOf(static_cast<int>(c));
-        if (ascii(text)) continue;
+        std::string_view t = text(static_cast<int>(c));
+        if (ascii(t)) continue;
         if (keyOf.empty()) keyOf.assign(codes, -1);
         keyOf[c] = static_cast<int>(keyTexts.size());
-        keyTexts.push_back(SjisKey(std::string(text)));
+        keyTexts.push_back(SjisKey(std::string(t)));
     }
     auto key = [&](int c) {
-        return keyOf.empty() || keyOf[static_cast<size_t>(c)] < 0 ? s.CodeOf(c)
-                                                                  : std::string_view(keyTexts[static_cast<size_t>(keyOf[static_cast<size_t>(c)])]);
+        return keyOf.empty() || keyOf[static_cast<size_t>(c)] < 0
+                   ? text(c)
+                   : std::string_view(keyTexts[static_cast<size_t>(keyOf[static_cast<size_t>(c)])]);
     };
     std::sort(order_.begin(), order_.end(), [&](int x, int y) {
         std::string_view a = key(x), b = key(y);
@@ -321,60 +370,47 @@ clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, b
     keyOf = {};
     keyTexts = {};
     if (!groups_.empty())
-        walk([&](int a) {
-            int g = groupOf[static_cast<size_t>(childOf(a))];
-            if (g >= 0) groups_[static_cast<size_t>(g)].emplace_back(childOf(a), parentOf(a) == top);
+        walk([&](int c, bool direct) {
+            int g = groupOf[static_cast<size_t>(c)];
+            if (g >= 0) groups_[static_cast<size_t>(g)].emplace_back(c, direct);
         });
-
-    CostTotal = s.CostTotal(code, allLevels);
 }
 
-void clsStructure::ListStream::Emit(int code, const std::function<void(const sListRow&, unsigned long long)>& row) const {
+void clsCodeRows::Emit(int code, const Make& make,
+                       const std::function<void(const Row&, unsigned long long)>& row) const {
     // The rows of one code: indirect ones, with its direct rows at their
     // places among them.
-    size_t c = static_cast<size_t>(code);
-    sMstData m = s_.ItemAt(static_cast<size_t>(s_.itemOf_[c]));
-    std::string price = FormatMoney(m.Tanka), text = s_.CodeText(code);
     auto from = std::lower_bound(directs_.begin(), directs_.end(), code,
                                  [](const Direct& d, int x) { return d.code < x; });
     auto to = std::find_if(from, directs_.end(), [&](const Direct& d) { return d.code != code; });
-    sListRow indirect, direct;
-    ListRowTexts(indirect, text, m, static_cast<long long>(indirect_[c]), false, price);
-    if (from != to) ListRowTexts(direct, text, m, from->quantity, true, price);
-    unsigned long long done = 0;
+    Row indirect, direct;
+    unsigned long long done = 0, all = rows_[static_cast<size_t>(code)];
+    if (all > static_cast<unsigned long long>(to - from)) make(code, false, indirect);
+    if (from != to) make(code, true, direct);
     for (auto d = from; d != to; ++d) {
         if (d->rank > done) row(indirect, d->rank - done);
         row(direct, 1);
         done = d->rank + 1;
     }
-    if (rows_[c] > done) row(indirect, rows_[c] - done);
+    if (all > done) row(indirect, all - done);
 }
 
-void clsStructure::ListStream::ForEach(const std::function<void(const sListRow&, unsigned long long)>& row) const {
+void clsCodeRows::ForEach(const Make& make, const std::function<void(const Row&, unsigned long long)>& row) const {
     for (int o : order_) {
         if (o >= 0) {
-            Emit(o, row);
+            Emit(o, make, row);
             continue;
         }
         // Codes sharing a sort key: their rows as the walk met them, a run
         // of equal rows at a time, the texts made once per code and kind.
         const auto& group = groups_[static_cast<size_t>(-1 - o)];
-        std::unordered_map<long long, sListRow> made;
+        std::unordered_map<long long, Row> made;
         for (size_t i = 0; i < group.size();) {
             size_t j = i + 1;
             while (j < group.size() && group[j] == group[i]) ++j;
             auto [code, isDirect] = group[i];
-            size_t c = static_cast<size_t>(code);
-            auto [it, fresh] = made.try_emplace(static_cast<long long>(c) * 2 + (isDirect ? 1 : 0));
-            if (fresh) {
-                sMstData m = s_.ItemAt(static_cast<size_t>(s_.itemOf_[c]));
-                long long quantity = static_cast<long long>(indirect_[c]);
-                if (isDirect)
-                    quantity = std::lower_bound(directs_.begin(), directs_.end(), code,
-                                                [](const Direct& d, int x) { return d.code < x; })
-                                   ->quantity;
-                ListRowTexts(it->second, s_.CodeText(code), m, quantity, isDirect, FormatMoney(m.Tanka));
-            }
+            auto [it, fresh] = made.try_emplace(static_cast<long long>(code) * 2 + (isDirect ? 1 : 0));
+            if (fresh) make(code, isDirect, it->second);
             row(it->second, j - i);
             i = j;
         }

@@ -31,6 +31,30 @@ void clsStructure::LoadRootLines() {
     }
 }
 
+void clsStructure::LoadOneLevel() {
+    Clear();
+    struct EndOfLoad {
+        clsStructure& s;
+        ~EndOfLoad() { s.DropLoadState(); }
+    } end{*this};
+    {
+        ReadTransaction tx(Db());
+        for (int i = 1; i < RootCount(); ++i) {
+            int id = Id(RootCodes[static_cast<size_t>(i)]);
+            // A root read already (given twice) holds its lines.
+            if (!ParentLines(id).empty()) continue;
+            ++LoadCount;
+            std::vector<Row> rows = LinesOf(id, {id});
+            HeldLines(id).reserve(rows.size());
+            for (const Row& r : rows) {
+                if (Key(r.child) == Key(id)) cycles_.Record({CodeText(id), CodeText(id)});
+                AppendLine(r);
+            }
+        }
+    }
+    LoadRootItems();
+}
+
 void clsStructure::DropLoadState() {
     rootsAhead_ = 1;
     bulkAll_ = {};
@@ -85,12 +109,13 @@ int clsStructure::LoadLinesId(int top) {
     std::vector<int> ask;
     // Starts reading id; false when it needs no frame (read, or a loop).
     auto begin = [&](int id) {
-        char state = loadState_[static_cast<size_t>(id)];
+        char state = LoadState(id);
         if (state == 1) {
-            auto from = std::find(loadStack_.begin(), loadStack_.end(), id);
+            // Named by the codes as read, the repeated one as it was first.
+            auto from = std::find_if(loadStack_.begin(), loadStack_.end(), [&](int c) { return Key(c) == Key(id); });
             std::vector<std::string> loop;
             for (auto it = from; it != loadStack_.end(); ++it) loop.push_back(CodeText(*it));
-            loop.push_back(CodeText(id));
+            loop.push_back(CodeText(*from));
             cycles_.Record(loop);
             return false;
         }
@@ -103,12 +128,12 @@ int clsStructure::LoadLinesId(int top) {
             for (auto g = stack.rbegin(); g != stack.rend() && ask.size() < static_cast<size_t>(ReadCodesAtOnce); ++g)
                 for (; g->ahead < g->rows.size() && ask.size() < static_cast<size_t>(ReadCodesAtOnce); ++g->ahead) {
                     int c = g->rows[g->ahead].child;
-                    if (c != id && loadState_[static_cast<size_t>(c)] == 0) {
-                        loadState_[static_cast<size_t>(c)] = 4;
+                    if (Key(c) != Key(id) && LoadState(c) == 0) {
+                        LoadState(c) = 4;
                         ask.push_back(c);
                     }
                 }
-        loadState_[static_cast<size_t>(id)] = 1;
+        LoadState(id) = 1;
         loadStack_.push_back(id);
         ++LoadCount;
         if (OnLinesRead) OnLinesRead(LoadCount);
@@ -130,7 +155,7 @@ int clsStructure::LoadLinesId(int top) {
         return true;
     };
 
-    char before = loadState_[static_cast<size_t>(top)];
+    char before = LoadState(top);
     if (!begin(top)) return before == 2 ? 0 : 1;
     int result = 0;
     while (!stack.empty()) {
@@ -146,7 +171,7 @@ int clsStructure::LoadLinesId(int top) {
             continue;
         }
         loadStack_.pop_back();
-        loadState_[static_cast<size_t>(f.id)] = f.any ? 3 : 2;
+        LoadState(f.id) = f.any ? 3 : 2;
         result = f.any ? 1 : 0;
         stack.pop_back();
     }
@@ -156,7 +181,7 @@ int clsStructure::LoadLinesId(int top) {
 std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<int>& ask) {
     std::vector<Row> rows;
     auto take = [&] {
-        auto it = fetched_.find(id);
+        auto it = fetched_.find(Key(id));
         if (it == fetched_.end()) return;
         rows.reserve(it->second.size());
         for (const sData& l : it->second) rows.push_back(NumberedRow(id, l));
@@ -181,7 +206,7 @@ std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<i
     }
     if (bulk_) {
         // The codes meant to be read ahead come from the pass as well.
-        for (size_t k = 1; k < ask.size(); ++k) loadState_[static_cast<size_t>(ask[k])] = 0;
+        for (size_t k = 1; k < ask.size(); ++k) LoadState(ask[k]) = 0;
         // The rows whose parent the statement's key column takes for equal,
         // moved out (each code is read once per load), in the order of the
         // key index: by child code as the key column compares it (unique).
@@ -254,11 +279,11 @@ void clsStructure::ReadByKey(const std::vector<int>& ask) {
             to = it == askedAs.end() ? nullptr : &it->second;
         }
         if (!to) return;
-        for (size_t k = 0; k + 1 < to->size(); ++k) fetched_[(*to)[k]].push_back(l);
-        fetched_[to->back()].push_back(std::move(l));
+        for (size_t k = 0; k + 1 < to->size(); ++k) fetched_[Key((*to)[k])].push_back(l);
+        fetched_[Key(to->back())].push_back(std::move(l));
     });
     for (int id : ask) {
-        auto it = fetched_.find(id);
+        auto it = fetched_.find(Key(id));
         if (it == fetched_.end()) continue;
         std::vector<sData>& got = it->second;
         // Grouped as the key index orders them (SQLite gives that order; kept
@@ -388,11 +413,13 @@ int clsStructure::LoadItems(bool showProgress) {
     std::vector<char> mark;
     if (lines_.size() - itemsScanned_ > 64) mark.assign(CodeCount(), 0);
     for (size_t p = itemsScanned_; p < lines_.size(); ++p) {
-        int c = lines_[p].child;
-        if (itemOf_[static_cast<size_t>(c)]) continue;
-        if (mark.empty() ? std::find(asked.begin(), asked.end(), c) != asked.end() : mark[static_cast<size_t>(c)] != 0)
+        // A code's item is asked for once, whichever spelling its lines use.
+        int c = lines_[p].child, k = Key(c);
+        if (itemOf_[static_cast<size_t>(k)]) continue;
+        if (mark.empty() ? std::find_if(asked.begin(), asked.end(), [&](int a) { return Key(a) == k; }) != asked.end()
+                         : mark[static_cast<size_t>(k)] != 0)
             continue;
-        if (!mark.empty()) mark[static_cast<size_t>(c)] = 1;
+        if (!mark.empty()) mark[static_cast<size_t>(k)] = 1;
         asked.push_back(c);
     }
     itemsScanned_ = lines_.size();
@@ -401,10 +428,11 @@ int clsStructure::LoadItems(bool showProgress) {
 
     int count = 0;
     std::optional<clsItemReader> reader;
-    // An item read, held under the number of its code as the file holds it.
+    // An item read, held under the number of its code as the file holds it
+    // and found by its key.
     auto keep = [&](const sMstData& m, int id) {
         AddItem(m, id);
-        int& first = itemOf_[static_cast<size_t>(id)];
+        int& first = itemOf_[static_cast<size_t>(Key(id))];
         if (!first) first = static_cast<int>(items_.size()) - 1;
         ++count;
     };

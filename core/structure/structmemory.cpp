@@ -21,6 +21,7 @@ void clsStructMemory::Clear() {
     byChildLines_ = 1;
     itemOf_.clear();
     loadState_.clear();
+    keyOf_.clear();
     caseTwins_ = false;
 }
 
@@ -40,7 +41,7 @@ unsigned clsStructMemory::CodeHash(std::string_view code) {
     return static_cast<unsigned>(h);
 }
 
-size_t clsStructMemory::FindSlot(std::string_view code, unsigned hash, bool* twin) const {
+size_t clsStructMemory::FindSlot(std::string_view code, unsigned hash, int* twin) const {
     // The slot of code, or the free slot where it belongs.
     size_t mask = idSlots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -49,19 +50,25 @@ size_t clsStructMemory::FindSlot(std::string_view code, unsigned hash, bool* twi
         if (v.hash == hash) {
             std::string_view held = SlotCode(v);
             if (held == code) return i;
-            if (twin && FoldEqual(held, code)) *twin = true;
+            if (twin && FoldEqual(held, code)) *twin = v.Id();
         }
     }
 }
 
 int clsStructMemory::Id(std::string_view code, unsigned hash) {
-    bool twin = false;
+    int twin = -1;
     size_t slot = FindSlot(code, hash, &twin);
     if (idSlots_[slot].number) return idSlots_[slot].Id();
-    // The same code in another case (it has the same hash; another code
-    // with the same hash, which a large file has a few of, is no twin).
-    if (twin) caseTwins_ = true;
     int id = static_cast<int>(CodeCount());
+    // The same code in another case (it has the same hash; another code
+    // with the same hash, which a large file has a few of, is no twin) takes
+    // the key of the spelling met first. Until then every code is its own key.
+    if (twin >= 0 && !caseTwins_) {
+        keyOf_.resize(CodeCount());
+        for (size_t i = 0; i < keyOf_.size(); ++i) keyOf_[i] = static_cast<int>(i);
+        caseTwins_ = true;
+    }
+    if (caseTwins_) keyOf_.push_back(twin >= 0 ? Key(twin) : id);
     codeText_.append(code);
     codeAt_.push_back(static_cast<unsigned>(codeText_.size()));
     parentSlot_.push_back(-1);
@@ -96,7 +103,7 @@ int clsStructMemory::FindId(std::string_view code) const {
 // Lines
 
 std::vector<int>& clsStructMemory::HeldLines(int id) {
-    int& slot = parentSlot_[static_cast<size_t>(id)];
+    int& slot = parentSlot_[static_cast<size_t>(Key(id))];
     if (slot < 0) {
         slot = static_cast<int>(byParent_.size());
         byParent_.emplace_back();
@@ -133,8 +140,9 @@ bool clsStructMemory::FlagRemoved(int line) {
 int clsStructMemory::LiveLine(int parent, int child) const {
     // The lines of one parent, in the order they were appended; asked only
     // by edits and by loads of codes that already hold lines.
+    int key = Key(child);
     for (int p : ParentLines(parent))
-        if (ChildId(p) == child && !Removed(p)) return p;
+        if (ChildKey(p) == key && !Removed(p)) return p;
     return 0;
 }
 
@@ -143,7 +151,8 @@ const std::vector<std::vector<int>>& clsStructMemory::ByChild() const {
     // a load does not pay for it.
     byChild_.resize(CodeCount());
     for (; byChildLines_ < lines_.size(); ++byChildLines_)
-        byChild_[static_cast<size_t>(lines_[byChildLines_].child)].push_back(static_cast<int>(byChildLines_));
+        byChild_[static_cast<size_t>(ChildKey(static_cast<int>(byChildLines_)))].push_back(
+            static_cast<int>(byChildLines_));
     return byChild_;
 }
 

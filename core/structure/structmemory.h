@@ -109,6 +109,17 @@ protected:
     int Id(std::string_view code, unsigned hash);  // hash: CodeHash(code)
     static unsigned CodeHash(std::string_view code);
     int FindId(std::string_view code) const;  // -1 when never met
+    // A code and the same code in another case of its ASCII letters are one
+    // code to the key columns: the number of the first of its spellings met.
+    // Lines and items are held and walked by it (a line from u goes on with
+    // U's lines, u's item is U's), while the lines keep the numbers of their
+    // codes as the file spells them, for their texts.
+    int Key(int id) const { return caseTwins_ ? keyOf_[static_cast<size_t>(id)] : id; }
+    // Key(FindId(code)), -1 when the code was never met.
+    int FindKey(std::string_view code) const {
+        int id = FindId(code);
+        return id < 0 ? -1 : Key(id);
+    }
     // Calls f(number) for every code met that the key columns take for equal
     // to code (the same code in another case of its ASCII letters).
     template <class F>
@@ -119,24 +130,30 @@ protected:
     void ForEachVariant(std::string_view code, unsigned hash, F f) const;  // hash: CodeHash(code)
     void PrefetchSlot(unsigned hash) const { __builtin_prefetch(&idSlots_[hash & (idSlots_.size() - 1)]); }
 
-    // Appends a line, indexed by its parent; its position. (clsStructure's
-    // AppendLine also drops its cost memo.)
+    // Appends a line, indexed by its parent's key; its position.
+    // (clsStructure's AppendLine also drops its cost memo.)
     int AppendLine(const Row& row);
     // Flags a held line removed; false when line is no held line or is
     // flagged already. (clsStructure's FlagRemoved also drops its cost memo.)
     bool FlagRemoved(int line);
-    // The first live line (parent, child) by numbers, 0 when none.
+    // The first live line (parent, child) by the keys of the numbers, 0 when
+    // none.
     int LiveLine(int parent, int child) const;
+    // Key -> the lines whose child has that key.
     const std::vector<std::vector<int>>& ByChild() const;
+    // The lines of id's key (of every spelling of the code).
     const std::vector<int>& ParentLines(int id) const {
-        int slot = parentSlot_[static_cast<size_t>(id)];
+        int slot = parentSlot_[static_cast<size_t>(Key(id))];
         return slot < 0 ? kNoLines : byParent_[static_cast<size_t>(slot)];
     }
-    // The lines of id to append to (made for its first line).
+    // The lines of id's key to append to (made for its first line).
     std::vector<int>& HeldLines(int id);
     static const std::vector<int> kNoLines;
+    // A line's codes as the file spells them, and their keys.
     int ChildId(int line) const { return lines_[static_cast<size_t>(line)].child; }
     int ParentId(int line) const { return lines_[static_cast<size_t>(line)].parent; }
+    int ChildKey(int line) const { return Key(ChildId(line)); }
+    int ParentKey(int line) const { return Key(ParentId(line)); }
     bool Removed(int line) const { return removed_[static_cast<size_t>(line)] != 0; }
 
     // An item as held: its code by number, the fields the walks read, its
@@ -152,23 +169,26 @@ protected:
     };
     void AddItem(const sMstData& m, int code);
     const char* ItemTexts(const ItemRec& r) const;
+    // The first item entry of id's key, 0 when none; as a record.
+    int ItemOf(int id) const { return itemOf_[static_cast<size_t>(Key(id))]; }
     const ItemRec* ItemOfCode(int id) const {
-        int i = itemOf_[static_cast<size_t>(id)];
+        int i = ItemOf(id);
         return i ? &items_[static_cast<size_t>(i)] : nullptr;
     }
 
     std::vector<Row> lines_;
     std::vector<unsigned char> removed_;  // line -> flagged removed
     std::vector<ItemRec> items_;
-    std::vector<int> itemOf_;  // number -> first item entry, 0 none
+    std::vector<int> itemOf_;  // key -> first item entry, 0 none (ItemOf)
     // Some code met is held in another case too: only then are other cases
-    // looked for.
+    // looked for, and keys differ from numbers.
     bool caseTwins_ = false;
-    // The running load: 0 unread, 1 being read, 2 read (no lines), 3 read,
-    // 4 read ahead (its rows in fetched_, none when absent). clsStructure's
-    // loads keep it; it is here because a code gets its entry when it is
-    // numbered (Id).
+    // The running load by key: 0 unread, 1 being read, 2 read (no lines),
+    // 3 read, 4 read ahead (its rows in fetched_, none when absent).
+    // clsStructure's loads keep it; it is here because a code gets its entry
+    // when it is numbered (Id).
     std::vector<char> loadState_;
+    char& LoadState(int id) { return loadState_[static_cast<size_t>(Key(id))]; }
 
 private:
     std::vector<std::string> itemTexts_;
@@ -192,14 +212,17 @@ private:
     // hash: of the code as the key columns compare it, so that the codes
     // they take for equal lie on one probe sequence.
     // twin: set when a slot of the same code in another case was passed.
-    size_t FindSlot(std::string_view code, unsigned hash, bool* twin = nullptr) const;
+    // twin: the number of a slot of the same code in another case passed,
+    // else left as it was.
+    size_t FindSlot(std::string_view code, unsigned hash, int* twin = nullptr) const;
+    std::vector<int> keyOf_;                     // number -> key, once a code is met in two cases
     std::string codeText_;                       // the codes one after another
     std::vector<unsigned> codeAt_;               // number -> start of its code in codeText_; last: the end
-    // number -> lines with that parent, for the codes that have lines (most
-    // codes are parts): parentSlot_ number -> place in byParent_, -1 none.
+    // key -> lines with that parent, for the codes that have lines (most
+    // codes are parts): parentSlot_ key -> place in byParent_, -1 none.
     std::vector<int> parentSlot_;
     std::vector<std::vector<int>> byParent_;
-    // number -> lines with that child, made when first asked for and kept up
+    // key -> lines with that child, made when first asked for and kept up
     // to date from then on (byChildLines_: the lines indexed so far).
     mutable std::vector<std::vector<int>> byChild_;
     mutable size_t byChildLines_ = 1;

@@ -48,12 +48,12 @@ void clsStructure::Clear() {
 // Lookups
 
 const std::vector<int>& clsStructure::LinesOfParent(const std::string& code) const {
-    int id = FindId(code);
+    int id = FindKey(code);
     return id < 0 ? kNoLines : ParentLines(id);
 }
 
 const std::vector<int>& clsStructure::LinesOfChild(const std::string& code) const {
-    int id = FindId(code);
+    int id = FindKey(code);
     return id < 0 ? kNoLines : ByChild()[static_cast<size_t>(id)];
 }
 
@@ -64,7 +64,7 @@ int clsStructure::FirstLiveLine(const std::string& parent, const std::string& ch
 
 int clsStructure::ItemIndex(const std::string& code) const {
     int id = FindId(code);
-    return id < 0 ? 0 : itemOf_[static_cast<size_t>(id)];
+    return id < 0 ? 0 : ItemOf(id);
 }
 
 std::optional<clsStructure::sMstData> clsStructure::FindItem(const std::string& code) const {

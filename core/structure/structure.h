@@ -129,6 +129,10 @@ public:
     void LoadStructure();
     void LoadRootLines();
     void LoadRootItems();
+    // Reads the roots' own lines only, then their items and the roots'
+    // pseudo-lines: what a one-level list and its cost need. A root's line
+    // to itself is recorded as a loop; nothing below the children is read.
+    void LoadOneLevel();
     // Appends, depth first, every line below code not held yet: a line
     // follows the lines below its child. 1 when code has lines in the file.
     int LoadLines(const std::string& code);
@@ -204,16 +208,29 @@ public:
     void CollectPrintLines(std::vector<sData>& list, const std::string& code, int level);
     // The print list of the printouts: each root's own entry, then its lines.
     std::vector<sData> PrintList();
+    // The entries of PrintList one at a time, in order, each with whether
+    // the entry after it hangs from the same item; no list is held.
+    void ForEachPrintEntry(const std::function<void(const sData& entry, bool siblingFollows)>& entry);
     // The code column of the print line at q (tree drawing, mark, code);
     // item: the line's item, nullptr when none.
     std::string PrintCodeColumn(const std::vector<sData>& list, size_t q, const sMstData* item) const;
-    // The report lines of the structure table and of the cost table.
+    // The report lines of the structure table and of the cost table, held,
+    // or handed to line(texts) one at a time as they are made.
     std::vector<std::vector<std::string>> PartsReportLines();
     std::vector<std::vector<std::string>> GenkaReportLines();
+    using ReportLine = std::function<void(const std::vector<std::string>& texts)>;
+    void ForEachPartsLine(const ReportLine& line);
+    void ForEachGenkaLine(const ReportLine& line);
     // The cost table's total: CostTotal of the first root, all levels.
     std::string GenkaTotalText();
     ReportSnapshot StructureReport(const std::string& title);
     ReportSnapshot CostReport();
+    // The structure table without its lines, for a report whose lines are
+    // written as they are made (ForEachPartsLine).
+    ReportSnapshot StructureReportHead(const std::string& title);
+    // The cost table without its lines (total and heading), for a report
+    // whose lines are written as they are made (ForEachGenkaLine).
+    ReportSnapshot CostReportHead();
 
     // Rows before they are made, counted over the shared codes without
     // walking every path: the list rows FillList would show, and the entries
@@ -320,7 +337,8 @@ private:
     clsDao* dao_ = nullptr;
     std::vector<int> rootLines_;
 
-    // The running load (loadState_ in the memory), the rows read ahead.
+    // The running load (loadState_ in the memory), the rows read ahead by
+    // the key of their parent.
     std::unordered_map<int, std::vector<sData>> fetched_;
     std::vector<int> loadStack_;  // codes being read, outermost first
     int selects_ = 0;             // per-code statements of the running load that returned lines
@@ -351,6 +369,49 @@ private:
 // ---------------------------------------------------------------------------
 // The list (structlist.cpp)
 
+// The rows of a list sorted on their code column as the windows first show
+// them (Shift-JIS bytes, equal codes in collection order), made from counts
+// instead of a row per path: a walk adds each collected row (Add), Order
+// sorts the codes once, then ForEach hands out the rows, a run of equal rows
+// at a time. Codes are numbers below the count given.
+class clsCodeRows {
+public:
+    using Row = clsStructure::sListRow;
+    explicit clsCodeRows(size_t codes = 0) : rows_(codes, 0) {}
+    // The next collected row, of code; direct: its line hangs from the
+    // selected code.
+    void Add(int code, bool direct) {
+        size_t c = static_cast<size_t>(code);
+        if (direct) directs_.push_back({code, rows_[c]});
+        ++rows_[c];
+    }
+    unsigned long long Rows(int code) const { return rows_[static_cast<size_t>(code)]; }
+    // Puts the codes with rows that shown(code) keeps in list order by the
+    // Shift-JIS bytes of text(code); their rows are those shown, counted.
+    // Codes that share a sort key (texts CP932 cannot hold become '?') keep
+    // their rows interleaved as the walk met them: walk(note) walks again,
+    // calling note(code, direct) for each collected row, only then.
+    void Order(const std::function<bool(int code)>& shown, const std::function<std::string_view(int code)>& text,
+               const std::function<void(const std::function<void(int code, bool direct)>& note)>& walk);
+    unsigned long long RowCount = 0;
+    // Calls row(texts, n) for each run of n equal rows, in list order;
+    // make(code, direct, texts) makes the texts of the rows of a code of
+    // either kind, once for each run of them.
+    using Make = std::function<void(int code, bool direct, Row& texts)>;
+    void ForEach(const Make& make, const std::function<void(const Row& row, unsigned long long n)>& row) const;
+
+private:
+    struct Direct {
+        int code;
+        unsigned long long rank;  // rows of that code before it
+    };
+    void Emit(int code, const Make& make, const std::function<void(const Row&, unsigned long long)>& row) const;
+    std::vector<unsigned long long> rows_;  // code -> its rows
+    std::vector<Direct> directs_;           // in collection order; by code, then rank, once ordered
+    std::vector<int> order_;                // shown codes in list order; -1 - g: group g
+    std::vector<std::vector<std::pair<int, bool>>> groups_;  // (code, direct) in collection order
+};
+
 // The rows FillList(code, allLevels) shows, in the order of the list sorted
 // on its code column (Shift-JIS bytes, equal codes in collection order),
 // made without holding a row per path. Made, it has walked the paths once as
@@ -371,20 +432,10 @@ public:
     double CostTotal = 0;
 
 private:
-    struct Direct {
-        int code;
-        unsigned long long rank;  // rows of that code before it
-        long long quantity;       // of the code's first direct line
-    };
-    void Emit(int code, const std::function<void(const sListRow&, unsigned long long)>& row) const;
     const clsStructure& s_;
-    std::vector<int> order_;                  // shown codes in list order; -1 - g: group g
-    std::vector<unsigned long long> rows_;    // code -> its rows
-    std::vector<unsigned long long> indirect_;  // code -> 員数 of its indirect rows (two's complement)
-    std::vector<Direct> directs_;             // by code, then rank
-    // Codes with the same sort key (texts CP932 cannot hold become '?'):
-    // their rows interleave in collection order, kept as (code, direct).
-    std::vector<std::vector<std::pair<int, bool>>> groups_;
+    clsCodeRows rows_;                          // by the child's code as the line spells it
+    std::vector<unsigned long long> indirect_;  // key -> 員数 of its indirect rows (two's complement)
+    std::unordered_map<int, long long> direct_;  // code -> quantity of its first direct line
 };
 
 // The texts of a list row: the code of the line's child, its item's category
@@ -426,6 +477,11 @@ std::string TreeNodesQuestion(unsigned long long nodes);
 // starts with the level in brackets ("[40]") and draws the last ones only.
 constexpr int kPrintedColumns = 32;
 std::string PrintCodeText(int level, bool siblingFollows, const clsStructure::sMstData* item, const std::string& code);
+// next hangs from the same item as line: in the structure's print list the
+// same parent, in the parent search's the same child (as the key columns
+// compare codes).
+bool SameParent(const clsStructure::sData& line, const clsStructure::sData& next);
+bool SameChild(const clsStructure::sData& line, const clsStructure::sData& next);
 // The eight texts of a repParts line (item texts empty without a record).
 std::vector<std::string> PartsLineTexts(const std::string& codeColumn, const clsStructure::sData& line,
                                         const clsStructure::sMstData* item);

@@ -6,7 +6,7 @@
 
 int clsStructure::TreeNext(int line) const {
     // Removed lines and parts make no node.
-    int child = ChildId(line);
+    int child = ChildKey(line);
     if (Removed(line)) return -1;
     const ItemRec* item = ItemOfCode(child);
     return item && item->kbn == 0 ? -1 : child;
@@ -25,14 +25,14 @@ void clsStructure::RecordLoop(const std::vector<int>& ids) {
 void clsStructure::WalkTree(const std::string& code, int node, const std::function<int(int, int)>& addNode) {
     clsIdPath path = WalkPath();
     WalkDepthFirst(
-        FindId(code), node, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
+        FindKey(code), node, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
         [this](int a) { return TreeNext(a); },
         [&](int a, int parentNode) { return WalkStep{true, addNode(parentNode, a)}; }, [](int) {});
 }
 
 std::vector<int> clsStructure::TreeLines(const std::string& code) const {
     std::vector<int> out;
-    int id = FindId(code);
+    int id = FindKey(code);
     if (id < 0) return out;
     for (int a : ParentLines(id))
         if (TreeNext(a) >= 0) out.push_back(a);
@@ -41,7 +41,7 @@ std::vector<int> clsStructure::TreeLines(const std::string& code) const {
 
 unsigned long long clsStructure::CountTreeNodes(const std::string& code) {
     return CountLinesOnPaths(
-        FindId(code), CodeCount(), [this](int id) -> const std::vector<int>& { return ParentLines(id); },
+        FindKey(code), CodeCount(), [this](int id) -> const std::vector<int>& { return ParentLines(id); },
         [this](int a) { return TreeNext(a); }, [](int) { return true; },
         [this](const std::vector<int>& loop) { RecordLoop(loop); });
 }
@@ -49,6 +49,6 @@ unsigned long long clsStructure::CountTreeNodes(const std::string& code) {
 unsigned long long clsStructure::CountPaths(int top, bool withItemOnly) {
     return CountLinesOnPaths(
         top, CodeCount(), [this](int id) -> const std::vector<int>& { return ParentLines(id); },
-        [this](int a) { return Removed(a) ? -1 : ChildId(a); },
-        [&](int a) { return !withItemOnly || itemOf_[static_cast<size_t>(ChildId(a))] != 0; });
+        [this](int a) { return Removed(a) ? -1 : ChildKey(a); },
+        [&](int a) { return !withItemOnly || ItemOf(ChildId(a)) != 0; });
 }

@@ -96,22 +96,57 @@ void WalkDepthFirst(int top, int topTag, clsIdPath& path, const LinesOf& linesOf
 }
 
 // The print lines from top: every line WalkDepthFirst reaches with every
-// step descending, copied in visiting order (a line before the lines beyond
-// it) into list, with Level = level + its depth. lineOf(line): the line as an
-// sData.
-template <class LineOf, class LinesOf, class NextOf>
-void CollectLevelledLines(std::vector<clsStructure::sData>& list, const LineOf& lineOf, int top, int level,
-                          clsIdPath& path, const LinesOf& linesOf, const NextOf& nextOf) {
+// step descending, in visiting order (a line before the lines beyond it),
+// each handed to visit as an sData with Level = level + its depth.
+// lineOf(line): the line as an sData.
+template <class LineOf, class LinesOf, class NextOf, class Visit>
+void VisitLevelledLines(const LineOf& lineOf, int top, int level, clsIdPath& path, const LinesOf& linesOf,
+                        const NextOf& nextOf, const Visit& visit) {
     WalkDepthFirst(
         top, level, path, linesOf, nextOf,
         [&](int a, int lv) {
             clsStructure::sData copy = lineOf(a);
             copy.Level = lv + 1;
-            list.push_back(std::move(copy));
+            visit(std::move(copy));
             return WalkStep{true, lv + 1};
         },
         [](int) {});
 }
+
+// The same copied into list.
+template <class LineOf, class LinesOf, class NextOf>
+void CollectLevelledLines(std::vector<clsStructure::sData>& list, const LineOf& lineOf, int top, int level,
+                          clsIdPath& path, const LinesOf& linesOf, const NextOf& nextOf) {
+    VisitLevelledLines(lineOf, top, level, path, linesOf, nextOf,
+                       [&](clsStructure::sData&& l) { list.push_back(std::move(l)); });
+}
+
+// The entries of a print list handed on one at a time, each with whether
+// the entry after it hangs from the same item (its connector "├─"): one
+// entry is held back until the next one is known. sameItem(a, b): b hangs
+// from a's item.
+class clsPrintEntries {
+public:
+    using Entry = std::function<void(const clsStructure::sData& entry, bool siblingFollows)>;
+    using SameItem = bool (*)(const clsStructure::sData&, const clsStructure::sData&);
+    clsPrintEntries(const Entry& entry, SameItem sameItem) : entry_(entry), same_(sameItem) {}
+    void Add(clsStructure::sData&& next) {
+        if (held_) entry_(line_, same_(line_, next));
+        line_ = std::move(next);
+        held_ = true;
+    }
+    // After the last entry.
+    void End() {
+        if (held_) entry_(line_, false);
+        held_ = false;
+    }
+
+private:
+    const Entry& entry_;
+    SameItem same_;
+    clsStructure::sData line_;
+    bool held_ = false;
+};
 
 // Adds without passing the largest value: counts of rows over many paths.
 inline unsigned long long SaturatingAdd(unsigned long long a, unsigned long long b) {

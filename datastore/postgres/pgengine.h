@@ -187,6 +187,7 @@ public:
     long long RowCountHint(const std::string& table) override;
     void RenewStatistics(const std::vector<std::string>& tables) override;
     void ReadingOnce() override {}
+    void WritingMany() override {}
     void Vacuum() override;
     bool CopyWholeInto(const std::string&) override { return false; }
     void RemoveMade(const std::vector<std::string>& tables) override;

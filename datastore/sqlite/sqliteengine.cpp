@@ -499,6 +499,12 @@ long long SqliteDatabase::RowCountHint(const std::string& table) {
 
 void SqliteDatabase::ReadingOnce() { Prepare("PRAGMA cache_size = -256")->Step(); }
 
+// A statement of many rows inside a transaction keeps a statement journal
+// (the pages it changes, as they were) so that a refused row undoes that
+// statement alone; held in memory it costs a few pages per statement instead
+// of a write to a temporary file for most rows written.
+void SqliteDatabase::WritingMany() { Prepare("PRAGMA temp_store = MEMORY")->Step(); }
+
 void SqliteDatabase::Vacuum() { Prepare("VACUUM")->Step(); }
 
 bool SqliteDatabase::CopyWholeInto(const std::string& path) {

@@ -71,6 +71,7 @@ public:
     long long RowCountHint(const std::string& table) override;
     void RenewStatistics(const std::vector<std::string>&) override {}
     void ReadingOnce() override;
+    void WritingMany() override;
     void Vacuum() override;
     bool CopyWholeInto(const std::string& path) override;
     void RemoveMade(const std::vector<std::string>& tables) override;

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "common/sjis.h"
+#include "core/records/listsort.h"
+#include "core/structure/parentsearch.h"
 #include "core/structure/structure.h"
 #include "datastore/udaoment.h"
 #include "tests/support/clirun.h"
@@ -60,6 +62,27 @@ TEST_F(CliStructure, Bom) {
     EXPECT_EQ(r.out, "# Unit: 0\tParts: 0\t費用計: 10\n");
 }
 
+TEST_F(CliStructure, OneLevelBomReadsTheRootsOwnLinesOnly) {
+    // The loop B1 → U1 → B1 lies below the root's children, which a one-level
+    // list does not read; a root's line to itself is a loop it does read.
+    InsertLines(dao, "U1>B1*1 P3>P3*1");
+    for (const char* root : {"B1", "b1"}) {
+        SCOPED_TRACE(root);
+        auto r = Run({"bom", path, root});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out,
+                  "P3\tParts\t4\tname of P3\t1,234.57\t1\n"
+                  "U1\tUnit\t2\tname of U1\t100\t1\n"
+                  "U2\tUnit\t1\tname of U2\t200.5\t1\n"
+                  "# Unit: 2\tParts: 1\t費用計: 6,338.77\n");
+    }
+    EXPECT_NE(Run({"bom", path, "B1", "--all-levels"}).err.find("B1 → U1 → B1"), std::string::npos);
+    auto r = Run({"bom", path, "P3"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("P3 → P3"), std::string::npos) << r.err;
+}
+
 TEST_F(CliStructure, WhereUsed) {
     auto r = Run({"where-used", path, "P1"});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -104,6 +127,91 @@ TEST_F(CliStructure, Reports) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "# report: repParts\n# title: 親検索\n■B1\tname of B1\t1\t\t\tF\tS\t1,000\n"
                      "└─☆S1\tname of S1\t1\t○\t\tF\tS\t0\n");
+}
+
+TEST_F(CliStructure, UnitSpeltInTwoCasesByItsParents) {
+    // B2 holds the unit as u: to the file's keys that is U, so P is listed
+    // once per path and the path through u counts U's price and P's.
+    ExecAll(dao, {"DELETE FROM MasItem", "DELETE FROM iStruct"});
+    InsertItems(dao, "R:2:1 B1:2:10 B2:2:100 U:1:1000 P:0:10000");
+    InsertLines(dao, "R>B1*1 R>B2*1 B1>U*1 B2>u*1 U>P*1");
+    auto r = Run({"bom", path, "R", "--all-levels"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "B1\tBody\t1\tname of B1\t10\t1\n"
+              "B2\tBody\t1\tname of B2\t100\t1\n"
+              "P\tParts\t2\tname of P\t10,000\t0\n"
+              "P\tParts\t2\tname of P\t10,000\t0\n"
+              "U\tUnit\t2\tname of U\t1,000\t0\n"
+              "u\tUnit\t2\tname of U\t1,000\t0\n"
+              "# Unit: 2\tParts: 2\t費用計: 22,111\n");
+    r = Run({"report", "cost", path, "--root", "R", "--text"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "# report: repGenka\n# title: 原価表\n# total: 22,111\n# heading: (その他費用)\n"
+              "■R\t1\t1\t1\t2\t3\t4\t個\n"
+              "└─■B1\t1\t10\t1\t2\t3\t4\t個\n"
+              "│　└─□U\t1\t1,000\t1\t2\t3\t4\t個\n"
+              "│　│　└─＊P\t1\t10,000\t1\t2\t3\t4\t個\n"
+              "└─■B2\t1\t100\t1\t2\t3\t4\t個\n"
+              "│　└─□u\t1\t1,000\t1\t2\t3\t4\t個\n"
+              "│　│　└─＊P\t1\t10,000\t1\t2\t3\t4\t個\n");
+    r = Run({"where-used", path, "P", "--all-levels"});
+    EXPECT_EQ(r.out,
+              "B1\tBody\tname of B1\t1\t0\n"
+              "B2\tBody\tname of B2\t1\t0\n"
+              "R\tBody\tname of R\t1\t0\n"
+              "R\tBody\tname of R\t1\t0\n"
+              "U\tUnit\tname of U\t1\t1\n"
+              "# Unit: 1\tParts: 0\n");
+}
+
+TEST_F(CliStructure, WrittenAsMadeEqualsTheListsAndReportsHeld) {
+    // The commands write their rows and report lines as they are made; what
+    // they write must be what the windows' held lists and reports hold: a
+    // unit shared on many paths, a part direct below the root and indirect on
+    // other paths, a code spelt in two cases, codes CP932 cannot hold (they
+    // share the sort key "X?"), a child without an item record, two roots,
+    // and a chain deeper than the printed columns.
+    ExecAll(dao, {"DELETE FROM MasItem", "DELETE FROM iStruct"});
+    InsertItems(dao, "S:3:5 B1:2:1 Q2:2:2 U:1:3 P:0:7 X😀:0:11 X😃:0:13");
+    InsertLines(dao, "S>B1*2 S>Q2*3 S>P*5 S>X😀*1 B1>P*2 B1>U*4 B1>X😃*1 Q2>u*1 Q2>X😀*2 U>P*3 U>X😀*1 U>N*6 "
+                     "Q2>P*9 P>D000000*1");
+    InsertChain(dao, 40);
+    auto lines = [](const std::vector<std::string>& fields) {
+        std::string out;
+        for (size_t i = 0; i < fields.size(); ++i) out += (i ? "\t" : "") + fields[i];
+        return out + "\n";
+    };
+    clsStructure s(&dao);
+    s.CdListInit(2);
+    s.CdListAdd(1, "S");
+    s.CdListAdd(2, "Q2");
+    s.LoadStructure();
+    ASSERT_TRUE(s.Cycles().Empty());
+    std::string expected = ReportText(s.StructureReport("構成表"));
+    EXPECT_EQ(Run({"report", "structure", path, "--root", "S", "--root", "Q2", "--text"}).out, expected);
+    EXPECT_EQ(Run({"report", "cost", path, "--root", "S", "--root", "Q2", "--text"}).out, ReportText(s.CostReport()));
+    EXPECT_NE(expected.find("[41]"), std::string::npos);  // the chain below P goes beyond the printed columns
+    for (const char* code : {"D000040", "P", "X😀", "u"}) {
+        for (bool all : {false, true}) {
+            SCOPED_TRACE(std::string(code) + (all ? " all levels" : ""));
+            clsParentSearch p(&dao);
+            p.SearchParents(code);
+            clsParentSearch::sListResult r = p.FillList(code, all);
+            SortRows(r.Rows, 1, [](const clsParentSearch::sListRow& row, int) { return row.Code; });
+            std::string held;
+            for (const auto& row : r.Rows)
+                held += lines({row.Code, row.KbnText, row.Name, row.Quantity, row.Direct ? "1" : "0"});
+            held += lines({"# Unit: " + std::to_string(r.UnitCount), "Parts: " + std::to_string(r.PartsCount)});
+            std::vector<std::string> args{"where-used", path, code};
+            if (all) args.push_back("--all-levels");
+            EXPECT_EQ(Run(args).out, held);
+            if (all) {
+                EXPECT_EQ(Run({"report", "parents", path, "--code", code, "--text"}).out, ReportText(p.Report()));
+            }
+        }
+    }
 }
 
 TEST_F(CliStructure, StoredLoopEndsWithTheLoopNamed) {

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <cstdlib>
 
-#include "app/render/reportpreview.h"
+#include "app/render/reportpdf.h"
 #include "tests/support/pdfcheck.h"
 
 TEST(PdfWithoutApplication, RendersOnTheOffscreenPlatformWithoutADisplay) {

@@ -31,6 +31,24 @@ protected:
     clsParentSearch p;
 };
 
+TEST_F(ParentSearch, CodeSpeltInTwoCasesIsOneCode) {
+    // B2 holds the unit as u, B1 as U: to the file's keys both lines hold U,
+    // so the walk up from P meets both, and the list names each parent as
+    // its line holds it.
+    Items("R:2:1 B1:2:10 B2:2:100 U:1:1000 P:0:10000");
+    Lines("R>B1*1 R>B2*3 B1>U*1 B2>u*2 U>P*1");
+    Search("P");
+    EXPECT_EQ(Tree("P"), "P\n U\n  B1\n   R\n  B2\n   R\n");
+    EXPECT_EQ(Rows("P", true), (V{"R 1 0", "B1 1 0", "R 1 0", "B2 2 0", "U 1 1"}));
+    EXPECT_EQ(p.CountListRows("P", true), 5u);
+    EXPECT_EQ(CodeColumn(), (V{"＊P", "└─□U", "│　└─■B1", "│　│　└─■R", "│　└─■B2", "│　│　└─■R"}));
+    // Searched as u, the start is U's item.
+    Search("u");
+    EXPECT_EQ(Tree("u"), "u\n B1\n  R\n B2\n  R\n");
+    EXPECT_EQ(CodeColumn().front(), "□u");
+    EXPECT_TRUE(p.Cycles().Empty());
+}
+
 TEST_F(ParentSearch, UnitsOfOneBodyInOneSet) {
     // P sits in units U1 and U2 of body B, and B in set S: the line S>B is
     // met on both paths and held once; S shows below each of the two B nodes.

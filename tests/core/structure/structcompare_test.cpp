@@ -267,8 +267,9 @@ TEST_P(StructCompare, RefusalsNameTheItemTheLoopAndTheData) {
         {"A", "C", false, "", "(compared)"},  // one level reads the direct lines only
         // Totals are exact up to 2^53: E is, F is not.
         {"C", "C", true, "", "品番 F の員数が扱える範囲(±9,007,199,254,740,992)を超えています。"},
-        // A loop through spellings of one code, which the key columns take for one.
-        {"G", "G", true, "", "構成がループしています: r → q → r"},
+        // A loop through spellings of one code, which the key columns take for
+        // one: it closes where the walk meets Q again, spelt q.
+        {"G", "G", true, "", "構成がループしています: Q → r → Q"},
         {"A", "NONE", false, "", "品番[NONE]は登録されていません。"},
         {"A", "NONE", false, "last.mdb", "品番[NONE]は登録されていません。 (last.mdb)"},
     };

@@ -134,6 +134,9 @@ TEST_F(Structure, CostRollUp) {
         {"B:2:0.5 P:0:0.25", "B>P*3 B>Z*9", "B", true, 0.5 + 0.75},
         // A shared unit counts on each path.
         {"S:3:0 B1:2:0 B2:2:0 U:1:1 P:0:10", "S>B1*1 S>B2*2 B1>U*1 B2>U*1 U>P*1", "S", true, 3 * (1 + 10)},
+        // The unit spelt U by one parent and u by the other is one code to
+        // the file's keys: the path through u counts U's price and U's lines.
+        {"R:2:1 B1:2:10 B2:2:100 U:1:1000 P:0:10000", "R>B1*1 R>B2*1 B1>U*1 B2>u*1 U>P*1", "R", true, 22111},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -145,6 +148,41 @@ TEST_F(Structure, CostRollUp) {
         EXPECT_DOUBLE_EQ(s.CostTotal(c.code, c.allLevels), c.total);
         EXPECT_DOUBLE_EQ(s.FillList(c.code, c.allLevels).CostTotal, c.total);
     }
+}
+
+TEST_F(Structure, CodeSpeltInTwoCasesIsOneCodeToEveryWalk) {
+    // The file's keys ignore the case of letters: the line B2>u leads to U's
+    // lines and U's item, and r>Q is a line of R. Every walk follows u to U's
+    // lines once per path, and shows each line's codes as the file holds them.
+    Items("R:2:1 B1:2:10 B2:2:100 U:1:1000 P:0:10000 Q:0:5");
+    Lines("R>B1*1 R>B2*1 B1>U*1 B2>u*1 U>P*1 r>Q*2");
+    for (int bulk : {0, 1}) {
+        SCOPED_TRACE(bulk ? "one pass" : "by key");
+        s.BulkLinesAfter = bulk;
+        s.BulkItemsAfter = bulk;
+        s.BulkShare = 0;
+        Open({"R"});
+        EXPECT_EQ(HeldLines(), "U>P*1 B1>U*1 R>B1*1 B2>u*1 R>B2*1 r>Q*2");
+        EXPECT_EQ(Tree("R"), "R\n B1\n  U\n B2\n  u\n");
+        EXPECT_EQ(Rows("R", true),
+                  (V{"P 2 0", "U 2 0", "B1 1 1", "P 2 0", "u 2 0", "B2 1 1", "Q 2 1"}));
+        EXPECT_EQ(Rows("R", false), (V{"B1 1 1", "B2 1 1", "Q 2 1"}));
+        EXPECT_EQ(s.CountListRows("R", true), 7u);
+        EXPECT_EQ(s.CountPrintLines(), 8u);
+        EXPECT_DOUBLE_EQ(s.CostTotal("R", true), 22121);
+        EXPECT_DOUBLE_EQ(s.CostTotal("B2", true), 11100);
+        ASSERT_TRUE(s.FindItem("u"));
+        EXPECT_EQ(s.FindItem("u")->Code, "U");
+        std::vector<std::string> column;
+        for (const auto& l : s.PartsReportLines()) column.push_back(l[0] + " " + l[1]);
+        EXPECT_EQ(column, (V{"■R name of R", "└─■B1 name of B1", "│　└─□U name of U", "│　│　└─＊P name of P",
+                             "└─■B2 name of B2", "│　└─□u name of U", "│　│　└─＊P name of P", "└─＊Q name of Q"}));
+        EXPECT_TRUE(s.Cycles().Empty());
+    }
+    // A loop through both spellings is a loop.
+    Lines("P>u*1");
+    Open({"R"});
+    EXPECT_FALSE(s.Cycles().Empty());
 }
 
 TEST_F(Structure, LadderCostIsExactWithoutWalkingEveryPath) {
