@@ -78,84 +78,6 @@ void MakeLadder(const std::string& path) {
     WriteFile(path, items, lines);
 }
 
-
-// Shape (c) with `lines` lines. Returns the top codes; root: an assembly
-// whose structure needs about 0.3 % of the lines; part: a part of average
-// use. write: false when the file at path holds this shape already.
-struct Shared {
-    std::vector<std::string> tops;
-    std::string root;
-    size_t rootLines = 0;
-    std::string part;
-};
-
-Shared MakeShared(const std::string& path, size_t kLines, bool write) {
-    std::mt19937 rng(20261211);
-    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
-    const size_t kItems = kLines / 4, kTops = std::max<size_t>(kItems / 100, 4), kUnits = kItems * 3 / 20;
-    const int kLevels = 12;
-    ShapeItems shape = MakeItems(
-        rng, kTops, kUnits, kItems, kLevels,
-        [](size_t i) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "T%06zu", i + 1);
-            return std::pair<std::string, int>(buf, 2);
-        },
-        "U%06zu", "P%07zu");
-    const auto& levels = shape.levels;
-    const auto& parts = shape.parts;
-    auto& lines = shape.lines;
-    for (int lv = 1; lv < kLevels; ++lv)
-        for (const auto& u : levels[static_cast<size_t>(lv)]) {
-            const auto& above = levels[static_cast<size_t>(lv - 1)];
-            shape.Add(above[pick(above.size())], u, 1 + static_cast<int>(pick(3)));
-            for (int k = 0; k < 2; ++k) {
-                const auto& higher = levels[pick(static_cast<size_t>(lv))];
-                shape.Add(higher[pick(higher.size())], u, 1 + static_cast<int>(pick(3)));
-            }
-        }
-    std::vector<std::string> assemblies = shape.Assemblies();
-    while (lines.size() < kLines)
-        shape.Add(assemblies[pick(assemblies.size())], parts[pick(parts.size())], 1 + static_cast<int>(pick(8)));
-    std::shuffle(lines.begin(), lines.end(), rng);
-    if (write) WriteFile(path, shape.items, lines);
-
-    // The root: the assembly (from the lowest levels up) whose structure
-    // needs closest to 0.3 % of the lines.
-    std::unordered_map<std::string, std::vector<size_t>> below;
-    for (size_t i = 0; i < lines.size(); ++i) below[lines[i].parent].push_back(i);
-    auto need = [&](const std::string& code) {
-        std::unordered_set<std::string> seen{code};
-        std::vector<std::string> todo{code};
-        size_t n = 0;
-        while (!todo.empty()) {
-            std::string c = todo.back();
-            todo.pop_back();
-            for (size_t i : below[c]) {
-                ++n;
-                if (seen.insert(lines[i].child).second) todo.push_back(lines[i].child);
-            }
-        }
-        return n;
-    };
-    Shared out;
-    out.tops = levels[0];
-    const double goal = 0.003 * static_cast<double>(kLines);
-    double best = 1e300;
-    for (int lv = kLevels - 1; lv >= 0; --lv)
-        for (size_t i = 0; i < std::min<size_t>(20, levels[static_cast<size_t>(lv)].size()); ++i) {
-            const std::string& c = levels[static_cast<size_t>(lv)][i];
-            size_t n = need(c);
-            if (std::fabs(static_cast<double>(n) - goal) < best) {
-                best = std::fabs(static_cast<double>(n) - goal);
-                out.root = c;
-                out.rootLines = n;
-            }
-        }
-    out.part = parts[parts.size() / 2];
-    return out;
-}
-
 // The lines below (or above) code read by key: one prepared statement run
 // for every code met, each code once, every column of every row read.
 size_t ReadByKey(clsDao& dao, const std::string& code, bool up) {
@@ -178,42 +100,6 @@ size_t ReadByKey(clsDao& dao, const std::string& code, bool up) {
     return n;
 }
 
-// Runs velmo-cli with its output to a file; its peak resident set in KB and
-// the bytes printed ({-1, -1} without the program or without GNU time). The
-// peak comes from /usr/bin/time, which starts velmo-cli from a process of its
-// own: a child started from this process directly would count this
-// process's memory in its peak.
-std::pair<long, long> CliPeak(const std::vector<std::string>& args, const std::string& outFile) {
-#ifdef VELMO_CLI_PATH
-    const std::string peakFile = outFile + ".peak";
-    std::vector<std::string> all{"/usr/bin/time", "-f", "%M", "-o", peakFile, VELMO_CLI_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return {-1, -1};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    long peak = -1;
-    if (FILE* f = std::fopen(peakFile.c_str(), "r")) {
-        if (std::fscanf(f, "%ld", &peak) != 1) peak = -1;
-        std::fclose(f);
-    }
-    struct stat st{};
-    stat(outFile.c_str(), &st);
-    return {peak, static_cast<long>(st.st_size)};
-#else
-    (void)args;
-    (void)outFile;
-    return {-1, -1};
-#endif
-}
 
 // The baseline: every row and column of iStruct and MasItem read once.
 size_t FullScan(clsDao& dao) {
@@ -233,7 +119,6 @@ void Open(clsStructure& s, const std::vector<std::string>& roots) {
     for (size_t i = 0; i < roots.size(); ++i) s.CdListAdd(static_cast<int>(i) + 1, roots[i]);
     s.LoadStructure();
 }
-
 
 }  // namespace
 
