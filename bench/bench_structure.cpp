@@ -101,19 +101,6 @@ size_t ReadByKey(clsDao& dao, const std::string& code, bool up) {
 }
 
 
-// The baseline: every row and column of iStruct and MasItem read once.
-size_t FullScan(clsDao& dao) {
-    size_t n = 0;
-    for (const char* sql : {"SELECT * FROM iStruct", "SELECT * FROM MasItem"}) {
-        auto st = dao.GetDatabase()->PrepareJet(sql);
-        int cols = st->ColumnCount();
-        while (st->Step()) {
-            for (int c = 0; c < cols; ++c) n += st->Column(c).IsNull() ? 0 : 1;
-        }
-    }
-    return n;
-}
-
 void Open(clsStructure& s, const std::vector<std::string>& roots) {
     s.CdListInit(static_cast<int>(roots.size()));
     for (size_t i = 0; i < roots.size(); ++i) s.CdListAdd(static_cast<int>(i) + 1, roots[i]);
@@ -159,7 +146,7 @@ int main(int argc, char** argv) {
         dao.OpenDatabase(pathA);
         Report r;
         size_t sink = 0;
-        r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += FullScan(dao); }));
+        r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += ScanStructureTables(dao); }));
 
         // Each load on a fresh structure, as at the first opening; the
         // roll-ups are measured cold, right after a load.
@@ -213,7 +200,7 @@ int main(int argc, char** argv) {
         dao.OpenDatabase(pathB);
         Report r;
         size_t sink = 0;
-        r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += FullScan(dao); }));
+        r.Base("full scan of iStruct and MasItem", Measure(kRuns, [&] { sink += ScanStructureTables(dao); }));
         std::unique_ptr<clsStructure> s;
         auto open = [&] {
             s = std::make_unique<clsStructure>(&dao);
@@ -242,7 +229,7 @@ int main(int argc, char** argv) {
         dao.OpenDatabase(pathC);
         Report r;
         size_t sink = 0;
-        r.Base("full scan of iStruct and MasItem", Measure(3, [&] { sink += FullScan(dao); }));
+        r.Base("full scan of iStruct and MasItem", Measure(3, [&] { sink += ScanStructureTables(dao); }));
         std::unique_ptr<clsStructure> all;
         double tAll = Measure(3, [&] { Open(*all, sh.tops); }, [&] { all = std::make_unique<clsStructure>(&dao); });
         r.Row("load, every top item as root", tAll);

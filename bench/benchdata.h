@@ -23,6 +23,7 @@
 
 #include "common/ucommon.h"
 #include "datastore/engine.h"
+#include "datastore/udao.h"
 #include "datastore/udaoment.h"
 
 extern char** environ;
@@ -342,6 +343,19 @@ inline std::pair<long, long> CliPeak(const std::vector<std::string>& args, const
     (void)outFile;
     return {-1, -1};
 #endif
+}
+
+// The baseline: every row and column of iStruct and MasItem read once.
+inline size_t ScanStructureTables(clsDao& dao) {
+    size_t n = 0;
+    for (const char* sql : {"SELECT * FROM iStruct", "SELECT * FROM MasItem"}) {
+        auto st = dao.GetDatabase()->PrepareJet(sql);
+        int cols = st->ColumnCount();
+        while (st->Step()) {
+            for (int c = 0; c < cols; ++c) n += st->Column(c).IsNull() ? 0 : 1;
+        }
+    }
+    return n;
 }
 
 // Timings printed with their ratio to the baseline measured first.

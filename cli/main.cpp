@@ -19,8 +19,9 @@ std::map<std::string, CliCommand>& Registry() {
 int g_errors = 0;
 
 void Usage(FILE* out) {
-    std::fprintf(out, "usage: velmo-cli COMMAND ... [--settings PATH]\n"
-                      "       velmo-cli --help | --version\n");
+    std::fprintf(out,
+                 "usage: velmo-cli COMMAND ... [--settings PATH]\n"
+                 "       velmo-cli --help | --version | COMMAND --help\n");
     for (const auto& [name, c] : Registry()) std::fprintf(out, "  velmo-cli %s\n", c.usage.c_str());
 }
 
@@ -81,6 +82,11 @@ int main(int argc, char** argv) {
     for (int i = first; i < argc; ++i) {
         std::string a = argv[i];
         if (a.size() > 1 && a[0] == '-' && a != "-") {
+            // The command's own usage, asked for; not a mistake.
+            if (a == "--help" || a == "-h") {
+                std::printf("usage: velmo-cli %s\n", cmd.usage.c_str());
+                return 0;
+            }
             bool takesValue = a == "--settings" || a == "-o";
             for (const auto& v : cmd.valueOptions)
                 if (v == a) takesValue = true;

@@ -208,9 +208,13 @@ std::string DefaultSettingsPath(const std::string& programDir) {
     // An installed program never writes beside itself, not even when run by
     // a user who could (root and /usr/bin).
     if (InstalledDataDir(programDir).empty() && IsWritableDir(programDir)) return programDir + "/Velmo.ini";
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG base
+    // directory rules say: it would put the settings wherever the program
+    // happens to be started.
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     std::string base;
-    if (xdg && *xdg) base = xdg;
+    if (xdg && xdg[0] == '/')
+        base = xdg;
     else {
         const char* home = std::getenv("HOME");
         base = std::string(home && *home ? home : ".") + "/.config";

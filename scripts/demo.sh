@@ -2,10 +2,11 @@
 # Sets everything up and starts Velmo on the sample data file demo/sample.mdb,
 # with a production plan for the current month and its procurement explosion
 # already in the file (発注支援 lists what to order at once). Without a display
-# it says so and runs the headless demo through velmo-cli instead.
+# it says so and runs the headless demo through velmo-cli instead. Builds
+# only the three programs; scripts/test.sh builds the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh velmo-cli Velmo Velmo1_2
 
 CLI=./build/cli/velmo-cli
 mkdir -p demo

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds Velmo and runs every test program (CTest). The server engine's tests
-# get a throwaway PostgreSQL server (scripts/test-server.sh), stopped when
-# this script ends, however it ends.
+# Builds Velmo with its tests and benchmarks and runs every test (CTest). The
+# server engine's tests get a throwaway PostgreSQL server
+# (scripts/test-server.sh), stopped when this script ends, however it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

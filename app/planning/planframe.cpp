@@ -1,15 +1,19 @@
 #include "app/planning/planframe.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -31,6 +35,9 @@ QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const QColor kEditableText(Qt::blue);
 constexpr int kRowHeight = 18;
+// Room beside the text of a cell or a header, so that numbers and names do
+// not touch the grid lines.
+constexpr int kCellPadding = 8;
 constexpr int kToolBandDesignWidth = 300;
 constexpr int kSearchBandDesignWidth = 320;
 
@@ -53,7 +60,17 @@ public:
             if (grid->onEdited) grid->onEdited(row, column, text);
         });
         grid_->editor_ = e;
+        grid_->editRow_ = row;
+        grid_->editColumn_ = column;
+        if (grid_->onEditStarted) grid_->onEditStarted(row, column);
         return e;
+    }
+
+    // Keys in the editor go to the grid first (Enter, Tab, the arrows of
+    // enter mode, F2); Esc and the rest as the delegate handles them.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && grid_->EditorKey(static_cast<QKeyEvent*>(event))) return true;
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
@@ -83,6 +100,138 @@ void TPlanGrid::EndEdit() {
         closeEditor(e, QAbstractItemDelegate::NoHint);
     }
     editor_ = nullptr;
+}
+
+bool TPlanGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // Typing over a cell (and the editor opened by Enter or Tab) is enter
+    // mode; F2, a double click or a click on the current cell edit mode.
+    if (state() != EditingState)
+        mode_ = trigger == EditKeyPressed || trigger == DoubleClicked || trigger == SelectedClicked ? EditMode::Edit
+                                                                                                    : EditMode::Enter;
+    bool opened = QTableWidget::edit(index, trigger, event);
+    // Edit mode starts with the text cursor at the end of the text.
+    if (opened && editor_ && mode_ == EditMode::Edit) editor_->end(false);
+    return opened;
+}
+
+void TPlanGrid::Move(PlanMove move) {
+    int row = currentRow(), column = currentColumn();
+    if (row < 0 || column < 0 || !moveTarget) return;
+    EndEdit();
+    sPlanCell to = moveTarget({row, column}, move);
+    if (to == sPlanCell{row, column}) return;
+    setCurrentCell(to.row, to.column);
+    QTableWidgetItem* item = this->item(to.row, to.column);
+    if (item && (item->flags() & Qt::ItemIsEditable)) {
+        editItem(item);
+        if (editor_) editor_->selectAll();
+    }
+}
+
+bool TPlanGrid::MoveKey(QKeyEvent* e) {
+    if (currentRow() < 0 || (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) return false;
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: Move(shift ? PlanMove::PreviousRow : PlanMove::NextRow); return true;
+        case Qt::Key_Tab: Move(shift ? PlanMove::PreviousEditable : PlanMove::NextEditable); return true;
+        case Qt::Key_Backtab: Move(PlanMove::PreviousEditable); return true;
+        default: return false;
+    }
+}
+
+bool TPlanGrid::EditorKey(QKeyEvent* e) {
+    if (MoveKey(e)) return true;
+    if (e->modifiers() & ~Qt::KeypadModifier) return false;  // Shift+arrows select text in either mode
+    switch (e->key()) {
+        case Qt::Key_F2:
+            if (mode_ == EditMode::Enter && editor_) editor_->end(false);
+            mode_ = EditMode::Edit;
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (mode_ == EditMode::Edit) {
+                // The text cursor moves on the line; up and down have no line
+                // to go to and stay in the cell.
+                return e->key() == Qt::Key_Up || e->key() == Qt::Key_Down;
+            }
+            // Enter mode: confirm, then the arrow moves as it does in the grid.
+            EndEdit();
+            QTableWidget::keyPressEvent(e);
+            return true;
+        default: return false;
+    }
+}
+
+void TPlanGrid::keyPressEvent(QKeyEvent* e) {
+    if (!MoveKey(e)) QTableWidget::keyPressEvent(e);
+}
+
+void TPlanGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // Esc closes the editor without writing its text into the cell; the
+    // window's data, changed on every keystroke, is put back as well.
+    int row = editRow_, column = editColumn_;
+    editRow_ = editColumn_ = -1;
+    QTableWidget::closeEditor(editor, hint);
+    if (row >= 0 && onEditEnded) onEditEnded(row, column, hint == QAbstractItemDelegate::RevertModelCache);
+}
+
+// ---------------------------------------------------------------------------
+// The month picker
+
+TMonthEdit::TMonthEdit(QWidget* parent) : QDateEdit(parent) {
+    setDisplayFormat(Q("yyyy年MM月"));
+    setCurrentSection(MonthSection);
+}
+
+void TMonthEdit::stepBy(int steps) {
+    interpretText();  // a part half typed ("1" of 1 to 12) counts as it stands
+    Section part = currentSection() == YearSection ? YearSection : MonthSection;
+    QDate d = part == YearSection ? date().addYears(steps) : date().addMonths(steps);
+    setDate(std::clamp(d, minimumDate(), maximumDate()));
+    setSelectedSection(part);
+}
+
+QAbstractSpinBox::StepEnabled TMonthEdit::stepEnabled() const {
+    StepEnabled e = StepNone;
+    if (date() > minimumDate()) e |= StepDownEnabled;
+    if (date() < maximumDate()) e |= StepUpEnabled;
+    return e;
+}
+
+void TMonthEdit::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            // Months, whichever part is selected.
+            Section part = currentSection();
+            setCurrentSection(MonthSection);
+            stepBy(e->key() == Qt::Key_PageUp ? 1 : -1);
+            setSelectedSection(part);
+            return;
+        }
+        case Qt::Key_0:
+        case Qt::Key_1:
+        case Qt::Key_2:
+        case Qt::Key_3:
+        case Qt::Key_4:
+        case Qt::Key_5:
+        case Qt::Key_6:
+        case Qt::Key_7:
+        case Qt::Key_8:
+        case Qt::Key_9:
+            // The first digit replaces the part (the picker refuses a digit put
+            // beside the old ones); the next ones follow it.
+            if (!lineEdit()->hasSelectedText() && lineEdit()->cursorPosition() != typedAt_)
+                setSelectedSection(currentSection());
+            QDateEdit::keyPressEvent(e);
+            typedAt_ = lineEdit()->hasSelectedText() ? -1 : lineEdit()->cursorPosition();
+            return;
+        default: break;
+    }
+    QDateEdit::keyPressEvent(e);
 }
 
 // ---------------------------------------------------------------------------
@@ -229,10 +378,8 @@ void TfrmPlanFrame::BuildBody() {
     monthLayout_ = new QHBoxLayout(pnlMonth);
     monthLayout_->setContentsMargins(6, 4, 6, 4);
     monthLayout_->addWidget(new QLabel(Q("対象年月"), pnlMonth));
-    datD = new QDateEdit(pnlMonth);
+    datD = new TMonthEdit(pnlMonth);
     datD->setObjectName(QStringLiteral("datD"));
-    datD->setDisplayFormat(Q("yyyy年MM月"));
-    datD->setCurrentSection(QDateTimeEdit::MonthSection);
     monthLayout_->addWidget(datD);
     monthLayout_->addStretch(1);
     v->addWidget(pnlMonth);
@@ -240,9 +387,23 @@ void TfrmPlanFrame::BuildBody() {
     grMain = new TPlanGrid(central);
     grMain->setObjectName(QStringLiteral("grMain"));
     grMain->setColumnCount(frame_.ColumnCount());
+    grMain->moveTarget = [this](sPlanCell from, PlanMove move) { return frame_.MoveCell(from, move, HiddenColumns()); };
+    grMain->onEditStarted = [this](int row, int column) { frame_.BeginCellEdit(row, column); };
     grMain->onEdited = [this](int row, int column, const QString& text) {
         RunCommand([&] { CellEdited(row, column, text); });
     };
+    grMain->onEditEnded = [this](int, int, bool cancelled) {
+        if (!cancelled) {
+            frame_.EndCellEdit();
+            return;
+        }
+        if (int row = frame_.CancelCellEdit(); row >= 0) RefreshRow(row, -1);
+    };
+    // A column the user sizes keeps that width.
+    connect(grMain->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
+        if (!fitting_ && c >= 0 && c < static_cast<int>(storedWidths_.size()))
+            storedWidths_[static_cast<size_t>(c)] = size;
+    });
     connect(grMain, &QTableWidget::cellClicked, this,
             [this](int row, int column) { RunCommand([&] { CellClicked(row, column); }); });
     connect(grMain, &QTableWidget::currentCellChanged, this, [this] { UpdateEditOption(); });
@@ -290,19 +451,44 @@ void TfrmPlanFrame::ResetWindow() {
 void TfrmPlanFrame::InitGrid() {
     EndCellEdit();
     grMain->setRowCount(0);
+    // The count belongs to the rows shown.
+    sbarPanel1->clear();
     const auto& cols = frame_.Config().columns;
-    std::vector<int> widths = LoadPlanGridWidths(AppSettings(), frame_.Config());
+    storedWidths_ = LoadPlanGridWidths(AppSettings(), frame_.Config());
     for (int c = 0; c < frame_.ColumnCount(); ++c) {
         const sPlanColumn& col = cols[static_cast<size_t>(c)];
         auto* h = new QTableWidgetItem(ToQ(col.header));
         h->setTextAlignment((col.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         if (col.editable) h->setForeground(kEditableText);
         grMain->setHorizontalHeaderItem(c, h);
-        int w = widths[static_cast<size_t>(c)];
-        grMain->setColumnWidth(c, w);
-        grMain->setColumnHidden(c, col.hidden || w <= 0);
     }
+    FitColumns();
     UpdateActions();
+}
+
+void TfrmPlanFrame::FitColumns() {
+    QHeaderView* header = grMain->horizontalHeader();
+    std::vector<sPlanColumnFit> fit;
+    for (int c = 0; c < frame_.ColumnCount(); ++c) {
+        sPlanColumnFit f;
+        f.stored = storedWidths_[static_cast<size_t>(c)];
+        f.header = header->sectionSizeHint(c) + kCellPadding;
+        f.content = grMain->rowCount() > 0 ? grMain->ContentWidth(c) + kCellPadding : 0;
+        fit.push_back(f);
+    }
+    // Room for the vertical scroll bar is kept, so the rows of a long list
+    // fit as well as those of a short one.
+    int available = grMain->isVisible()
+                        ? grMain->width() - 2 * grMain->frameWidth() - grMain->verticalScrollBar()->sizeHint().width()
+                        : std::numeric_limits<int>::max();
+    std::vector<int> widths = PlanFitWidths(frame_.Config(), fit, available);
+    fitting_ = true;
+    for (int c = 0; c < frame_.ColumnCount(); ++c) {
+        int w = widths[static_cast<size_t>(c)];
+        grMain->setColumnHidden(c, w <= 0);
+        if (w > 0) grMain->setColumnWidth(c, w);
+    }
+    fitting_ = false;
 }
 
 void TfrmPlanFrame::UpdateActions() {
@@ -343,6 +529,12 @@ void TfrmPlanFrame::RunSearch() {
     FillGrid();
     sbarPanel1->setText(HitText());
     UpdateActions();
+    // Typing starts in the first editable cell.
+    if (frame_.HasRows()) {
+        sPlanCell first = frame_.FirstEditableCell(HiddenColumns());
+        grMain->setCurrentCell(first.row, first.column);
+    }
+    grMain->setFocus(Qt::OtherFocusReason);
 }
 
 QString TfrmPlanFrame::HitText() const {
@@ -369,8 +561,9 @@ void TfrmPlanFrame::FillGrid() {
             grMain->setItem(r, c, item);
         }
     }
+    // Columns without a stored width follow what they show.
+    FitColumns();
     grMain->setUpdatesEnabled(true);
-    if (!rows.empty()) grMain->setCurrentCell(0, 0);
 }
 
 void TfrmPlanFrame::RefreshRow(int row, int skipColumn) {
@@ -385,10 +578,18 @@ void TfrmPlanFrame::CellEdited(int row, int column, const QString& text) {
 }
 
 void TfrmPlanFrame::SaveGridWidths() {
-    std::vector<int> widths;
+    // The widths read from the settings or set by the user; the columns
+    // sized to their text are left to be sized again.
+    std::vector<std::optional<int>> widths;
     const auto& cols = frame_.Config().columns;
-    for (int c = 0; c < frame_.ColumnCount(); ++c)
-        widths.push_back(cols[static_cast<size_t>(c)].hidden || grMain->isColumnHidden(c) ? 0 : grMain->columnWidth(c));
+    for (int c = 0; c < frame_.ColumnCount(); ++c) {
+        if (cols[static_cast<size_t>(c)].hidden)
+            widths.push_back(0);
+        else if (!storedWidths_[static_cast<size_t>(c)])
+            widths.push_back(std::nullopt);
+        else
+            widths.push_back(grMain->isColumnHidden(c) ? 0 : grMain->columnWidth(c));
+    }
     SaveSettingsAtExit([&] {
         IniFile ini = AppSettings();
         SavePlanGridWidths(ini, frame_.Config(), widths);
@@ -423,6 +624,12 @@ void TfrmPlanFrame::CellDoubleClicked(int, int column) {
 }
 
 QIcon TfrmPlanFrame::CellIcon(int, int) const { return QIcon(); }
+
+std::vector<bool> TfrmPlanFrame::HiddenColumns() const {
+    std::vector<bool> hidden;
+    for (int c = 0; c < frame_.ColumnCount(); ++c) hidden.push_back(grMain->isColumnHidden(c));
+    return hidden;
+}
 
 QDate TfrmPlanFrame::Month() const { return datD->date(); }
 
@@ -494,6 +701,8 @@ void TfrmPlanFrame::actCloseExecute() {
     case PlanClose::Leave:
         frame_.Leave();
         SetEditState(false);
+        // The next search is typed where it starts.
+        edtFind->setFocus(Qt::OtherFocusReason);
         return;
     }
 }

@@ -8,22 +8,24 @@
 // search, save and print, and may add commands of its own.
 #pragma once
 #include <QDate>
+#include <QDateEdit>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
-#include <QTableWidget>
 #include <QStringList>
+#include <QTableWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/platform/platform.h"
 #include "app/shell/coolband.h"
 #include "core/planning/planframe.h"
 
 class QAction;
 class QCheckBox;
-class QDateEdit;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -31,20 +33,78 @@ class QHBoxLayout;
 
 // The grid: a string grid with one header row whose cells are edited in
 // place; every change of the text in the editor is reported at once.
+//
+// Keys, as in spreadsheets: Enter confirms the cell and goes to the same
+// column of the next row (Shift+Enter: the row above), Tab and Shift+Tab go
+// from editable cell to editable cell; where they arrive on an editable cell
+// its editor opens with the text selected, so typing replaces it. Typing over
+// a cell starts "enter mode", where the arrow keys confirm and move to the
+// neighbouring cell; F2 or a double click starts "edit mode", where they move
+// the text cursor (F2 also switches an open editor to edit mode). Esc puts
+// the cell back as it was.
 class TPlanGrid : public QTableWidget {
     Q_OBJECT
 public:
+    enum class EditMode { Enter, Edit };
+
     explicit TPlanGrid(QWidget* parent);
+    // Where Enter and Tab go from a cell (the window's rule).
+    std::function<sPlanCell(sPlanCell from, PlanMove move)> moveTarget;
+    // Called when the in-cell editor opens on a cell.
+    std::function<void(int row, int column)> onEditStarted;
     // Called on every change of the editor's text (each keystroke).
     std::function<void(int row, int column, const QString& text)> onEdited;
+    // Called when the editor closes: cancelled by Esc, or keeping its text.
+    std::function<void(int row, int column, bool cancelled)> onEditEnded;
     // The open in-cell editor, or nullptr.
     QLineEdit* Editor() const { return editor_; }
+    EditMode Mode() const { return mode_; }
+    // The width the cells of a column want (the rows in view).
+    int ContentWidth(int column) const { return sizeHintForColumn(column); }
     // Ends in-cell editing, keeping the text.
     void EndEdit();
+    // Enter, Shift+Enter, Tab, Shift+Tab: confirms the cell and moves.
+    void Move(PlanMove move);
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+protected slots:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class TPlanGridDelegate;
+    // Enter, Shift+Enter, Tab, Shift+Tab (in the grid or its editor); true
+    // when taken.
+    bool MoveKey(QKeyEvent* e);
+    // A key pressed in the editor; true when the grid took it.
+    bool EditorKey(QKeyEvent* e);
+
     QPointer<QLineEdit> editor_;
+    int editRow_ = -1;
+    int editColumn_ = -1;
+    EditMode mode_ = EditMode::Enter;
+};
+
+// The month picker: "yyyy年MM月" with up-down buttons. The month steps roll
+// over the year (12月 ▲ gives January of the next year), PageUp and PageDown
+// step months whichever part is selected, and digits typed into a part
+// replace it (2026, then 12) also where a click only put the text cursor.
+class TMonthEdit : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit TMonthEdit(QWidget* parent);
+    void stepBy(int steps) override;
+
+protected:
+    StepEnabled stepEnabled() const override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    // Where the text cursor stood after the last digit typed: a digit typed
+    // there follows it, anywhere else it starts the part afresh.
+    int typedAt_ = -1;
 };
 
 struct sPlanWindowDesign {
@@ -90,7 +150,7 @@ public:
     QCheckBox* chk[2] = {nullptr, nullptr};
     QToolButton* btnFind = nullptr;
     QWidget* pnlMonth = nullptr;
-    QDateEdit* datD = nullptr;
+    TMonthEdit* datD = nullptr;
     TPlanGrid* grMain = nullptr;
     QLabel* sbarPanel0 = nullptr;
     QLabel* sbarPanel1 = nullptr;
@@ -140,6 +200,9 @@ protected:
         ~ProgressShown();
         ProgressShown(const ProgressShown&) = delete;
         ProgressShown& operator=(const ProgressShown&) = delete;
+
+    private:
+        KeepFocus focus_;  // the progress window takes the activation
     };
 
     // An extra command of the search state: a button in the month panel and
@@ -156,13 +219,22 @@ private:
     void BuildBands();
     void BuildBody();
     void FillGrid();
+    // Sizes the columns: a stored width (or one the user set) as it is, the
+    // others to their header and content within the grid's width.
+    void FitColumns();
     void RefreshRow(int row, int skipColumn);
     void CellEdited(int row, int column, const QString& text);
     void CellClicked(int row, int column);
     void CellDoubleClicked(int row, int column);
+    // Per column, whether it is off screen (a width of 0).
+    std::vector<bool> HiddenColumns() const;
 
     clsPlanFrame frame_;
     sPlanWindowDesign design_;
     std::vector<QAction*> searchStateActions_;
+    // Per column the width from the settings or set by the user; nullopt:
+    // sized by FitColumns (and not written by SaveGridWidths).
+    std::vector<std::optional<int>> storedWidths_;
+    bool fitting_ = false;  // FitColumns is setting the widths
     QHBoxLayout* monthLayout_ = nullptr;
 };

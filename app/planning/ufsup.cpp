@@ -1,5 +1,7 @@
 #include "app/planning/ufsup.h"
 
+#include <QLabel>
+
 #include "app/dialogs/ufprint.h"
 #include "app/platform/platform.h"
 #include "app/shell/fracommon.h"
@@ -15,8 +17,10 @@ namespace {
 const char* const kExplodeCaption = "発注支援ﾃｰﾌﾞﾙを更新しています...";
 
 sPlanWindowDesign SupDesign() {
-    return {QStringLiteral("構成表管理プログラム [発注支援]"), {QStringLiteral("ﾕﾆｯﾄ"), QStringLiteral("ﾊﾟｰﾂ")},
-            {QStringLiteral("chkUnit"), QStringLiteral("chkParts")}, QSize(1000, 560)};
+    return {QStringLiteral("構成表管理プログラム [発注支援]"),
+            {QStringLiteral("ﾕﾆｯﾄ"), QStringLiteral("ﾊﾟｰﾂ")},
+            {QStringLiteral("chkUnit"), QStringLiteral("chkParts")},
+            QSize(1100, 600)};
 }
 
 }  // namespace
@@ -32,14 +36,22 @@ TfrmSup::TfrmSup(QWidget* parent) : TfrmPlanFrame(SupplyFrameConfig(), SupDesign
 }
 
 void TfrmSup::Explode() {
-    ProgressShown progress(kExplodeCaption);
-    WaitCursor wait;
-    clsExplosion e(&MainDao());
-    try {
-        e.Explode(MonthKey(), TodayKey());
-    } catch (const ExplosionError& err) {
-        Platform().Info(ToQ(err.what()));
+    sbarPanel0->clear();
+    size_t written = 0;
+    {
+        ProgressShown progress(kExplodeCaption);
+        WaitCursor wait;
+        clsExplosion e(&MainDao());
+        try {
+            written = e.Explode(MonthKey(), TodayKey()).size();
+        } catch (const ExplosionError& err) {
+            Platform().Info(ToQ(err.what()));
+            return;
+        }
     }
+    // The progress window is gone before the eye can catch it: the status
+    // bar says what was done.
+    sbarPanel0->setText(ToQ(SupExplodedText(Month().year(), Month().month(), written)));
 }
 
 bool TfrmSup::SaveSupply() {

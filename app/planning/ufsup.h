@@ -16,8 +16,9 @@ public:
     QCheckBox* chkParts = nullptr;  // ﾊﾟｰﾂ
     QAction* actTenkai = nullptr;   // 所要展開, search state only
 
-    // The explosion of the month of datD, under the progress window; a
-    // refusal (stored loop, value out of range) is shown and nothing written.
+    // The explosion of the month of datD, under the progress window; the
+    // status bar then names the month and the rows written. A refusal (stored
+    // loop, value out of range) is shown and nothing written.
     void Explode();
     // Writes need and stock of every row of the grid to Supply.
     bool SaveSupply();

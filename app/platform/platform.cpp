@@ -1,5 +1,6 @@
 #include "app/platform/platform.h"
 
+#include <QApplication>
 #include <exception>
 
 #include "common/installpaths.h"
@@ -25,6 +26,15 @@ void SetPlatform(IPlatform* platform) {
                           [](const std::string& kind, const std::string& message) {
                               Platform().ErrorReport(QString::fromStdString(kind), QString::fromStdString(message));
                           }});
+}
+
+KeepFocus::KeepFocus() : widget_(QApplication::focusWidget()) {}
+
+KeepFocus::~KeepFocus() {
+    QWidget* w = widget_;
+    if (!w || !w->isVisible() || !w->isEnabled()) return;
+    w->window()->activateWindow();
+    w->setFocus(Qt::OtherFocusReason);
 }
 
 void OpenHelpPage() {

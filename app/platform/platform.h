@@ -3,12 +3,12 @@
 // hourglass, show windows modally and preview reports. The programs install
 // the Qt implementation; tests install a recording fake.
 #pragma once
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <functional>
 
 #include "core/reports/reportdata.h"
-
-class QWidget;
 
 struct FileDialogOptions {
     QString title;
@@ -58,6 +58,21 @@ public:
     ~WaitCursor() { Platform().SetWaitCursor(false); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Puts the keyboard focus back where it was when the object was made, its
+// window active again, unless that widget has gone, is hidden or disabled:
+// around a message box, a question, a file dialog or the progress window,
+// so that the keys go on where they went before.
+class KeepFocus {
+public:
+    KeepFocus();
+    ~KeepFocus();
+    KeepFocus(const KeepFocus&) = delete;
+    KeepFocus& operator=(const KeepFocus&) = delete;
+
+private:
+    QPointer<QWidget> widget_;
 };
 
 // ヘルプ of every window: opens the help page; when no program can open it

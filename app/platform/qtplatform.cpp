@@ -35,14 +35,16 @@ public:
     ArrowCursor& operator=(const ArrowCursor&) = delete;
 };
 
-// Ends a local event loop when the watched window is hidden or closed.
+// Ends a local event loop when the watched window is really hidden. A close
+// is no end by itself: the window may ask and stay open (a refused close);
+// nor is a minimised window, which is still shown.
 class HideWatcher : public QObject {
 public:
     HideWatcher(QWidget* w, QEventLoop& loop) : loop_(loop) { w->installEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Hide || e->type() == QEvent::Close) loop_.quit();
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Hide && !static_cast<QWidget*>(o)->isVisible()) loop_.quit();
         return false;
     }
 
@@ -92,12 +94,14 @@ QtPlatform::~QtPlatform() {
 }
 
 void QtPlatform::Info(const QString& text, const QString& caption) {
+    KeepFocus focus;
     ArrowCursor arrow;
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, ActiveWindow());
     box.exec();
 }
 
 bool QtPlatform::Question(const QString& text, const QString& caption, bool defaultYes) {
+    KeepFocus focus;
     ArrowCursor arrow;
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, ActiveWindow());
     QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
@@ -115,6 +119,7 @@ void QtPlatform::ErrorReport(const QString& kind, const QString& message) {
     // The kind of the error is for whoever looks into a fault, not for the
     // user's box.
     std::fprintf(stderr, "%s: %s\n", kind.toUtf8().constData(), message.toUtf8().constData());
+    KeepFocus focus;
     ArrowCursor arrow;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("アプリケーション エラー"), ErrorReportText(message),
                     QMessageBox::Ok, ActiveWindow());
@@ -122,6 +127,7 @@ void QtPlatform::ErrorReport(const QString& kind, const QString& message) {
 }
 
 QString QtPlatform::OpenFileName(const FileDialogOptions& o) {
+    KeepFocus focus;
     ArrowCursor arrow;
     QFileDialog dlg(ActiveWindow(), o.title, o.initialPath, QtNameFilters(o.filter));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
@@ -132,6 +138,7 @@ QString QtPlatform::OpenFileName(const FileDialogOptions& o) {
 }
 
 QString QtPlatform::SaveFileName(const FileDialogOptions& o) {
+    KeepFocus focus;
     ArrowCursor arrow;
     QFileDialog dlg(ActiveWindow(), o.title, o.initialPath, QtNameFilters(o.filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -171,9 +178,13 @@ void QtPlatform::SetWaitCursor(bool on) {
 }
 
 int QtPlatform::ShowModal(QWidget* window) {
+    // The window underneath is active again afterwards, its focus where it
+    // was, so its keys and shortcuts work whatever closed the modal one.
+    KeepFocus focus;
     if (auto* dlg = qobject_cast<QDialog*>(window)) return dlg->exec();
     // A plain window is shown application-modal and waited for until it is
-    // hidden or closed.
+    // hidden (or destroyed). Its modality goes back only then: changed while
+    // the window is shown, it would leave the window blocking every other.
     Qt::WindowModality old = window->windowModality();
     window->setWindowModality(Qt::ApplicationModal);
     QPointer<QWidget> guard(window);
@@ -189,4 +200,11 @@ int QtPlatform::ShowModal(QWidget* window) {
     return 0;
 }
 
-void QtPlatform::PreviewReport(const ReportSnapshot& report, bool wait) { ShowReportPreview(report, wait); }
+void QtPlatform::PreviewReport(const ReportSnapshot& report, bool wait) {
+    if (!wait) {
+        ShowReportPreview(report, false);
+        return;
+    }
+    KeepFocus focus;
+    ShowReportPreview(report, true);
+}

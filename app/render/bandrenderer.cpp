@@ -88,6 +88,12 @@ public:
                      TextAlign::Right);
             mm_.Rule(G::kTotalRuleLeft, y + G::kTotalRuleTop, G::kTotalRuleWidth, G::kTotalRulePen);
         }
+        if (l.subtitle) {
+            QStringList lines = Q(r_.subtitle).split(QLatin1Char('\n'));
+            for (int i = 0; i < lines.size(); ++i)
+                mm_.Text(lines[i], G::kSubtitleLeft, y + G::kSubtitleTop + i * G::kSubtitleStep, G::kSubtitleWidth,
+                         G::kSubtitlePt, false, TextAlign::Left);
+        }
         Headings(l.groupColumns, y + l.groupHeadingTop);
         Headings(l.columns, y + l.headingTop);
         mm_.Rule(G::kRuleLeft, y + G::kRuleTop, G::kRuleWidth, G::kRulePen);

@@ -57,6 +57,16 @@ std::vector<ReportLayout> MakeLayouts() {
                   Col("調達単価", 7, 201.1, 27.8, R, 200.0, 28.8), Col("調達金額", 8, 230.7, 27.8, R, 229.7, 28.8)},
                  {Col("手配先区分", 0, 14.6, 23.8, L), Col("手配先", 1, 37.9, 85.0, L, 37.9, 74.3)},
                  25.9, "凡例) □Unit ＊Parts", 2.6, 6.6, true, false});
+    // 構成比較: the mark, the item, the quantities of both sides and, for one
+    // level, the flags of both lines.
+    ReportLayout compare{ReportId::Compare, 35.2, 6.3, 20.5, 14.3, 30.0,
+                         {Col("差異", 0, 14.6, 10.0, C), Condensed(Col("品番", 1, 25.6, 45.0, L)),
+                          Col("通称名", 2, 71.6, 78.0, L), Col("員数A", 3, 150.6, 24.0, R), Col("員数B", 4, 175.6, 24.0, R),
+                          Col("管理A", 5, 202.6, 13.0, C), Col("ﾁｪｯｸA", 6, 215.6, 13.0, C),
+                          Col("管理B", 7, 228.6, 13.0, C), Col("ﾁｪｯｸB", 8, 241.6, 13.0, C)},
+                         {}, 0, "凡例) + Bだけ　- Aだけ　~ 変更　= 変更なし", 1.9, 5.6, false, false};
+    compare.subtitle = true;
+    v.push_back(compare);
     return v;
 }
 

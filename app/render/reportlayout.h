@@ -35,6 +35,7 @@ struct ReportLayout {
     double pageNumberTop;
     bool monthText;      // repOrder, repSup
     bool genkaTotals;    // repGenka
+    bool subtitle = false;  // repCompare: the snapshot's subtitle lines below the title
 };
 
 const ReportLayout& GetReportLayout(ReportId id);
@@ -52,6 +53,9 @@ constexpr double kLegendWidth = 100.0;
 constexpr double kDetailTop = 0.7, kDetailTextHeight = 4.0, kDetailPt = 10.0;
 // Month text of repOrder and repSup.
 constexpr double kMonthLeft = 56.1, kMonthTop = 16.9, kMonthWidth = 39.4, kMonthPt = 11.0;
+// Subtitle lines of repCompare, right of the title and below the print date.
+constexpr double kSubtitleLeft = 60.0, kSubtitleTop = 17.6, kSubtitleWidth = 193.0, kSubtitleStep = 3.9,
+                 kSubtitlePt = 9.0;
 // Cost total of repGenka.
 constexpr double kTotalLabelLeft = 73.0, kTotalLabelWidth = 17.5, kTotalLabelTop = 15.3;
 constexpr double kTotalLeft = 84.7, kTotalWidth = 38.4, kTotalTop = 14.8, kTotalPt = 11.0;

@@ -1,10 +1,14 @@
 #include "app/shell/fracommon.h"
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 #include <QPolygonF>
+#include <algorithm>
 #include <cmath>
 
 namespace TframeCommon {
@@ -416,29 +420,62 @@ void DrawOwnStock(QPainter& p) {
 const Draw kGrid[kGridItemCount] = {DrawBody, DrawUnit, DrawParts, DrawAscending,
                                     DrawDescending, DrawSet, DrawPartner, DrawOwnStock};
 
-QPixmap Render(Draw draw, int size) {
+// The picture on a size by size pixmap, margin pixels in from each side.
+QPixmap Render(Draw draw, int size, int margin = 0) {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(size / 16.0, size / 16.0);
+    p.translate(margin, margin);
+    p.scale((size - 2 * margin) / 16.0, (size - 2 * margin) / 16.0);
     draw(p);
     return pm;
 }
 
-QIcon MakeIcon(Draw draw) {
+// The pictures are drawn for a light background: dark outlines, and dark
+// parts such as the magnifier's handle. On a dark palette those would vanish
+// into the background, so the picture gets a light rim around its shape, one
+// design pixel wide (the picture is drawn that much smaller to leave room).
+bool DarkPalette() {
+    QPalette pal = QGuiApplication::palette();
+    return pal.color(QPalette::Window).lightness() < pal.color(QPalette::WindowText).lightness();
+}
+
+QPixmap WithRim(Draw draw, int size) {
+    const QColor kRim(0xf2, 0xf2, 0xf2, 235);
+    const int w = std::max(1, size / 16);
+    QImage shape = Render(draw, size, w).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage rim = shape;
+    {
+        QPainter p(&rim);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(rim.rect(), kRim);
+    }
+    QImage out(shape.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    for (int dy = -w; dy <= w; ++dy)
+        for (int dx = -w; dx <= w; ++dx)
+            if (dx || dy) p.drawImage(dx, dy, rim);
+    p.drawImage(0, 0, shape);
+    p.end();
+    return QPixmap::fromImage(out);
+}
+
+QIcon MakeIcon(Draw draw, bool dark) {
     QIcon icon;
-    icon.addPixmap(Render(draw, 16));
-    icon.addPixmap(Render(draw, 32));
+    for (int size : {16, 32}) icon.addPixmap(dark ? WithRim(draw, size) : Render(draw, size));
     return icon;
 }
 
 // The caches live until the process ends (pixmaps must not be destroyed after
-// the application object).
+// the application object). One picture per index and kind of palette.
 QIcon Cached(QHash<int, QIcon>* cache, int index, Draw draw) {
-    auto it = cache->find(index);
-    if (it == cache->end()) it = cache->insert(index, MakeIcon(draw));
+    const bool dark = DarkPalette();
+    const int key = index * 2 + (dark ? 1 : 0);
+    auto it = cache->find(key);
+    if (it == cache->end()) it = cache->insert(key, MakeIcon(draw, dark));
     return *it;
 }
 

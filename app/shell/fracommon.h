@@ -2,7 +2,8 @@
 // and the row images of the item and partner lists (imglstGriditem), by index.
 // The pictures are drawn here with QPainter on a 16 by 16 grid (also rendered
 // at twice the size for high-density screens), in one style: dark outlines,
-// white paper, and blue, green, red, orange and yellow accents.
+// white paper, and blue, green, red, orange and yellow accents. Made while the
+// application's palette is dark, a picture has a light rim around its shape.
 #pragma once
 #include <QIcon>
 

@@ -33,9 +33,9 @@ TfrmVersion* frmVersion = nullptr;
 TfrmOrder* frmOrder = nullptr;
 TfrmSup* frmSup = nullptr;
 
-void CreateWindows() {
+void CreateWindows(bool reopenLast) {
     ResetSettingsAtExit();
-    frmItem = new TfrmItem();
+    frmItem = new TfrmItem(nullptr, reopenLast);
     frmMasItem = new TfrmMasItem(frmItem);
     frmParts = new TfrmParts(frmItem);
     frmSet = new TfrmSet(frmItem);

@@ -35,8 +35,9 @@ extern TfrmOrder* frmOrder;
 extern TfrmSup* frmSup;
 
 // Creates the windows in their fixed order (the main window first; its
-// constructor may already open the remembered data file).
-void CreateWindows();
+// constructor may already open the remembered data file, unless reopenLast
+// is false because the program was given a file to open instead).
+void CreateWindows(bool reopenLast = true);
 // Destroys them in reverse order; the main window last, so its destructor
 // writes its settings after every other window has written its own.
 void DestroyWindows();

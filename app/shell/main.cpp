@@ -1,17 +1,14 @@
 // Velmo: start-up. Sets the title, creates the fifteen windows in their order
 // and runs the message loop until the main window closes; the main window's
-// destructor then writes its settings.
+// destructor then writes its settings. A data file named on the command line
+// (as a desktop passes it) is opened in place of the one of the last run.
 #include <QApplication>
-#include <QFont>
 #include <QIcon>
-#include <cstdio>
-#include <cstring>
 
+#include "app/platform/programstart.h"
 #include "app/platform/qtplatform.h"
-#include "app/render/fonts.h"
 #include "app/shell/globals.h"
 #include "app/shell/ufitem.h"
-#include "common/velmo_version.h"
 #include "core/shell/corever.h"
 
 // The icon of the menu entry, in the sizes drawn for it (app/velmo.qrc).
@@ -25,31 +22,32 @@ static QIcon ProgramIcon() {
     return icon;
 }
 
+static const ProgramUsage kUsage = {"Velmo", "[FILE]",
+                                    "Opens the data file FILE, or the server database of a postgresql:// URI,\n"
+                                    "instead of the one open when Velmo last ended. Qt's own options (-style,\n"
+                                    "-platform ...) are understood. See Velmo(1).\n",
+                                    1};
+
 int main(int argc, char** argv) {
     // Answered before Qt starts, so that it works without a display.
-    if (argc == 2 && !std::strcmp(argv[1], "--version")) {
-        std::printf("Velmo %s\n", VELMO_VERSION);
-        return 0;
-    }
+    if (int rc = AnswerBeforeQt(kUsage, argc, argv); rc >= 0) return rc;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+    QStringList files;
+    if (!FileArguments(kUsage, argc, argv, &files)) return 2;
+    SetUpProgram(QString::fromUtf8(kAppTitle));
     // The menu entry velmo.desktop: lets the desktop match the window to the
     // entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("velmo"));
     QApplication::setWindowIcon(ProgramIcon());
-    // The windows are designed in "ＭＳ Ｐゴシック", 12 pixels; it maps to IPA P
-    // Gothic, installed with the program's packages.
-    InstallFontSubstitutions();
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPixelSize(12);
-    QApplication::setFont(font);
     QtPlatform platform;
     SetPlatform(&platform);
     int rc = 1;
     bool ok = RunCommand([&] {
-        CreateWindows();
+        CreateWindows(files.isEmpty());
         frmItem->show();
+        // As ﾌｧｲﾙを開く opens it: a file that is not a Velmo data file, or one
+        // of the previous layout, is refused with the same messages.
+        if (!files.isEmpty()) RunCommand([&] { frmItem->OpenNamed(files.first().toStdString()); });
         rc = app.exec();
     });
     // Every window writes its settings as it is destroyed; a failure there is

@@ -26,7 +26,10 @@
 #include "app/shell/globals.h"
 #include "app/shell/listmodel.h"
 #include "app/shell/winutil.h"
+#include "app/structure/ufcompare.h"
+#include "app/structure/ufcopystruct.h"
 #include "app/structure/ufparts.h"
+#include "app/structure/ufreplace.h"
 #include "common/installpaths.h"
 #include "core/records/listsort.h"
 #include "core/shell/filecommands.h"
@@ -63,7 +66,7 @@ bool Refused(const std::string& message) {
 // ---------------------------------------------------------------------------
 // Construction and settings
 
-TfrmItem::TfrmItem(QWidget* parent) : QMainWindow(parent) {
+TfrmItem::TfrmItem(QWidget* parent, bool reopenLast) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmItem"));
     Dao = new clsDao();
     setWindowTitle(Q(kDesignCaption));
@@ -82,7 +85,7 @@ TfrmItem::TfrmItem(QWidget* parent) : QMainWindow(parent) {
     InitList(true);
     // A version-1 file is closed again without a message; the caption then
     // names no file.
-    if (ReopenAtStart(*Dao, settings.path)) SetCaptionFor(Dao->GetPath());
+    if (reopenLast && ReopenAtStart(*Dao, settings.path)) SetCaptionFor(Dao->GetPath());
 }
 
 TfrmItem::~TfrmItem() {
@@ -122,6 +125,9 @@ void TfrmItem::BuildActions() {
     VersionDspAct = MakeAction(Q("ﾊﾞｰｼﾞｮﾝ情報(&A)"), -1, true, &TfrmItem::VersionDspActExecute);
     ItemListFindAct = MakeAction(Q("検索(&S)"), 0, true, &TfrmItem::ItemListFindActExecute);
     ItemListFindAct->setToolTip(Q("検索"));
+    CompareAct = MakeAction(Q("構成比較(&M)..."), -1, true, &TfrmItem::CompareActExecute);
+    ReplaceAct = MakeAction(Q("一括置換(&R)..."), -1, true, &TfrmItem::ReplaceActExecute);
+    CopyStructAct = MakeAction(Q("構成コピー(&Y)..."), -1, true, &TfrmItem::CopyStructActExecute);
 }
 
 void TfrmItem::BuildMenus() {
@@ -139,6 +145,8 @@ void TfrmItem::BuildMenus() {
     edit->addAction(PartsFormCallAct);
     edit->addSeparator();
     edit->addActions({ItemEditAct, ItemAddAct, ItemDelAct, ItemCopyAddAct});
+    edit->addSeparator();
+    edit->addActions({CompareAct, ReplaceAct, CopyStructAct});
 
     QMenu* tools = bar->addMenu(Q("ﾂｰﾙ(&T)"));
     tools->addActions({KankyoSetAct, TMastaSetAct, OrderAct, SupAct});
@@ -155,6 +163,8 @@ void TfrmItem::BuildMenus() {
     mnuListView->addActions({ItemAddAct, ItemCopyAddAct, ItemEditAct, ItemDelAct});
     mnuListView->addSeparator();
     mnuListView->addAction(PartsFormCallAct);
+    mnuListView->addSeparator();
+    mnuListView->addActions({CompareAct, ReplaceAct, CopyStructAct});
 }
 
 void TfrmItem::BuildBands() {
@@ -208,6 +218,8 @@ void TfrmItem::BuildBands() {
     btnFind->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnFind->setFixedWidth(25);
     pnlSearch->addWidget(btnFind);
+    // Return in the text box searches as the button does.
+    connect(edtFind, &QLineEdit::returnPressed, ItemListFindAct, &QAction::trigger);
 }
 
 void TfrmItem::BuildList() {
@@ -276,6 +288,8 @@ bool TfrmItem::SaveSettings() {
 void TfrmItem::InitList(bool rebuildColumns) {
     TListModel* m = lvMain->Model();
     m->Clear();
+    // The count belongs to the rows shown.
+    sbarPanel1->clear();
     if (rebuildColumns) {
         m->SetColumns({Q("品番"), Q("通称名"), Q("形態"), Q("規格")});
         auto w = LoadListColumnWidths(AppSettings());
@@ -292,10 +306,9 @@ void TfrmItem::SearchItem(const QString& selectCode) {
         Platform().Info(Q(kMsgNoCategory));
         return;
     }
-    InitList(false);
     // A search that ends with an engine error leaves an empty list without a
     // count; the cursor and the painting come back on their own.
-    sbarPanel1->clear();
+    InitList(false);
     {
         WaitCursor wait;
         UpdatesSuspended suspended(lvMain);
@@ -527,6 +540,10 @@ void TfrmItem::ItemCopyAddActExecute() {
     std::vector<sItemRow> rows = SelectedItems();
     if (Refused(SelectionMessage(ItemCommand::CopyAdd, static_cast<int>(rows.size())))) return;
     EditItem(0, ToQ(rows.front().cd));
+    if (!frmMasItem->IsCancelled()) {
+        copySource_ = rows.front().cd;
+        copyTarget_ = ToStd(frmMasItem->GetCode());
+    }
 }
 
 void TfrmItem::ItemDelActExecute() { DeleteItems(); }
@@ -623,3 +640,35 @@ void TfrmItem::HelpActExecute() { OpenHelpPage(); }
 void TfrmItem::VersionDspActExecute() { Platform().ShowModal(frmVersion); }
 
 void TfrmItem::ProgramEndActExecute() { close(); }
+
+// ---------------------------------------------------------------------------
+// The structure tools: windows of their own, opened with the selected item.
+
+namespace {
+QString SelectedCode(const std::vector<sItemRow>& rows) { return rows.size() == 1 ? ToQ(rows.front().cd) : QString(); }
+}  // namespace
+
+void TfrmItem::CompareActExecute() {
+    if (!HasDataFile(false)) return;
+    TfrmCompare w(this);
+    w.Prepare(SelectedCode(SelectedItems()));
+    Platform().ShowModal(&w);
+}
+
+void TfrmItem::ReplaceActExecute() {
+    if (!HasDataFile(false)) return;
+    TfrmReplace w(this);
+    w.Prepare(SelectedCode(SelectedItems()));
+    Platform().ShowModal(&w);
+}
+
+void TfrmItem::CopyStructActExecute() {
+    if (!HasDataFile(false)) return;
+    QString selected = SelectedCode(SelectedItems());
+    TfrmCopyStruct w(this);
+    // The item just made by ｱｲﾃﾑｺﾋﾟｰ追加 receives its source's structure;
+    // any other item is the source.
+    if (!selected.isEmpty() && ToStd(selected) == copyTarget_) w.Prepare(ToQ(copySource_), selected);
+    else w.Prepare(selected, QString());
+    Platform().ShowModal(&w);
+}

@@ -20,7 +20,8 @@ struct sMainSettings;
 class TfrmItem : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmItem(QWidget* parent = nullptr);
+    // reopenLast: reopen the data file of the last run, named in the settings.
+    explicit TfrmItem(QWidget* parent = nullptr, bool reopenLast = true);
     ~TfrmItem() override;
 
     // The program's one connection; every window uses it through frmItem.
@@ -73,6 +74,10 @@ public:
     QAction* HelpAct = nullptr;
     QAction* VersionDspAct = nullptr;
     QAction* ItemListFindAct = nullptr;
+    // The structure tools: 構成比較, 一括置換 and 構成コピー (app/structure).
+    QAction* CompareAct = nullptr;
+    QAction* ReplaceAct = nullptr;
+    QAction* CopyStructAct = nullptr;
 
     // The bands cannot be hidden: no menu of tool bars on a right click.
     QMenu* createPopupMenu() override { return nullptr; }
@@ -80,6 +85,10 @@ public:
     // List events.
     void lvMainColumnClick(int position);
     void lvMainSelectItem();
+
+    // Opens the named data file or server database as ﾌｧｲﾙを開く does, with
+    // its messages; also a file named on the command line.
+    void OpenNamed(const std::string& name);
 
 private:
     QAction* MakeAction(const QString& caption, int image, bool enabled, void (TfrmItem::*handler)());
@@ -105,7 +114,6 @@ private:
     void FileOpenActExecute();
     // ｻｰﾊﾞｰに接続...: a database on a server, opened as a data file is.
     void FileConnectActExecute();
-    void OpenNamed(const std::string& name);
     void FileSaveActExecute();
     void FileCompactActExecute();
     void PrintActExecute();
@@ -124,4 +132,11 @@ private:
     void HelpActExecute();
     void VersionDspActExecute();
     void ItemListFindActExecute();
+    void CompareActExecute();
+    void ReplaceActExecute();
+    void CopyStructActExecute();
+
+    // The last ｱｲﾃﾑｺﾋﾟｰ追加: its source and the item it made. 構成コピー on that
+    // item offers to copy the source's structure to it.
+    std::string copySource_, copyTarget_;
 };

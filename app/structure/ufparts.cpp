@@ -29,6 +29,7 @@
 #include "app/shell/windowcalls.h"
 #include "app/shell/winutil.h"
 #include "app/structure/ufparentse.h"
+#include "app/structure/ufreplace.h"
 #include "app/structure/ufstsedit.h"
 #include "common/installpaths.h"
 #include "common/ucommon.h"
@@ -190,6 +191,7 @@ void TfrmParts::BuildForm() {
     actNameDisp = StructureAction(this, QStringLiteral("名称表示"), true);
     actClose = StructureAction(this, QStringLiteral("閉じる(&X)"));
     actHelp = StructureAction(this, QStringLiteral("ヘルプ(&H)"));
+    actReplace = StructureAction(this, QStringLiteral("一括置換(&R)..."));
     Command(actTreeAdd, &TfrmParts::actTreeAddExecute);
     Command(actTreeEdit, &TfrmParts::actTreeEditExecute);
     Command(actTreeDel, &TfrmParts::actTreeDelExecute);
@@ -200,6 +202,7 @@ void TfrmParts::BuildForm() {
     Command(actItemView, &TfrmParts::actItemViewExecute);
     Command(actNameDisp, &TfrmParts::actNameDispExecute);
     Command(actHelp, &TfrmParts::actHelpExecute);
+    Command(actReplace, &TfrmParts::actReplaceExecute);
     connect(actClose, &QAction::triggered, this, [this] { close(); });
 
     auto* menu = new QMenuBar(this);
@@ -211,6 +214,8 @@ void TfrmParts::BuildForm() {
     menu->addMenu(QStringLiteral("検索(&S)"))->addAction(actParentSearch);
     QMenu* edit = menu->addMenu(QStringLiteral("構成(&S)"));
     edit->addActions({actTreeAdd, actTreeEdit, actTreeDel});
+    edit->addSeparator();
+    edit->addAction(actReplace);
     menu->addMenu(QStringLiteral("表示(&V)"))->addActions({actAllDsp, actItemView, actNameDisp});
     menu->addMenu(QStringLiteral("ヘルプ(&H)"))->addAction(actHelp);
 
@@ -872,6 +877,57 @@ void TfrmParts::ApplyLineChange(QTreeWidgetItem* node, const QString& oldParent,
     FillList(NodeCode(SelectedNode()), newChild);
     treeSt->setUpdatesEnabled(true);
     ApplyNameDisplay();
+    UpdateTreeActions();
+    ReportLoops();
+}
+
+// ---------------------------------------------------------------------------
+// 一括置換
+
+void TfrmParts::actReplaceExecute() {
+    QString code;
+    if (int row = SelectedRow(); row >= 0 && ActiveControl != QLatin1String("treeSt"))
+        code = lvMain->Model()->Row(row).texts[0];
+    else if (QTreeWidgetItem* node = SelectedNode(); node && !NodeData(node).ParentCode.empty())
+        code = NodeCode(node);
+    TfrmReplace w(this);
+    w.Prepare(code);
+    w.Written = [this](const sReplacePreview& p, const sReplaceResult& r) { ApplyReplaced(p, r); };
+    Platform().ShowModal(&w);
+}
+
+void TfrmParts::ApplyReplaced(const sReplacePreview& preview, const sReplaceResult& result) {
+    // The selected node by its codes from the root down, to select again.
+    std::vector<QString> path;
+    int root = -1;
+    for (QTreeWidgetItem* n = SelectedNode(); n; n = n->parent()) {
+        path.insert(path.begin(), NodeCode(n));
+        if (!n->parent()) root = treeSt->indexOfTopLevelItem(n);
+    }
+    // Only the lines the memory holds change in it; each as the line edit
+    // changes a line (the new line as the file now holds it).
+    bool changed = false;
+    for (const sReplaceLine& l : result.lines) {
+        if (!S.FirstLiveLine(l.parent, l.child)) continue;
+        changed = true;
+        if (preview.request.remove) S.ApplyLineChange(2, l.parent, l.child, "", "");
+        else S.ApplyLineChange(1, l.parent, l.child, l.parent, preview.newCode);
+    }
+    if (!changed) return;
+    RebuildTree();
+    QTreeWidgetItem* node = root >= 0 ? treeSt->topLevelItem(root) : nullptr;
+    for (size_t i = 1; node && i < path.size(); ++i) {
+        QTreeWidgetItem* next = nullptr;
+        for (int k = 0; k < node->childCount() && !next; ++k)
+            if (NodeCode(node->child(k)) == path[i]) next = node->child(k);
+        if (!next) break;
+        node = next;
+    }
+    {
+        QSignalBlocker block(treeSt);
+        if (node) treeSt->setCurrentItem(node);
+    }
+    FillList(NodeCode(SelectedNode()), QString());
     UpdateTreeActions();
     ReportLoops();
 }

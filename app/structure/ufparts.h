@@ -15,6 +15,8 @@
 #include "core/structure/structure.h"
 
 struct ListRow;
+struct sReplacePreview;
+struct sReplaceResult;
 class QAction;
 class QLabel;
 class QMenuBar;
@@ -155,6 +157,12 @@ public:
     void actItemViewExecute();
     void actNameDispExecute();
     void actHelpExecute();
+    // 一括置換 of the selected list row's item (else the tree's selected
+    // item) in every parent; the lines written are then shown at once.
+    void actReplaceExecute();
+    // The lines a 一括置換 wrote (structreplace.h): the memory takes them
+    // as the line edit does, and the tree and the list show them.
+    void ApplyReplaced(const sReplacePreview& preview, const sReplaceResult& result);
 
     // The memory: Lines, Items, RootCodes.
     clsStructure& Structure() { return S; }
@@ -185,6 +193,7 @@ public:
     QAction* actNameDisp = nullptr;
     QAction* actClose = nullptr;
     QAction* actHelp = nullptr;
+    QAction* actReplace = nullptr;
 
     int SortColumn = 1;
     unsigned char AllLevels = 0;

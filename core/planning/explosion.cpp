@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "common/exactsum.h"
 #include "common/settings.h"
 #include "common/ucommon.h"
 #include "core/records/reading.h"
@@ -18,12 +19,6 @@ void MarkSupplyCurrent(const std::string& monthKey, const std::string& date) {
 }
 
 namespace {
-
-using Wide = __int128;
-
-// Sums beyond this are out of range whatever follows; it keeps the wide sums
-// far from their own limit (terms are below 2^53 x 2^63).
-constexpr Wide kSumGuard = static_cast<Wide>(1) << 120;
 
 // Items of every node in one array: node n has items[start[n]] up to
 // items[start[n + 1]].
@@ -287,22 +282,20 @@ std::vector<long long> Demands(const Graph& g, const std::vector<Code>& codes, c
     struct Frame {
         int node;
         size_t next;
-        Wide sum;
-        bool over;
+        clsExactSum sum;
     };
     std::vector<Frame> path;
     for (const auto& code : codes) {
         int start = code.node;
         if (state[static_cast<size_t>(start)]) continue;
         state[static_cast<size_t>(start)] = 1;
-        path.push_back({start, 0, 0, false});
+        path.push_back({start, 0, {}});
         while (!path.empty()) {
             Frame& f = path.back();
             if (f.next == g.up.Size(f.node)) {
-                Wide d = f.sum;
-                bool bad = f.over || d > kMaxExactNeed || d < -kMaxExactNeed;
+                bool bad = !f.sum.Fits();
                 if (bad && outOfRange.empty()) outOfRange = g.names[static_cast<size_t>(f.node)].text;
-                demand[static_cast<size_t>(f.node)] = bad ? 0 : static_cast<long long>(d);
+                demand[static_cast<size_t>(f.node)] = f.sum.Value();
                 state[static_cast<size_t>(f.node)] = 2;
                 path.pop_back();
                 continue;
@@ -311,7 +304,7 @@ std::vector<long long> Demands(const Graph& g, const std::vector<Code>& codes, c
             char s = state[static_cast<size_t>(u.parent)];
             if (s == 0) {
                 state[static_cast<size_t>(u.parent)] = 1;
-                path.push_back({u.parent, 0, 0, false});
+                path.push_back({u.parent, 0, {}});
                 continue;
             }
             if (s == 1) {
@@ -331,11 +324,7 @@ std::vector<long long> Demands(const Graph& g, const std::vector<Code>& codes, c
                     int k = g.kbn[static_cast<size_t>(u.parent)];
                     a = k == 2 || k == 3 ? g.production[static_cast<size_t>(u.parent)] : 0;
                 }
-                f.sum += static_cast<Wide>(u.qty) * a;
-                if (f.sum > kSumGuard || f.sum < -kSumGuard) {
-                    f.over = true;
-                    f.sum = 0;
-                }
+                f.sum.AddProduct(u.qty, a);
             }
             ++f.next;
         }
@@ -363,7 +352,7 @@ void Compute(Database& db, const std::string& monthKey,
     x.demand = Demands(x.g, x.codes, cycles, outOfRange);
     if (!cycles.Empty()) throw ExplosionError(cycles.Message());
     if (!outOfRange.empty())
-        throw ExplosionError("品番 " + outOfRange + " の必要数が扱える範囲(±9,007,199,254,740,992)を超えています。");
+        throw ExplosionError(ExactRangeMessage(outOfRange, "必要数"));
 }
 
 }  // namespace
@@ -415,10 +404,11 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
             int k = existingOf[static_cast<size_t>(c.node)];
             const Existing* e = k < 0 ? nullptr : &existing[static_cast<size_t>(k)];
             long long s = e ? e->stock : 0, need = x.Need(c);
-            Wide supply = static_cast<Wide>(need) - s;
-            if (supply > kMaxExactNeed || supply < -kMaxExactNeed)
-                throw ExplosionError("品番 " + c.text + " の調達数が扱える範囲(±9,007,199,254,740,992)を超えています。");
-            rows.push_back({std::move(c.text), need, s, static_cast<long long>(supply)});
+            clsExactSum supply;
+            supply.Add(need);
+            supply.AddProduct(-1, s);
+            if (!supply.Fits()) throw ExplosionError(ExactRangeMessage(c.text, "調達数"));
+            rows.push_back({std::move(c.text), need, s, supply.Value()});
             found.push_back(e);
         }
         // Each row is written as "the row of this key gets month, code, need

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "common/exactsum.h"
 #include "common/verror.h"
 
 class clsDao;
@@ -43,7 +44,7 @@ bool IsSupplyCurrent(const std::string& monthKey);
 void MarkSupplyCurrent(const std::string& monthKey, const std::string& date);
 
 // The largest magnitude NEED and SUPPLY (doubles) hold exactly: 2^53.
-constexpr long long kMaxExactNeed = 9007199254740992LL;
+constexpr long long kMaxExactNeed = kMaxExactQuantity;
 
 class clsExplosion {
 public:

@@ -1,5 +1,6 @@
 #include "core/planning/planframe.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -37,6 +38,7 @@ void clsPlanFrame::ResetWindow() {
 void clsPlanFrame::SetEditState(bool on) {
     editState_ = on;
     if (!on) {
+        editing_ = {};
         rows_.clear();
         stamps_.clear();
     }
@@ -55,6 +57,7 @@ sPlanActions clsPlanFrame::Actions() const {
 }
 
 void clsPlanFrame::SetRows(std::vector<PlanRow> rows, std::vector<PlanStamp> stamps) {
+    editing_ = {};
     for (auto& r : rows) r.resize(config_.columns.size());
     rows_ = std::move(rows);
     SetStamps(std::move(stamps));
@@ -82,10 +85,55 @@ bool clsPlanFrame::EditCell(int row, int column, const std::string& text) {
     return true;
 }
 
+sPlanCell clsPlanFrame::MoveCell(sPlanCell from, PlanMove move, const std::vector<bool>& hidden) const {
+    const int rows = static_cast<int>(rows_.size());
+    const int columns = ColumnCount();
+    switch (move) {
+        case PlanMove::NextRow: return from.row + 1 < rows ? sPlanCell{from.row + 1, from.column} : from;
+        case PlanMove::PreviousRow: return from.row > 0 ? sPlanCell{from.row - 1, from.column} : from;
+        case PlanMove::NextEditable:
+        case PlanMove::PreviousEditable: break;
+    }
+    auto onScreen = [&](int c) {
+        return Editable(c) && !config_.columns[static_cast<size_t>(c)].hidden &&
+               !(static_cast<size_t>(c) < hidden.size() && hidden[static_cast<size_t>(c)]);
+    };
+    // The cells in reading order, as one position row * columns + column.
+    const int step = move == PlanMove::NextEditable ? 1 : -1;
+    for (int p = from.row * columns + from.column + step; p >= 0 && p < rows * columns; p += step)
+        if (onScreen(p % columns)) return {p / columns, p % columns};
+    return from;
+}
+
+sPlanCell clsPlanFrame::FirstEditableCell(const std::vector<bool>& hidden) const {
+    sPlanCell c = MoveCell({0, -1}, PlanMove::NextEditable, hidden);
+    return c.column < 0 ? sPlanCell{0, 0} : c;
+}
+
+void clsPlanFrame::BeginCellEdit(int row, int column) {
+    editing_ = {};
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || !Editable(column)) return;
+    editing_ = {row, column, Cell(row, column), modified_};
+}
+
+int clsPlanFrame::CancelCellEdit() {
+    sCellEdit e = editing_;
+    editing_ = {};
+    if (e.row < 0 || e.row >= static_cast<int>(rows_.size())) return -1;
+    PlanRow& r = rows_[static_cast<size_t>(e.row)];
+    r[static_cast<size_t>(e.column)] = e.text;
+    if (config_.recompute) config_.recompute(r);
+    modified_ = e.modified;
+    return e.row;
+}
+
 void clsPlanFrame::Clear() {
     modified_ = true;
-    for (auto& r : rows_)
+    // What follows from the cleared cells is recomputed as after typing.
+    for (auto& r : rows_) {
         for (int c : config_.clearColumns) r.at(static_cast<size_t>(c)) = "0";
+        if (config_.recompute) config_.recompute(r);
+    }
 }
 
 PlanClose clsPlanFrame::CloseCommand() const {
@@ -244,16 +292,55 @@ void SavePlanFrameSettings(IniFile& ini, const sPlanFrameKeys& keys, const sPlan
                                });
 }
 
-std::vector<int> LoadPlanGridWidths(const IniFile& ini, const sPlanFrameConfig& config) {
-    std::vector<int> w;
-    for (size_t i = 0; i < config.columns.size(); ++i)
-        w.push_back(config.columns[i].hidden ? 0 : ini.ReadInteger(kSection, config.keys.gridPrefix + std::to_string(i), 150));
+std::vector<std::optional<int>> LoadPlanGridWidths(const IniFile& ini, const sPlanFrameConfig& config) {
+    std::vector<std::optional<int>> w;
+    for (size_t i = 0; i < config.columns.size(); ++i) {
+        // Missing, or no width (not a number, below 0): the window sizes it.
+        int stored = ini.ReadInteger(kSection, config.keys.gridPrefix + std::to_string(i), -1);
+        if (config.columns[i].hidden)
+            w.push_back(0);
+        else
+            w.push_back(stored >= 0 ? std::optional<int>(stored) : std::nullopt);
+    }
     return w;
 }
 
-void SavePlanGridWidths(IniFile& ini, const sPlanFrameConfig& config, const std::vector<int>& widths) {
+std::vector<int> PlanFitWidths(const sPlanFrameConfig& config, const std::vector<sPlanColumnFit>& columns,
+                               int available) {
+    std::vector<int> widths(columns.size());
+    std::vector<long long> spare(columns.size(), 0);  // what a wide column can give up
+    long long total = 0, spareTotal = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const sPlanColumnFit& c = columns[i];
+        bool hidden = i < config.columns.size() && config.columns[i].hidden;
+        widths[i] = hidden ? 0 : c.stored ? *c.stored : std::max(c.header, c.content);
+        total += std::max(widths[i], 0);
+        if (!hidden && !c.stored && i < config.columns.size() && config.columns[i].wide) {
+            spare[i] = std::max(0, widths[i] - c.header);
+            spareTotal += spare[i];
+        }
+    }
+    long long excess = total - available;
+    if (excess <= 0 || spareTotal == 0) return widths;
+    long long cut = std::min(excess, spareTotal), given = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        long long give = spare[i] * cut / spareTotal;
+        widths[i] -= static_cast<int>(give);
+        spare[i] -= give;
+        given += give;
+    }
+    // What the rounding left, a pixel at a time from the left.
+    for (size_t i = 0; given < cut && i < columns.size(); ++i) {
+        long long give = std::min(spare[i], cut - given);
+        widths[i] -= static_cast<int>(give);
+        given += give;
+    }
+    return widths;
+}
+
+void SavePlanGridWidths(IniFile& ini, const sPlanFrameConfig& config, const std::vector<std::optional<int>>& widths) {
     std::vector<std::pair<std::string, std::string>> v;
     for (size_t i = 0; i < config.columns.size() && i < widths.size(); ++i)
-        v.push_back({config.keys.gridPrefix + std::to_string(i), std::to_string(widths[i])});
-    ini.WriteStrings(kSection, v);
+        if (widths[i]) v.push_back({config.keys.gridPrefix + std::to_string(i), std::to_string(*widths[i])});
+    if (!v.empty()) ini.WriteStrings(kSection, v);
 }

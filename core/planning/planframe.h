@@ -29,6 +29,7 @@ struct sPlanColumn {
     PlanCsv csv = PlanCsv::Plain;
     bool hidden = false;        // width always 0, whatever the settings say
     bool viewOnDoubleClick = false;  // a double click shows the item
+    bool wide = false;  // names: sized to their text, the first to give up room when the list must fit
     // A workbook shows the numbers of the column with this pattern; quoted
     // columns are text, and so is a cell of a plain column that holds no
     // number.
@@ -96,6 +97,19 @@ enum class PlanClose {
     AskLeave,     // edit state with changes: ask kLeaveQuestion first
 };
 
+// A cell of the grid (rows and columns from 0).
+struct sPlanCell {
+    int row = 0;
+    int column = 0;
+    bool operator==(const sPlanCell&) const = default;
+};
+
+// Moves of the current cell by the keyboard. Enter goes to the same column of
+// the next row (Shift+Enter: the row above); Tab to the next editable cell,
+// row by row (Shift+Tab: the previous one), passing over the read-only
+// columns. At either end of the grid the cell stays where it is.
+enum class PlanMove { NextRow, PreviousRow, NextEditable, PreviousEditable };
+
 // Messages and questions every planning window shares.
 extern const char* const kPlanLeaveQuestion;  // leaving the edit state
 extern const char* const kPlanExitQuestion;   // closing the window
@@ -141,8 +155,25 @@ public:
     // In-cell edit of an editable cell: the text as typed, the row
     // recomputed, Modified set. False (nothing changed) for any other cell.
     bool EditCell(int row, int column, const std::string& text);
+    // The in-cell editor opened on a cell: what the cell and Modified were,
+    // so that Esc can put them back.
+    void BeginCellEdit(int row, int column);
+    // Esc in the editor: the cell as it was when the editor opened, the row
+    // recomputed, Modified as it was. Returns the row, -1 when no editor was
+    // open.
+    int CancelCellEdit();
+    // The editor closed keeping its text.
+    void EndCellEdit() { editing_ = {}; }
     bool Editable(int column) const;
-    // Clear: the clear columns of every row become "0"; Modified set.
+    // Where a move goes from a cell; hidden: per column, true when it is not
+    // on screen (a width of 0), so Tab passes it over. A column before the
+    // first (-1) starts Tab at the beginning of its row.
+    sPlanCell MoveCell(sPlanCell from, PlanMove move, const std::vector<bool>& hidden = {}) const;
+    // The first editable cell on screen, where typing starts after a search;
+    // {0, 0} when no column is editable.
+    sPlanCell FirstEditableCell(const std::vector<bool>& hidden = {}) const;
+    // Clear: the clear columns of every row become "0" and the row is
+    // recomputed; Modified set.
     void Clear();
     // After a successful save.
     void Saved() { modified_ = false; }
@@ -175,6 +206,14 @@ private:
     bool modified_ = false;
     std::vector<PlanRow> rows_;
     std::vector<PlanStamp> stamps_;  // one per row
+    // The cell under the in-cell editor as it was when the editor opened.
+    struct sCellEdit {
+        int row = -1;
+        int column = -1;
+        std::string text;
+        bool modified = false;
+    };
+    sCellEdit editing_;
 };
 
 // One field of a CSV line as the planning windows write it: a field holding
@@ -194,6 +233,23 @@ struct sPlanFrameSettings {
 sPlanFrameSettings LoadPlanFrameSettings(const IniFile& ini, const sPlanFrameKeys& keys);
 // Raises SettingsError when the file cannot be written.
 void SavePlanFrameSettings(IniFile& ini, const sPlanFrameKeys& keys, const sPlanFrameSettings& s);
-// Column widths: gridPrefix + index, default 150; hidden columns 0.
-std::vector<int> LoadPlanGridWidths(const IniFile& ini, const sPlanFrameConfig& config);
-void SavePlanGridWidths(IniFile& ini, const sPlanFrameConfig& config, const std::vector<int>& widths);
+// Column widths stored under gridPrefix + index; nullopt where none is
+// stored (PlanFitWidths sizes those); hidden columns 0.
+std::vector<std::optional<int>> LoadPlanGridWidths(const IniFile& ini, const sPlanFrameConfig& config);
+// Writes the widths that have a value; a column without one (never sized by
+// the user) stays unwritten and goes on following its header and content.
+void SavePlanGridWidths(IniFile& ini, const sPlanFrameConfig& config, const std::vector<std::optional<int>>& widths);
+
+// What a column needs, as the window measures it (pixels, margins included).
+struct sPlanColumnFit {
+    std::optional<int> stored;  // the width from the settings; it wins
+    int header = 0;             // the header text
+    int content = 0;            // the widest cell shown (0 without rows)
+};
+// The widths of the columns: a stored width as it is; any other column as
+// wide as its header and its widest cell, so numbers stay narrow and names
+// get their room. When these need more than available, the wide columns
+// (names) give up room in proportion to what they have beyond their header,
+// down to the header at most.
+std::vector<int> PlanFitWidths(const sPlanFrameConfig& config, const std::vector<sPlanColumnFit>& columns,
+                               int available);

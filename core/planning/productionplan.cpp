@@ -19,7 +19,7 @@ sPlanFrameConfig OrderFrameConfig() {
     sPlanFrameConfig c;
     c.columns = {
         {"品番", false, false, PlanCsv::Quoted, false, true},
-        {"通称名", false, false, PlanCsv::Quoted, false, true},
+        {"通称名", false, false, PlanCsv::Quoted, false, true, true},
         {"出荷数", true, true, PlanCsv::Plain, false},
         {"在庫数", true, true, PlanCsv::Plain, false},
         {"生産数", false, true, PlanCsv::Plain, false},

@@ -27,17 +27,23 @@ sPlanFrameConfig SupplyFrameConfig() {
     sPlanFrameConfig c;
     const PlanCsv T = PlanCsv::Quoted, N = PlanCsv::Number;
     c.columns = {
-        {"手配先区分", false, false, T, false}, {"手配先", false, false, T, false},
-        {"品区分", false, false, T, true},      {"品番", false, false, T, false},
-        {"通称名", false, false, T, false},     {"必要数", false, true, N, false},
-        {"在庫数", true, true, N, false},       {"調達数", false, true, N, false},
-        {"荷姿入り数", false, true, N, false},  {"発注数", false, true, N, false},
-        {"手配荷姿", false, false, T, false},   {"調達単価", false, true, N, false},
+        {"手配先区分", false, false, T, false},
+        {"手配先", false, false, T, false, false, true},
+        {"品区分", false, false, T, true},
+        {"品番", false, false, T, false},
+        {"通称名", false, false, T, false, false, true},
+        {"必要数", false, true, N, false},
+        {"在庫数", true, true, N, false},
+        {"調達数", false, true, N, false},
+        {"荷姿入り数", false, true, N, false},
+        {"発注数", false, true, N, false},
+        {"手配荷姿", false, false, T, false},
+        {"調達単価", false, true, N, false},
         {"調達金額", false, true, N, false},
     };
     c.keys = {"FS_", {"CHKS_UNIT_SU", "CHKS_PARTS_SU"}, "SCOOL_", "SGRIDW"};
-    // Clear leaves the computed cells as they are; Save stores SUPPLY = need
-    // - stock in any case.
+    // Clear empties the stock; 調達数, 発注数 and 調達金額 follow as after
+    // typing, and Save stores SUPPLY = need - stock.
     c.clearColumns = {kSupStock};
     c.recompute = SupRecompute;
     c.codeColumn = kSupCode;
@@ -68,6 +74,10 @@ sPlanSheet SupPartnerSheet(const PlanRow& row) {
         if (colon != std::string::npos) s.name[colon] = ' ';
     }
     return s;
+}
+
+std::string SupExplodedText(int year, int month, size_t rows) {
+    return "所要展開: " + PlanMonthTitle(year, month) + " " + std::to_string(rows) + "件";
 }
 
 ReportSnapshot SupplyReport(const std::vector<std::vector<std::string>>& rows, const std::string& monthTitle) {

@@ -68,6 +68,10 @@ void SupRecompute(std::vector<std::string>& row);
 // blank and the code in the third place.
 std::vector<std::string> SupPrintLine(const std::vector<std::string>& row);
 
+// The status after an explosion: "所要展開: <yyyy>年<mm>月 <n>件", n the
+// Supply rows written for the month.
+std::string SupExplodedText(int year, int month, size_t rows);
+
 // repSup of the rows: the month title and the twelve texts per row.
 ReportSnapshot SupplyReport(const std::vector<std::vector<std::string>>& rows, const std::string& monthTitle);
 

@@ -1,10 +1,13 @@
 #include "core/reports/reportdata.h"
 
+#include <algorithm>
+
 const ReportInfo& GetReportInfo(ReportId id) {
     static const ReportInfo infos[] = {
         {ReportId::Item, "repItem", 5, "品目リスト", true},   {ReportId::Tori, "repTori", 7, "取引先リスト", false},
         {ReportId::Parts, "repParts", 8, "構成表", false},    {ReportId::Genka, "repGenka", 8, "原価表", false},
         {ReportId::Order, "repOrder", 5, "生産計画", true},   {ReportId::Sup, "repSup", 12, "発注支援", true},
+        {ReportId::Compare, "repCompare", 9, "構成比較", false},
     };
     return infos[static_cast<int>(id)];
 }
@@ -17,6 +20,12 @@ std::string ReportText(const ReportSnapshot& r) {
         out += "# total: " + r.genkaTotal + "\n";
         out += "# heading: " + r.genkaHeading + "\n";
     }
+    if (r.id == ReportId::Compare)
+        for (size_t from = 0; from <= r.subtitle.size();) {
+            size_t end = std::min(r.subtitle.find('\n', from), r.subtitle.size());
+            out += "# subtitle: " + r.subtitle.substr(from, end - from) + "\n";
+            from = end + 1;
+        }
     for (const auto& line : r.lines) {
         for (size_t i = 0; i < line.size(); ++i) {
             if (i) out += '\t';

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-enum class ReportId { Item, Tori, Parts, Genka, Order, Sup };
+// Compare: the printout of 構成比較 (core/structure/structcompare.h), which
+// no report form holds; its window hands the snapshot to the preview itself.
+enum class ReportId { Item, Tori, Parts, Genka, Order, Sup, Compare };
 
 struct ReportInfo {
     ReportId id;
@@ -23,12 +25,13 @@ struct ReportSnapshot {
     std::string month;         // repOrder, repSup
     std::string genkaTotal;    // repGenka
     std::string genkaHeading;  // repGenka: heading of the other-cost column
+    std::string subtitle;      // repCompare: header lines below the title, '\n' between them
     std::vector<std::vector<std::string>> lines;
 };
 
 // velmo-cli's text form of a report: "# report: <name>", "# title: <title>",
 // then the header texts the report has ("# month:", "# total:",
-// "# heading:"), then one line per report line with its texts joined by TAB.
+// "# heading:", "# subtitle:" once per line), then one line per report line with its texts joined by TAB.
 // UTF-8, lines ending in "\n"; a tab or line break inside a text is
 // written as a blank.
 std::string ReportText(const ReportSnapshot& r);

@@ -49,17 +49,33 @@ int clsStructure::DeleteLine(const std::string& parent, const std::string& child
     return rc;
 }
 
+namespace {
+
+// The codes the file holds below ?1 (down the lines) or above it, as the
+// table "reached": each code once (UNION drops repeats, so a stored loop
+// ends the walk too).
+std::string ReachedSql(bool downward) {
+    std::string from = downward ? "CD1" : "CD2", to = downward ? "CD2" : "CD1";
+    return "WITH RECURSIVE reached(code) AS (SELECT " + to + " FROM iStruct WHERE " + from + " = ?1 UNION SELECT s." +
+           to + " FROM iStruct s JOIN reached r ON s." + from + " = r.code) ";
+}
+
+}  // namespace
+
 bool clsStructure::ReachesInFile(const std::string& from, const std::string& to) {
-    // Every code below `from` in the file, each once (UNION drops repeats, so
-    // a stored loop ends the walk too).
     if (FoldCode(from) == FoldCode(to)) return true;
-    auto st = Db().Prepare(
-        "WITH RECURSIVE below(code) AS (SELECT CD2 FROM iStruct WHERE CD1 = ?1 UNION SELECT s.CD2 FROM iStruct s "
-        "JOIN below b ON s.CD1 = b.code) SELECT 1 FROM below WHERE code = ?2 COLLATE NOCASE LIMIT 1",
-        true);
+    auto st = Db().Prepare(ReachedSql(true) + "SELECT 1 FROM reached WHERE code = ?2 COLLATE NOCASE LIMIT 1", true);
     st->Bind(1, from);
     st->Bind(2, to);
     return st->Step();
+}
+
+std::unordered_set<std::string> clsStructure::CodesReachedInFile(const std::string& code, bool downward) {
+    std::unordered_set<std::string> out;
+    auto st = Db().Prepare(ReachedSql(downward) + "SELECT code FROM reached", true);
+    st->Bind(1, code);
+    while (st->Step()) out.insert(FoldCode(st->ColumnView(0)));
+    return out;
 }
 
 clsStructure::sLineChange clsStructure::ApplyLineChange(int mode, const std::string& oldParent,

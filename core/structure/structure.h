@@ -32,6 +32,8 @@
 //   structprint.cpp      print lists, report lines, row counts and the
 //                        questions before large lists
 //   structedit.cpp       the line edit and the loop check
+//   structcompare.cpp    what the structure comparison reads and sums
+//                        (LoadDirectLines, PathTotals)
 //   cyclelog.h/.cpp      the record of stored loops (clsCycleLog)
 //   kbntext.h/.cpp       category words, marks and images of the windows
 // The reading helpers of every area (FoldCode, ReadTransaction,
@@ -41,6 +43,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -231,6 +234,10 @@ public:
     // True when the file holds a chain of lines from `from` down to `to`
     // (or from == to): adding the line to -> from would close a loop.
     bool ReachesInFile(const std::string& from, const std::string& to);
+    // The same for many lines at once: every code the file holds below code
+    // (downward) or above it, folded as the key columns compare (FoldCode).
+    // A line P -> C closes a loop exactly when C is P or P is below C.
+    std::unordered_set<std::string> CodesReachedInFile(const std::string& code, bool downward);
     // The memory side of an edit: mode 0 add, 1 edit, 2 remove. Flags the
     // old line and the replaced line removed; for add and edit appends the
     // line as the file now holds it and reads what lies below the new child.
@@ -239,6 +246,26 @@ public:
     void FlagRemoved(int line);
 
     clsCycleLog& Cycles() { return cycles_; }
+
+    // -- The structure tools (structcompare.cpp)
+    // Reads just the direct lines of code and the items they name, then
+    // code's own pseudo-line and item (what a comparison of one level needs).
+    void LoadDirectLines(const std::string& code);
+    // The item of code as the key columns find it: the entry of this spelling
+    // first, else of another spelling of the same code.
+    std::optional<sMstData> FindItemFolded(const std::string& code) const;
+    // One item below a code and its total quantity per one unit of that code.
+    struct sPathTotal {
+        std::string Code;  // as the first held line that names it spells it
+        long long Quantity = 0;
+    };
+    // Every item below code on some path of the live lines held, with the
+    // sum over its paths of the product of the quantities on the path (every
+    // line, whatever its flags). Spellings of one code are one item, as the
+    // key columns compare. Exact: a total beyond ±2^53 stops the sums and
+    // names the item in outOfRange. A stored loop is recorded in Cycles()
+    // and gives no totals.
+    std::vector<sPathTotal> PathTotals(const std::string& code, std::string& outOfRange);
 
 private:
     Database& Db() const { return OpenDatabaseOf(dao_); }

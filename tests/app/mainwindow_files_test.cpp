@@ -100,11 +100,14 @@ TEST_F(FileCommandsTest, NewThatCannotBeCreatedKeepsThePreviousFileOpen) {
 }
 
 TEST_F(FileCommandsTest, OpenSwitchesFilesAndEmptiesTheList) {
+    Search();
+    ASSERT_NE(frmItem->sbarPanel1->text(), QString());
     std::string other = DataFile("other.mdb", {{"X-1", 3, "ｾｯﾄ"}});
     OpenFile(other);
     EXPECT_EQ(OpenPath(), other);
     EXPECT_EQ(Caption(), CaptionOf(other));
     EXPECT_EQ(List()->Count(), 0);
+    EXPECT_EQ(frmItem->sbarPanel1->text(), QString()) << "the count goes with the rows";
     Search();
     EXPECT_EQ(Column(0), QStringList{"X-1"});
     EXPECT_TRUE(fake.Texts("info").isEmpty());

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolButton>
 #include <cerrno>
 #include <cstring>
@@ -140,6 +141,46 @@ TEST_F(MainWindowTest, RemembersFilesThatCannotBeReopenedAsNone) {
     EXPECT_EQ(ReadText(text), "not a data file\n");
 }
 
+// A file named on the command line (Velmo FILE, as a desktop's "Open with"
+// passes it) is opened in place of the remembered one, and refused with the
+// messages of ﾌｧｲﾙを開く when it is not a data file of the current layout.
+TEST_F(MainWindowTest, AFileGivenAtStartIsOpenedInsteadOfTheRememberedOne) {
+    std::string remembered = DataFile("remembered.mdb", kItems);
+    std::string given = DataFile("given.mdb", kItems);
+    std::string old = DataFile("old.mdb", {}, false);
+    std::string text = dir.File("notes.mdb");
+    WriteText(text, "not a data file\n");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string opened;
+        int errors, infos;
+        QString caption;
+    };
+    const std::vector<Case> cases = {
+        {"a data file", given, given, 0, 0, QString::fromStdString("構成表管理ﾌﾟﾛｸﾞﾗﾑ [" + given + "]")},
+        {"a version-1 file", old, "", 0, 1, "構成表管理プログラム"},
+        {"a text file", text, "", 1, 0, "構成表管理プログラム"},
+        {"a missing file", dir.File("gone.mdb"), "", 1, 0, "構成表管理プログラム"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(ini, "[DATABASE]\r\nPATH=" + remembered + "\r\n");
+        fake.Clear();
+        CreateWindows(false);
+        EXPECT_EQ(OpenPath(), "") << "the remembered file is not opened first";
+        frmItem->OpenNamed(c.path);
+        EXPECT_EQ(OpenPath(), c.opened);
+        EXPECT_EQ(Caption(), c.caption);
+        EXPECT_EQ(Errors().size(), c.errors);
+        EXPECT_EQ(Infos().size(), c.infos);
+        Stop();
+        EXPECT_EQ(Setting("DATABASE", "PATH"), c.opened);
+    }
+    EXPECT_EQ(ReadText(text), "not a data file\n");
+    EXPECT_FALSE(FileExists(dir.File("gone.mdb")));
+}
+
 TEST_F(MainWindowTest, SettingsFileThatCannotBeWrittenIsReportedAtExit) {
     WriteText(dir.File("plain-file"), "");
     std::string unwritable = dir.File("plain-file/Velmo.ini");  // its folder is a file
@@ -167,8 +208,13 @@ TEST_F(MainWindowTest, MenusAndToolBarFollowTheDesign) {
               (QStringList{"新規作成(&N)", "ﾌｧｲﾙを開く(&O)", "ｻｰﾊﾞｰに接続(&V)...", "名前をつけて保存(&S)", "-",
                            "MDBﾌｧｲﾙ最適化(&C)", "-",
                            "印刷(&P)", "-", "終了(&X)"}));
+    // The designed pop-up, then the structure tools after a separator.
     EXPECT_EQ(names(frmItem->mnuListView->actions()),
-              (QStringList{"ｱｲﾃﾑ追加(&A)", "ｱｲﾃﾑｺﾋﾟｰ追加(&C)", "ｱｲﾃﾑ編集(&E)", "ｱｲﾃﾑ削除(&D)", "-", "構成表(&P)"}));
+              (QStringList{"ｱｲﾃﾑ追加(&A)", "ｱｲﾃﾑｺﾋﾟｰ追加(&C)", "ｱｲﾃﾑ編集(&E)", "ｱｲﾃﾑ削除(&D)", "-", "構成表(&P)", "-",
+                           "構成比較(&M)...", "一括置換(&R)...", "構成コピー(&Y)..."}));
+    EXPECT_EQ(names(frmItem->menuBar()->actions()[1]->menu()->actions()),
+              (QStringList{"構成表(&P)", "-", "ｱｲﾃﾑ編集(&E)", "ｱｲﾃﾑ追加(&A)", "ｱｲﾃﾑ削除(&D)", "ｱｲﾃﾑｺﾋﾟｰ追加(&C)", "-",
+                           "構成比較(&M)...", "一括置換(&R)...", "構成コピー(&Y)..."}));
     QStringList hints;
     for (QAction* a : frmItem->tbarTool->actions()) {
         if (a->isSeparator()) hints << "-";
@@ -237,6 +283,19 @@ TEST_F(MainWindowTest, SearchListsTheCheckedCategoriesInShiftJisOrder) {
         EXPECT_EQ(frmItem->PrintAct->isEnabled(), !c.codes.isEmpty());
     }
     EXPECT_TRUE(Errors().isEmpty());
+}
+
+TEST_F(MainWindowTest, EnterInTheSearchBoxSearches) {
+    Start();
+    OpenFile(DataFile("data.mdb", kItems));
+    frmItem->edtFind->clear();
+    QTest::keyClicks(frmItem->edtFind, "B");
+    QTest::keyClick(frmItem->edtFind, Qt::Key_Return);
+    EXPECT_EQ(Column(0), (QStringList{"B-100", "B-200"}));
+    // The keypad's Enter too.
+    QTest::keyClicks(frmItem->edtFind, "-1");
+    QTest::keyClick(frmItem->edtFind, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(Column(0), (QStringList{"B-100"}));
 }
 
 TEST_F(MainWindowTest, SearchThatFailsLeavesAnEmptyWorkingList) {
@@ -472,6 +531,8 @@ TEST_F(MainWindowTest, CommandsThatNeedAFileSayHowToGetOne) {
         {frmItem->ItemListFindAct, "検索を行ってください。"}, {frmItem->FileCompactAct, "検索を行ってください。"},
         {frmItem->ItemAddAct, "編集を行ってください。"},      {frmItem->OrderAct, "編集を行ってください。"},
         {frmItem->SupAct, "編集を行ってください。"},          {frmItem->FileSaveAct, "編集を行ってください。"},
+        {frmItem->CompareAct, "編集を行ってください。"},      {frmItem->ReplaceAct, "編集を行ってください。"},
+        {frmItem->CopyStructAct, "編集を行ってください。"},
     };
     for (const auto& c : cases) {
         fake.Clear();

@@ -6,15 +6,20 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "app/master/ufiment.h"
 #include "app/planning/uforder.h"
+#include "app/platform/qtplatform.h"
 #include "common/sjis.h"
 #include "common/xlsxreader.h"
 #include "core/planning/productionplan.h"
 #include "datastore/udaors.h"
 #include "tests/app/mainwindow_fixture.h"
+#include "tests/app/modalscript.h"
 #include "tests/app/plangrid.h"
 
 namespace {
@@ -34,7 +39,7 @@ protected:
         frmOrder->datD->setDate(QDate(2024, 5, 1));
         fake.Clear();
     }
-    QTableWidget* Grid() const { return frmOrder->grMain; }
+    TPlanGrid* Grid() const { return frmOrder->grMain; }
     QString Cell(int r, int c) const { return GridCell(frmOrder, r, c); }
     QStringList Row(int r) const { return GridRow(frmOrder, r, 5); }
     // Types into a cell; the editor closes afterwards unless stay.
@@ -103,10 +108,12 @@ TEST_F(OrderWindow, SearchFillsTheGridAndEntersTheEditState) {
     EXPECT_EQ(Grid()->horizontalHeaderItem(4)->foreground().style(), Qt::NoBrush);
     EXPECT_FALSE(Grid()->item(0, 4)->flags() & Qt::ItemIsEditable);
 
-    // Back to the search state; nothing checked: a message, the state stays.
+    // Back to the search state, the count going with the rows; nothing
+    // checked: a message, the state stays.
     frmOrder->actClose->trigger();
     EXPECT_TRUE(Questions().isEmpty());
     EXPECT_FALSE(frmOrder->Frame().EditState());
+    EXPECT_EQ(frmOrder->sbarPanel1->text(), QString());
     frmOrder->chkSet->setChecked(false);
     frmOrder->chkHontai->setChecked(false);
     frmOrder->actSearch->trigger();
@@ -122,6 +129,16 @@ TEST_F(OrderWindow, SearchFillsTheGridAndEntersTheEditState) {
     fake.Clear();
     frmOrder->actPrintExecute();
     EXPECT_EQ(Infos(), QStringList{"検索をしてから、印刷を実行してください。"});
+
+    // Opened again (the main window's command resets it): no count of rows
+    // that are no longer shown.
+    frmOrder->edtFind->clear();
+    frmOrder->chkHontai->setChecked(true);
+    frmOrder->actClose->trigger();
+    frmOrder->actSearch->trigger();
+    ASSERT_EQ(frmOrder->sbarPanel1->text(), QString("該当件数: 3件　　"));
+    frmItem->OrderAct->trigger();
+    EXPECT_EQ(frmOrder->sbarPanel1->text(), QString());
 }
 
 TEST_F(OrderWindow, TypingRecomputesAndSaveWritesEveryRow) {
@@ -208,6 +225,178 @@ TEST_F(OrderWindow, ASaveOverAnotherUsersChangeIsRefusedAndTheGridKept) {
     frmOrder->actSave->trigger();
     EXPECT_EQ(Infos(), QStringList{"生産ﾃﾞｰﾀを更新しました。"});
     EXPECT_EQ(Plan(), (std::vector<std::string>{"B-1|5|0|5", "B-2|4|0|4", "S-1|0|2|-2"}));
+}
+
+TEST_F(OrderWindow, KeysMoveAndTypeAsInASpreadsheet) {
+    struct Case {
+        const char* what;
+        sPlanCell start;
+        const char* keys;
+        const char* numbers;  // 出荷数,在庫数,生産数 of each row, as shown
+        sPlanCell current;
+        bool editing;  // an editor is open on the current cell
+    };
+    const Case cases[] = {
+        {"Enter goes down and edits there", {0, 2}, "5 Enter 7 Enter", "5,0,5|7,0,7|0,0,0", {2, 2}, true},
+        {"the keypad's Enter too", {0, 2}, "5 KpEnter", "5,0,5|0,0,0|0,0,0", {1, 2}, true},
+        {"Shift+Enter goes up", {2, 3}, "4 S-Enter 6 S-Enter", "0,0,0|0,6,-6|0,4,-4", {0, 3}, true},
+        {"Enter on the last row confirms and stays", {2, 2}, "8 Enter", "0,0,0|0,0,0|8,0,8", {2, 2}, false},
+        {"Tab goes to the editable cells only", {0, 2}, "1 Tab 2 Tab 3 Tab 4", "1,2,-1|3,4,-1|0,0,0", {1, 3}, true},
+        {"Shift+Tab goes back", {1, 2}, "9 S-Tab 8", "0,8,-8|9,0,9|0,0,0", {0, 3}, true},
+        {"Tab from a read-only cell", {0, 0}, "Tab 5", "5,0,5|0,0,0|0,0,0", {0, 2}, true},
+        {"Tab at the last editable cell stays", {2, 3}, "3 Tab", "0,0,0|0,0,0|0,3,-3", {2, 3}, false},
+        {"enter mode: arrows confirm and move", {0, 3}, "5 Left 80", "80,5,75|0,0,0|0,0,0", {0, 2}, true},
+        {"enter mode: down", {0, 2}, "5 Down 6 Up", "5,0,5|6,0,6|0,0,0", {0, 2}, false},
+        {"edit mode (F2): arrows move in the text", {0, 2}, "F2 Bksp 5 Left 80", "805,0,805|0,0,0|0,0,0", {0, 2}, true},
+        {"F2 switches an editor to edit mode", {0, 2}, "5 F2 Left 8", "85,0,85|0,0,0|0,0,0", {0, 2}, true},
+        {"edit mode: up and down stay in the cell", {1, 2}, "F2 Up Down 7", "0,0,0|07,0,7|0,0,0", {1, 2}, true},
+        {"editors opened by moving select their text",
+         {0, 2},
+         "1 Enter Enter 2 S-Enter 3",
+         "1,0,1|3,0,3|2,0,2",
+         {1, 2},
+         true},
+    };
+    ShowForKeys(frmOrder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmOrder->EndCellEdit();
+        fake.answers = {true};
+        if (frmOrder->Frame().EditState()) frmOrder->actClose->trigger();
+        frmOrder->actSearch->trigger();
+        Grid()->setFocus();
+        Grid()->setCurrentCell(c.start.row, c.start.column);
+        Keys(frmOrder, c.keys);
+        EXPECT_EQ((sPlanCell{Grid()->currentRow(), Grid()->currentColumn()}), c.current)
+            << Grid()->currentRow() << "," << Grid()->currentColumn();
+        EXPECT_EQ(Grid()->Editor() != nullptr, c.editing);
+        frmOrder->EndCellEdit();
+        QStringList shown;
+        for (int r = 0; r < 3; ++r) shown << Row(r).mid(2).join(",");
+        EXPECT_EQ(shown.join("|").toStdString(), c.numbers);
+        // The window's data is what the grid shows.
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(QString::fromStdString(frmOrder->Frame().Cell(r, 2)) +
+                          QString::fromStdString(frmOrder->Frame().Cell(r, 3)),
+                      Cell(r, 2) + Cell(r, 3));
+    }
+    frmOrder->hide();
+}
+
+TEST_F(OrderWindow, AMonthsPlanTypedWithTheKeyboardAlone) {
+    ShowForKeys(frmOrder);
+    // Return in the search box searches; the focus is then in the grid on
+    // the first 出荷数.
+    frmOrder->edtFind->setFocus();
+    Keys(frmOrder, "Enter");
+    ASSERT_TRUE(frmOrder->Frame().EditState());
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Grid()));
+    Keys(frmOrder, "30 Tab 4 Tab 12 Tab 0 Enter Up 2 Enter");
+    EXPECT_EQ(Row(0).mid(2), (QStringList{"30", "4", "26"}));
+    EXPECT_EQ(Row(1).mid(2), (QStringList{"12", "2", "10"}));
+    EXPECT_EQ(Row(2).mid(2), (QStringList{"0", "0", "0"}));
+
+    // After the save question, the progress window and the message the focus
+    // is back in the grid, on the same cell.
+    frmOrder->EndCellEdit();
+    fake.answers = {true};
+    frmOrder->actSave->trigger();
+    ASSERT_EQ(Infos(), QStringList{"生産ﾃﾞｰﾀを更新しました。"});
+    EXPECT_TRUE(QTest::qWaitFor([] { return frmOrder->isActiveWindow(); }));
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Grid()));
+    Keys(frmOrder, "Left 7 Enter");
+    EXPECT_EQ(Row(2).mid(2), (QStringList{"7", "0", "7"}));
+    EXPECT_EQ(Plan(), (std::vector<std::string>{"B-1|30|4|26", "B-2|12|2|10", "S-1|0|0|0"}));
+    // 戻る: the next search is typed in the search box.
+    fake.answers = {true};
+    frmOrder->actClose->trigger();
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(frmOrder->edtFind));
+    frmOrder->hide();
+}
+
+TEST_F(OrderWindow, TheMonthPickerRollsOverTheYearAndTakesTypedDigits) {
+    struct Case {
+        QDate from;
+        QDateTimeEdit::Section section;
+        bool cursorOnly;  // a click put the text cursor in the section
+        const char* keys;
+        const char* month;  // the month key afterwards
+    };
+    const auto Y = QDateTimeEdit::YearSection, M = QDateTimeEdit::MonthSection;
+    const Case cases[] = {
+        {QDate(2025, 12, 1), M, false, "Up", "202601"},       {QDate(2026, 1, 31), M, false, "Down", "202512"},
+        {QDate(2025, 11, 1), M, false, "Up Up Up", "202602"}, {QDate(2025, 5, 1), Y, false, "Up", "202605"},
+        {QDate(2025, 5, 1), Y, false, "PgUp", "202506"},      {QDate(2025, 12, 1), M, false, "PgUp", "202601"},
+        {QDate(2025, 1, 1), M, false, "PgDown", "202412"},    {QDate(2025, 5, 1), Y, false, "2026 12", "202612"},
+        {QDate(2025, 5, 1), Y, true, "2026 3", "202603"},     {QDate(2025, 5, 1), M, true, "11", "202511"},
+        {QDate(2025, 5, 1), M, true, "1 Up", "202502"},
+    };
+    ShowForKeys(frmOrder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        frmOrder->datD->setDate(c.from);
+        frmOrder->datD->setFocus();
+        frmOrder->datD->setSelectedSection(c.section);
+        if (c.cursorOnly) {
+            auto* text = frmOrder->datD->findChild<QLineEdit*>();
+            text->setCursorPosition(c.section == Y ? 0 : 5);
+        }
+        Keys(frmOrder, c.keys);
+        EXPECT_EQ(frmOrder->MonthKey(), c.month);
+    }
+    frmOrder->hide();
+}
+
+TEST_F(OrderWindow, ADoubleClickEditsWithTheArrowsInTheText) {
+    ShowForKeys(frmOrder);
+    frmOrder->actSearch->trigger();
+    QRect cell = Grid()->visualItemRect(Grid()->item(1, 3));
+    // As the window system sends it: a click, then the double click.
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    ASSERT_NE(Grid()->Editor(), nullptr);
+    EXPECT_EQ(Grid()->Mode(), TPlanGrid::EditMode::Edit);
+    Keys(frmOrder, "1 Left 2 Enter");
+    EXPECT_EQ(Row(1).mid(2), (QStringList{"0", "021", "-21"}));
+    EXPECT_EQ(Grid()->currentRow(), 2);
+    frmOrder->hide();
+}
+
+TEST_F(OrderWindow, EscWhileTypingRestoresTheCellInTheDataAsWellAsOnScreen) {
+    {
+        clsDao dao;
+        ASSERT_EQ(dao.OpenDatabase(data), 0);
+        ASSERT_EQ(
+            dao.Execute("INSERT INTO OrderPlan (OYM, CD, [ORDER], ZAIKO, SEISAN) VALUES ('202405', 'S-1', 30, 4, 26)"),
+            0);
+    }
+    ShowForKeys(frmOrder);
+    frmOrder->actSearch->trigger();
+    Grid()->setFocus();
+    Grid()->setCurrentCell(2, 2);
+    Keys(frmOrder, "9");
+    ASSERT_EQ(Cell(2, 4), "5") << "production follows the typing";
+    Keys(frmOrder, "Esc");
+    EXPECT_EQ(Row(2).mid(2), (QStringList{"30", "4", "26"}));
+    EXPECT_EQ(frmOrder->Frame().Rows()[2], (PlanRow{"S-1", "Set one", "30", "4", "26"}));
+    EXPECT_FALSE(frmOrder->Frame().Modified()) << "nothing was changed";
+    EXPECT_EQ(Grid()->currentRow() * 10 + Grid()->currentColumn(), 22);
+
+    // A change confirmed before stays; Esc undoes only the cell being typed.
+    Keys(frmOrder, "7 Enter");
+    Grid()->setCurrentCell(2, 3);
+    Keys(frmOrder, "1 2 Esc");
+    EXPECT_EQ(Row(2).mid(2), (QStringList{"7", "4", "3"}));
+    EXPECT_TRUE(frmOrder->Frame().Modified());
+
+    // Print, CSV and save use what the grid shows.
+    frmOrder->actPrint->trigger();
+    ASSERT_EQ(fake.previews.size(), 1u);
+    EXPECT_EQ(fake.previews[0].lines[2], (std::vector<std::string>{"S-1", "Set one", "7", "4", "3"}));
+    fake.answers = {true};
+    frmOrder->actSave->trigger();
+    EXPECT_EQ(Plan(), (std::vector<std::string>{"B-1|0|0|0", "B-2|0|0|0", "S-1|7|4|3"}));
+    frmOrder->hide();
 }
 
 TEST_F(OrderWindow, AValueOutsideTheColumnRangeIsRefusedAndNothingWritten) {
@@ -332,7 +521,9 @@ TEST_F(OrderWindow, SettingsUnderTheWindowsOwnKeys) {
     frmOrder->grMain->setColumnWidth(1, 220);
     frmOrder->SaveGridWidths();
     EXPECT_EQ(Setting("PREFORM", "OGRIDW1"), "220");
-    EXPECT_EQ(Setting("PREFORM", "OGRIDW4"), "150");
+    // A width the user never set is not stored: the column goes on
+    // following its header and content.
+    EXPECT_EQ(Setting("PREFORM", "OGRIDW4"), "<missing>");
     Stop();
     EXPECT_EQ(Setting("PREFORM", "CHKS_SET_OR"), "0");
     EXPECT_EQ(Setting("PREFORM", "CHKS_BODY_OR"), "1");
@@ -346,6 +537,66 @@ TEST_F(OrderWindow, SettingsUnderTheWindowsOwnKeys) {
     EXPECT_TRUE(frmOrder->chkHontai->isChecked());
     EXPECT_EQ(frmOrder->grMain->columnWidth(1), 220);
     EXPECT_EQ(frmOrder->datD->date().month(), QDate::currentDate().month());
+}
+
+// Answers a question box of the Qt platform with the button of that caption.
+std::function<void(QWidget*)> Answer(const QString& button, QStringList* asked) {
+    return [button, asked](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        asked->append(box->text());
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == button) return b->click();
+        ADD_FAILURE() << "no button " << button.toStdString();
+    };
+}
+
+TEST_F(OrderWindow, RefusingTheCloseQuestionLeavesTheMainWindowUsable) {
+    // The real platform: the window shown modally by the main window's
+    // command, the questions as message boxes.
+    QtPlatform qt;
+    SetPlatform(&qt);
+    ShowForKeys(frmItem);
+    QStringList asked;
+    bool stillShownAfterNo = false;
+    {
+        ModalScript script({
+            [&](QWidget* w) {
+                ASSERT_EQ(w, frmOrder);
+                frmOrder->datD->setDate(QDate(2024, 5, 1));
+                frmOrder->actSearch->trigger();
+                Type(0, 2, "9");
+                Later([] { frmOrder->close(); });  // the window manager's close button
+            },
+            Answer("いいえ(&N)", &asked),
+            [&](QWidget* w) {
+                // Back to the window, still open and modal: 戻る.
+                ASSERT_EQ(w, frmOrder);
+                stillShownAfterNo = frmOrder->isVisible();
+                Later([] { frmOrder->actClose->trigger(); });
+            },
+            Answer("はい(&Y)", &asked),
+            [&](QWidget* w) {
+                ASSERT_EQ(w, frmOrder);
+                EXPECT_FALSE(frmOrder->Frame().EditState());
+                Later([] { frmOrder->actClose->trigger(); });  // 閉じる
+            },
+        });
+        frmItem->OrderAct->trigger();
+        EXPECT_EQ(script.Left(), 0u) << "the modal loop ended while the window was open";
+        EXPECT_FALSE(frmOrder->isVisible());
+    }
+    SetPlatform(&fake);
+    EXPECT_TRUE(stillShownAfterNo);
+    EXPECT_EQ(asked, (QStringList{kExit, kLeave}));
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    // The main window is active again and takes keys from the window system.
+    EXPECT_TRUE(QTest::qWaitFor([] { return frmItem->isActiveWindow(); }));
+    frmItem->edtFind->clear();
+    frmItem->edtFind->setFocus();
+    QTest::keyClick(frmItem->windowHandle(), Qt::Key_B, Qt::NoModifier);
+    EXPECT_EQ(frmItem->edtFind->text(), QString("b"));
+    frmItem->hide();
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // Driving the grid of a planning window (production plan, procurement
 // support) as a user does: reading cells and typing into them key by key.
 #pragma once
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStringList>
-#include <gtest/gtest.h>
+#include <QTest>
 
 #include "app/planning/planframe.h"
 
@@ -38,4 +39,47 @@ inline void TypeInCell(TfrmPlanFrame* w, int row, int column, const QString& tex
         QApplication::sendEvent(e, &k);
     }
     if (!stay) w->EndCellEdit();
+}
+
+// The window on screen and active, so that keys go where the focus is.
+inline void ShowForKeys(QWidget* w) {
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
+// Keys as the window system delivers them: each to the window's focus widget
+// (the grid, or the cell's editor once one is open). A script is a list of
+// words: a key name ("Enter", "S-Enter", "Tab", "S-Tab", "Left", "Right",
+// "Up", "Down", "F2", "Esc", "Bksp", "KpEnter", "PgUp", "PgDown") or digits
+// and letters typed one by one.
+inline void Keys(QWidget* window, const QString& script) {
+    struct Named {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    static const Named named[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier},      {"S-Enter", Qt::Key_Return, Qt::ShiftModifier},
+        {"KpEnter", Qt::Key_Enter, Qt::KeypadModifier}, {"Tab", Qt::Key_Tab, Qt::NoModifier},
+        {"S-Tab", Qt::Key_Backtab, Qt::ShiftModifier},  {"Left", Qt::Key_Left, Qt::NoModifier},
+        {"Right", Qt::Key_Right, Qt::NoModifier},       {"Up", Qt::Key_Up, Qt::NoModifier},
+        {"Down", Qt::Key_Down, Qt::NoModifier},         {"F2", Qt::Key_F2, Qt::NoModifier},
+        {"Esc", Qt::Key_Escape, Qt::NoModifier},        {"Bksp", Qt::Key_Backspace, Qt::NoModifier},
+        {"PgUp", Qt::Key_PageUp, Qt::NoModifier},       {"PgDown", Qt::Key_PageDown, Qt::NoModifier},
+    };
+    for (const QString& word : script.split(' ', Qt::SkipEmptyParts)) {
+        bool found = false;
+        for (const auto& n : named) {
+            if (word != QLatin1String(n.name)) continue;
+            QTest::keyClick(window->windowHandle(), n.key, n.mods);
+            found = true;
+        }
+        if (found) continue;
+        for (QChar ch : word) {
+            char c = ch.toLatin1();
+            ASSERT_TRUE(c != 0) << word.toStdString();
+            QTest::keyClick(window->windowHandle(), c);
+        }
+    }
 }

@@ -4,48 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
-#include <QTimer>
-#include <deque>
+#include <QPushButton>
+#include <QTest>
 
 #include "app/platform/qtplatform.h"
+#include "tests/app/modalscript.h"
 #include "tests/support/testutil.h"
 
 namespace {
-
-// Runs one step per modal window, in the order they appear. A modal window
-// the script does not expect is closed and reported, so a test never hangs.
-class ModalScript {
-public:
-    explicit ModalScript(std::deque<std::function<void(QWidget*)>> steps) : steps_(std::move(steps)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-        timer_.start(5);
-    }
-    ~ModalScript() { EXPECT_TRUE(steps_.empty()) << steps_.size() << " expected window(s) never came up"; }
-
-private:
-    void Poll() {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w == last_) return;
-        last_ = w;
-        if (steps_.empty()) {
-            ADD_FAILURE() << "unexpected modal window " << w->metaObject()->className();
-            w->close();
-            return;
-        }
-        auto step = steps_.front();
-        steps_.pop_front();
-        step(w);
-    }
-
-    std::deque<std::function<void(QWidget*)>> steps_;
-    QTimer timer_;
-    QPointer<QWidget> last_;
-};
 
 Qt::CursorShape CurrentOverride() {
     const QCursor* c = QApplication::overrideCursor();
@@ -181,4 +152,90 @@ TEST(QtPlatformModal, PlainWindowIsWaitedForUntilHidden) {
     EXPECT_TRUE(ran);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.windowModality(), Qt::NonModal);
+}
+
+namespace {
+
+// A window that asks before closing, as the planning windows do: a refused
+// close keeps it open.
+class RefusingWindow : public QWidget {
+public:
+    bool refuse = true;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (refuse)
+            e->ignore();
+        else
+            QWidget::closeEvent(e);
+    }
+};
+
+}  // namespace
+
+TEST(QtPlatformModal, ARefusedCloseKeepsTheWindowModalUntilItIsReallyHidden) {
+    QtPlatform qt;
+    QWidget main;  // the main window under the modal one
+    auto* find = new QLineEdit(&main);
+    main.show();
+    RefusingWindow window;
+    bool visibleWhenRefused = false;
+    {
+        ModalScript script({[&](QWidget* w) {
+            EXPECT_EQ(w, &window);
+            // Closed by the window manager; the window says no.
+            w->close();
+            visibleWhenRefused = w->isVisible();
+            // Minimised and shown again: no end either.
+            w->showMinimized();
+            w->showNormal();
+            Later([&] {
+                window.refuse = false;
+                window.close();
+            });
+        }});
+        qt.ShowModal(&window);
+        EXPECT_EQ(script.Left(), 0u) << "the modal loop ended while the window was still open";
+    }
+    EXPECT_TRUE(visibleWhenRefused);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr) << "nothing blocks the main window";
+    // The main window takes keys from the window system again.
+    find->setFocus();
+    QTest::keyClick(main.windowHandle(), Qt::Key_A, Qt::NoModifier);
+    QTest::keyClick(main.windowHandle(), Qt::Key_1, Qt::NoModifier);
+    EXPECT_EQ(find->text(), QString("a1"));
+}
+
+TEST(QtPlatformBoxes, TheFocusIsBackWhereItWasAfterABoxCloses) {
+    QtPlatform qt;
+    QWidget window;
+    new QLineEdit(&window);  // takes the focus when the window is activated afresh
+    auto* second = new QLineEdit(&window);
+    second->move(0, 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    second->setFocus();
+    // Another window took the activation while the box was up (the progress
+    // window of a save does so).
+    QWidget other;
+    {
+        ModalScript script({[&](QWidget* w) {
+                                other.show();
+                                other.activateWindow();
+                                static_cast<QMessageBox*>(w)->accept();
+                            },
+                            [&](QWidget* w) {
+                                other.show();
+                                other.activateWindow();
+                                static_cast<QMessageBox*>(w)->defaultButton()->click();
+                            }});
+        qt.Info("生産ﾃﾞｰﾀを更新しました。", "情報");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }));
+        EXPECT_EQ(QApplication::focusWidget(), second);
+        qt.Question("生産ﾃﾞｰﾀを更新しますか？\n", "Velmo", false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }));
+        EXPECT_EQ(QApplication::focusWidget(), second);
+    }
 }

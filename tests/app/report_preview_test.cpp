@@ -2,9 +2,13 @@
 // Qt preview keeping its own copy of the lines.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include "app/dialogs/ufprint.h"
@@ -128,7 +132,11 @@ TEST(ReportPreview, OpenPreviewKeepsItsLinesAndIsDeletedOnClose) {
     }
 
     first->close();
-    second->close();
+    // The close button of the tool bar closes it as well.
+    auto* closeButton = second->findChild<QAction*>("actPreviewClose");
+    ASSERT_NE(closeButton, nullptr);
+    EXPECT_EQ(closeButton->toolTip(), QString("閉じる"));
+    closeButton->trigger();
     ProcessDeletes();
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(second.isNull());
@@ -136,12 +144,23 @@ TEST(ReportPreview, OpenPreviewKeepsItsLinesAndIsDeletedOnClose) {
 
 TEST(ReportPreview, WaitingPreviewReturnsWhenClosed) {
     UseQtPlatform qt;
+    // The window that prints, its focus in a box.
+    QWidget window;
+    new QLineEdit(&window);
+    auto* box = new QLineEdit(&window);
+    box->move(0, 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    box->setFocus();
     TfrmPrint frm;
     frm.InitItemList(1);
     frm.AddItemLine("A-1000", "Body", "卓上ボール盤", "本体", "BD-13");
 
     int generations = -1;
     QString title;
+    bool closedByButton = false;
+    bool fitsTheScreen = false;
     // Plays the user: closes the preview once it is on screen, however long
     // it takes to come up (the test's time limit ends a preview that never does).
     QTimer poll;
@@ -150,12 +169,25 @@ TEST(ReportPreview, WaitingPreviewReturnsWhenClosed) {
             poll.stop();
             generations = dlg->Generations();
             title = dlg->windowTitle();
-            dlg->reject();
+            fitsTheScreen = dlg->screen()->availableGeometry().size().expandedTo(dlg->size()) ==
+                            dlg->screen()->availableGeometry().size();
+            // The close button on its tool bar.
+            QAction* close = dlg->findChild<QAction*>("actPreviewClose");
+            closedByButton = close != nullptr;
+            if (close)
+                close->trigger();
+            else
+                dlg->reject();
         }
     });
     poll.start(5);
     frm.Preview(ReportId::Item);
     EXPECT_GE(generations, 1) << "the preview was modal and showed the report";
     EXPECT_TRUE(title.startsWith("品目リスト"));
+    EXPECT_TRUE(closedByButton);
+    EXPECT_TRUE(fitsTheScreen);
     EXPECT_TRUE(OpenPreviews().empty());
+    // Keys go where they went before the preview.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }));
+    EXPECT_EQ(QApplication::focusWidget(), box);
 }

@@ -44,7 +44,7 @@ protected:
         frmSup->datD->setDate(QDate(2024, 5, 1));
         fake.Clear();
     }
-    QTableWidget* Grid() const { return frmSup->grMain; }
+    TPlanGrid* Grid() const { return frmSup->grMain; }
     QString Cell(int r, int c) const { return GridCell(frmSup, r, c); }
     QStringList Row(int r) const { return GridRow(frmSup, r, kSupColumnCount); }
     void Type(int row, int column, const QString& text) { TypeInCell(frmSup, row, column, text); }
@@ -102,6 +102,8 @@ TEST_F(SupWindow, TheMonthIsListedOnlyAfterItsExplosion) {
     EXPECT_TRUE(Infos().isEmpty());
     EXPECT_FALSE(frmSup->Frame().EditState());  // no search afterwards
     EXPECT_EQ(Supply(), (std::vector<std::string>{"P-1|60|0|60", "P-2|10|0|10", "U-1|20|0|20"}));
+    // The status bar says what was done.
+    EXPECT_EQ(frmSup->sbarPanel0->text(), QString("所要展開: 2024年05月 3件"));
     frmSup->actSearch->trigger();
     ASSERT_EQ(Grid()->rowCount(), 2);  // P-2 is no managed child
     EXPECT_EQ(Row(0), (QStringList{"自達", "部品倉庫", "ﾕﾆｯﾄ", "U-1", "Unit one", "20", "0", "20", "0", "0", "", "50", "0"}));
@@ -129,8 +131,10 @@ TEST_F(SupWindow, AStoredLoopIsNamedAndNothingWritten) {
     ASSERT_EQ(dao.OpenDatabase(data), 0);
     InsertLines(dao, "P-1>S-1*1");
     dao.Close();
+    frmSup->sbarPanel0->setText("所要展開: 2024年04月 3件");
     frmSup->actTenkai->trigger();
     EXPECT_EQ(Infos(), QStringList{"構成がループしています: S-1 → U-1 → P-1 → S-1"});
+    EXPECT_EQ(frmSup->sbarPanel0->text(), QString()) << "no word of an earlier explosion";
     EXPECT_TRUE(Supply().empty());
     EXPECT_EQ(Setting("SupEnt", "202405"), "<missing>");
 }
@@ -164,7 +168,8 @@ TEST_F(SupWindow, StockTypedRecomputesAndSaveWritesEveryRow) {
     fake.answers.push_back(true);
     frmSup->actClear->trigger();
     EXPECT_EQ(fake.Texts("question"), QStringList{"在庫数をクリアしてもよろしいですか？\n"});
-    EXPECT_EQ(Cell(1, 6), "0");
+    // 調達数, 発注数 and 調達金額 follow as they do when the stock is typed.
+    EXPECT_EQ(Cell(1, 6) + "|" + Cell(1, 7) + "|" + Cell(1, 9) + "|" + Cell(1, 12), "0|60|6|7,200");
     fake.answers.push_back(true);
     frmSup->actSave->trigger();
     EXPECT_EQ(Supply()[0], "P-1|60|0|60");
@@ -177,6 +182,64 @@ TEST_F(SupWindow, StockTypedRecomputesAndSaveWritesEveryRow) {
     frmSup->actClose->trigger();
     frmSup->actTenkai->trigger();
     EXPECT_EQ(Supply()[0], "P-1|60|5|55");
+}
+
+TEST_F(SupWindow, StockTypedWithTheKeyboardAlone) {
+    struct Case {
+        const char* what;
+        sPlanCell start;
+        const char* keys;
+        const char* stock;  // 在庫数 of the two rows, as shown
+        sPlanCell current;
+    };
+    const Case cases[] = {
+        {"Tab goes from 在庫数 to the next row's 在庫数", {0, 6}, "5 Tab 7 Tab", "5|7", {1, 6}},
+        {"Shift+Tab back", {1, 6}, "7 S-Tab 5", "5|7", {0, 6}},
+        {"Enter down, Shift+Enter up", {0, 6}, "5 Enter 7 S-Enter 6", "6|7", {0, 6}},
+        {"Tab from 品番 to 在庫数", {0, 3}, "Tab 9", "9|0", {0, 6}},
+        {"enter mode: Left to 必要数", {1, 6}, "3 Left", "0|3", {1, 5}},
+        {"the hidden 品区分 is passed over", {0, 3}, "Left", "0|0", {0, 1}},
+    };
+    ShowForKeys(frmSup);
+    ExplodeAndSearch();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmSup->EndCellEdit();
+        fake.answers = {true};
+        frmSup->actClose->trigger();
+        frmSup->actSearch->trigger();
+        Grid()->setFocus();
+        Grid()->setCurrentCell(c.start.row, c.start.column);
+        Keys(frmSup, c.keys);
+        EXPECT_EQ((sPlanCell{Grid()->currentRow(), Grid()->currentColumn()}), c.current)
+            << Grid()->currentRow() << "," << Grid()->currentColumn();
+        frmSup->EndCellEdit();
+        EXPECT_EQ((Cell(0, 6) + "|" + Cell(1, 6)).toStdString(), c.stock);
+    }
+    // 調達数, 発注数 and 調達金額 follow what was typed.
+    EXPECT_EQ(Cell(0, 7) + "|" + Cell(0, 9) + "|" + Cell(0, 12), "20|0|0");
+    Grid()->setCurrentCell(1, 6);
+    Keys(frmSup, "25 Enter");
+    EXPECT_EQ(Cell(1, 7) + "|" + Cell(1, 9) + "|" + Cell(1, 12), "35|4|4,800");
+    frmSup->hide();
+}
+
+TEST_F(SupWindow, EscWhileTypingStockRestoresItAndWhatFollowsFromIt) {
+    ShowForKeys(frmSup);
+    ExplodeAndSearch();
+    Type(1, 6, "25");
+    Grid()->setFocus();
+    Grid()->setCurrentCell(1, 6);
+    Keys(frmSup, "9");
+    ASSERT_EQ(Cell(1, 7), "51");
+    Keys(frmSup, "Esc");
+    EXPECT_EQ(Cell(1, 6) + "|" + Cell(1, 7) + "|" + Cell(1, 9) + "|" + Cell(1, 12), "25|35|4|4,800");
+    EXPECT_EQ(frmSup->Frame().Cell(1, kSupStock), "25");
+    EXPECT_EQ(frmSup->Frame().Cell(1, kSupAmount), "4,800");
+    fake.answers = {true};
+    frmSup->actSave->trigger();
+    EXPECT_EQ(Supply()[0], "P-1|60|25|35");
+    frmSup->hide();
 }
 
 TEST_F(SupWindow, PrintAndCsvOfTheList) {
@@ -207,7 +270,7 @@ TEST_F(SupWindow, SettingsUnderTheWindowsOwnKeys) {
     frmSup->SaveGridWidths();
     EXPECT_EQ(Setting("PREFORM", "SGRIDW4"), "230");
     EXPECT_EQ(Setting("PREFORM", "SGRIDW2"), "0");
-    EXPECT_EQ(Setting("PREFORM", "SGRIDW12"), "150");
+    EXPECT_EQ(Setting("PREFORM", "SGRIDW12"), "<missing>");
     Stop();
     EXPECT_EQ(Setting("PREFORM", "CHKS_UNIT_SU"), "1");
     EXPECT_EQ(Setting("PREFORM", "CHKS_PARTS_SU"), "0");

@@ -13,8 +13,6 @@
 
 namespace {
 
-std::string Example(const std::string& name) { return std::string(VELMO_SOURCE_DIR) + "/examples/" + name; }
-
 // One engine's side: its data path and its own folder (settings, outputs).
 struct Side {
     std::string data;

@@ -22,7 +22,6 @@ protected:
         args.push_back(dir.File("Velmo.ini"));
         return RunCli(args, dir.Path());
     }
-    std::string Example(const std::string& name) { return std::string(VELMO_SOURCE_DIR) + "/examples/" + name; }
     std::string Info(const std::string& mdb) { return Run({"info", mdb}).out; }
     TempDir dir;
 };

@@ -16,6 +16,7 @@ using Words = std::set<std::string>;
 
 struct CliUsage {
     std::map<std::string, Words> commands;  // "report items" -> its options
+    std::map<std::string, std::string> lines;  // "report items" -> "velmo-cli report items FILE ..."
 };
 
 bool IsOptionChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }
@@ -54,6 +55,7 @@ CliUsage ParseHelp(const std::string& help) {
             else rest += " " + w;
         }
         u.commands[name] = OptionsIn(rest);
+        u.lines[name] = line.substr(2);
     }
     return u;
 }
@@ -182,6 +184,26 @@ TEST_F(CliDocs, ManualPageDescribesEveryCommandAndOption) {
     for (const auto& o : globalOptions) EXPECT_TRUE(general.count(o)) << "OPTIONS lacks " << o;
     for (const char* s : {"SYNOPSIS", "DESCRIPTION", "OUTPUT FORMATS", "EXIT STATUS", "FILES"})
         EXPECT_TRUE(man.sections.count(s)) << "no section " << s;
+}
+
+// "velmo-cli COMMAND --help" is a question, not a mistake: the command's line
+// of --help on standard output and status 0, wherever --help stands.
+TEST_F(CliDocs, EveryCommandAnswersHelpWithItsUsage) {
+    for (const auto& [name, line] : usage.lines) {
+        std::vector<std::string> words;
+        std::istringstream in(name);
+        for (std::string w; in >> w;) words.push_back(w);
+        for (bool withFile : {false, true}) {
+            std::vector<std::string> args = words;
+            if (withFile) args.push_back("data.mdb");
+            args.push_back("--help");
+            CliResult r = RunCli(args, dir.Path());
+            EXPECT_EQ(r.code, 0) << line;
+            EXPECT_EQ(r.out, "usage: " + line + "\n");
+            EXPECT_EQ(r.err, "") << line;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("data.mdb"))) << "a command asked for its usage made a file";
 }
 
 TEST_F(CliDocs, CompletionOffersEveryCommandAndOption) {

@@ -83,8 +83,11 @@ TEST(DefaultSettingsPath, BesideAWritableProgramFolderElseTheUsersConfigFolder) 
     // An installed program keeps its settings with the user even when it
     // could write to its folder (run by root).
     EXPECT_EQ(DefaultSettingsPath(dir.File("usr/bin")), dir.File("config/velmo/Velmo.ini"));
-    {
-        ScopedEnv noXdg("XDG_CONFIG_HOME", nullptr);
+    // Unset, empty or relative, XDG_CONFIG_HOME gives way to ~/.config: a
+    // relative one would follow the folder the program is started in.
+    for (const char* value : {static_cast<const char*>(nullptr), "", "config", "./config", "../config"}) {
+        SCOPED_TRACE(value ? value : "(unset)");
+        ScopedEnv noXdg("XDG_CONFIG_HOME", value);
         ScopedEnv home("HOME", dir.File("home").c_str());
         EXPECT_EQ(DefaultSettingsPath(dir.File("usr/bin")), dir.File("home/.config/velmo/Velmo.ini"));
     }

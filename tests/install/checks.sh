@@ -25,10 +25,15 @@ check_installed_tree() {
   shift 2
   local p out
 
+  # --version and --help are answered without a display, before Qt would
+  # need one.
   for p in "$@"; do
     [ -x "$prefix/bin/$p" ] || fail "$p is not installed in $prefix/bin"
-    out=$("$prefix/bin/$p" --version) || fail "$p --version failed"
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$p" --version) ||
+      fail "$p --version failed"
     [ "$out" = "$p $version" ] || fail "$p --version printed '$out', expected '$p $version'"
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$p" --help) || fail "$p --help failed"
+    [[ $out == "usage: $p "* ]] || fail "$p --help printed: $out"
   done
 
   # The installed velmo-cli on the sample data, with a home of its own and no
@@ -84,5 +89,35 @@ check_installed_tree() {
       grep -q "^$key=." "$file" || fail "$entry.desktop has no $key"
     done
     grep -q '^Categories=.*Office;' "$file" || fail "$entry.desktop is not in the Office category"
+    # "Open with": the entry takes the chosen file and names the types of
+    # the data files (.mdb as the desktop knows it, and SQLite).
+    [[ $exec == *" %f" ]] || fail "$entry.desktop does not pass the file: Exec=$exec"
+    for type in application/x-msaccess application/vnd.sqlite3; do
+      grep -q "^MimeType=.*$type;" "$file" || fail "$entry.desktop does not name $type"
+    done
+  done
+
+  # The software centres' metadata of Velmo: valid, and naming its menu entry.
+  if has_program Velmo; then
+    local meta=$prefix/share/metainfo/example.velmo.Velmo.metainfo.xml
+    [ -f "$meta" ] || fail "no AppStream metadata $meta"
+    command -v appstreamcli >/dev/null || fail "appstreamcli is not installed (apt-get install appstream)"
+    out=$(appstreamcli validate --no-net "$meta" 2>&1) || fail "appstreamcli validate: $out"
+    grep -q '<launchable type="desktop-id">velmo.desktop</launchable>' "$meta" || fail "$meta names no menu entry"
+    grep -q "<release version=\"$version\"" "$meta" || fail "$meta lacks the release $version"
+  fi
+
+  # Manual pages: one per program, rendering without a warning in a UTF-8 and
+  # in the C locale (a fresh system has no LANG).
+  for p in "$@"; do
+    local man=$prefix/share/man/man1/$p.1.gz
+    [ -f "$man" ] || fail "no manual page $man"
+    for locale in C.UTF-8 C; do
+      LANG=$locale LC_ALL=$locale MANWIDTH=80 MAN_DISABLE_SECCOMP=1 man --warnings -l "$man" >"$TMP/man.txt" 2>"$TMP/man.err" ||
+        fail "man -l $p.1 failed in $locale: $(cat "$TMP/man.err")"
+      [ ! -s "$TMP/man.err" ] || fail "man -l $p.1 warns in $locale: $(cat "$TMP/man.err")"
+      grep -q '^EXIT STATUS' "$TMP/man.txt" || fail "the rendered manual page $p.1 has no EXIT STATUS"
+      grep -q "Velmo $version" "$TMP/man.txt" || fail "the manual page $p.1 does not carry the version $version"
+    done
   done
 }

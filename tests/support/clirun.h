@@ -22,6 +22,14 @@ inline std::string ShellQuote(const std::string& s) {
     return q + "'";
 }
 
+// A file of the sample data set in examples/. A case run again as nobody
+// (unprivileged.h) that cannot read the checkout is given a copy of the
+// folder through VELMO_EXAMPLES_DIR.
+inline std::string Example(const std::string& name) {
+    const char* copy = std::getenv("VELMO_EXAMPLES_DIR");
+    return std::string(copy && *copy ? copy : VELMO_SOURCE_DIR "/examples") + "/" + name;
+}
+
 // wrapper: a command that runs velmo-cli (setpriv as another user, timeout).
 inline CliResult RunCli(const std::vector<std::string>& args, const std::string& workDir,
                         const std::vector<std::string>& wrapper = {}) {

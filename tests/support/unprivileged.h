@@ -16,7 +16,8 @@
 // LC_ALL, VELMO_CLI ...); velmo-cli started by the case runs as nobody too.
 // When the test program or velmo-cli lies in a folder nobody cannot enter
 // (a checkout under /root), both are copied into the child's own folder and
-// run from there.
+// run from there; so is the sample data set examples/ (Example() in
+// clirun.h finds the copy).
 #pragma once
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +61,19 @@ inline bool RerunAsNobody() {
         chmod(cliCopy.c_str(), 0755);
         exe = exeCopy;
         cliSetting = " VELMO_CLI=" + ShellQuote(cliCopy);
+    }
+    const std::string examples = Example("");
+    if (std::system((asNobody + "test -r " + ShellQuote(examples + "structure.csv")).c_str()) != 0) {
+        std::string copy = home.File("examples");
+        std::filesystem::copy(examples, copy, std::filesystem::copy_options::recursive, ec);
+        if (ec) {
+            ADD_FAILURE() << "cannot copy " << examples << " for nobody: " << ec.message();
+            return true;
+        }
+        for (const auto& e : std::filesystem::recursive_directory_iterator(copy))
+            chmod(e.path().c_str(), e.is_directory() ? 0755 : 0644);
+        chmod(copy.c_str(), 0755);
+        cliSetting += " VELMO_EXAMPLES_DIR=" + ShellQuote(copy);
     }
     std::string cmd = "env -u XDG_RUNTIME_DIR HOME=" + ShellQuote(home.Path()) + cliSetting + asNobody + ShellQuote(exe) +
                       " --gtest_filter=" + ShellQuote(filter) + " >" + ShellQuote(out) + " 2>&1";

@@ -1,0 +1,67 @@
+#include "app/platform/programstart.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <cstdio>
+#include <cstring>
+
+#include "app/render/fonts.h"
+#include "common/velmo_version.h"
+#include "datastore/engine.h"
+
+namespace {
+
+void PrintUsage(const ProgramUsage& u, FILE* out) {
+    std::fprintf(out, "usage: %s %s\n       %s --help | --version\n%s", u.name, u.synopsis, u.name, u.text);
+}
+
+}  // namespace
+
+int AnswerBeforeQt(const ProgramUsage& u, int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--")) break;
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            PrintUsage(u, stdout);
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--version")) {
+            std::printf("%s %s\n", u.name, VELMO_VERSION);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+bool FileArguments(const ProgramUsage& u, int argc, char** argv, QStringList* files) {
+    files->clear();
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        QString a = QString::fromLocal8Bit(argv[i]);
+        if (options && a == QLatin1String("--")) {
+            options = false;
+            continue;
+        }
+        if (options && a.size() > 1 && a.startsWith('-')) {
+            std::fprintf(stderr, "%s: ｵﾌﾟｼｮﾝ '%s' はありません。\n", u.name, argv[i]);
+            PrintUsage(u, stderr);
+            return false;
+        }
+        if (files->size() == u.maxFiles) {
+            std::fprintf(stderr, "%s: 指定できるﾌｧｲﾙ名は %d つまでです。\n", u.name, u.maxFiles);
+            PrintUsage(u, stderr);
+            return false;
+        }
+        bool uri = IsServerPath(a.toStdString());
+        *files << (uri || a.isEmpty() ? a : QFileInfo(a).absoluteFilePath());
+    }
+    return true;
+}
+
+void SetUpProgram(const QString& name) {
+    QApplication::setApplicationName(name);
+    InstallFontSubstitutions();
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+}
