@@ -255,6 +255,23 @@ TEST_F(Explosion, RefusalsWriteNothingAndKeepTheMarks) {
     }
 }
 
+TEST_F(Explosion, ARepeatedExplosionWritesOnlyTheRowsThatChange) {
+    Items("S:3 B:2 U:1 X:0");
+    Lines("S>B*1 S>U*2 B>X*3 U>X*1");
+    Plan("S=10");
+    clsExplosion e(&dao);
+    e.Explode("202405", "20240517");
+    // Any write of a row other than U's is refused from here on.
+    dao.GetDatabase()
+        ->Prepare("CREATE TRIGGER only_u BEFORE UPDATE ON Supply WHEN OLD.CD <> 'U' BEGIN SELECT RAISE(ABORT, 'no'); END")
+        ->Step();
+    EXPECT_NO_THROW(e.Explode("202405", "20240518"));
+    Exec("UPDATE Supply SET NEED = 1 WHERE CD = 'U'");
+    EXPECT_NO_THROW(e.Explode("202405", "20240519"));
+    EXPECT_EQ(SupplyRows(), (std::vector<std::string>{"B|10|0|10|0", "U|20|0|20|0", "X|50|0|50|0"}));
+    EXPECT_TRUE(IsSupplyCurrent(*dao.GetDatabase(), "202405"));
+}
+
 TEST_F(Explosion, EngineErrorLeavesSupplyAsItWas) {
     Items("S:3 B:2 U:1 X:0");
     Lines("S>B*1 S>U*2 B>X*3 U>X*1");

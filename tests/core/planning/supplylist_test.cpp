@@ -70,6 +70,15 @@ TEST_F(SupplyList, SearchListsManagedUnitsAndPartsByCategoryPartnerCode) {
     EXPECT_TRUE(Search(true, true, "X").empty());
 }
 
+TEST_F(SupplyList, AnItemIsManagedWhateverSpellingItsManagedLineUses) {
+    // The managed line spells the child in lower case, the unmanaged one as
+    // the item and its Supply row do.
+    Items("T:3 X:0");
+    Lines("S>x*1 T>X*1:0");
+    Exec("INSERT INTO Supply (OYM, CD, NEED, ZAIKO, SUPPLY) VALUES ('202405', 'X', 4, 0, 4)");
+    EXPECT_EQ(Search(false, true, "X"), (std::vector<std::string>{"自達||ﾊﾟｰﾂ|X|name of X|4|0|4|0|0||0|0"}));
+}
+
 TEST_F(SupplyList, CsvOutputQuotesTextsAndCleansNumbers) {
     clsSupplyList l(&dao);
     clsPlanFrame frame(SupplyFrameConfig());
