@@ -60,6 +60,15 @@ private:
     std::string err_;
 };
 
+// The lines of a text, without their line ends.
+std::vector<std::string> SpecLines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+        out.push_back(text.substr(from, nl - from));
+    return out;
+}
+
 class PlanningDesks : public EngineTest {
 protected:
     void SetUp() override {
@@ -219,9 +228,11 @@ void MakeWidePlan(clsDao& dao, int units, int parts) {
         std::string uc = "WU" + std::to_string(u);
         add(item, {Variant(uc), Variant(1LL)});
         add(line, {Variant(std::string("S")), Variant(uc), Variant(static_cast<long long>(u % 7 + 1))});
-        for (int p = 0; p < parts; ++p)
-            add(line, {Variant(uc), Variant("WP" + std::to_string(u) + "_" + std::to_string(p)),
-                       Variant(static_cast<long long>(p % 5 + 1))});
+        for (int p = 0; p < parts; ++p) {
+            std::string pc = "WP" + std::to_string(u) + "_" + std::to_string(p);
+            add(item, {Variant(pc), Variant(0LL)});
+            add(line, {Variant(uc), Variant(pc), Variant(static_cast<long long>(p % 5 + 1))});
+        }
     }
     item.reset();
     line.reset();
@@ -256,45 +267,57 @@ TEST_P(PlanningDesks, AnExplosionBesideAPlanSaveNeverLeavesStaleNeedsCurrent) {
     }
 }
 
-// Stock saves while another desk changes the plan and explodes, again and
-// again: a stock save writes the stocks typed and nothing else (or is
-// refused with a message, nothing written), so the needs are always those
-// of the latest explosion, and the month reads current only with them.
+// Stock saves of 3,000 rows each, again and again at one desk, while
+// another desk changes the plan and explodes: a stock save writes the stocks
+// typed and nothing else (or is refused with a message, nothing written), so
+// the needs are always those of the latest explosion, and the month reads
+// current only with them.
 TEST_P(PlanningDesks, AStockSaveBesideAnExplosionNeverWritesBackOldNeeds) {
     if (path.empty()) return;
     MakeWidePlan(dao, 150, 60);
     ASSERT_EQ(Run("E", {"explode", path, "--month", "202405"}).code, 0);
-    std::string script;
-    for (int i = 0; i < 4; ++i)
-        script += CliLine({"plan", path, "--month", "202405", "--set", "S=" + std::to_string(200 + i) + ",0",
-                           "--settings", dir.File("E.ini")}) +
-                  "; " + CliLine({"explode", path, "--month", "202405", "--settings", dir.File("E.ini")}) + "; ";
-    Background other(script, dir.File("other.err"));
-    int saved = 0, refused = 0;
-    for (int k = 1; other.Running() || k == 1; ++k) {
-        std::vector<std::string> args{"supply", path, "--month", "202405", "--kbn", "0"};
-        for (int p = 0; p < 40; ++p) {
+    std::vector<std::string> args{"supply", path, "--month", "202405", "--kbn", "0", "--settings", dir.File("S.ini")};
+    for (int u = 0; u < 50; ++u)
+        for (int p = 0; p < 60; ++p) {
             args.push_back("--set");
-            args.push_back("WP" + std::to_string(p) + "_0=" + std::to_string(k));
+            args.push_back("WP" + std::to_string(u) + "_" + std::to_string(p) + "=1");
         }
-        auto r = Run("S", args);
-        if (r.code == 0) {
+    const std::string stop = dir.File("stop"), log = dir.File("stock.log");
+    Background stock("while [ ! -e " + ShellQuote(stop) + " ]; do " + CliLine(args) +
+                         " 2>" + ShellQuote(dir.File("stock.err")) + "; echo \"$?|$(tr '\\n' ' ' <" +
+                         ShellQuote(dir.File("stock.err")) + ")\" >>" + ShellQuote(log) + "; done",
+                     dir.File("background.err"));
+    auto runs = [&] { return SpecLines(ReadText(log)).size(); };
+    for (int i = 0; i < 4; ++i) {
+        auto plan = Run("E", {"plan", path, "--month", "202405", "--set", "S=" + std::to_string(200 + i) + ",0"});
+        EXPECT_EQ(plan.code, 0) << plan.err;
+        auto ex = Run("E", {"explode", path, "--month", "202405"});
+        EXPECT_EQ(ex.code, 0) << ex.err;
+        // The stock save that ran beside the explosion has ended, and one
+        // more that began after it: the needs are still the explosion's.
+        const size_t before = runs();
+        for (int wait = 0; runs() < before + 2 && wait < 600; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        SCOPED_TRACE(i);
+        ExpectCurrentOnlyWhenTrue();
+    }
+    WriteText(stop, "");
+    stock.Wait();
+    // Every stock save either saved or said why it did not.
+    int saved = 0, refused = 0;
+    for (const auto& line : SpecLines(ReadText(log))) {
+        if (line.rfind("0|", 0) == 0) {
             ++saved;
-            // Every stock it reported saved is stored (nobody else writes them).
-            EXPECT_EQ(Rows("SELECT ZAIKO FROM Supply WHERE OYM = '202405' AND CD = 'WP39_0'", {"ZAIKO"})[0],
-                      std::to_string(k));
         } else {
             ++refused;
-            EXPECT_EQ(r.code, 1);
-            EXPECT_NE(r.err, "");
+            EXPECT_EQ(line.substr(0, 2), "1|") << line;
+            EXPECT_GT(line.size(), 2u) << "a refusal without a message";
         }
     }
-    auto o = other.Wait();
-    EXPECT_EQ(o.code, 0) << o.err;
-    // The other desk's last explosion ran after its last plan save.
+    EXPECT_GT(saved, 0) << ReadText(log);
     EXPECT_TRUE(IsSupplyCurrent(*dao.GetDatabase(), "202405"));
     ExpectCurrentOnlyWhenTrue();
-    RecordProperty("stock saves", std::to_string(saved) + " saved, " + std::to_string(refused) + " refused");
+    RecordProperty("stock_saves", std::to_string(saved) + " saved, " + std::to_string(refused) + " refused");
 }
 
 VELMO_BOTH_ENGINES(PlanningDesks);
