@@ -8,12 +8,24 @@
 //      same rows in one transaction;
 //  (b) the diamond ladder: 30 levels of two units each holding both units of
 //      the next level, a set with production 1000 on top and one part at the
-//      bottom (2^30 paths); the part's need must be exactly 1000 x 2^30.
+//      bottom (2^30 paths); the part's need must be exactly 1000 x 2^30;
+//  (c) the shared shape of the structure benchmark (depth 12, every unit held
+//      by three parents) at each size of --lines, with a plan for every top
+//      item: the explosion against the engine's own scan of the columns it
+//      reads (an sqlite3_step loop, as the sqlite3 shell reads them), first
+//      into an empty Supply, again over unchanged rows and again after a tenth
+//      of the plan changed; and the peak memory of velmo-cli explode and
+//      supply above that of velmo-cli info, beside the sqlite3 shell listing
+//      the same rows.
 //
-// Usage: bench_explosion [--keep DIR] [--scale F] [--runs N]
-// (--runs: the best of N runs, 5 by default; more on a busy machine)
-#include <cstdlib>
+// Usage: bench_explosion [--keep DIR] [--scale F] [--runs N] [--lines N,N,...]
+// (--runs: the best of N runs, 5 by default; more on a busy machine;
+// --lines: the sizes of shape (c), 50000 by default, 0 for none; with --keep
+// a shape (c) file found in DIR from an earlier run is used again)
+#include <sqlite3.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "bench/benchdata.h"
 #include "common/settings.h"
@@ -58,6 +70,35 @@ size_t FullScan(clsDao& dao) {
 
 void ClearSupply(clsDao& dao) { dao.Execute("DELETE FROM Supply"); }
 
+// The engine's own floor for the explosion's reading: the columns it needs
+// of iStruct, MasItem and the month's OrderPlan stepped through with the
+// engine's C interface, each value read as the sqlite3 shell reads it.
+size_t EngineScan(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    size_t n = 0;
+    for (const char* sql : {"SELECT CD1, CD2, INZU FROM iStruct", "SELECT CD, KBN FROM MasItem",
+                            "SELECT CD, SEISAN FROM OrderPlan WHERE OYM = '202405'"}) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        int cols = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < cols; ++c) n += static_cast<size_t>(sqlite3_column_bytes(st, c));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+// The list of the supply command as one statement of the sqlite3 shell: the
+// month's Supply rows of units and parts that are the managed child of some
+// line, with their item and partner, in the list's order.
+const char* kShellSupplyList =
+    "SELECT t.NAME, i.TEHAIKBN, t.CD, s.CD, i.NAME, s.NEED, s.ZAIKO, s.SUPPLY, i.TANKA, i.TEHAINI, i.TEHAINISU, "
+    "i.KBN, i.SOUKO FROM (Supply s JOIN MasItem i ON s.CD = i.CD) LEFT JOIN MasTori t ON i.TEHAICD = t.CD AND "
+    "i.TEHAIKBN = t.KBN WHERE i.KBN IN (1, 0) AND s.OYM = '202405' AND s.CD IN (SELECT CD2 FROM iStruct WHERE "
+    "KFLG = 1) ORDER BY i.TEHAIKBN, t.CD, s.CD";
+
 // The same rows written by a plain prepared insert in one transaction.
 void PlainInsert(clsDao& dao, const std::vector<clsExplosion::sSupplyRow>& rows) {
     auto db = dao.GetDatabase();
@@ -82,11 +123,21 @@ int main(int argc, char** argv) {
     std::string keep;
     double scale = 1;
     int runs = 5;
+    std::vector<size_t> sizes{50000};
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--keep") keep = argv[i + 1];
         else if (a == "--scale") scale = std::atof(argv[i + 1]);
         else if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (a == "--lines") {
+            sizes.clear();
+            for (std::string v = argv[i + 1]; !v.empty();) {
+                size_t comma = v.find(',');
+                size_t n = static_cast<size_t>(std::atol(v.substr(0, comma).c_str()));
+                if (n) sizes.push_back(n);
+                v = comma == std::string::npos ? "" : v.substr(comma + 1);
+            }
+        }
     }
     std::string dir = keep;
     if (dir.empty()) {
@@ -178,6 +229,69 @@ int main(int argc, char** argv) {
         std::printf("  %-44s %10.3f ms\n", "explosion end to end", ms);
         std::printf("    need of P %lld (%s)\n", part, part == expect ? "exact" : "WRONG");
         if (part != expect) return 1;
+    }
+
+    // (c) shared, at each size
+    for (size_t n : sizes) {
+        std::string pathC = dir + "/shared" + std::to_string(n) + ".mdb";
+        bool reuse = !keep.empty() && std::filesystem::exists(pathC);
+        Shared sh = MakeShared(pathC, n, !reuse);
+        std::vector<std::pair<std::string, int>> planC;
+        std::mt19937 rngC(20240518);
+        for (const auto& t : sh.tops) planC.emplace_back(t, 1 + static_cast<int>(rngC() % 500));
+        if (!reuse) AddPlan(pathC, planC);
+        std::printf("shape (c) shared, %zu lines, %zu top items planned (%s)\n", n, planC.size(),
+                    reuse ? "file kept from an earlier run" : "generated");
+        {
+            clsDao dao;
+            dao.OpenDatabase(pathC);
+            ClearSupply(dao);
+            Report r;
+            size_t sink = 0;
+            r.Base("engine's scan of the columns read", Measure(kRuns, [&] { sink += EngineScan(pathC); }));
+            clsExplosion e(&dao);
+            std::vector<clsExplosion::sSupplyRow> rows;
+            r.Row("explosion, Supply empty", Measure(kRuns, [&] { rows = e.Explode(kMonth, "20240517"); },
+                                                      [&] { ClearSupply(dao); }));
+            r.Row("explosion again, rows unchanged", Measure(kRuns, [&] { rows = e.Explode(kMonth, "20240517"); }));
+            // A tenth of the plan changes between two explosions: most needs
+            // change with it (parts are shared widely).
+            int turn = 0;
+            auto changePlan = [&] {
+                ++turn;
+                auto db = dao.GetDatabase();
+                db->BeginTrans();
+                auto up = db->Prepare("UPDATE OrderPlan SET SEISAN = ? WHERE OYM = '202405' AND CD = ?");
+                for (size_t i = 0; i < planC.size(); i += 10) {
+                    up->Reset();
+                    up->Bind(1, planC[i].second + turn % 2);
+                    up->Bind(2, planC[i].first);
+                    up->Step();
+                }
+                up.reset();
+                db->CommitTrans();
+            };
+            r.Row("explosion again, a tenth of the plan changed",
+                  Measure(kRuns, [&] { rows = e.Explode(kMonth, "20240517"); }, changePlan));
+            std::printf("    Supply rows written %zu\n", rows.size());
+            if (sink == 0) std::printf("(empty scan)\n");
+        }
+        // Peak memory of velmo-cli (a process of its own) above the peak of
+        // velmo-cli info on the same file.
+        std::string ini = dir + "/Velmo.ini";
+        auto [infoKb, infoOut] = CliPeak({"info", pathC, "--settings", ini}, dir + "/info.out");
+        (void)infoOut;
+        if (infoKb < 0) continue;
+        auto [explodeKb, explodeOut] =
+            CliPeak({"explode", pathC, "--month", kMonth, "--settings", ini}, dir + "/explode.out");
+        auto [supplyKb, supplyOut] = CliPeak({"supply", pathC, "--month", kMonth, "--settings", ini}, dir + "/supply.out");
+        auto [shellKb, shellOut] = ProgramPeak("sqlite3", {pathC, kShellSupplyList}, dir + "/shell.out");
+        std::printf("  velmo-cli info: peak %ld KB\n", infoKb);
+        std::printf("  velmo-cli explode: peak %ld KB, %.1f MiB above info (goal <= 64 MiB); %ld bytes printed\n",
+                    explodeKb, (explodeKb - infoKb) / 1024.0, explodeOut);
+        std::printf("  velmo-cli supply: peak %ld KB, %ld bytes printed; above info / printed %.2f (goal <= 3)\n",
+                    supplyKb, supplyOut, (supplyKb - infoKb) * 1024.0 / static_cast<double>(supplyOut));
+        std::printf("  sqlite3 shell, the same list: peak %ld KB, %ld bytes printed\n", shellKb, shellOut);
     }
 
     if (keep.empty()) std::filesystem::remove_all(dir);

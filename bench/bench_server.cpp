@@ -8,7 +8,8 @@
 //  - load: the structure below every top code (clsStructure::LoadStructure),
 //    file and server (goal: server within 3x of file);
 //  - explosion: end to end for a plan of every top code, file and server
-//    (goal: server within 3x of file).
+//    (goal: server within 3x of file), again unchanged, and after a change
+//    of plan that changes every need.
 //
 // Usage: bench_server ADMIN_URI [--scale F]
 //   ADMIN_URI: a URI of a maintenance database of a server this program may
@@ -187,10 +188,24 @@ int main(int argc, char** argv) {
             clsExplosion x(&dao);
             times[e][1] = std::min(times[e][1], Seconds([&] { x.Explode("202405", "20240517"); }));
         }
+    // After a change of plan every need changes: each explosion writes all
+    // its rows again (on the server a few set-based statements, not one per
+    // row).
+    double changed[2] = {1e9, 1e9};
+    for (int run = 0; run < 3; ++run)
+        for (int e = 0; e < 2; ++e) {
+            clsDao dao;
+            dao.OpenDatabase(e == 0 ? file : server);
+            dao.GetDatabase()->Execute("UPDATE OrderPlan SET SEISAN = " + std::to_string(6 + run));
+            clsExplosion x(&dao);
+            changed[e] = std::min(changed[e], Seconds([&] { x.Explode("202405", "20240517"); }));
+        }
     const char* what[2] = {"structure load below every top", "explosion end to end"};
     for (int k = 0; k < 2; ++k)
         std::printf("  %-40s %8.3f file %8.3f server   %5.2f x file (goal <= 3)\n", what[k], times[0][k], times[1][k],
                     times[1][k] / times[0][k]);
+    std::printf("  %-40s %8.3f file %8.3f server   %5.2f x file (goal <= 3)\n", "explosion after a plan change",
+                changed[0], changed[1], changed[1] / changed[0]);
 
     Admin(admin, "DROP DATABASE velmo_bench_" + std::to_string(getpid()) + " WITH (FORCE)");
     Admin(admin, "DROP DATABASE velmo_bench_copy_" + std::to_string(getpid()) + " WITH (FORCE)");

@@ -83,7 +83,6 @@ void MakeLadder(const std::string& path) {
     WriteFile(path, items, lines);
 }
 
-
 // The lines below (or above) code read by key: one prepared statement run
 // for every code met, each code once, every column of every row read.
 size_t ReadByKey(clsDao& dao, const std::string& code, bool up) {
@@ -106,52 +105,12 @@ size_t ReadByKey(clsDao& dao, const std::string& code, bool up) {
     return n;
 }
 
-// A program's run, started through GNU time: its peak resident set in KB,
-// the bytes it printed and the wall time in ms ({-1, -1, -1} when it could
-// not be started). The peak comes from /usr/bin/time, which starts the
-// program from a process of its own: a child started from this process
-// directly would count this process's memory in its peak.
-struct Run {
-    long peakKb = -1;
-    long printed = -1;
-    double ms = -1;
-};
-
-Run RunPeak(const std::string& program, const std::vector<std::string>& args, const std::string& outFile) {
-    const std::string peakFile = outFile + ".peak";
-    std::vector<std::string> all{"/usr/bin/time", "-f", "%M", "-o", peakFile, program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    auto t0 = Clock::now();
-    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return {};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Run run;
-    run.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    if (FILE* f = std::fopen(peakFile.c_str(), "r")) {
-        if (std::fscanf(f, "%ld", &run.peakKb) != 1) run.peakKb = -1;
-        std::fclose(f);
-    }
-    struct stat st{};
-    stat(outFile.c_str(), &st);
-    run.printed = static_cast<long>(st.st_size);
-    return run;
-}
-
-// The same for velmo-cli; best of three runs (wall time and peak).
-Run CliPeak(const std::vector<std::string>& args, const std::string& outFile) {
+// velmo-cli's run, best of three (wall time and peak).
+BenchRun CliBestRun(const std::vector<std::string>& args, const std::string& outFile) {
 #ifdef VELMO_CLI_PATH
-    Run best;
+    BenchRun best;
     for (int i = 0; i < 3; ++i) {
-        Run r = RunPeak(VELMO_CLI_PATH, args, outFile);
+        BenchRun r = RunPeak(VELMO_CLI_PATH, args, outFile);
         if (best.ms < 0 || r.ms < best.ms) best.ms = r.ms;
         if (best.peakKb < 0 || r.peakKb < best.peakKb) best.peakKb = r.peakKb;
         best.printed = r.printed;
@@ -169,7 +128,6 @@ void Open(clsStructure& s, const std::vector<std::string>& roots) {
     for (size_t i = 0; i < roots.size(); ++i) s.CdListAdd(static_cast<int>(i) + 1, roots[i]);
     s.LoadStructure();
 }
-
 
 }  // namespace
 
@@ -325,7 +283,7 @@ int main(int argc, char** argv) {
         // and opening the file), against the bytes each command prints.
         std::string top = sh.tops.front();
         const std::string ini = dir + "/Velmo.ini";
-        Run info = CliPeak({"info", pathC, "--settings", ini}, dir + "/info.out");
+        BenchRun info = CliBestRun({"info", pathC, "--settings", ini}, dir + "/info.out");
         if (info.peakKb >= 0) {
             std::printf("    velmo-cli info: peak %ld KB, %.1f ms\n", info.peakKb, info.ms);
             const std::string many = "1000000000";
@@ -339,7 +297,7 @@ int main(int argc, char** argv) {
             for (const auto& [what, args] : commands) {
                 std::vector<std::string> all = args;
                 all.insert(all.end(), {"--settings", ini});
-                Run run = CliPeak(all, dir + "/cli.out");
+                BenchRun run = CliBestRun(all, dir + "/cli.out");
                 std::printf("    velmo-cli %-24s %10ld bytes printed, peak %7ld KB; above info / printed %.2f "
                             "(goal <= 3)\n",
                             what.c_str(), run.printed, run.peakKb,
@@ -348,20 +306,20 @@ int main(int argc, char** argv) {
             }
             // One level: the root's own lines and their items, against the
             // sqlite3 shell's join giving the same rows.
-            Run one = CliPeak({"bom", pathC, top, "--settings", ini}, dir + "/one.out");
+            BenchRun one = CliBestRun({"bom", pathC, top, "--settings", ini}, dir + "/one.out");
             const std::string join = "SELECT s.CD2, m.KBN, s.INZU, m.NAME, m.TANKA FROM iStruct s LEFT JOIN MasItem m "
                                      "ON m.CD = s.CD2 WHERE s.CD1 = '" + top + "' ORDER BY s.CD2";
-            Run shell;
+            BenchRun shell;
             for (int i = 0; i < 3; ++i) {
-                Run r = RunPeak("/usr/bin/sqlite3", {"-readonly", pathC, join}, dir + "/join.out");
+                BenchRun r = RunPeak("/usr/bin/sqlite3", {"-readonly", pathC, join}, dir + "/join.out");
                 if (shell.ms < 0 || r.ms < shell.ms) shell = r;
             }
             std::printf("    velmo-cli bom %s (one level): %.1f ms, peak %ld KB; sqlite3 shell join %.1f ms, peak %ld KB; "
                         "ratio %.2f (goal <= 3)\n",
                         top.c_str(), one.ms, one.peakKb, shell.ms, shell.peakKb, one.ms / shell.ms);
-            Run select1;
+            BenchRun select1;
             for (int i = 0; i < 3; ++i) {
-                Run r = RunPeak("/usr/bin/sqlite3", {":memory:", "select 1"}, dir + "/select1.out");
+                BenchRun r = RunPeak("/usr/bin/sqlite3", {":memory:", "select 1"}, dir + "/select1.out");
                 if (select1.ms < 0 || r.ms < select1.ms) select1 = r;
             }
             std::printf("    velmo-cli info %.1f ms; sqlite3 :memory: 'select 1' %.1f ms; ratio %.2f (goal <= 5)\n",

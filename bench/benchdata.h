@@ -1,6 +1,12 @@
 // Data files and timing shared by the benchmarks: processor-time
-// measurement and the realistic structure shape of the structure benchmark.
+// measurement, the realistic structure shape (a) and the shared shape (c), and
+// the peak memory of a velmo-cli run.
 #pragma once
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,6 +27,8 @@
 #include "datastore/engine.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"
+
+extern char** environ;
 
 namespace bench {
 
@@ -294,6 +302,65 @@ inline Shared MakeShared(const std::string& path, size_t kLines, bool write) {
         }
     out.part = parts[parts.size() / 2];
     return out;
+}
+
+// A program's run, started through GNU time: its peak resident set in KB,
+// the bytes it printed and the wall time in ms (-1 each when it could not be
+// started). The peak comes from /usr/bin/time, which starts the program from
+// a process of its own: a child started from this process directly would
+// count this process's memory in its peak.
+struct BenchRun {
+    long peakKb = -1;
+    long printed = -1;
+    double ms = -1;
+};
+
+inline BenchRun RunPeak(const std::string& program, const std::vector<std::string>& args, const std::string& outFile) {
+    const std::string peakFile = outFile + ".peak";
+    std::vector<std::string> all{"/usr/bin/time", "-f", "%M", "-o", peakFile, program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    auto t0 = Clock::now();
+    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return {};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    BenchRun run;
+    run.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    if (FILE* f = std::fopen(peakFile.c_str(), "r")) {
+        if (std::fscanf(f, "%ld", &run.peakKb) != 1) run.peakKb = -1;
+        std::fclose(f);
+    }
+    struct stat st{};
+    stat(outFile.c_str(), &st);
+    run.printed = static_cast<long>(st.st_size);
+    return run;
+}
+
+// The peak in KB and the bytes printed of one run ({-1, -1} when it cannot be
+// started or without GNU time).
+inline std::pair<long, long> ProgramPeak(const std::string& program, const std::vector<std::string>& args,
+                                         const std::string& outFile) {
+    BenchRun r = RunPeak(program, args, outFile);
+    return {r.peakKb, r.printed};
+}
+
+// The same for velmo-cli (a benchmark built with VELMO_CLI_PATH).
+inline std::pair<long, long> CliPeak(const std::vector<std::string>& args, const std::string& outFile) {
+#ifdef VELMO_CLI_PATH
+    return ProgramPeak(VELMO_CLI_PATH, args, outFile);
+#else
+    (void)args;
+    (void)outFile;
+    return {-1, -1};
+#endif
 }
 
 // The baseline: the engine's own scan of the columns a structure answer

@@ -4,6 +4,7 @@
 // the settings file, the same CSV lines and report lines.
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "cli/cli.h"
 #include "cli/report_out.h"
@@ -81,9 +82,10 @@ sOrderValues ParseSet(const std::string& text) {
     std::string values = text.substr(eq + 1);
     size_t comma = values.find(',');
     if (comma == std::string::npos) fail();
-    auto shipments = ParseInt(values.substr(0, comma));
-    auto stock = ParseInt(values.substr(comma + 1));
-    if (!shipments || !stock) fail();
+    std::optional<long long> shipments, stock;
+    if (ReadTypedInteger(values.substr(0, comma), shipments) != TypedInteger::Whole ||
+        ReadTypedInteger(values.substr(comma + 1), stock) != TypedInteger::Whole)
+        fail();
     sOrderValues v;
     v.code = text.substr(0, eq);
     v.shipments = *shipments;

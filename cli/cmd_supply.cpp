@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 #include "cli/cli.h"
@@ -107,11 +108,30 @@ struct SupplySearch {
     std::string find;
 };
 
-// The window's search after its two checks: a category, a current month.
-std::vector<std::vector<std::string>> RunSupplySearch(const SupplySearch& s) {
+// The window's search after its two checks: a category, a current month
+// (decided from the data's own record of the month).
+std::vector<std::vector<std::string>> RunSupplySearch(const SupplySearch& s, std::vector<PlanStamp>* stamps = nullptr) {
     if (!s.unit && !s.parts) throw CliFailure{Trim(kSupNoCategory)};
-    if (!IsSupplyCurrent(s.month)) throw CliFailure{kSupNotCurrent};
-    return clsSupplyList(s.dao.get()).Search(s.month, s.unit, s.parts, s.find);
+    if (!IsSupplyCurrent(*s.dao->GetDatabase(), s.month)) throw CliFailure{kSupNotCurrent};
+    return clsSupplyList(s.dao.get()).Search(s.month, s.unit, s.parts, s.find, stamps);
+}
+
+// "CODE=STOCK": the code and the stock, an integer (full-width digits read as
+// the number fields read them) within what the column holds exactly.
+std::pair<std::string, long long> ParseStockSet(const std::string& set) {
+    size_t eq = set.find('=');
+    if (eq == std::string::npos || eq == 0)
+        throw CliFailure{"velmo-cli: --set は CODE=STOCK の形で指定してください。(" + set + ")"};
+    std::string code = set.substr(0, eq);
+    std::optional<long long> v;
+    switch (ReadTypedInteger(set.substr(eq + 1), v)) {
+        case TypedInteger::Whole:
+            if (*v <= kMaxExactNeed && *v >= -kMaxExactNeed) return {code, *v};
+            [[fallthrough]];
+        case TypedInteger::OutOfRange: throw CliFailure{"velmo-cli: " + ExactRangeMessage(code, "在庫数")};
+        case TypedInteger::NotInteger: break;
+    }
+    throw CliFailure{"velmo-cli: --set は CODE=在庫数 の形で、数は整数で指定してください: " + set};
 }
 
 SupplySearch SupplyArgs(const CliArgs& a, const std::string& usage) {
@@ -128,27 +148,31 @@ int Supply(const CliArgs& a) {
     const bool perPartner = a.Has("--sheet-per-partner");
     if (perPartner && !IsXlsxPath(a.Get("--csv")))
         throw CliFailure{"velmo-cli: --sheet-per-partner は .xlsx の出力 (--csv OUT.xlsx) にだけ指定できます。"};
+    // The stocks to set, every one checked before anything is read.
+    std::vector<std::pair<std::string, long long>> sets;
+    for (const auto& set : a.GetAll("--set")) sets.push_back(ParseStockSet(set));
     SupplySearch s = SupplyArgs(a, kSupplyUsage);
-    auto rows = RunSupplySearch(s);
-    std::vector<std::string> sets = a.GetAll("--set");
+    std::vector<PlanStamp> stamps;
+    auto rows = RunSupplySearch(s, &stamps);
     if (!sets.empty()) {
-        // Every --set is a stock typed into its row; then Save writes every
-        // listed row at once.
-        for (const auto& set : sets) {
-            size_t eq = set.find('=');
-            if (eq == std::string::npos) throw CliFailure{"velmo-cli: --set は CODE=STOCK の形で指定してください。(" + set + ")"};
-            std::string code = set.substr(0, eq);
+        // Every --set is a stock typed into its row; then Save writes the
+        // rows whose stock changed, checked against what the list read.
+        for (const auto& [code, stock] : sets) {
             bool found = false;
             for (auto& r : rows)
                 if (r[kSupCode] == code) {
-                    r[kSupStock] = set.substr(eq + 1);
+                    r[kSupStock] = std::to_string(stock);
                     SupRecompute(r);
                     found = true;
                 }
             if (!found) throw CliFailure{"velmo-cli: 品番 " + code + " は一覧にありません。"};
         }
-        clsSupplyList(s.dao.get()).SaveSupply(s.month, rows);
-        rows = RunSupplySearch(s);
+        std::string refused = clsSupplyList(s.dao.get()).SaveSupply(s.month, rows, &stamps);
+        if (!refused.empty()) throw CliFailure{"velmo-cli: " + refused};
+        // Saved: the list as stored now, whatever became of the month since.
+        if (!IsSupplyCurrent(*s.dao->GetDatabase(), s.month))
+            std::fprintf(stderr, "velmo-cli: 在庫数を保存しました。%s\n", kSupNotCurrent);
+        rows = clsSupplyList(s.dao.get()).Search(s.month, s.unit, s.parts, s.find);
     }
     if (a.Has("--csv")) {
         // The window's CSV output of the list, or a workbook for a name

@@ -64,16 +64,23 @@ TableCopy Sum(Database& db, const SchemaTable& t) {
     return s;
 }
 
-// The names of the tables of the layout.
+// The names of the tables a new data store has.
 std::vector<std::string> LayoutTableNames() {
     std::vector<std::string> names;
-    for (const auto& t : VelmoSchema()) names.push_back(t.name);
+    for (const auto& t : NewFileSchema()) names.push_back(t.name);
     return names;
 }
 
-std::vector<TableCopy> SumAll(Database& db) {
+// The tables of the data at db: the five, and PlanState where it is.
+std::vector<SchemaTable> TablesOf(Database& db) {
+    std::vector<SchemaTable> tables = VelmoSchema();
+    if (HasPlanStateTable(db)) tables.push_back(PlanStateTable());
+    return tables;
+}
+
+std::vector<TableCopy> SumAll(Database& db, const std::vector<SchemaTable>& tables) {
     std::vector<TableCopy> out;
-    for (const auto& t : VelmoSchema()) out.push_back(Sum(db, t));
+    for (const auto& t : tables) out.push_back(Sum(db, t));
     return out;
 }
 
@@ -112,7 +119,7 @@ void SnapshotToFile(Database& db, const std::string& path, const std::vector<Sch
 std::vector<TableCopy> SumDataStore(const std::string& path) {
     auto db = OpenCheckedDataFile(path, true);
     if (DataFileVersion(*db) != 2) throw EngineError("'" + db->Path() + "' は旧形式のデータファイルです。");
-    return SumAll(*db);
+    return SumAll(*db, TablesOf(*db));
 }
 
 std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target) {
@@ -137,23 +144,29 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
     try {
         if (DataFileVersion(*dst) != 2)
             throw EngineError("コピー先 '" + dst->Path() + "' は旧形式のデータファイルです。");
-        for (const auto& t : VelmoSchema()) {
+        // The five tables, and PlanState when the source has it (a target
+        // without it gets it).
+        const std::vector<SchemaTable> tables = TablesOf(*src);
+        for (const auto& t : TablesOf(*dst)) {
             auto count = dst->Prepare("SELECT count(*) FROM " + QuoteIdent(t.name));
             if (count->Step() && count->Column(0).AsInt() != 0)
                 throw EngineError("コピー先 '" + dst->Path() + "' のテーブル " + t.name +
                                   " にデータがあります。コピー先は新しいか空のデータにしてください。");
         }
-        dst->BeginTrans();
-        for (const auto& t : VelmoSchema()) CopyTableRows(*src, *dst, t);
+        dst->BeginLocked(kPlanStateTable);
+        if (tables.size() > VelmoSchema().size()) AddPlanStateTable(*dst);
+        for (const auto& t : tables) CopyTableRows(*src, *dst, t);
         // Read back inside the transaction: what would be committed.
-        std::vector<TableCopy> from = SumAll(*src), to = SumAll(*dst);
+        std::vector<TableCopy> from = SumAll(*src, tables), to = SumAll(*dst, tables);
         for (size_t i = 0; i < from.size(); ++i)
             if (from[i].rows != to[i].rows || from[i].checksum != to[i].checksum)
                 throw EngineError("テーブル " + from[i].table + " のコピーが一致しません。(コピー元 " +
                                   std::to_string(from[i].rows) + " 行、コピー先 " + std::to_string(to[i].rows) +
                                   " 行) コピー先には何も書き込んでいません。");
         dst->CommitTrans();
-        dst->RenewStatistics(LayoutTableNames());
+        std::vector<std::string> written;
+        for (const auto& t : tables) written.push_back(t.name);
+        dst->RenewStatistics(written);
         dst->Close();
         return from;
     } catch (...) {

@@ -12,9 +12,9 @@ struct TableCopy {
 };
 
 // Copies the five tables of the data at source into target in one
-// transaction. The target must be new (a file path where nothing is, or a
-// server database without this program's tables) or have the five tables
-// empty; the source must have the current layout. Before the commit, the row
+// transaction, and PlanState when the source has it. The target must be new
+// (a file path where nothing is, or a server database without this program's
+// tables) or have its tables empty; the source must have the current layout. Before the commit, the row
 // count and checksum of every table are read back from the target and
 // compared with the source's; any difference, or any error, leaves the
 // target as it was (a target made for the copy is removed again). Raises
@@ -35,5 +35,6 @@ void CopyTableRows(Database& from, Database& to, const SchemaTable& t);
 // tables.
 void SnapshotToFile(Database& db, const std::string& path, const std::vector<SchemaTable>& tables);
 
-// The row count and checksum of every table of the layout, rows in key order.
+// The row count and checksum of every table of the layout (PlanState where
+// it is), rows in key order.
 std::vector<TableCopy> SumDataStore(const std::string& path);

@@ -133,6 +133,19 @@ public:
     // other connection reads or writes until Rollback or Close. Waits at most
     // kBusyTimeoutMs for the transactions of other programs.
     virtual void LockExclusive() = 0;
+    // Begins a transaction that reads and then writes what the lock `name`
+    // guards (the plan and the procurement rows of one month): on a file the
+    // file's write lock, taken before anything is read (other connections
+    // read on, none writes until the end); on a server a transaction-level
+    // advisory lock on the name (another transaction asking for the same
+    // name waits; the rest go on). Two such transactions of one name never
+    // interleave, and what the second reads includes what the first wrote.
+    // Waits at most kBusyTimeoutMs, then raises the busy message. Only as
+    // the outermost transaction.
+    virtual void BeginLocked(const std::string& name) = 0;
+    // Inside a transaction begun by BeginLocked: holds the lock `name` too,
+    // until the transaction ends (on a file the write lock covers it).
+    virtual void AlsoLock(const std::string& name) = 0;
     virtual void CommitTrans() = 0;
     virtual void Rollback() = 0;
     int TransDepth() const { return transDepth_; }
@@ -165,6 +178,15 @@ public:
     virtual std::string RowIdColumn(const std::string& table) const = 0;
     virtual std::string RowIdMatch() const = 0;
     virtual std::string RowIdReturning() const = 0;
+    // Writes number columns of many rows, each found by its identity (as
+    // RowIdColumn reads it): the row ids[i] gets values[i * columns.size() +
+    // k] in columns[k]. On a server a few set-based statements (the values
+    // sent as arrays, joined to the table by row identity) instead of one
+    // statement per row; on a file a prepared update per row, which is the
+    // file's own floor. Inside the caller's transaction; raises the error of
+    // a refused value.
+    virtual void UpdateNumbersByRowId(const std::string& table, const std::vector<std::string>& columns,
+                                      const std::vector<Variant>& ids, const std::vector<double>& values) = 0;
     // A number of rows at least the table's row count, cheaply.
     virtual long long RowCountHint(const std::string& table) = 0;
     // After a bulk write (an import, a copy) has been committed: a server

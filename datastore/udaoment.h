@@ -54,8 +54,9 @@ private:
 };
 
 // Creates the layout of a data file. mode 0: a new data file at path with all
-// five tables (a file already at path is replaced only once the new one is
-// complete); any other mode: adds OrderPlan and Supply to the file at path.
+// five tables and PlanState (a file already at path is replaced only once the
+// new one is complete); any other mode: adds OrderPlan and Supply to the file
+// at path.
 void CreateSchema(const std::string& path, int mode);
 
 // The indexes beyond the primary keys, created when missing: iStructCD2 on
@@ -79,6 +80,22 @@ struct SchemaTable {
     std::vector<SchemaColumn> columns;
 };
 const std::vector<SchemaTable>& VelmoSchema();
+
+// PlanState: the procurement state of each month (OYM key; PLANDATE when its
+// plan was last saved, SUPDATE when it was last exploded, SUPSTAMP the stamp
+// of the plan that explosion read), kept with the data. Additive: new data
+// files have it; a file without it (made earlier, or converted) works and
+// gets it with its first explosion. The five tables stay as they are.
+constexpr const char* kPlanStateTable = "PlanState";
+const SchemaTable& PlanStateTable();
+// The tables of a new data file: the five and PlanState.
+const std::vector<SchemaTable>& NewFileSchema();
+// True when the database has PlanState (asking the database again when the
+// layout this connection read lacks it).
+bool HasPlanStateTable(Database& db);
+// Adds PlanState when it is missing, inside the caller's transaction begun
+// by Database::BeginLocked.
+void AddPlanStateTable(Database& db);
 
 // A data file of the previous layout (version 1), which Velmo1_2 converts:
 // iStruct, MasItem and MasTori only, iStruct with its older column types

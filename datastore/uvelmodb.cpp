@@ -8,6 +8,18 @@
 #include "datastore/jetsql.h"
 #include "datastore/udaoment.h"
 
+namespace {
+
+// Gives ment the columns of t, for its CreateTableDef.
+void DefineTable(clsDaoMent& ment, const SchemaTable& t) {
+    ment.TableDefInit(static_cast<int>(t.columns.size()));
+    int i = 1;
+    for (const auto& c : t.columns)
+        ment.TableDefAdd(i++, c.name, c.key ? 1 : 0, c.size, static_cast<unsigned char>(c.type));
+}
+
+}  // namespace
+
 const std::vector<SchemaTable>& VelmoSchema() {
     static const std::vector<SchemaTable> schema = {
         {"iStruct",
@@ -55,6 +67,49 @@ const std::vector<SchemaTable>& VelmoSchema() {
     return schema;
 }
 
+// Each month's procurement state, kept with the data it describes (a
+// desk's settings file only knows what that desk did): when the month's plan
+// was last saved, when it was last exploded, and the stamp of the plan that
+// explosion read. Additive: a file without it works and reads every month as
+// not exploded; its first explosion adds it.
+const SchemaTable& PlanStateTable() {
+    static const SchemaTable table = {kPlanStateTable,
+                                      {{"OYM", jtText, 6, true},
+                                       {"PLANDATE", jtText, 14, false},
+                                       {"SUPDATE", jtText, 14, false},
+                                       {"SUPSTAMP", jtText, 40, false}}};
+    return table;
+}
+
+const std::vector<SchemaTable>& NewFileSchema() {
+    static const std::vector<SchemaTable> schema = [] {
+        std::vector<SchemaTable> s = VelmoSchema();
+        s.push_back(PlanStateTable());
+        return s;
+    }();
+    return schema;
+}
+
+bool HasPlanStateTable(Database& db) {
+    if (db.HasTable(kPlanStateTable)) return true;
+    // Another program may have added it since this connection read the
+    // layout (a server keeps what it read).
+    db.SchemaChanged();
+    return db.HasTable(kPlanStateTable);
+}
+
+void AddPlanStateTable(Database& db) {
+    if (db.HasTable(kPlanStateTable)) return;
+    // Two programs adding it at once on a server: the second waits for the
+    // first and then finds it.
+    db.AlsoLock(kPlanStateTable);
+    db.SchemaChanged();
+    if (db.HasTable(kPlanStateTable)) return;
+    clsDaoMent ment;
+    DefineTable(ment, PlanStateTable());
+    ment.CreateTableDef(db, kPlanStateTable);
+}
+
 // The layout before OrderPlan and Supply: MasItem and MasTori as today, and
 // iStruct with a whole-number quantity and the two flags kept as one
 // character each ("1" set, "0" not).
@@ -96,14 +151,6 @@ std::shared_ptr<Database> OpenCheckedDataFile(const std::string& path, bool read
 }
 
 namespace {
-
-// Gives ment the columns of t, for its CreateTableDef.
-void DefineTable(clsDaoMent& ment, const SchemaTable& t) {
-    ment.TableDefInit(static_cast<int>(t.columns.size()));
-    int i = 1;
-    for (const auto& c : t.columns)
-        ment.TableDefAdd(i++, c.name, c.key ? 1 : 0, c.size, static_cast<unsigned char>(c.type));
-}
 
 void CreateTable(clsDaoMent& ment, const std::string& path, const SchemaTable& t) {
     DefineTable(ment, t);
@@ -206,13 +253,12 @@ void CreateSchemaIndexes(Database& db) {
 bool HasStructChildIndex(Database& db) { return db.HasIndex("iStructCD2"); }
 
 void CreateSchema(const std::string& path, int mode) {
-    const auto& schema = VelmoSchema();
     if (mode == 0) {
-        BuildDataFile(path, schema);
+        BuildDataFile(path, NewFileSchema());
         return;
     }
     clsDaoMent ment;
-    for (const auto& t : schema) {
+    for (const auto& t : VelmoSchema()) {
         std::string n = t.name;
         if (n == "OrderPlan" || n == "Supply") CreateTable(ment, path, t);
     }

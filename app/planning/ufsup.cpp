@@ -55,16 +55,24 @@ void TfrmSup::Explode() {
 }
 
 bool TfrmSup::SaveSupply() {
-    clsSupplyList(&MainDao()).SaveSupply(MonthKey(), Frame().Rows());
+    std::vector<PlanStamp> stamps = Frame().Stamps();
+    std::string refused = clsSupplyList(&MainDao()).SaveSupply(MonthKey(), Frame().Rows(), &stamps);
+    if (!refused.empty()) {
+        Platform().Info(ToQ(refused));
+        return false;
+    }
+    // The next save of these rows starts from what this one stored.
+    Frame().SetStamps(std::move(stamps));
     return true;
 }
 
-std::vector<PlanRow> TfrmSup::SearchRows(bool unit, bool parts, const std::string& find, std::vector<PlanStamp>&) {
-    return clsSupplyList(&MainDao()).Search(MonthKey(), unit, parts, find);
+std::vector<PlanRow> TfrmSup::SearchRows(bool unit, bool parts, const std::string& find,
+                                         std::vector<PlanStamp>& stamps) {
+    return clsSupplyList(&MainDao()).Search(MonthKey(), unit, parts, find, &stamps);
 }
 
 bool TfrmSup::SearchAllowed() {
-    if (IsSupplyCurrent(MonthKey())) return true;
+    if (MainDao().GetDatabase() && IsSupplyCurrent(*MainDao().GetDatabase(), MonthKey())) return true;
     Platform().Info(ToQ(kSupNotCurrent));
     return false;
 }

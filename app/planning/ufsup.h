@@ -20,13 +20,16 @@ public:
     // status bar then names the month and the rows written. A refusal (stored
     // loop, value out of range) is shown and nothing written.
     void Explode();
-    // Writes need and stock of every row of the grid to Supply.
+    // Writes the stock typed into the grid to Supply (and the quantity to
+    // procure from the need stored now); a row another user or an explosion
+    // changed since the search refuses the save with a message.
     bool SaveSupply();
 
 protected:
     std::vector<PlanRow> SearchRows(bool unit, bool parts, const std::string& find,
                                     std::vector<PlanStamp>& stamps) override;
-    // The month must be current: exploded since its plan was last saved.
+    // The month must be current: its last explosion read the plan stored
+    // now (the data's own record, whichever desk or file).
     bool SearchAllowed() override;
     bool SaveRows() override { return SaveSupply(); }
     void PrintRows() override;

@@ -8,11 +8,10 @@
 #include "common/exactsum.h"
 #include "common/settings.h"
 #include "common/ucommon.h"
+#include "core/planning/planstate.h"
 #include "core/records/reading.h"
 #include "core/structure/cyclelog.h"
 #include "datastore/engine.h"
-
-bool IsSupplyCurrent(const std::string& monthKey) { return !AppSettings().ReadString("SupEnt", monthKey, "").empty(); }
 
 void MarkSupplyCurrent(const std::string& monthKey, const std::string& date) {
     AppSettings().WriteString("SupEnt", monthKey, date);
@@ -42,33 +41,27 @@ struct Buckets {
 
 // The month's plan, the item categories and the structure lines, read once,
 // with codes numbered by their folded form (the key columns' comparison).
+// Kept compact, for a structure of millions of lines: the codes in one
+// arena, the lines of each node in one array per direction.
 struct Graph {
-    struct Line {
-        int parent = 0, child = 0;
-        long long qty = 0;
-        int own = -1;  // in owns: the child code as the line holds it, when it differs from the node's
-    };
     // A line as its parent sees it (kept small: the collection walks these).
     struct Down {
-        int child = 0, own = -1;
+        int child = 0, own = -1;  // own: in owns, the child code as the line holds it when it differs
     };
-    struct Use {
-        int parent = 0;
-        long long qty = 0;
-    };
-    // node -> its folded code and its code as first met, side by side: a
-    // lookup that compares the one mostly reads the other as well.
-    struct Name {
-        std::string folded, text;
-    };
-    std::vector<Name> names;
+    // node -> its code as first met: arena[offset[n], offset[n + 1]).
+    std::string arena;
+    std::vector<uint32_t> offset{0};
     std::vector<int> kbn;                      // node -> MasItem.KBN, -1 without a record
     std::vector<long long> production;         // node -> SEISAN of the month, 0 without a row
     Buckets<Down> down;                        // node -> its lines, as SELECT ... WHERE CD1 = orders them
-    Buckets<Use> up;                           // node -> lines using it whose parent has an item record
-    std::vector<Line> lines;
+    // node -> the lines using it whose parent has an item record: the
+    // parent and the quantity, side by side in two arrays.
+    std::vector<int> upStart;
+    std::vector<int> upParent;
+    std::vector<long long> upQty;
     std::vector<std::string> owns;             // child codes spelt otherwise than their node
     std::vector<int> plan;                     // planned nodes in the order of the plan statement
+    std::string planStamp;                     // the stamp of the month's plan as read
 
     // Folded code -> node: open addressing over a power-of-two table, each
     // slot the node and its code's hash (an empty slot has node -1). Every
@@ -78,36 +71,51 @@ struct Graph {
         int node = -1;
     };
     std::vector<Slot> slots = std::vector<Slot>(1024);
-    std::string key;  // the folded code of the last lookup (reused: no allocation per lookup)
     uint32_t keyHash = 0;
 
-    // Folds code into key (ASCII letters to lower case, as the key columns
-    // compare) and hashes it.
-    void Fold(std::string_view code) {
-        key.resize(code.size());
-        uint64_t h = 14695981039346656037ULL;
-        for (size_t i = 0; i < code.size(); ++i) {
-            char c = code[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            key[i] = c;
-            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-        }
-        h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdULL;  // spreads the bytes to the low bits
-        keyHash = static_cast<uint32_t>(h ^ (h >> 33));
+    size_t Nodes() const { return offset.size() - 1; }
+    std::string_view Text(int n) const {
+        return std::string_view(arena).substr(offset[static_cast<size_t>(n)],
+                                              offset[static_cast<size_t>(n) + 1] - offset[static_cast<size_t>(n)]);
     }
-    // The slot of key: its node's, or the empty one where it would go.
-    Slot& Probe() {
+    static char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+    // The hash of the code's folded form (ASCII letters to lower case, as the
+    // key columns compare).
+    static uint32_t Hash(std::string_view code) {
+        uint64_t h = 14695981039346656037ULL;
+        for (char c : code) h = (h ^ static_cast<unsigned char>(Folded(c))) * 1099511628211ULL;
+        h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdULL;  // spreads the bytes to the low bits
+        return static_cast<uint32_t>(h ^ (h >> 33));
+    }
+    static bool SameKey(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (Folded(a[i]) != Folded(b[i])) return false;
+        return true;
+    }
+    // Compares the folded forms, as the key index orders them.
+    static bool KeyLess(std::string_view a, std::string_view b) {
+        size_t n = std::min(a.size(), b.size());
+        for (size_t i = 0; i < n; ++i) {
+            unsigned char x = static_cast<unsigned char>(Folded(a[i])), y = static_cast<unsigned char>(Folded(b[i]));
+            if (x != y) return x < y;
+        }
+        return a.size() < b.size();
+    }
+    // The slot of code (hashed into keyHash): its node's, or the empty one
+    // where it would go.
+    Slot& Probe(std::string_view code) {
         size_t mask = slots.size() - 1;
         for (size_t i = keyHash & mask;; i = (i + 1) & mask) {
             Slot& s = slots[i];
-            if (s.node < 0 || (s.hash == keyHash && names[static_cast<size_t>(s.node)].folded == key)) return s;
+            if (s.node < 0 || (s.hash == keyHash && SameKey(Text(s.node), code))) return s;
         }
     }
     int Node(std::string_view code) {
-        Fold(code);
-        Slot* s = &Probe();
+        keyHash = Hash(code);
+        Slot* s = &Probe(code);
         if (s->node >= 0) return s->node;
-        if ((names.size() + 1) * 10 > slots.size() * 7) {
+        if ((Nodes() + 1) * 10 > slots.size() * 7) {
             std::vector<Slot> old(slots.size() * 2);
             old.swap(slots);
             size_t mask = slots.size() - 1;
@@ -117,20 +125,29 @@ struct Graph {
                 while (slots[i].node >= 0) i = (i + 1) & mask;
                 slots[i] = o;
             }
-            s = &Probe();
+            s = &Probe(code);
         }
-        *s = Slot{keyHash, static_cast<int>(names.size())};
-        names.push_back({key, std::string(code)});
+        *s = Slot{keyHash, static_cast<int>(Nodes())};
+        arena.append(code);
+        offset.push_back(static_cast<uint32_t>(arena.size()));
         kbn.push_back(-1);
         production.push_back(0);
         return s->node;
     }
     int Find(std::string_view code) {
-        Fold(code);
-        return Probe().node;
+        keyHash = Hash(code);
+        return Probe(code).node;
     }
-    const std::string& ChildText(const Down& d) const {
-        return d.own < 0 ? names[static_cast<size_t>(d.child)].text : owns[static_cast<size_t>(d.own)];
+    std::string_view ChildText(const Down& d) const {
+        return d.own < 0 ? Text(d.child) : std::string_view(owns[static_cast<size_t>(d.own)]);
+    }
+    // The walks are done: what the writing needs is the codes and their
+    // numbers only.
+    void FreeLines() {
+        down = Buckets<Down>();
+        std::vector<int>().swap(upStart);
+        std::vector<int>().swap(upParent);
+        std::vector<long long>().swap(upQty);
     }
 };
 
@@ -138,15 +155,36 @@ long long IntOf(Statement& st, int col) { return st.ColumnIsNull(col) ? 0 : st.C
 
 void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
     {
-        auto st = db.PrepareJet("SELECT CD,SEISAN FROM OrderPlan WHERE OYM = '" + SqlEsc(monthKey) + "' ORDER BY CD");
+        auto st = db.PrepareJet("SELECT CD,[ORDER],ZAIKO,SEISAN FROM OrderPlan WHERE OYM = '" + SqlEsc(monthKey) +
+                                "' ORDER BY CD");
         int cd = StatementColumn(*st, "CD"), se = StatementColumn(*st, "SEISAN");
+        int values[3] = {StatementColumn(*st, "ORDER"), StatementColumn(*st, "ZAIKO"), se};
+        clsPlanStamp stamp;
         while (st->Step()) {
-            int n = g.Node(st->ColumnView(cd));
-            g.production[static_cast<size_t>(n)] = IntOf(*st, se);
+            std::string_view code = st->ColumnView(cd);
+            long long v[3];
+            const long long* p[3];
+            for (int i = 0; i < 3; ++i) {
+                p[i] = st->ColumnIsNull(values[i]) ? nullptr : &v[i];
+                if (p[i]) v[i] = st->Column(values[i]).AsInt();
+            }
+            stamp.Add(code, p[0], p[1], p[2]);
+            int n = g.Node(code);
+            g.production[static_cast<size_t>(n)] = p[2] ? v[2] : 0;
             g.plan.push_back(n);
         }
+        g.planStamp = stamp.Text();
     }
+    // The lines as read, in three arrays (reserved for the table's size: no
+    // copies while they grow).
+    std::vector<int> parents, children;
+    std::vector<long long> qtys;
+    std::vector<std::pair<size_t, int>> ownOf;  // line -> its child code in owns, when spelt otherwise
     {
+        size_t hint = static_cast<size_t>(std::clamp<long long>(db.RowCountHint("iStruct"), 0, 1 << 26));
+        parents.reserve(hint);
+        children.reserve(hint);
+        qtys.reserve(hint);
         auto st = db.PrepareJet("SELECT CD1,CD2,INZU FROM iStruct");
         int c1 = StatementColumn(*st, "CD1"), c2 = StatementColumn(*st, "CD2"), qc = StatementColumn(*st, "INZU");
         // The lines of a parent mostly follow one another: its node is looked
@@ -154,26 +192,27 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
         std::string lastParent;
         int lastNode = -1;
         while (st->Step()) {
-            Graph::Line l;
             std::string_view parent = st->ColumnView(c1);
             if (lastNode < 0 || parent != lastParent) {
                 lastParent.assign(parent);
                 lastNode = g.Node(parent);
             }
-            l.parent = lastNode;
             std::string_view child = st->ColumnView(c2);
-            l.child = g.Node(child);
-            if (child != g.names[static_cast<size_t>(l.child)].text) {
-                l.own = static_cast<int>(g.owns.size());
+            int c = g.Node(child);
+            if (child != g.Text(c)) {
+                ownOf.emplace_back(children.size(), static_cast<int>(g.owns.size()));
                 g.owns.emplace_back(child);
             }
+            long long q = 0;
             try {
-                l.qty = IntOf(*st, qc);
+                q = IntOf(*st, qc);
             } catch (const ConvertError&) {
                 throw ExplosionError("構成 " + lastParent + " → " + std::string(child) +
                                      " の員数が整数の範囲を超えています。");
             }
-            g.lines.push_back(l);
+            parents.push_back(lastNode);
+            children.push_back(c);
+            qtys.push_back(q);
         }
     }
     // Items only matter as parents: codes that no line and no plan row names
@@ -187,23 +226,48 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
                 g.kbn[static_cast<size_t>(n)] = static_cast<int>(IntOf(*st, kbn));
         }
     }
-    size_t nodes = g.names.size();
-    std::vector<std::pair<int, Graph::Down>> down;
-    std::vector<std::pair<int, Graph::Use>> up;
-    down.reserve(g.lines.size());
-    up.reserve(g.lines.size());
-    for (size_t i = 0; i < g.lines.size(); ++i) {
-        const auto& l = g.lines[i];
-        down.emplace_back(l.parent, Graph::Down{l.child, l.own});
-        if (g.kbn[static_cast<size_t>(l.parent)] >= 0) up.emplace_back(l.child, Graph::Use{l.parent, l.qty});
+    const size_t nodes = g.Nodes(), lines = parents.size();
+    // Down: the lines of each parent in the order read.
+    {
+        auto& start = g.down.start;
+        start.assign(nodes + 1, 0);
+        for (int p : parents) ++start[static_cast<size_t>(p) + 1];
+        for (size_t i = 1; i <= nodes; ++i) start[i] += start[i - 1];
+        g.down.items.resize(lines);
+        std::vector<int> next(start.begin(), start.end() - 1);
+        size_t o = 0;
+        for (size_t i = 0; i < lines; ++i) {
+            int own = o < ownOf.size() && ownOf[o].first == i ? ownOf[o++].second : -1;
+            g.down.items[static_cast<size_t>(next[static_cast<size_t>(parents[i])]++)] = Graph::Down{children[i], own};
+        }
     }
-    g.down.Fill(nodes, down);
-    g.up.Fill(nodes, up);
+    // Up: the lines using each child whose parent has an item record.
+    {
+        auto& start = g.upStart;
+        start.assign(nodes + 1, 0);
+        size_t used = 0;
+        for (size_t i = 0; i < lines; ++i)
+            if (g.kbn[static_cast<size_t>(parents[i])] >= 0) {
+                ++start[static_cast<size_t>(children[i]) + 1];
+                ++used;
+            }
+        for (size_t i = 1; i <= nodes; ++i) start[i] += start[i - 1];
+        g.upParent.resize(used);
+        g.upQty.resize(used);
+        std::vector<int> next(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < lines; ++i) {
+            if (g.kbn[static_cast<size_t>(parents[i])] < 0) continue;
+            size_t at = static_cast<size_t>(next[static_cast<size_t>(children[i])]++);
+            g.upParent[at] = parents[i];
+            g.upQty[at] = qtys[i];
+        }
+    }
+    std::vector<int>().swap(parents);
+    std::vector<int>().swap(children);
+    std::vector<long long>().swap(qtys);
     // The per-parent statement answers from the key index: its lines ordered
     // by child code as the key column compares it (unique within a parent).
-    auto byKey = [&](const Graph::Down& a, const Graph::Down& b) {
-        return g.names[static_cast<size_t>(a.child)].folded < g.names[static_cast<size_t>(b.child)].folded;
-    };
+    auto byKey = [&](const Graph::Down& a, const Graph::Down& b) { return Graph::KeyLess(g.Text(a.child), g.Text(b.child)); };
     for (size_t n = 0; n < nodes; ++n) {
         auto first = g.down.items.begin() + g.down.start[n], last = g.down.items.begin() + g.down.start[n + 1];
         if (last - first > 1 && !std::is_sorted(first, last, byKey)) std::sort(first, last, byKey);
@@ -222,9 +286,9 @@ std::vector<Code> CollectCodes(const Graph& g, clsCycleLog& cycles) {
     std::vector<Code> codes;
     // node -> position in codes of the first text taken for it; other
     // spellings of the same key (case variants) are distinct codes too.
-    std::vector<int> first(g.names.size(), -1);
+    std::vector<int> first(g.Nodes(), -1);
     std::unordered_set<std::string> variants;
-    std::vector<char> state(g.names.size(), 0);  // 0 new, 1 on the path, 2 collected
+    std::vector<char> state(g.Nodes(), 0);  // 0 new, 1 on the path, 2 collected
     struct Frame {
         int node;
         size_t next;
@@ -252,18 +316,17 @@ std::vector<Code> CollectCodes(const Graph& g, clsCycleLog& cycles) {
             if (s == 1) {
                 std::vector<std::string> loop;
                 auto from = std::find_if(path.begin(), path.end(), [&](const Frame& p) { return p.node == l.child; });
-                for (auto it = from; it != path.end(); ++it)
-                    loop.push_back(g.names[static_cast<size_t>(it->node)].text);
-                loop.push_back(g.names[static_cast<size_t>(l.child)].text);
+                for (auto it = from; it != path.end(); ++it) loop.emplace_back(g.Text(it->node));
+                loop.emplace_back(g.Text(l.child));
                 cycles.Record(loop);
             } else {
                 int& f0 = first[static_cast<size_t>(l.child)];
-                const std::string& text = g.ChildText(l);
+                std::string_view text = g.ChildText(l);
                 if (f0 < 0) {
                     f0 = static_cast<int>(codes.size());
-                    codes.push_back({text, l.child});
-                } else if (codes[static_cast<size_t>(f0)].text != text && variants.insert(text).second) {
-                    codes.push_back({text, l.child});
+                    codes.push_back({std::string(text), l.child});
+                } else if (codes[static_cast<size_t>(f0)].text != text && variants.emplace(text).second) {
+                    codes.push_back({std::string(text), l.child});
                 }
             }
             ++f.next;
@@ -277,8 +340,8 @@ std::vector<Code> CollectCodes(const Graph& g, clsCycleLog& cycles) {
 // named in outOfRange.
 std::vector<long long> Demands(const Graph& g, const std::vector<Code>& codes, clsCycleLog& cycles,
                                std::string& outOfRange) {
-    std::vector<long long> demand(g.names.size(), 0);
-    std::vector<char> state(g.names.size(), 0);  // 0 new, 1 on the path, 2 known
+    std::vector<long long> demand(g.Nodes(), 0);
+    std::vector<char> state(g.Nodes(), 0);  // 0 new, 1 on the path, 2 known
     struct Frame {
         int node;
         size_t next;
@@ -292,39 +355,39 @@ std::vector<long long> Demands(const Graph& g, const std::vector<Code>& codes, c
         path.push_back({start, 0, {}});
         while (!path.empty()) {
             Frame& f = path.back();
-            if (f.next == g.up.Size(f.node)) {
+            const size_t at = static_cast<size_t>(g.upStart[static_cast<size_t>(f.node)]) + f.next;
+            if (at == static_cast<size_t>(g.upStart[static_cast<size_t>(f.node) + 1])) {
                 bool bad = !f.sum.Fits();
-                if (bad && outOfRange.empty()) outOfRange = g.names[static_cast<size_t>(f.node)].text;
+                if (bad && outOfRange.empty()) outOfRange = g.Text(f.node);
                 demand[static_cast<size_t>(f.node)] = f.sum.Value();
                 state[static_cast<size_t>(f.node)] = 2;
                 path.pop_back();
                 continue;
             }
-            const Graph::Use& u = g.up.At(f.node, f.next);
-            char s = state[static_cast<size_t>(u.parent)];
+            const int parent = g.upParent[at];
+            char s = state[static_cast<size_t>(parent)];
             if (s == 0) {
-                state[static_cast<size_t>(u.parent)] = 1;
-                path.push_back({u.parent, 0, {}});
+                state[static_cast<size_t>(parent)] = 1;
+                path.push_back({parent, 0, {}});
                 continue;
             }
             if (s == 1) {
                 // The path runs upward: name the loop from the top down.
                 std::vector<std::string> loop;
-                auto from = std::find_if(path.begin(), path.end(), [&](const Frame& p) { return p.node == u.parent; });
-                for (auto it = from; it != path.end(); ++it)
-                    loop.push_back(g.names[static_cast<size_t>(it->node)].text);
-                loop.push_back(g.names[static_cast<size_t>(u.parent)].text);
+                auto from = std::find_if(path.begin(), path.end(), [&](const Frame& p) { return p.node == parent; });
+                for (auto it = from; it != path.end(); ++it) loop.emplace_back(g.Text(it->node));
+                loop.emplace_back(g.Text(parent));
                 std::reverse(loop.begin(), loop.end());
                 cycles.Record(loop);
             } else {
                 // A parent without demand from above passes on its own
                 // production of the month, when it is a body or a set.
-                long long a = demand[static_cast<size_t>(u.parent)];
+                long long a = demand[static_cast<size_t>(parent)];
                 if (a == 0) {
-                    int k = g.kbn[static_cast<size_t>(u.parent)];
-                    a = k == 2 || k == 3 ? g.production[static_cast<size_t>(u.parent)] : 0;
+                    int k = g.kbn[static_cast<size_t>(parent)];
+                    a = k == 2 || k == 3 ? g.production[static_cast<size_t>(parent)] : 0;
                 }
-                f.sum.AddProduct(u.qty, a);
+                f.sum.AddProduct(g.upQty[at], a);
             }
             ++f.next;
         }
@@ -371,70 +434,103 @@ std::vector<clsExplosion::sHatData> clsExplosion::ComputeNeeds(const std::string
 std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& monthKey, const std::string& date) {
     Database& db = OpenDatabaseOf(dao_);
     std::vector<sSupplyRow> rows;
-    // Reads and writes in one transaction: the needs are those of the data
-    // written over, and a failure anywhere leaves Supply as it was.
-    db.BeginTrans();
+    // Reads and writes in one transaction under the month's lock: the plan
+    // read stays the stored plan until the commit (a plan save of the month
+    // waits for it or came before it), the needs are those of the data
+    // written over, and a failure anywhere leaves Supply and PlanState as
+    // they were.
+    db.BeginLocked(MonthLockName(monthKey));
     try {
         Exploded x;
         Compute(db, monthKey, OnProgress, x);
-        const Graph& g = x.g;
-        // The month's rows, found by their key as the key columns compare it:
-        // a row whose key is no node's is not reached.
+        Graph& g = x.g;
+        g.FreeLines();
+        // The rows in the order of the needs; nodeOf: each row's node.
+        rows.reserve(x.codes.size());
+        std::vector<int> nodeOf;
+        nodeOf.reserve(x.codes.size());
+        for (auto& c : x.codes) {
+            long long need = x.Need(c);
+            rows.push_back({std::move(c.text), need, 0, need});
+            nodeOf.push_back(c.node);
+        }
+        std::vector<Code>().swap(x.codes);
+        std::vector<long long>().swap(x.demand);
+        // The first row of each node: the spelling its row is written with
+        // (a later spelling of the same key is written after it).
+        std::vector<int> firstRow(g.Nodes(), -1);
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (firstRow[static_cast<size_t>(nodeOf[i])] < 0) firstRow[static_cast<size_t>(nodeOf[i])] = static_cast<int>(i);
+
+        // The month's rows of these codes, found by their key as the key
+        // columns compare it (a row whose key is no code's is not reached).
         struct Existing {
-            Variant rowid;          // the engine's row identity
-            std::string oym, code;  // as stored
-            long long stock;        // ZAIKO, kept
+            Variant rowid;     // the engine's row identity
+            double need = 0, supply = 0;
+            long long stock = 0;  // ZAIKO, kept
+            bool written = false;  // NEED and SUPPLY not null
+            bool sameKey = false;  // stored with this month and this spelling
         };
         std::vector<Existing> existing;
-        std::vector<int> existingOf(g.names.size(), -1);  // node -> its row in existing
+        std::vector<int> existingOf(g.Nodes(), -1);  // node -> its row in existing
         {
-            auto st = db.Prepare("SELECT " + db.RowIdColumn("Supply") + ", OYM, CD, ZAIKO FROM Supply WHERE OYM = ?");
+            auto st = db.Prepare("SELECT " + db.RowIdColumn("Supply") +
+                                 ", OYM, CD, ZAIKO, NEED, SUPPLY FROM Supply WHERE OYM = ?");
             st->BindText(1, monthKey);
             while (st->Step()) {
-                int n = x.g.Find(st->ColumnView(2));
-                if (n < 0 || existingOf[static_cast<size_t>(n)] >= 0) continue;
+                int n = g.Find(st->ColumnView(2));
+                if (n < 0 || existingOf[static_cast<size_t>(n)] >= 0 || firstRow[static_cast<size_t>(n)] < 0) continue;
                 existingOf[static_cast<size_t>(n)] = static_cast<int>(existing.size());
-                existing.push_back({st->Column(0), st->ColumnText(1), st->ColumnText(2), IntOf(*st, 3)});
+                Existing e;
+                e.rowid = st->Column(0);
+                e.stock = IntOf(*st, 3);
+                e.written = !st->ColumnIsNull(4) && !st->ColumnIsNull(5);
+                if (e.written) {
+                    e.need = st->ColumnDouble(4);
+                    e.supply = st->ColumnDouble(5);
+                }
+                e.sameKey = st->ColumnView(1) == monthKey &&
+                            st->ColumnView(2) == rows[static_cast<size_t>(firstRow[static_cast<size_t>(n)])].Code;
+                existing.push_back(std::move(e));
             }
         }
-        rows.reserve(x.codes.size());
-        std::vector<const Existing*> found;
-        found.reserve(x.codes.size());
-        for (auto& c : x.codes) {
-            int k = existingOf[static_cast<size_t>(c.node)];
-            const Existing* e = k < 0 ? nullptr : &existing[static_cast<size_t>(k)];
-            long long s = e ? e->stock : 0, need = x.Need(c);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            int k = existingOf[static_cast<size_t>(nodeOf[i])];
+            sSupplyRow& r = rows[i];
+            r.Stock = k < 0 ? 0 : existing[static_cast<size_t>(k)].stock;
             clsExactSum supply;
-            supply.Add(need);
-            supply.AddProduct(-1, s);
-            if (!supply.Fits()) throw ExplosionError(ExactRangeMessage(c.text, "調達数"));
-            rows.push_back({std::move(c.text), need, s, supply.Value()});
-            found.push_back(e);
+            supply.Add(r.Need);
+            supply.AddProduct(-1, r.Stock);
+            if (!supply.Fits()) throw ExplosionError(ExactRangeMessage(r.Code, "調達数"));
+            r.Supply = supply.Value();
         }
         // Each row is written as "the row of this key gets month, code, need
         // and supply; ZAIKO and the columns not named are kept". A row that
-        // was there is changed in place by its rowid (its key columns only
-        // when their spelling changes); a new key is a plain insert; a key
-        // met a second time in this explosion (another spelling of a code)
-        // goes through the upsert. The rows are stored in key order (stable:
-        // of two spellings the later is written last, as in the list), which
-        // fills the key index from one end instead of all over it.
-        // New rows go in batches of one statement each (fewer statement
-        // runs); a batch is written before any other statement runs. The
-        // writes go without waiting for each (StepQueued): the first refused
-        // one ends the explosion, which undoes everything anyway.
-        const size_t kBatch = 64;
+        // was there is left alone when its need and supply are what they
+        // were, else changed in place by its row identity (many at once, a
+        // few set-based statements on a server; its key columns too, one by
+        // one, when their spelling changes); a new key is a plain insert; a
+        // key met a second time in this explosion (another spelling of a
+        // code) goes through the upsert. The rows are stored in key order
+        // (stable: of two spellings the later is written last, as in the
+        // list), which fills the key index from one end instead of all over
+        // it. New rows go in batches of one statement each (fewer statement
+        // runs). The writes go without waiting for each (StepQueued): the
+        // first refused one ends the explosion, which undoes everything
+        // anyway.
+        const size_t kBatch = 64, kUpdateBatch = 20000;
         std::string many = "INSERT INTO Supply (OYM, CD, NEED, SUPPLY) VALUES (?, ?, ?, ?)";
         for (size_t i = 1; i < kBatch; ++i) many += ", (?, ?, ?, ?)";
         auto insertMany = db.Prepare(many);
         auto insert = db.Prepare("INSERT INTO Supply (OYM, CD, NEED, SUPPLY) VALUES (?, ?, ?, ?)");
-        auto update = db.Prepare("UPDATE Supply SET NEED = ?, SUPPLY = ? WHERE " + db.RowIdMatch());
         auto rekey = db.Prepare("UPDATE Supply SET OYM = ?, CD = ?, NEED = ?, SUPPLY = ? WHERE " + db.RowIdMatch());
         auto upsert = db.Prepare(
             "INSERT INTO Supply (OYM, CD, NEED, SUPPLY) VALUES (?, ?, ?, ?) "
             "ON CONFLICT (OYM, CD) DO UPDATE SET OYM = excluded.OYM, CD = excluded.CD, NEED = excluded.NEED, "
             "SUPPLY = excluded.SUPPLY");
         std::vector<size_t> pending;  // new rows not yet written
+        std::vector<Variant> changedIds;  // rows changed in place, not yet written
+        std::vector<double> changedValues;  // their NEED and SUPPLY
         auto bindRow = [&](Statement& st, int first, const sSupplyRow& r) {
             st.BindText(first, monthKey);
             st.BindText(first + 1, r.Code);
@@ -456,35 +552,45 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
             }
             pending.clear();
         };
+        auto flushChanged = [&] {
+            if (changedIds.empty()) return;
+            db.UpdateNumbersByRowId("Supply", {"NEED", "SUPPLY"}, changedIds, changedValues);
+            changedIds.clear();
+            changedValues.clear();
+        };
         std::vector<size_t> order(rows.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        auto key = [&](size_t i) -> const std::string& {
-            return g.names[static_cast<size_t>(x.codes[i].node)].folded;
-        };
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return Graph::KeyLess(g.Text(nodeOf[a]), g.Text(nodeOf[b]));
+        });
         const size_t kStep = std::max<size_t>(1, rows.size() / 100);
         for (size_t k = 0; k < order.size(); ++k) {
             if (OnProgress && k % kStep == 0) OnProgress("書込", k, rows.size());
             size_t i = order[k];
             const sSupplyRow& r = rows[i];
-            const Existing* e = found[i];
-            bool again = k > 0 && x.codes[i].node == x.codes[order[k - 1]].node;
+            int ek = existingOf[static_cast<size_t>(nodeOf[i])];
+            Existing* e = ek < 0 ? nullptr : &existing[static_cast<size_t>(ek)];
+            bool again = k > 0 && nodeOf[i] == nodeOf[order[k - 1]];
             if (!e && !again) {
                 pending.push_back(i);
                 if (pending.size() == kBatch) flush();
                 continue;
             }
+            if (!again && e->sameKey) {
+                if (e->written && e->need == static_cast<double>(r.Need) && e->supply == static_cast<double>(r.Supply))
+                    continue;  // as it was: not written
+                changedIds.push_back(std::move(e->rowid));
+                changedValues.push_back(static_cast<double>(r.Need));
+                changedValues.push_back(static_cast<double>(r.Supply));
+                if (changedIds.size() == kUpdateBatch) flushChanged();
+                continue;
+            }
             flush();
+            flushChanged();
             if (again) {
                 upsert->Reset();
                 bindRow(*upsert, 1, r);
                 upsert->StepQueued(0);
-            } else if (e->oym == monthKey && e->code == r.Code) {
-                update->Reset();
-                update->Bind(1, static_cast<double>(r.Need));
-                update->Bind(2, static_cast<double>(r.Supply));
-                update->Bind(3, e->rowid);
-                update->StepQueued(0);
             } else {
                 rekey->Reset();
                 bindRow(*rekey, 1, r);
@@ -493,11 +599,13 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
             }
         }
         flush();
+        flushChanged();
         insertMany.reset();
         insert.reset();
-        update.reset();
         rekey.reset();
         upsert.reset();
+        // The month's record: exploded now, from the plan read.
+        RecordExplosion(db, monthKey, g.planStamp, PlanStateTime());
         db.CommitTrans();
     } catch (...) {
         if (db.TransDepth() > 0) db.Rollback();

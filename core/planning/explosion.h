@@ -1,7 +1,7 @@
 // The procurement explosion (所要展開): the production plan of one month
 // (OrderPlan) exploded through the structure (iStruct) into the need of every
-// item below a planned item, written to Supply; and the marks of section
-// SupEnt that say whether a month's Supply rows are current.
+// item below a planned item, written to Supply, with the month's record in
+// PlanState (core/planning/planstate.h) and the mark of section SupEnt.
 //
 // The needs are those of the per-line definition: the codes are the distinct
 // children of the lines collected depth first below every planned item (a
@@ -15,9 +15,11 @@
 // collection and the demands are computed by iterative walks (no recursion,
 // any depth) with every demand computed once; arithmetic is exact (64-bit and
 // wider), and a demand that NEED cannot hold exactly is refused. Codes compare
-// as the data file's key columns do (ASCII case folded). The rows are written
-// in one transaction (a row already there changed in place, a new one
-// inserted, in key order); the SupEnt mark follows the commit. A stored loop
+// as the data file's key columns do (ASCII case folded). Everything runs in
+// one transaction under the month's lock: the plan read, the Supply rows
+// written (a row already there left alone when unchanged, else changed in
+// place; a new one inserted; in key order) and the month's record with the
+// stamp of the plan read; the SupEnt mark follows the commit. A stored loop
 // or a value out of range refuses the explosion before anything is written.
 #pragma once
 #include <functional>
@@ -26,6 +28,7 @@
 
 #include "common/exactsum.h"
 #include "common/verror.h"
+#include "core/planning/planstate.h"
 
 class clsDao;
 
@@ -36,11 +39,10 @@ public:
     explicit ExplosionError(const std::string& message) : VelmoError("ExplosionError", message) {}
 };
 
-// Section SupEnt of the settings file: the Supply rows of a month are current
-// exactly when the month's key holds a non-empty value (an absent key reads
-// as empty).
-bool IsSupplyCurrent(const std::string& monthKey);
-// Marks the month current with the date (yyyymmdd).
+// Section SupEnt of the settings file: the explosion writes the date
+// (yyyymmdd) under the month's key, as other tools may read it. Whether a
+// month is current is decided from the data (IsSupplyCurrent,
+// core/planning/planstate.h).
 void MarkSupplyCurrent(const std::string& monthKey, const std::string& date);
 
 // The largest magnitude NEED and SUPPLY (doubles) hold exactly: 2^53.
@@ -68,11 +70,13 @@ public:
     std::vector<sHatData> ComputeNeeds(const std::string& monthKey);
 
     // The explosion: the needs, the Supply rows written in one transaction
-    // (NEED and SUPPLY; ZAIKO and the other columns kept; rows not reached
-    // left alone), then the SupEnt mark with the date (yyyymmdd). A refusal or
-    // an engine error leaves Supply and the marks as they were. Returns the
-    // rows in the order of the needs (the table itself is written in key
-    // order, which no reader depends on).
+    // under the month's lock (NEED and SUPPLY; ZAIKO and the other columns
+    // kept; rows not reached, and rows whose need and supply stay as they
+    // were, left alone) with the month's record in PlanState, then the
+    // SupEnt mark with the date (yyyymmdd). A refusal or an engine error
+    // leaves Supply, PlanState and the marks as they were. Returns the rows in
+    // the order of the needs (the table itself is written in key order, which
+    // no reader depends on).
     std::vector<sSupplyRow> Explode(const std::string& monthKey, const std::string& date);
 
     // Progress: the step ("読込", "計算", "書込") and the count done of total,

@@ -18,6 +18,15 @@ const char* const kPlanQuestionTitle = "Velmo";
 
 long long PlanInt(const std::string& text) { return StrToIntDef(text, 0); }
 
+TypedInteger ReadTypedInteger(const std::string& text, std::optional<long long>& value) {
+    std::string t = Trim(HalfWidthNumber(text));
+    value = ParseInt(t);
+    if (value) return TypedInteger::Whole;
+    size_t digits = t.find_first_not_of("+-") == 1 ? 1 : 0;
+    bool whole = t.size() > digits && t.find_first_not_of("0123456789", digits) == std::string::npos;
+    return whole ? TypedInteger::OutOfRange : TypedInteger::NotInteger;
+}
+
 std::string PlanHitText(long long n) { return "該当件数: " + std::to_string(n) + "件　　"; }
 
 std::string PlanMonthTitle(int year, int month) {

@@ -121,6 +121,11 @@ extern const char* const kPlanQuestionTitle;  // "Velmo"
 
 // Grid numbers: an integer, or 0 when the text is not an integer.
 long long PlanInt(const std::string& text);
+// A number given as text outside the grid (velmo-cli's --set): an integer
+// with full-width digits and minus read as the number fields read them.
+// Whole (value set), OutOfRange (digits beyond 64 bits) or NotInteger.
+enum class TypedInteger { Whole, OutOfRange, NotInteger };
+TypedInteger ReadTypedInteger(const std::string& text, std::optional<long long>& value);
 // Status text after a search: "該当件数: <n>件　　".
 std::string PlanHitText(long long n);
 // Month title of the printouts: "<yyyy>年<mm>月".

@@ -6,6 +6,7 @@
 
 #include "common/ucommon.h"
 #include "common/verror.h"
+#include "core/planning/planstate.h"
 #include "core/records/keys.h"
 #include "datastore/udaors.h"
 
@@ -122,7 +123,15 @@ sPlanSaveResult SaveOrderPlan(clsDao& dao, IniFile& ini, const std::string& mont
     sPlanSaveResult result;
     result.message = OrderRangeMessage(rows);
     if (!result.message.empty()) return result;
-    if (dao.BeginTrans() != 0) return result;  // reported by the connection
+    // Under the month's lock: an explosion of the month reads the plan as it
+    // was before this save or as it is after it, never half of it.
+    try {
+        if (!dao.GetDatabase()) throw EngineError("データファイルが開かれていません。");
+        dao.GetDatabase()->BeginLocked(MonthLockName(monthKey));
+    } catch (const VelmoError& e) {
+        result.message = std::string("生産計画ﾃｰﾌﾞﾙを更新できませんでした。\n") + e.what();
+        return result;
+    }
     try {
         clsDaoRs rs(dao.GetDatabase());
         std::set<std::string> written;  // codes as the key compares them (ASCII case folded)
@@ -151,6 +160,8 @@ sPlanSaveResult SaveOrderPlan(clsDao& dao, IniFile& ini, const std::string& mont
         // What is stored now, for the next save of the same rows.
         for (const auto& r : rows)
             result.stamps.push_back(r.readStamp ? PlanStamp(OrderPlanStamp(dao, monthKey, r.code)) : std::nullopt);
+        // The month's record in the data: its plan saved now.
+        RecordPlanSaved(*dao.GetDatabase(), monthKey, PlanStateTime());
         // The marks go before the commit: a settings file that cannot be
         // written leaves the plan as it was rather than a saved plan whose
         // procurement data still reads as current.

@@ -65,8 +65,11 @@ sOrderValues OrderValuesOf(const PlanRow& row);
 // "" when every row fits.
 std::string OrderRangeMessage(const std::vector<sOrderValues>& rows);
 
-// Saves the month's plan: every row in one transaction, then the marks of
-// the month (section OdrEnt = today "yyyymmdd", section SupEnt = ""). A value
+// Saves the month's plan: every row in one transaction under the month's
+// lock (an explosion of the month reads the plan before or after this save,
+// never in between), with the month's record in PlanState (its plan saved
+// now), and the marks of the month (section OdrEnt = today "yyyymmdd",
+// section SupEnt = ""). A value
 // outside -32768..32767 refuses the whole save before anything is written.
 // On failure nothing is written (the plan of the month as it was, no
 // marks) and message says why; it is empty when the connection has reported

@@ -1,8 +1,11 @@
 #include "core/planning/supplylist.h"
 
+#include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 #include "common/ucommon.h"
+#include "core/planning/explosion.h"
 #include "core/records/keys.h"
 #include "core/records/reading.h"
 #include "datastore/engine.h"
@@ -15,6 +18,13 @@ const char* const kSupSaved = "発注ﾃﾞｰﾀを更新しました。";
 const char* const kSupClearQuestion = "在庫数をクリアしてもよろしいですか？\n";
 
 namespace {
+
+// A number as a stamp holds it: exactly, in its shortest form.
+std::string StampOf(double v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
 
 // A number of a cell: its value, or 0 when the text is empty or not a number.
 double CellNumber(const std::string& text) { return ParseFloat(text).value_or(0); }
@@ -124,8 +134,24 @@ int clsSupplyList::IsManagedChild(const std::string& code) {
     return managed_.count(FoldCode(code)) ? 1 : 0;
 }
 
+std::string SupplyStamp(const std::string& need, const std::string& stock) { return need + "|" + stock; }
+
+std::string SupplyChangedMessage(const std::string& monthKey, const std::string& code) {
+    return "発注支援 " + monthKey + " 品番[" + code +
+           "] は、読み込んだ後で所要展開または他のユーザーが変更しました。保存していません。"
+           "検索し直してから入力してください。";
+}
+
+namespace {
+
+// A stored number exactly, as a stamp holds it ("" for null).
+std::string StampNumber(Statement& st, int c) { return st.ColumnIsNull(c) ? std::string() : StampOf(st.ColumnDouble(c)); }
+
+}  // namespace
+
 std::vector<std::vector<std::string>> clsSupplyList::Search(const std::string& monthKey, bool unit, bool parts,
-                                                            const std::string& text) {
+                                                            const std::string& text, std::vector<PlanStamp>* stamps) {
+    if (stamps) stamps->clear();
     std::string kbn = unit && parts ? "1,0" : unit ? "1" : "0";
     std::string sql =
         "SELECT MasTori.NAME AS TNAME,MasItem.TEHAIKBN,MasTori.CD AS TCODE,Supply.CD,MasItem.NAME AS PNAME,"
@@ -185,30 +211,82 @@ std::vector<std::vector<std::string>> clsSupplyList::Search(const std::string& m
         row[kSupPackages] = FormatInteger(packages);
         row[kSupAmount] = FormatInteger(price * packages * per);
         row[kSupHinKbn] = (st->ColumnIsNull(ikbn) ? 0 : st->Column(ikbn).AsInt()) == 1 ? "ﾕﾆｯﾄ" : "ﾊﾟｰﾂ";
+        if (stamps) stamps->push_back(SupplyStamp(StampNumber(*st, need), StampNumber(*st, zaiko)));
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
-void clsSupplyList::SaveSupply(const std::string& monthKey, const std::vector<std::vector<std::string>>& rows) {
+std::string clsSupplyList::SaveSupply(const std::string& monthKey, const std::vector<std::vector<std::string>>& rows,
+                                      std::vector<PlanStamp>* stamps) {
+    const bool checked = stamps && stamps->size() == rows.size();
+    // The rows to write: every row, or with stamps those whose stock differs
+    // from the stock read.
+    struct Put {
+        size_t row;
+        long long stock;
+    };
+    std::vector<Put> puts;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        long long stock = CellInt(r[kSupStock]);
+        if (stock > kMaxExactNeed || stock < -kMaxExactNeed) return ExactRangeMessage(r[kSupCode], "在庫数");
+        const PlanStamp& read = checked ? (*stamps)[i] : PlanStamp();
+        if (read && read->substr(read->find('|') + 1) == StampOf(static_cast<double>(stock))) continue;
+        puts.push_back({i, stock});
+    }
     Database& db = OpenDatabaseOf(dao_);
-    db.BeginTrans();
+    db.BeginLocked(MonthLockName(monthKey));
+    std::vector<std::pair<size_t, std::string>> written;  // row -> what is stored for it now
     try {
-        // A row of the month found by its key as the key columns compare it
-        // is edited, else added; the other columns are kept.
-        auto put = db.Prepare(
-            "INSERT INTO Supply (OYM, CD, NEED, ZAIKO, SUPPLY) VALUES (?, ?, ?, ?, ?) "
-            "ON CONFLICT (OYM, CD) DO UPDATE SET OYM = excluded.OYM, CD = excluded.CD, NEED = excluded.NEED, "
-            "ZAIKO = excluded.ZAIKO, SUPPLY = excluded.SUPPLY");
-        for (const auto& r : rows) {
-            long long need = CellInt(r[kSupNeed]), stock = CellInt(r[kSupStock]);
+        // What is stored now for those rows, by their key as the key columns
+        // compare it.
+        struct Stored {
+            std::string need, stock;
+            double needValue = 0;
+        };
+        std::unordered_map<std::string, Stored> stored;
+        std::vector<std::string> codes;
+        for (const auto& p : puts) codes.push_back(rows[p.row][kSupCode]);
+        SelectByCodes(db, "SELECT CD, NEED, ZAIKO FROM Supply WHERE OYM = '" + SqlEsc(monthKey) + "' AND CD IN (",
+                      codes, [&](Statement& st) {
+                          Stored s{StampNumber(st, 1), StampNumber(st, 2), st.ColumnIsNull(1) ? 0 : st.ColumnDouble(1)};
+                          stored.emplace(FoldCode(st.ColumnText(0)), std::move(s));
+                      });
+        auto refuse = [&](const std::string& message) {
+            db.Rollback();
+            return message;
+        };
+        auto put = db.Prepare("UPDATE Supply SET ZAIKO = ?, SUPPLY = ? WHERE OYM = ? AND CD = ?");
+        for (const auto& p : puts) {
+            const std::string& code = rows[p.row][kSupCode];
+            auto it = stored.find(FoldCode(code));
+            const PlanStamp& read = checked ? (*stamps)[p.row] : PlanStamp();
+            if (it == stored.end() || (read && *read != SupplyStamp(it->second.need, it->second.stock))) {
+                put.reset();
+                return refuse(SupplyChangedMessage(monthKey, code));
+            }
+            // The quantity to procure follows from the need stored now.
+            // A need beyond what NEED holds exactly was not written by an
+            // explosion; it cannot give an exact quantity either.
+            if (std::fabs(it->second.needValue) > static_cast<double>(kMaxExactNeed)) {
+                put.reset();
+                return refuse(ExactRangeMessage(code, "必要数"));
+            }
+            clsExactSum supply;
+            supply.Add(static_cast<long long>(it->second.needValue));
+            supply.AddProduct(-1, p.stock);
+            if (!supply.Fits()) {
+                put.reset();
+                return refuse(ExactRangeMessage(code, "調達数"));
+            }
             put->Reset();
-            put->Bind(1, monthKey);
-            put->Bind(2, r[kSupCode]);
-            put->Bind(3, static_cast<double>(need));
-            put->Bind(4, static_cast<double>(stock));
-            put->Bind(5, static_cast<double>(need) - static_cast<double>(stock));
-            put->Step();
+            put->Bind(1, static_cast<double>(p.stock));
+            put->Bind(2, static_cast<double>(supply.Value()));
+            put->BindText(3, monthKey);
+            put->BindText(4, code);
+            put->StepQueued(0);
+            written.emplace_back(p.row, SupplyStamp(it->second.need, StampOf(static_cast<double>(p.stock))));
         }
         put.reset();
         db.CommitTrans();
@@ -216,4 +294,7 @@ void clsSupplyList::SaveSupply(const std::string& monthKey, const std::vector<st
         if (db.TransDepth() > 0) db.Rollback();
         throw;
     }
+    if (checked)
+        for (auto& [row, stamp] : written) (*stamps)[row] = std::move(stamp);
+    return "";
 }

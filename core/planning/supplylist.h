@@ -17,6 +17,11 @@
 
 class clsDao;
 
+// What a row of the list was stored with when read: its need and stock.
+std::string SupplyStamp(const std::string& need, const std::string& stock);
+// A stock save over a row changed since the list was read.
+std::string SupplyChangedMessage(const std::string& monthKey, const std::string& code);
+
 // Messages of the list.
 extern const char* const kSupNoCategory;  // neither box checked
 extern const char* const kSupNotCurrent;  // the month is not exploded since its plan changed
@@ -83,18 +88,29 @@ public:
     // (category 0) as the boxes say, codes starting with the text (when it
     // holds more than blanks), each listed only when it is the managed child
     // of some structure line; ordered by procurement category, partner code,
-    // item code. The month check is the caller's (IsSupplyCurrent).
+    // item code. The month check is the caller's (IsSupplyCurrent). With
+    // stamps: per row the need and stock stored as read (SupplyStamp), for
+    // the save.
     std::vector<std::vector<std::string>> Search(const std::string& monthKey, bool unit, bool parts,
-                                                 const std::string& text);
+                                                 const std::string& text, std::vector<PlanStamp>* stamps = nullptr);
 
     // 1 when the item is marked managed (KFLG = 1) as the child of at least
     // one structure line, else 0. Read once per list.
     int IsManagedChild(const std::string& code);
 
-    // Writes NEED, ZAIKO and SUPPLY = need - stock of every row (integers; 0
-    // for text that is not one) in one transaction: an engine error leaves
-    // Supply as it was. The marks are not touched.
-    void SaveSupply(const std::string& monthKey, const std::vector<std::vector<std::string>>& rows);
+    // Saves the stock typed into the rows (column 6: an integer, 0 for text
+    // that is not one) in one transaction under the month's lock: ZAIKO, and
+    // SUPPLY = the need stored now - stock. NEED and the other columns are
+    // never written, and no month becomes current or out of date by it.
+    // With stamps (one per row, as Search kept them): a row whose stock is
+    // the one read is left alone; a row whose need or stock was changed
+    // since the list was read (by an explosion or another user), or is gone,
+    // refuses the whole save, naming the month and the item. A stock or a
+    // quantity to procure beyond +-2^53 refuses it, naming the item. Returns
+    // "" when saved (stamps then hold what is stored now), else the message,
+    // with nothing written. Engine errors propagate, with nothing written.
+    std::string SaveSupply(const std::string& monthKey, const std::vector<std::vector<std::string>>& rows,
+                           std::vector<PlanStamp>* stamps = nullptr);
 
 private:
     clsDao* dao_;

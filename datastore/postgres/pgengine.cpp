@@ -1,5 +1,6 @@
 #include "datastore/postgres/pgengine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -616,6 +617,72 @@ void PgDatabase::LockExclusive() {
     c.Command("BEGIN");
     ++transDepth_;
     for (const auto& t : c.Tables()) c.Command("LOCK TABLE " + QuoteIdent(t.name) + " IN EXCLUSIVE MODE");
+}
+
+namespace {
+
+// The advisory lock key of a name: its 64-bit FNV-1a hash, with a prefix
+// of this program so that other users of the server are not met by chance.
+long long AdvisoryKey(const std::string& name) {
+    unsigned long long h = 14695981039346656037ULL;
+    for (unsigned char c : "velmo " + name) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return static_cast<long long>(h);
+}
+
+}  // namespace
+
+void PgDatabase::BeginLocked(const std::string& name) {
+    ServerConnection& c = Conn();
+    if (transDepth_ != 0) throw EngineError("トランザクションの途中ではロックを取れません。");
+    c.Command("BEGIN");
+    ++transDepth_;
+    try {
+        AlsoLock(name);
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+}
+
+void PgDatabase::AlsoLock(const std::string& name) {
+    // Waits at most lock_timeout, then fails with the busy message.
+    Conn().Command("SELECT pg_advisory_xact_lock(" + std::to_string(AdvisoryKey(name)) + ")");
+}
+
+void PgDatabase::UpdateNumbersByRowId(const std::string& table, const std::vector<std::string>& columns,
+                                      const std::vector<Variant>& ids, const std::vector<double>& values) {
+    // UPDATE t SET c0 = v.c0, ... FROM unnest($1::tid[], $2::float8[], ...)
+    // AS v(id, c0, ...) WHERE t.ctid = v.id: the server finds every row by its
+    // identity (a TID scan per row) in one statement per batch.
+    const TableInfo& info = Table(table);
+    std::string set, args = "$1::tid[]", names = "id";
+    for (size_t k = 0; k < columns.size(); ++k) {
+        const ColumnInfo* col = info.Find(columns[k]);
+        if (!col) throw EngineError("列 " + columns[k] + " がありません。");
+        std::string v = "c" + std::to_string(k);
+        set += (k ? ", " : "") + QuoteIdent(col->name) + " = v." + v;
+        args += ", $" + std::to_string(k + 2) + "::float8[]";
+        names += ", " + v;
+    }
+    auto st = PrepareServer("UPDATE " + QuoteIdent(info.name) + " AS t SET " + set + " FROM unnest(" + args +
+                            ") AS v(" + names + ") WHERE t.ctid = v.id");
+    const size_t kBatch = 20000, n = columns.size();
+    for (size_t from = 0; from < ids.size(); from += kBatch) {
+        size_t to = std::min(ids.size(), from + kBatch);
+        std::vector<std::string> arrays(n + 1, "{");
+        for (size_t i = from; i < to; ++i) {
+            const char* sep = i == from ? "" : ",";
+            // A row identity "(page,item)" is quoted inside the array.
+            arrays[0] += sep + ("\"" + ids[i].AsText() + "\"");
+            for (size_t k = 0; k < n; ++k) arrays[k + 1] += sep + ServerText(Variant(values[i * n + k]));
+        }
+        st->Reset();
+        for (size_t k = 0; k <= n; ++k) st->Bind(static_cast<int>(k) + 1, Variant(arrays[k] + "}"));
+        st->Step();
+    }
 }
 
 void PgDatabase::CommitTrans() {

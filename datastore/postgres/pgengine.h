@@ -171,6 +171,8 @@ public:
 
     void BeginTrans() override;
     void LockExclusive() override;
+    void BeginLocked(const std::string& name) override;
+    void AlsoLock(const std::string& name) override;
     void CommitTrans() override;
     void Rollback() override;
     void FlushQueued() override;
@@ -184,6 +186,8 @@ public:
     std::string RowIdColumn(const std::string& table) const override { return table + ".ctid::text"; }
     std::string RowIdMatch() const override { return "ctid = ?::tid"; }
     std::string RowIdReturning() const override { return " RETURNING ctid::text"; }
+    void UpdateNumbersByRowId(const std::string& table, const std::vector<std::string>& columns,
+                              const std::vector<Variant>& ids, const std::vector<double>& values) override;
     long long RowCountHint(const std::string& table) override;
     void RenewStatistics(const std::vector<std::string>& tables) override;
     void ReadingOnce() override {}

@@ -414,6 +414,36 @@ void SqliteDatabase::LockExclusive() {
     ++transDepth_;
 }
 
+void SqliteDatabase::BeginLocked(const std::string&) {
+    // One write lock for the whole file: every name is covered by it.
+    if (!db_) throw EngineError("データファイルが開かれていません。");
+    if (transDepth_ != 0) throw EngineError("トランザクションの途中ではファイルをロックできません。");
+    NewWaitAllowance();
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) Fail(rc);
+    ++transDepth_;
+}
+
+void SqliteDatabase::AlsoLock(const std::string&) {
+    if (!db_ || sqlite3_txn_state(db_, "main") != SQLITE_TXN_WRITE)
+        throw EngineError("ファイルの書き込みロックを持たないトランザクションです。");
+}
+
+void SqliteDatabase::UpdateNumbersByRowId(const std::string& table, const std::vector<std::string>& columns,
+                                          const std::vector<Variant>& ids, const std::vector<double>& values) {
+    std::string sql = "UPDATE " + QuoteIdent(table) + " SET ";
+    for (size_t k = 0; k < columns.size(); ++k) sql += (k ? ", " : "") + QuoteIdent(columns[k]) + " = ?";
+    sql += " WHERE rowid = ?";
+    auto st = Prepare(sql, true);
+    const int n = static_cast<int>(columns.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        st->Reset();
+        for (int k = 0; k < n; ++k) st->Bind(k + 1, Variant(values[i * columns.size() + static_cast<size_t>(k)]));
+        st->Bind(n + 1, ids[i]);
+        st->Step();
+    }
+}
+
 void SqliteDatabase::CommitTrans() {
     if (!db_) throw EngineError("データファイルが開かれていません。");
     if (transDepth_ == 0) throw EngineError("トランザクションが開始されていません。");

@@ -55,6 +55,8 @@ public:
 
     void BeginTrans() override;
     void LockExclusive() override;
+    void BeginLocked(const std::string& name) override;
+    void AlsoLock(const std::string& name) override;
     void CommitTrans() override;
     void Rollback() override;
     void FlushQueued() override { failedTag_ = -1; }
@@ -68,6 +70,8 @@ public:
     std::string RowIdColumn(const std::string& table) const override { return table + ".rowid"; }
     std::string RowIdMatch() const override { return "rowid = ?"; }
     std::string RowIdReturning() const override { return ""; }
+    void UpdateNumbersByRowId(const std::string& table, const std::vector<std::string>& columns,
+                              const std::vector<Variant>& ids, const std::vector<double>& values) override;
     long long RowCountHint(const std::string& table) override;
     void RenewStatistics(const std::vector<std::string>&) override {}
     void ReadingOnce() override;

@@ -184,6 +184,24 @@ TEST_F(SupWindow, StockTypedRecomputesAndSaveWritesEveryRow) {
     EXPECT_EQ(Supply()[0], "P-1|60|5|55");
 }
 
+TEST_F(SupWindow, ASaveOverANeedChangedSinceTheSearchIsRefusedNamingTheItem) {
+    ExplodeAndSearch();
+    // Another desk's explosion changes P-1's need after this list was read.
+    {
+        clsDao other;
+        ASSERT_EQ(other.OpenDatabase(data), 0);
+        ASSERT_EQ(other.Execute("UPDATE Supply SET NEED = 99, SUPPLY = 99 WHERE CD = 'P-1'"), 0);
+    }
+    Type(1, 6, "25");
+    fake.answers.push_back(true);
+    frmSup->actSave->trigger();
+    EXPECT_EQ(Infos(), QStringList{"発注支援 202405 品番[P-1] は、読み込んだ後で所要展開または他のユーザーが変更しました。"
+                                   "保存していません。検索し直してから入力してください。"});
+    EXPECT_EQ(Supply(), (std::vector<std::string>{"P-1|99|0|99", "P-2|10|0|10", "U-1|20|0|20"}));
+    EXPECT_TRUE(frmSup->Frame().Modified());
+    EXPECT_EQ(Cell(1, 6), "25");
+}
+
 TEST_F(SupWindow, StockTypedWithTheKeyboardAlone) {
     struct Case {
         const char* what;

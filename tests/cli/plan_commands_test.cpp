@@ -74,6 +74,30 @@ TEST_F(CliPlan, SetSavesRowsAndMarksTheMonth) {
     EXPECT_EQ(r.out, "B'2\tBody two\t10\t0\t10\nB-1\tBody one\t3\t8\t-5\nS-1\tSet, \"one\"\t9\t2\t7\n# 該当件数: 3\n");
 }
 
+TEST_F(CliPlan, ACodeSetTwiceIsSavedInOrderNotTakenForAnotherUsersChange) {
+    struct Case {
+        std::vector<std::string> sets;
+        const char* row;  // B-1's row afterwards
+    };
+    const Case cases[] = {
+        {{"B-1=3,8", "B-1=4,1"}, "B-1\tBody one\t4\t1\t3\n"},
+        {{"B-1=3,8", "b-1=5,0"}, "B-1\tBody one\t5\t0\t5\n"},
+        {{"b-1=6,0", "B-1=7,2", "b-1=8,0"}, "B-1\tBody one\t8\t0\t8\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--kbn", "2", "--find", "B-"};
+        for (const auto& set : c.sets) {
+            args.push_back("--set");
+            args.push_back(set);
+        }
+        SCOPED_TRACE(c.sets.back());
+        auto r = Plan(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, std::string(c.row) + "# 該当件数: 1\n");
+    }
+}
+
 TEST_F(CliPlan, RefusalsWriteNothing) {
     IniFile(ini).WriteString("SupEnt", "202405", "20240501");
     struct Case {

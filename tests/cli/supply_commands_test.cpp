@@ -129,7 +129,7 @@ TEST_F(CliSupply, SupplyListsAndSavesStock) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "velmo-cli: 品番 U は一覧にありません。\n");
     EXPECT_EQ(Supply(), "B|10|10 Q'1|40|40 U|20|20 X|50|30 ");
-    IniFile(ini()).WriteString("SupEnt", "202405", "");
+    ASSERT_EQ(Run({"plan", path, "--month", "202405", "--set", "S=13,2"}).code, 0);
     r = Run({"supply", path, "--month", "202405"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "未更新です。展開処理を行ってください。\n");

@@ -14,10 +14,11 @@
 using Schema = EngineTest;
 VELMO_BOTH_ENGINES(Schema);
 
-TEST_P(Schema, FiveTablesWithTheirColumnsInOrder) {
+TEST_P(Schema, FiveTablesAndPlanStateWithTheirColumnsInOrder) {
     auto db = dao.GetDatabase();
-    EXPECT_EQ(db->TableNames(), (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply"}));
-    for (const auto& t : VelmoSchema()) {
+    EXPECT_EQ(db->TableNames(),
+              (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply", "PlanState"}));
+    for (const auto& t : NewFileSchema()) {
         const TableInfo& info = db->Table(t.name);
         ASSERT_EQ(info.columns.size(), t.columns.size()) << t.name;
         for (size_t i = 0; i < t.columns.size(); ++i) {

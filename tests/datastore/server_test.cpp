@@ -101,7 +101,7 @@ TEST(ServerLayout, NewMakesTheTablesOnlyInAnEmptyDatabaseAndTheVersionFollowsThe
         EXPECT_EQ(DataFileVersion(dao), version) << uri;
     }
     EXPECT_EQ(Database::Open(cur)->TableNames(),
-              (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply"}));
+              (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply", "PlanState"}));
 
     // A second "new" on a database in use is refused, and nothing is lost.
     Database::Open(cur)->Execute("INSERT INTO MasItem (CD) VALUES ('KEEP')");

@@ -1,5 +1,5 @@
 // The procurement explosion: needs of a month's plan through the structure,
-// the Supply rows written and the SupEnt mark.
+// the Supply rows written, the SupEnt mark and the month's PlanState record.
 #include <gtest/gtest.h>
 
 #include "core/planning/explosion.h"
@@ -104,7 +104,7 @@ TEST_F(Explosion, WritesNeedAndSupplyKeepsStockAndRowsNotReached) {
     EXPECT_EQ(SupplyRows(), (std::vector<std::string>{"B|10|0|10|0", "OLD|99|1|98|0", "U|20|0|20|0", "X|50|30|20|5.5"}));
     EXPECT_EQ(SupplyRows("202404"), (std::vector<std::string>{"X|1|0|1|0"}));
     EXPECT_EQ(Mark(), "20240517");
-    EXPECT_TRUE(IsSupplyCurrent("202405"));
+    EXPECT_TRUE(IsSupplyCurrent(*dao.GetDatabase(), "202405"));
 
     // A new explosion after a change of plan keeps the stock.
     Exec("UPDATE OrderPlan SET SEISAN = 20 WHERE CD = 'S'");
@@ -166,17 +166,55 @@ TEST_F(Explosion, ManyRowsAmongRowsAlreadyThereAreAllWritten) {
     EXPECT_EQ(SupplyRows(), expect);
 }
 
-TEST_F(Explosion, MonthMarks) {
-    // Current exactly when SupEnt holds a non-empty value for the month.
-    EXPECT_FALSE(IsSupplyCurrent("202405"));
-    AppSettings().WriteString("SupEnt", "202405", "");
-    EXPECT_FALSE(IsSupplyCurrent("202405"));
-    // A month without plan rows writes nothing and is still marked current.
+TEST_F(Explosion, AMonthIsCurrentWhenItsLastExplosionReadThePlanStoredNow) {
+    // The data's own record decides, not the settings file's mark.
+    Items("S:3 X:0");
+    Lines("S>X*2");
+    Plan("S=5");
+    Database& db = *dao.GetDatabase();
+    AppSettings().WriteString("SupEnt", "202405", "20240501");
+    EXPECT_FALSE(IsSupplyCurrent(db, "202405"));
     clsExplosion e(&dao);
-    EXPECT_TRUE(e.Explode("202405", "20240501").empty());
-    EXPECT_TRUE(SupplyRows().empty());
-    EXPECT_TRUE(IsSupplyCurrent("202405"));
-    EXPECT_FALSE(IsSupplyCurrent("202406"));
+    e.Explode("202405", "20240501");
+    EXPECT_TRUE(IsSupplyCurrent(db, "202405"));
+    EXPECT_FALSE(IsSupplyCurrent(db, "202406"));
+    AppSettings().WriteString("SupEnt", "202405", "");
+    EXPECT_TRUE(IsSupplyCurrent(db, "202405"));
+    // Any change of the month's plan, by whatever program, and back.
+    for (const char* sql : {"UPDATE OrderPlan SET SEISAN = 6 WHERE CD = 'S'", "UPDATE OrderPlan SET SEISAN = NULL",
+                            "UPDATE OrderPlan SET [ORDER] = 4", "UPDATE OrderPlan SET CD = 's'",
+                            "INSERT INTO OrderPlan (OYM, CD, SEISAN) VALUES ('202405', 'X', 0)",
+                            "DELETE FROM OrderPlan"}) {
+        SCOPED_TRACE(sql);
+        Exec("DELETE FROM OrderPlan");
+        Plan("S=5");
+        EXPECT_TRUE(IsSupplyCurrent(db, "202405"));
+        Exec(sql);
+        EXPECT_FALSE(IsSupplyCurrent(db, "202405"));
+    }
+    // Another month's plan is not this month's.
+    Exec("DELETE FROM OrderPlan");
+    Plan("S=5");
+    Plan("S=7", "202406");
+    EXPECT_TRUE(IsSupplyCurrent(db, "202405"));
+    // A month without plan rows writes nothing and is current.
+    EXPECT_TRUE(e.Explode("202407", "20240701").empty());
+    EXPECT_TRUE(IsSupplyCurrent(db, "202407"));
+}
+
+TEST_F(Explosion, AFileWithoutThePlanStateTableIsNotCurrentUntilItsFirstExplosion) {
+    Items("S:3 X:0");
+    Lines("S>X*2");
+    Plan("S=5");
+    Exec("DROP TABLE PlanState");
+    AppSettings().WriteString("SupEnt", "202405", "20240501");
+    clsDao reader;
+    ASSERT_EQ(reader.OpenDatabase(dao.GetDatabase()->Path()), 0);
+    EXPECT_FALSE(IsSupplyCurrent(*reader.GetDatabase(), "202405"));
+    clsExplosion(&dao).Explode("202405", "20240517");
+    // The table is added by the explosion; a connection opened before sees it.
+    EXPECT_TRUE(IsSupplyCurrent(*reader.GetDatabase(), "202405"));
+    EXPECT_EQ(Rows("SELECT OYM, SUPSTAMP FROM PlanState", {"OYM", "SUPSTAMP"}).size(), 1u);
 }
 
 TEST_F(Explosion, RefusalsWriteNothingAndKeepTheMarks) {
@@ -215,6 +253,23 @@ TEST_F(Explosion, RefusalsWriteNothingAndKeepTheMarks) {
         EXPECT_EQ(Mark(), "");
         EXPECT_EQ(dao.GetDatabase()->TransDepth(), 0);
     }
+}
+
+TEST_F(Explosion, ARepeatedExplosionWritesOnlyTheRowsThatChange) {
+    Items("S:3 B:2 U:1 X:0");
+    Lines("S>B*1 S>U*2 B>X*3 U>X*1");
+    Plan("S=10");
+    clsExplosion e(&dao);
+    e.Explode("202405", "20240517");
+    // Any write of a row other than U's is refused from here on.
+    dao.GetDatabase()
+        ->Prepare("CREATE TRIGGER only_u BEFORE UPDATE ON Supply WHEN OLD.CD <> 'U' BEGIN SELECT RAISE(ABORT, 'no'); END")
+        ->Step();
+    EXPECT_NO_THROW(e.Explode("202405", "20240518"));
+    Exec("UPDATE Supply SET NEED = 1 WHERE CD = 'U'");
+    EXPECT_NO_THROW(e.Explode("202405", "20240519"));
+    EXPECT_EQ(SupplyRows(), (std::vector<std::string>{"B|10|0|10|0", "U|20|0|20|0", "X|50|0|50|0"}));
+    EXPECT_TRUE(IsSupplyCurrent(*dao.GetDatabase(), "202405"));
 }
 
 TEST_F(Explosion, EngineErrorLeavesSupplyAsItWas) {

@@ -70,6 +70,15 @@ TEST_F(SupplyList, SearchListsManagedUnitsAndPartsByCategoryPartnerCode) {
     EXPECT_TRUE(Search(true, true, "X").empty());
 }
 
+TEST_F(SupplyList, AnItemIsManagedWhateverSpellingItsManagedLineUses) {
+    // The managed line spells the child in lower case, the unmanaged one as
+    // the item and its Supply row do.
+    Items("T:3 X:0");
+    Lines("S>x*1 T>X*1:0");
+    Exec("INSERT INTO Supply (OYM, CD, NEED, ZAIKO, SUPPLY) VALUES ('202405', 'X', 4, 0, 4)");
+    EXPECT_EQ(Search(false, true, "X"), (std::vector<std::string>{"自達||ﾊﾟｰﾂ|X|name of X|4|0|4|0|0||0|0"}));
+}
+
 TEST_F(SupplyList, CsvOutputQuotesTextsAndCleansNumbers) {
     clsSupplyList l(&dao);
     clsPlanFrame frame(SupplyFrameConfig());
@@ -140,6 +149,55 @@ TEST_F(SupplyList, SaveWritesEveryRowInOneTransaction) {
     EXPECT_EQ(Rows("SELECT ZAIKO FROM Supply WHERE OYM = '202405' AND CD = 'U1'", {"ZAIKO"}),
               (std::vector<std::string>{"15"}));
     EXPECT_EQ(dao.GetDatabase()->TransDepth(), 0);
+}
+
+// Each case: the list is searched with what each row was stored with, then
+// something changes the data, then the typed stocks are saved. A row whose
+// need or stock changed since the search refuses the whole save naming the
+// item; only the stock and what follows from it are ever written.
+TEST_F(SupplyList, SaveWritesOnlyTheStockAndRefusesRowsChangedSinceTheSearch) {
+    struct Case {
+        const char* what;
+        const char* between;  // run after the search ("" for nothing)
+        const char* typed;    // the stock typed into U1
+        const char* refused;  // the message, "" when saved
+        const char* u1;       // U1's NEED|ZAIKO|SUPPLY afterwards
+    };
+    const std::string changed = "発注支援 202405 品番[U1] は、読み込んだ後で所要展開または他のユーザーが変更しました。"
+                                "保存していません。検索し直してから入力してください。";
+    const Case cases[] = {
+        {"nothing changed", "", "15", "", "20|15|5"},
+        {"the need changed (an explosion)", "UPDATE Supply SET NEED = 40, SUPPLY = 40 WHERE CD = 'U1'", "15",
+         changed.c_str(), "40|0|40"},
+        {"the stock changed (another desk)", "UPDATE Supply SET ZAIKO = 3 WHERE CD = 'U1'", "15", changed.c_str(),
+         "20|3|20"},
+        {"the row is gone", "DELETE FROM Supply WHERE CD = 'U1'", "15", changed.c_str(), ""},
+        {"another row changed, this one typed", "UPDATE Supply SET NEED = 99 WHERE CD = 'P4'", "15", "", "20|15|5"},
+        {"a stock beyond 2^53", "", "9007199254740993", "品番 U1 の在庫数が扱える範囲(±9,007,199,254,740,992)を超えています。",
+         "20|0|20"},
+        {"a quantity to procure beyond 2^53", "", "-9007199254740990",
+         "品番 U1 の調達数が扱える範囲(±9,007,199,254,740,992)を超えています。", "20|0|20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec("DELETE FROM Supply WHERE CD = 'U1'");
+        Exec("INSERT INTO Supply (OYM, CD, NEED, ZAIKO, SUPPLY) VALUES ('202405', 'U1', 20, 0, 20)");
+        Exec("UPDATE Supply SET NEED = 9 WHERE CD = 'P4'");
+        clsSupplyList l(&dao);
+        std::vector<PlanStamp> stamps;
+        auto rows = l.Search("202405", true, true, "", &stamps);
+        ASSERT_EQ(stamps.size(), rows.size());
+        if (*c.between) Exec(c.between);
+        for (auto& r : rows)
+            if (r[3] == "U1") r[6] = c.typed;
+        EXPECT_EQ(l.SaveSupply("202405", rows, &stamps), c.refused);
+        auto u1 = Rows("SELECT * FROM Supply WHERE OYM = '202405' AND CD = 'U1'", {"NEED", "ZAIKO", "SUPPLY"});
+        EXPECT_EQ(u1.empty() ? "" : u1[0], c.u1);
+        // NEED is never written by a stock save: P4 keeps what the other wrote.
+        EXPECT_EQ(Rows("SELECT NEED FROM Supply WHERE OYM = '202405' AND CD = 'P4'", {"NEED"})[0],
+                  std::string(c.between).find("99") != std::string::npos ? "99" : "9");
+        EXPECT_EQ(dao.GetDatabase()->TransDepth(), 0);
+    }
 }
 
 TEST(SupplyRow, PrintLine) {
