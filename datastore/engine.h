@@ -225,8 +225,21 @@ private:
 // A PostgreSQL connection URI (postgresql://... or postgres://...) rather
 // than a file path.
 bool IsServerPath(const std::string& path);
-// The path as shown to the user: a URI without its password.
+// The path as shown to the user in every message, caption and settings
+// value: a URI without anything libpq would take as a password (the one
+// display function of an address).
 std::string DisplayPath(const std::string& path);
+// DisplayPath's text form of a URI: the password of "user:password@" and the
+// parameters password and sslpassword (their names as libpq decodes them)
+// left out, everything else as written.
+std::string UriWithoutPassword(const std::string& uri);
+// The engine's part of DisplayPath: the URI as shown, given its text form
+// without a password. The server engine checks it with libpq's own parser and
+// rebuilds the URI from the parsed parameters when libpq would still find a
+// password in it; without the server engine it is the text form.
+std::string ServerAddressShown(const std::string& uri, const std::string& withoutPassword);
+// A text as one part of a URI: every byte but letters, digits and -._~ as %XX.
+std::string UriEscape(const std::string& s);
 // The connection URI of a database on a server: host a name or address, or
 // the folder of the server's Unix socket (beginning with '/'); port and user
 // may be empty (libpq's defaults). No password: libpq takes it from

@@ -19,6 +19,9 @@ TEST(ServerPaths, ShownWithoutPassword) {
         {"postgres://ann:p%40ss@db:5433/velmo?sslmode=require", "postgres://ann@db:5433/velmo?sslmode=require"},
         {"postgresql:///velmo?host=/run/pg&password=secret&user=ann", "postgresql:///velmo?host=/run/pg&user=ann"},
         {"postgresql:///velmo?password=secret", "postgresql:///velmo"},
+        // Parameter names as libpq reads them: %XX decoded.
+        {"postgresql:///velmo?host=/run/pg&pass%77ord=s3cret", "postgresql:///velmo?host=/run/pg"},
+        {"postgresql:///velmo?%70assword=s3cret&sslpassword=key&user=ann", "postgresql:///velmo?user=ann"},
         {"postgresql://db/velmo", "postgresql://db/velmo"},
         {"/home/ann/data:secret@x.mdb", "/home/ann/data:secret@x.mdb"},  // a file name stays as it is
     };
