@@ -172,7 +172,7 @@ TEST(ServerLike, RegularExpressionsMatchAsTheFilesMatcher) {
     const char* patterns[] = {"AB*", "*", "A?C", "A#", "[a-c]*", "[!a-c]*", "[*]*", "a*b*c", "表*", "?示",
                               "ｱ*",  "A[?]", "a.b", "a+b", "(x)", "[A-z]", "[_]", "a\\b", "[!]x", "^$|"};
     const char* texts[] = {"ab01", "xAB", "", "ABC", "AC", "A7", "AB", "B1", "*x", "aXbYc", "aXbY", "表示",
-                           "ｱｲ", "A?", "axb", "a.b", "a+b", "aab", "(x)", "_", "[", "a\\b", "!x", "zx", "^$|", "Q"};
+                           "ｱｲ", "A?", "axb", "a.b", "a+b", "aab", "(x)", "_", "[", "a\\b", "!x", "zx", "^$|", "Q", "A9", "A0"};
     auto st = conn->Prepare("SELECT CAST(? AS text) ~ CAST(? AS text)");
     for (const char* p : patterns)
         for (const char* t : texts) {
