@@ -12,8 +12,6 @@
 
 namespace {
 
-bool SizeMatchesHeader(const std::string& path, unsigned long long fileSize);
-
 constexpr int kApplicationId = 0x56454C4D;  // "VELM"
 constexpr size_t kStatementCache = 64;
 
@@ -32,13 +30,19 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
 }
 
-// The page size and page count of the header against the file's size. The
-// count is only kept by writers that also keep the "valid for" number equal
-// to the change counter; otherwise there is nothing to compare.
-bool SizeMatchesHeader(const std::string& path, unsigned long long fileSize) {
-    std::ifstream in(path, std::ios::binary);
+// The page size and page count of the header against the file's size,
+// both read through the engine's own handle of the file while the caller
+// holds its read lock, so that no writer is in the middle of growing the
+// file. The count is only kept by writers that also keep the "valid for"
+// number equal to the change counter; otherwise there is nothing to compare.
+bool SizeMatchesHeader(sqlite3* db) {
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
+        return true;
+    sqlite3_int64 fileSize = 0;
     unsigned char h[100] = {};
-    if (!in.read(reinterpret_cast<char*>(h), 100)) return false;
+    if (f->pMethods->xFileSize(f, &fileSize) != SQLITE_OK) return true;
+    if (f->pMethods->xRead(f, h, sizeof h, 0) != SQLITE_OK) return false;
     auto be32 = [&](int o) {
         return (static_cast<unsigned long long>(h[o]) << 24) | (h[o + 1] << 16) | (h[o + 2] << 8) | h[o + 3];
     };
@@ -46,7 +50,7 @@ bool SizeMatchesHeader(const std::string& path, unsigned long long fileSize) {
     if (pageSize == 1) pageSize = 65536;
     unsigned long long pages = be32(28);
     if (pages == 0 || be32(24) != be32(92)) return true;
-    return fileSize >= pageSize * pages;
+    return static_cast<unsigned long long>(fileSize) >= pageSize * pages;
 }
 
 }  // namespace
@@ -221,20 +225,32 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::Open(const std::string& path, bo
     }
     try {
         db->Setup();
-        // A file shorter than its header says was cut off.
-        if (!SizeMatchesHeader(path, static_cast<unsigned long long>(st.st_size)))
-            throw EngineError("データファイル '" + path + "' が壊れています。(ファイルが途中で切れています)");
-        // Reading the schema checks the schema pages; reading the first row of
-        // every table checks the tables' root pages. A full page check would
-        // read the whole file on every open.
+        // One read transaction for the checks: under its lock no other
+        // program is in the middle of writing the file.
+        db->NewWaitAllowance();
+        if (sqlite3_exec(db->db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) db->Fail(SQLITE_ERROR);
+        // Reading the schema checks the schema pages (and takes the lock);
+        // reading the first row of every table checks the tables' root
+        // pages. A full page check would read the whole file on every open.
+        // A file shorter than its header says was cut off (the engine may
+        // call it damaged first).
+        const std::string cutOff = "データファイル '" + path + "' が壊れています。(ファイルが途中で切れています)";
         std::vector<std::string> tables;
-        auto schema = db->Prepare("SELECT name FROM sqlite_master WHERE type='table'");
-        while (schema->Step()) tables.push_back(schema->ColumnText(0));
-        schema.reset();
+        try {
+            auto schema = db->Prepare("SELECT name FROM sqlite_master WHERE type='table'");
+            while (schema->Step()) tables.push_back(schema->ColumnText(0));
+        } catch (const DataFileError&) {
+            throw;
+        } catch (const EngineError&) {
+            if (!SizeMatchesHeader(db->db_)) throw EngineError(cutOff);
+            throw;
+        }
+        if (!SizeMatchesHeader(db->db_)) throw EngineError(cutOff);
         for (const auto& t : tables) {
             auto first = db->Prepare("SELECT * FROM " + QuoteIdent(t) + " LIMIT 1");
             first->Step();
         }
+        sqlite3_exec(db->db_, "COMMIT", nullptr, nullptr, nullptr);
     } catch (const DataFileError&) {
         db->Close();  // busy: the message names the file
         throw;
