@@ -180,15 +180,6 @@ public:
     // Removes dead space and renews the statistics: VACUUM on a file (in
     // place), VACUUM ANALYZE of this program's tables on a server.
     virtual void Vacuum() = 0;
-    // Writes a consistent copy of all the data into a new data file at path
-    // through the engine's own copy (a file's VACUUM INTO); false, with
-    // nothing written, when the engine has none and the caller copies the
-    // tables row by row.
-    virtual bool CopyWholeInto(const std::string& path) = 0;
-    // Removes the data a failed copy made and closes: a data file is deleted;
-    // a server database, which belongs to its administrator, loses these
-    // tables.
-    virtual void RemoveMade(const std::vector<std::string>& tables) = 0;
 
 protected:
     explicit Database(std::string path) : path_(std::move(path)) {}
@@ -259,3 +250,12 @@ std::string BusyMessage(const std::string& path);
 
 // True when the file begins with the SQLite header.
 bool LooksLikeDataFile(const std::string& path);
+
+// A new data file (Database::Create) bears a mark from its first write on
+// until it is finished: a file found under a temporary name with the mark is
+// the leftover of a run that ended before it was complete.
+void FinishDataFile(const std::string& path);
+bool IsUnfinishedDataFile(int fd);
+// The engine's own check of every page and every limit of the data file at
+// path: "" when it finds nothing, else what it found.
+std::string DataFileIntegrity(const std::string& path);

@@ -726,10 +726,3 @@ void PgDatabase::Vacuum() {
     ServerConnection& c = Conn();
     for (const auto& t : c.Tables()) c.Command("VACUUM ANALYZE " + QuoteIdent(t.name));
 }
-
-void PgDatabase::RemoveMade(const std::vector<std::string>& tables) {
-    BeginTrans();
-    for (const auto& t : tables) Prepare("DROP TABLE IF EXISTS " + QuoteIdent(t))->Step();
-    CommitTrans();
-    Close();
-}

@@ -188,8 +188,6 @@ public:
     void RenewStatistics(const std::vector<std::string>& tables) override;
     void ReadingOnce() override {}
     void Vacuum() override;
-    bool CopyWholeInto(const std::string&) override { return false; }
-    void RemoveMade(const std::vector<std::string>& tables) override;
 
 protected:
     SqlDialect Dialect() const override;

@@ -13,6 +13,9 @@
 namespace {
 
 constexpr int kApplicationId = 0x56454C4D;  // "VELM"
+// The user version of a data file while it is being built under a temporary
+// name ("VLBT"); a finished file has 0.
+constexpr int kBuildingMark = 0x564C4254;
 constexpr size_t kStatementCache = 64;
 
 // like(pattern, text) with the Jet wildcards.
@@ -60,6 +63,34 @@ bool LooksLikeDataFile(const std::string& path) {
     char head[16] = {};
     if (!in.read(head, 16)) return false;
     return std::memcmp(head, "SQLite format 3\0", 16) == 0;
+}
+
+void FinishDataFile(const std::string& path) {
+    auto db = SqliteDatabase::Open(path, false);
+    db->Prepare("PRAGMA user_version = 0")->Step();
+    db->Close();
+}
+
+std::string DataFileIntegrity(const std::string& path) {
+    auto db = SqliteDatabase::Open(path, true);
+    auto st = db->Prepare("PRAGMA integrity_check(10)");
+    std::string found;
+    while (st->Step()) {
+        std::string line = st->ColumnText(0);
+        if (line == "ok") continue;
+        found += (found.empty() ? "" : "; ") + line;
+    }
+    st.reset();
+    db->Close();
+    return found;
+}
+
+bool IsUnfinishedDataFile(int fd) {
+    unsigned char h[100] = {};
+    if (pread(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) return false;
+    if (std::memcmp(h, "SQLite format 3\0", 16) != 0) return false;
+    unsigned long long mark = (static_cast<unsigned long long>(h[60]) << 24) | (h[61] << 16) | (h[62] << 8) | h[63];
+    return mark == static_cast<unsigned long long>(kBuildingMark);
 }
 
 std::string EngineMessage(const std::string& msg, int code) {
@@ -264,8 +295,10 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::Open(const std::string& path, bo
 }
 
 std::shared_ptr<SqliteDatabase> SqliteDatabase::Create(const std::string& path) {
+    // An empty file is taken: a temporary name made and locked for the new file.
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) throw EngineError("ファイル '" + path + "' はすでに存在します。");
+    if (stat(path.c_str(), &st) == 0 && !(S_ISREG(st.st_mode) && st.st_size == 0))
+        throw EngineError("ファイル '" + path + "' はすでに存在します。");
     std::shared_ptr<SqliteDatabase> db(new SqliteDatabase(path));
     int rc = sqlite3_open_v2(path.c_str(), &db->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
@@ -277,8 +310,13 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::Create(const std::string& path) 
     }
     try {
         db->Setup();
-        // Writing the application id makes the file a complete, empty database.
-        db->Execute("PRAGMA application_id = " + std::to_string(kApplicationId));
+        // Writing the application id makes the file a complete, empty
+        // database; it bears the mark of a file being built from its first
+        // write on (FinishDataFile takes it away).
+        db->BeginTrans();
+        db->Prepare("PRAGMA application_id = " + std::to_string(kApplicationId))->Step();
+        db->Prepare("PRAGMA user_version = " + std::to_string(kBuildingMark))->Step();
+        db->CommitTrans();
     } catch (...) {
         db->Close();
         unlink(path.c_str());
@@ -517,14 +555,3 @@ void SqliteDatabase::ReadingOnce() { Prepare("PRAGMA cache_size = -256")->Step()
 
 void SqliteDatabase::Vacuum() { Prepare("VACUUM")->Step(); }
 
-bool SqliteDatabase::CopyWholeInto(const std::string& path) {
-    auto copy = Prepare("VACUUM INTO ?");
-    copy->Bind(1, Variant(path));
-    copy->Step();
-    return true;
-}
-
-void SqliteDatabase::RemoveMade(const std::vector<std::string>&) {
-    Close();
-    unlink(path_.c_str());
-}

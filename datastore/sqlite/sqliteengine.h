@@ -72,8 +72,6 @@ public:
     void RenewStatistics(const std::vector<std::string>&) override {}
     void ReadingOnce() override;
     void Vacuum() override;
-    bool CopyWholeInto(const std::string& path) override;
-    void RemoveMade(const std::vector<std::string>& tables) override;
 
     sqlite3* Handle() const { return db_; }
 
