@@ -21,6 +21,8 @@ PACKAGES+=(desktop-file-utils man-db dpkg-dev file lintian appstream xdotool)
 PACKAGES+=(libpq-dev postgresql postgresql-contrib)
 # Spreadsheet files: writing (libxlsxwriter), reading (minizip, expat); LibreOffice's round-trip test.
 PACKAGES+=(libxlsxwriter-dev libminizip-dev libexpat1-dev libreoffice-calc-nogui)
+# The tests make and take apart workbooks with minizip and zlib.
+PACKAGES+=(zlib1g-dev)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

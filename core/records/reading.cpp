@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/records/keys.h"
 #include "datastore/engine.h"
 #include "datastore/udao.h"
 
@@ -50,6 +51,14 @@ void SelectItemsByCode(clsDao* dao, const std::vector<std::string>& codes,
                        const std::function<void(Statement& st)>& row, const std::function<void(int count)>& afterGroup) {
     if (codes.empty()) return;
     SelectByCodes(OpenDatabaseOf(dao), "SELECT * FROM MasItem WHERE CD IN (", codes, row, afterGroup);
+}
+
+std::unordered_map<std::string, std::string> ItemNamesByCode(clsDao* dao, const std::vector<std::string>& codes) {
+    std::unordered_map<std::string, std::string> names;
+    SelectItemsByCode(dao, codes, [&](Statement& st) {
+        names.emplace(FoldCode(st.ColumnView(StatementColumn(st, "CD"))), st.ColumnText(StatementColumn(st, "NAME")));
+    });
+    return names;
 }
 
 ReadTransaction::ReadTransaction(Database& db) : db_(db) { db_.BeginTrans(); }

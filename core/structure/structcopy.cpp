@@ -81,10 +81,7 @@ sCopyPreview clsStructCopy::Preview(const std::string& from, const std::string& 
     CheckLoops(dao_, p.to, p.lines);
     std::vector<std::string> children;
     for (const auto& l : p.lines) children.push_back(l.child);
-    std::unordered_map<std::string, std::string> names;
-    SelectItemsByCode(dao_, children, [&](Statement& st) {
-        names.emplace(FoldCode(st.ColumnView(StatementColumn(st, "CD"))), st.ColumnText(StatementColumn(st, "NAME")));
-    });
+    const auto names = ItemNamesByCode(dao_, children);
     for (auto& l : p.lines) {
         auto it = names.find(FoldCode(l.child));
         if (it != names.end()) l.childName = it->second;

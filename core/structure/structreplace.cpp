@@ -149,10 +149,7 @@ sReplacePreview clsStructReplace::Preview(const sReplaceRequest& request) {
     // The names of the parents, read together.
     std::vector<std::string> parents;
     for (const auto& l : p.lines) parents.push_back(l.parent);
-    std::unordered_map<std::string, std::string> names;
-    SelectItemsByCode(dao_, parents, [&](Statement& st) {
-        names.emplace(FoldCode(st.ColumnView(StatementColumn(st, "CD"))), st.ColumnText(StatementColumn(st, "NAME")));
-    });
+    const auto names = ItemNamesByCode(dao_, parents);
     for (auto& l : p.lines) {
         auto it = names.find(FoldCode(l.parent));
         if (it != names.end()) l.parentName = it->second;
