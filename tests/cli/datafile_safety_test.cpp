@@ -206,6 +206,9 @@ TEST_F(CliDataFileSafety, LeftoversOfInterruptedRunsGoButNeverAFileInUse) {
         std::filesystem::remove_all(folder);
         mkdir(folder.c_str(), 0755);
         CreateSchema(kept, 0);
+        // A finished data file under a temporary name (made before the
+        // leftovers: making a data file sweeps the folder).
+        CreateSchema(folder + "/TMPuser01.mdb", 0);
         // Left by a run killed while it built the file.
         Database::Create(folder + "/TMPa1B2c3.mdb")->Close();
         WriteText(folder + "/TMPa1B2c3.mdb-journal", "journal");
@@ -216,8 +219,7 @@ TEST_F(CliDataFileSafety, LeftoversOfInterruptedRunsGoButNeverAFileInUse) {
         Database::Create(held)->Close();
         int lock = open(held.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_EQ(flock(lock, LOCK_EX), 0);
-        // A finished data file under such a name, and an empty file just made.
-        CreateSchema(folder + "/TMPuser01.mdb", 0);
+        // An empty file just made.
         WriteText(folder + "/TMPjust00.mdb", "");
         CliResult r = Run(command);
         close(lock);
