@@ -126,7 +126,7 @@ const SchemaColumn* SourceColumn(const SchemaTable& to, size_t i) {
 // Writes the rows of table t of src into the same table of dst (inside its
 // transaction), each value converted and checked; returns the rows written.
 long long CopyTable(Database& src, Database& dst, const SchemaTable& t) {
-    std::string cols, params, keyMatch;
+    std::string cols, params;
     for (const auto& c : t.columns) {
         cols += (cols.empty() ? "" : ", ") + QuoteIdent(c.name);
         params += params.empty() ? "?" : ", ?";
@@ -162,7 +162,7 @@ long long CopyTable(Database& src, Database& dst, const SchemaTable& t) {
             // The values fit their columns: the key is one the file holds
             // already, as its key columns compare (ASCII letters in either
             // case), or another limit of the file refused the row.
-            std::string where, match;
+            std::string where;
             std::vector<Variant> keyValues;
             for (size_t i = 0; i < n; ++i)
                 if (t.columns[i].key) {
