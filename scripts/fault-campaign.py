@@ -137,6 +137,11 @@ def run_interrupted(build, args, delay, interrupt=None):
     return None, ""
 
 
+def show(name, counts):
+    """Prints the figures of a case as soon as it is done."""
+    print("%s: %s" % (name, ", ".join("%s %s" % (k, v) for k, v in counts.items())), flush=True)
+
+
 def timed(build, args):
     t = time.monotonic()
     r = cli(build, *args)
@@ -179,15 +184,19 @@ def campaign_kills(build, work, server, tries, figures, bad):
     folder = os.path.join(work, "out")
     os.makedirs(folder, exist_ok=True)
 
+    def reset(target, before):
+        if os.path.exists(target):
+            os.unlink(target)
+        if before is not None:
+            shutil.copy(before, target)
+
     def file_case(name, args_for, target, before):
+        reset(target, before)
         took, r = timed(build, args_for())
         assert r.returncode == 0, r.stderr
         counts = {"absent": 0, "as it was": 0, "complete": 0, "finished before the kill": 0, "BAD": 0}
         for i in range(tries):
-            if os.path.exists(target):
-                os.unlink(target)
-            if before is not None:
-                shutil.copy(before, target)
+            reset(target, before)
             state = file_state(target)
             status, err = run_interrupted(build, args_for(), random.uniform(0, took * 1.2))
             now = file_state(target)
@@ -209,6 +218,7 @@ def campaign_kills(build, work, server, tries, figures, bad):
         cli(build, "new", os.path.join(folder, "sweep.mdb"), "--force")
         counts["leftovers after it"] = len(leftovers(folder))
         figures[name] = counts
+        show(name, counts)
 
     target = os.path.join(folder, "target.mdb")
     before = os.path.join(work, "before.mdb")
@@ -248,6 +258,7 @@ def campaign_kills(build, work, server, tries, figures, bad):
             if outcome == "BAD":
                 bad.append("%s try %d: %r %s tables %s" % (name, i, status, err, tables))
         figures[name] = counts
+        show(name, counts)
 
     csv = os.path.join(work, "s.csv")
     server_case("copy file to server", lambda uri: ["copy", current, uri], tries)
@@ -310,6 +321,7 @@ def campaign_damaged(build, work, v1, n, figures, bad):
             bad.append("damaged %d: left %s" % (i, leftover))
     figures["convert of damaged version-1 files"] = counts
     figures["refusals by their first line"] = dict(sorted(reasons.items(), key=lambda kv: -kv[1])[:12])
+    show("convert of damaged version-1 files", counts)
 
 
 def main():
