@@ -90,9 +90,10 @@ private:
 
 // Removes in dir what interrupted runs left under the temporary names of new
 // data files, with their journals: a file whose lock no living run holds and
-// that is either marked unfinished (IsUnfinishedDataFile) or has stayed empty
-// for some seconds. A file another program holds, a file this process is
-// building, and every other file are left alone.
+// that is either marked unfinished (IsUnfinishedDataFile), or empty with a
+// journal beside it, or has stayed empty for some seconds. A file another
+// program holds, a file this process is building, and every other file are
+// left alone.
 void RemoveLeftoverTempFiles(const std::string& dir);
 
 // Makes the tables and the indexes of the layout in an empty database on a

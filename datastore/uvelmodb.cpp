@@ -229,9 +229,13 @@ void RemoveLeftoverTempFiles(const std::string& dir) {
             int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
             if (fd < 0) continue;
             struct stat st;
+            // Empty with a journal: killed in the first transaction of the
+            // new file (its pages are written only when that commits).
+            struct stat journal;
+            bool begun = lstat((file + "-journal").c_str(), &journal) == 0;
             bool leftover = flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                             (IsUnfinishedDataFile(fd) ||
-                             (st.st_size == 0 && time(nullptr) - st.st_mtime > kEmptyLeftoverSeconds));
+                             (st.st_size == 0 && (begun || time(nullptr) - st.st_mtime > kEmptyLeftoverSeconds)));
             if (leftover) {
                 unlink((file + "-journal").c_str());
                 unlink(file.c_str());

@@ -213,6 +213,9 @@ TEST_F(CliDataFileSafety, LeftoversOfInterruptedRunsGoButNeverAFileInUse) {
         Database::Create(folder + "/TMPa1B2c3.mdb")->Close();
         WriteText(folder + "/TMPa1B2c3.mdb-journal", "journal");
         WriteText(folder + "/TMPd4E5f6.mdb-journal", "journal of a file already gone");
+        // Killed in the new file's first transaction: empty, with a journal.
+        WriteText(folder + "/TMPk1L2m3.mdb", "");
+        WriteText(folder + "/TMPk1L2m3.mdb-journal", "journal");
         // Held by a run that lives (here: this test, for velmo-cli another
         // program).
         std::string held = folder + "/TMPg7H8i9.mdb";
@@ -225,7 +228,8 @@ TEST_F(CliDataFileSafety, LeftoversOfInterruptedRunsGoButNeverAFileInUse) {
         close(lock);
         EXPECT_EQ(r.code, 0) << r.err;
         std::vector<std::string> left = FolderEntries(folder);
-        for (const char* gone : {"TMPa1B2c3.mdb", "TMPa1B2c3.mdb-journal", "TMPd4E5f6.mdb-journal"})
+        for (const char* gone : {"TMPa1B2c3.mdb", "TMPa1B2c3.mdb-journal", "TMPd4E5f6.mdb-journal", "TMPk1L2m3.mdb",
+                                 "TMPk1L2m3.mdb-journal"})
             EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0) << gone;
         for (const char* stays : {"TMPg7H8i9.mdb", "TMPuser01.mdb", "TMPjust00.mdb", "kept.mdb"})
             EXPECT_EQ(std::count(left.begin(), left.end(), stays), 1) << stays;
