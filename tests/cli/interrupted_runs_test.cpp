@@ -58,13 +58,14 @@ void Kill(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// True once a file being built in dir (a temporary data file) has grown
-// past its first megabyte: the run is writing rows.
+// True once a data file in dir (the one being built, under whatever name)
+// has grown past its first megabyte: the run is writing rows.
 bool FillingIn(const std::string& dir) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
         std::string name = e.path().filename().string();
-        if (name.rfind("TMP", 0) == 0 && name.size() == 13 && std::filesystem::file_size(e.path(), ec) > (1 << 20))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mdb") == 0 &&
+            std::filesystem::file_size(e.path(), ec) > (1 << 20))
             return true;
     }
     return false;
