@@ -34,6 +34,12 @@ struct CliFailure {
     std::string message;
 };
 
+// Writes a message of velmo-cli to stderr: "velmo-cli: " in front (unless
+// the text begins with it already, or is a usage line) and a line break at
+// the end. Every message
+// goes through here; none names an error class.
+void CliMessage(const std::string& text);
+
 // Installs the data-store notifier that writes messages to stderr and counts
 // errors; returns the number of errors reported so far.
 int CliErrorCount();

@@ -17,10 +17,7 @@ class StderrListener : public CsvRunListener {
 public:
     void Status(const std::string&) override {}
     void Progress(const char*, long long, long long) override {}
-    void Message(const std::string& text) override {
-        std::fputs(text.c_str(), stderr);
-        if (text.empty() || text.back() != '\n') std::fputc('\n', stderr);
-    }
+    void Message(const std::string& text) override { CliMessage(text); }
 };
 
 // The dialog's paths come from file dialogs and are absolute; a relative path

@@ -24,7 +24,7 @@ int New(const CliArgs& a) {
         throw CliFailure{"velmo-cli: --version は 1 か 2 を指定してください。\nusage: velmo-cli " + std::string(kNewUsage)};
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && !a.Has("--force"))
-        throw CliFailure{"velmo-cli: " + path + " はすでに存在します。上書きするときは --force を付けてください。"};
+        throw CliFailure{"velmo-cli: " + DisplayPath(path) + " はすでに存在します。上書きするときは --force を付けてください。"};
     if (version == "1") CreateVersion1File(path);
     else CreateSchema(path, 0);
     return 0;

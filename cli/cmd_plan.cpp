@@ -61,7 +61,7 @@ sPlanQuery ReadQuery(const CliArgs& a) {
 std::unique_ptr<clsDao> OpenFile(const std::string& path) {
     auto dao = std::make_unique<clsDao>();
     // The connection has reported why on stderr already.
-    if (dao->OpenDatabase(path) != 0) throw CliFailure{"velmo-cli: " + path + " を開けません。"};
+    if (dao->OpenDatabase(path) != 0) throw CliFailure{"velmo-cli: " + DisplayPath(path) + " を開けません。"};
     return dao;
 }
 

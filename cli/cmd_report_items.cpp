@@ -35,7 +35,7 @@ int ReportItems(const CliArgs& a) {
 
     clsDao dao;
     if (dao.OpenDatabase(path) != 0) return 1;  // the connection has written why
-    if (!IsCurrentVersion(dao)) throw CliFailure{"velmo-cli: " + path + ": " + kMsgOldVersion};
+    if (!IsCurrentVersion(dao)) throw CliFailure{"velmo-cli: " + DisplayPath(path) + ": " + kMsgOldVersion};
 
     std::vector<sItemRow> rows = RunItemSearch(dao.GetDatabase(), ItemSearchSql(categories, a.Get("--find")));
     SortItemRows(rows, 1);

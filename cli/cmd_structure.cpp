@@ -25,7 +25,7 @@ namespace {
 std::unique_ptr<clsDao> OpenFile(const std::string& path) {
     auto dao = std::make_unique<clsDao>();
     // The connection has reported why on stderr already.
-    if (dao->OpenDatabase(path) != 0) throw CliFailure{"velmo-cli: " + path + " を開けません。"};
+    if (dao->OpenDatabase(path) != 0) throw CliFailure{"velmo-cli: " + DisplayPath(path) + " を開けません。"};
     // Each command reads a code's lines and items once: a small page cache,
     // in which the pages the key indexes share stay.
     OpenDatabaseOf(dao.get()).ReadingOnce();

@@ -24,7 +24,7 @@ namespace {
 std::unique_ptr<clsDao> OpenFile(const std::string& path) {
     auto dao = std::make_unique<clsDao>();
     // The connection has reported why on stderr already.
-    if (dao->OpenDatabase(path) != 0) throw CliFailure{"velmo-cli: " + path + " を開けません。"};
+    if (dao->OpenDatabase(path) != 0) throw CliFailure{"velmo-cli: " + DisplayPath(path) + " を開けません。"};
     return dao;
 }
 
@@ -66,7 +66,7 @@ int Explode(const CliArgs& a) {
         auto now = Clock::now();
         if (now - start < std::chrono::seconds(1) || now - last < std::chrono::seconds(1)) return;
         last = now;
-        std::fprintf(stderr, "所要展開: %s %zu/%zu\n", step, done, total);
+        CliMessage(std::string("所要展開: ") + step + " " + std::to_string(done) + "/" + std::to_string(total));
     };
     std::vector<clsExplosion::sSupplyRow> rows;
     try {

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -50,11 +51,24 @@ CliRegistrar::CliRegistrar(CliCommand c) { Registry()[c.name] = std::move(c); }
 
 int CliErrorCount() { return g_errors; }
 
+void CliMessage(const std::string& text) {
+    static const std::string kPrefix = "velmo-cli: ";
+    // A usage line is shown as it is, as every command line program shows it.
+    bool asIs = text.rfind(kPrefix, 0) == 0 || text.rfind("usage: ", 0) == 0;
+    std::string line = asIs ? text : kPrefix + text;
+    if (line.back() != '\n') line.push_back('\n');
+    std::fputs(line.c_str(), stderr);
+}
+
 int main(int argc, char** argv) {
-    SetDataStoreNotifier({[](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); },
-                          [](const std::string& kind, const std::string& message) {
+    SetDataStoreNotifier({[](const std::string& text) { CliMessage(text); },
+                          [](const std::string&, const std::string& message) {
                               ++g_errors;
-                              std::fprintf(stderr, "%s: %s\n", kind.c_str(), message.c_str());
+                              CliMessage(message);
+                          },
+                          [](const std::string& text) {
+                              const char* on = std::getenv("VELMO_DEBUG");
+                              if (on && *on) CliMessage("debug: " + text);
                           }});
     if (argc == 2 && !std::strcmp(argv[1], "--version")) {
         std::printf("velmo-cli %s\n", VELMO_VERSION);
@@ -107,11 +121,9 @@ int main(int argc, char** argv) {
     try {
         return cmd.run(args);
     } catch (const CliFailure& f) {
-        std::fprintf(stderr, "%s\n", f.message.c_str());
-    } catch (const VelmoError& e) {
-        std::fprintf(stderr, "%s: %s\n", e.Kind().c_str(), e.what());
+        CliMessage(f.message);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
+        CliMessage(e.what());
     }
     return 1;
 }

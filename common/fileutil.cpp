@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,45 @@ int CreateTempFile(const std::string& dir, const std::string& prefix, const std:
     return fd;
 }
 
+int CreateLockedTempFile(const std::string& dir, const std::string& prefix, const std::string& suffix,
+                         std::string* name) {
+    int fd = CreateTempFile(dir, prefix, suffix, name);
+    if (fd < 0) return fd;
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        int e = errno;
+        close(fd);
+        unlink(name->c_str());
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+unsigned NewFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without that kind of rename: a second name, then the
+    // first one removed (both fail rather than replace).
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
 namespace {
 
 // A new temporary file beside path, open for writing.
@@ -56,13 +96,6 @@ bool WriteAll(int fd, const char* p, size_t n) {
         n -= static_cast<size_t>(w);
     }
     return true;
-}
-
-// 0666 less the process's umask, as open() gives a new file.
-mode_t NewFileMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
 }
 
 void SyncDir(const std::string& dir) {

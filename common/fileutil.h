@@ -18,6 +18,19 @@ bool IsWritableDir(const std::string& dir);
 // the name, or -1 with errno set.
 int CreateTempFile(const std::string& dir, const std::string& prefix, const std::string& suffix, std::string* name);
 
+// CreateTempFile, the new file locked (flock, exclusive) before it is used:
+// the lock lasts while the descriptor is open, and ends with the process
+// however it ends, so that a file whose lock anyone can take is a leftover.
+int CreateLockedTempFile(const std::string& dir, const std::string& prefix, const std::string& suffix,
+                         std::string* name);
+
+// The permissions of a new file: 0666 less the process's umask.
+unsigned NewFileMode();
+
+// Renames from to to unless something is at to: false with errno EEXIST
+// then (nothing changed), or errno of another failure.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+
 // Writes bytes to a temporary file in the folder of path, flushes it to disk
 // and renames it over path: afterwards path holds either the old or the whole
 // new content. Returns false (with errno set) on failure; the temporary file

@@ -64,13 +64,6 @@ TableCopy Sum(Database& db, const SchemaTable& t) {
     return s;
 }
 
-// The names of the tables a new data store has.
-std::vector<std::string> LayoutTableNames() {
-    std::vector<std::string> names;
-    for (const auto& t : NewFileSchema()) names.push_back(t.name);
-    return names;
-}
-
 // The tables of the data at db: the five, and PlanState where it is.
 std::vector<SchemaTable> TablesOf(Database& db) {
     std::vector<SchemaTable> tables = VelmoSchema();
@@ -83,6 +76,24 @@ std::vector<TableCopy> SumAll(Database& db, const std::vector<SchemaTable>& tabl
     for (const auto& t : tables) out.push_back(Sum(db, t));
     return out;
 }
+
+// A read transaction of the source while it is copied and summed: one view
+// of it and one lock instead of one per statement.
+class ReadOnce {
+public:
+    explicit ReadOnce(Database& db) : db_(db) { db_.BeginTrans(); }
+    ~ReadOnce() {
+        try {
+            db_.Rollback();
+        } catch (...) {
+        }
+    }
+    ReadOnce(const ReadOnce&) = delete;
+    ReadOnce& operator=(const ReadOnce&) = delete;
+
+private:
+    Database& db_;
+};
 
 }  // namespace
 
@@ -99,30 +110,73 @@ void CopyTableRows(Database& from, Database& to, const SchemaTable& t) {
     }
 }
 
-void SnapshotToFile(Database& db, const std::string& path, const std::vector<SchemaTable>& tables) {
-    if (db.CopyWholeInto(path)) return;
-    CreateDataFileWith(path, tables);
-    auto copy = Database::Open(path);
-    db.BeginTrans();
-    try {
-        copy->BeginTrans();
-        for (const auto& t : tables) CopyTableRows(db, *copy, t);
-        copy->CommitTrans();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
-    db.Rollback();
-    copy->Close();
-}
-
 std::vector<TableCopy> SumDataStore(const std::string& path) {
     auto db = OpenCheckedDataFile(path, true);
     if (DataFileVersion(*db) != 2) throw EngineError("'" + db->Path() + "' は旧形式のデータファイルです。");
     return SumAll(*db, TablesOf(*db));
 }
 
-std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target) {
+namespace {
+
+// Fills dst, whose tables are empty, from src inside dst's transaction and
+// compares what would be committed with the source, table by table. The five
+// tables, and PlanState when the source has it (a target without it gets it).
+std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
+    const std::vector<SchemaTable> tables = TablesOf(src);
+    for (const auto& t : TablesOf(dst)) {
+        auto count = dst.Prepare("SELECT count(*) FROM " + QuoteIdent(t.name));
+        if (count->Step() && count->Column(0).AsInt() != 0)
+            throw EngineError("コピー先 '" + dst.Path() + "' のテーブル " + t.name +
+                              " にデータがあります。コピー先は新しいか空のデータにしてください。");
+    }
+    if (tables.size() > VelmoSchema().size()) AddPlanStateTable(dst);
+    // One view of the source for the rows and their sums.
+    ReadOnce view(src);
+    for (const auto& t : tables) CopyTableRows(src, dst, t);
+    // Read back inside the transaction: what would be committed.
+    std::vector<TableCopy> from = SumAll(src, tables), to = SumAll(dst, tables);
+    for (size_t i = 0; i < from.size(); ++i)
+        if (from[i].rows != to[i].rows || from[i].checksum != to[i].checksum)
+            throw EngineError("テーブル " + from[i].table + " のコピーが一致しません。(コピー元 " +
+                              std::to_string(from[i].rows) + " 行、コピー先 " + std::to_string(to[i].rows) +
+                              " 行) コピー先には何も書き込んでいません。");
+    return from;
+}
+
+// Runs fill inside a transaction of db and commits; any error rolls it back.
+// The transaction holds the write lock (on a server the lock of PlanState),
+// so PlanState can be added inside it.
+template <class F>
+std::vector<TableCopy> InTransaction(Database& db, F&& fill) {
+    db.BeginLocked(kPlanStateTable);
+    try {
+        auto sums = fill();
+        db.CommitTrans();
+        return sums;
+    } catch (...) {
+        if (db.IsOpen() && db.TransDepth() > 0) {
+            try {
+                db.Rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+// The target must be a data store of the current layout, or (on a server)
+// a database without tables, whose tables are then made in the copy's
+// transaction.
+void CheckTarget(Database& dst, bool* make) {
+    *make = dst.TableNames().empty();
+    if (*make) return;
+    RequireDataLayout(dst);
+    if (DataFileVersion(dst) != 2) throw EngineError("コピー先 '" + dst.Path() + "' は旧形式のデータファイルです。");
+}
+
+}  // namespace
+
+std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target, CopyTarget mode) {
     auto src = OpenCheckedDataFile(source, true);
     if (DataFileVersion(*src) != 2)
         throw EngineError("コピー元 '" + src->Path() +
@@ -130,51 +184,42 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
     if (DisplayPath(source) == DisplayPath(target))
         throw EngineError("コピー元とコピー先が同じです。(" + src->Path() + ")");
 
-    // A target with data is never written over: it must be new or empty.
-    bool made = false;
-    if (!DataStoreExists(target)) {
-        CreateSchema(target, 0);
-        made = true;
-    }
-    auto dst = OpenCheckedDataFile(target);
-    auto undo = [&] {
-        // A target made for the copy goes again; an empty one stays empty.
-        if (made) dst->RemoveMade(LayoutTableNames());
-    };
-    try {
-        if (DataFileVersion(*dst) != 2)
-            throw EngineError("コピー先 '" + dst->Path() + "' は旧形式のデータファイルです。");
-        // The five tables, and PlanState when the source has it (a target
-        // without it gets it).
-        const std::vector<SchemaTable> tables = TablesOf(*src);
-        for (const auto& t : TablesOf(*dst)) {
-            auto count = dst->Prepare("SELECT count(*) FROM " + QuoteIdent(t.name));
-            if (count->Step() && count->Column(0).AsInt() != 0)
-                throw EngineError("コピー先 '" + dst->Path() + "' のテーブル " + t.name +
-                                  " にデータがあります。コピー先は新しいか空のデータにしてください。");
-        }
-        dst->BeginLocked(kPlanStateTable);
-        if (tables.size() > VelmoSchema().size()) AddPlanStateTable(*dst);
-        for (const auto& t : tables) CopyTableRows(*src, *dst, t);
-        // Read back inside the transaction: what would be committed.
-        std::vector<TableCopy> from = SumAll(*src, tables), to = SumAll(*dst, tables);
-        for (size_t i = 0; i < from.size(); ++i)
-            if (from[i].rows != to[i].rows || from[i].checksum != to[i].checksum)
-                throw EngineError("テーブル " + from[i].table + " のコピーが一致しません。(コピー元 " +
-                                  std::to_string(from[i].rows) + " 行、コピー先 " + std::to_string(to[i].rows) +
-                                  " 行) コピー先には何も書き込んでいません。");
-        dst->CommitTrans();
+    std::vector<TableCopy> sums;
+    if (IsServerPath(target)) {
+        // Tables and rows in one transaction: an interrupted copy leaves the
+        // database as it was.
+        auto dst = Database::Open(target);
+        sums = InTransaction(*dst, [&] {
+            bool make = false;
+            CheckTarget(*dst, &make);
+            if (make) MakeServerTables(*dst, VelmoSchema());
+            return FillAndCompare(*src, *dst);
+        });
         std::vector<std::string> written;
-        for (const auto& t : tables) written.push_back(t.name);
+        for (const auto& t : sums) written.push_back(t.table);
         dst->RenewStatistics(written);
         dst->Close();
-        return from;
-    } catch (...) {
-        if (dst->IsOpen() && dst->TransDepth() > 0) dst->Rollback();
-        try {
-            undo();
-        } catch (...) {
+    } else if (mode == CopyTarget::NewOrEmpty && DataStoreExists(target)) {
+        // A data file with the five tables empty is filled in place, in one
+        // transaction of the file.
+        auto dst = OpenCheckedDataFile(target);
+        sums = InTransaction(*dst, [&] {
+            bool make = false;
+            CheckTarget(*dst, &make);
+            return FillAndCompare(*src, *dst);
+        });
+        dst->Close();
+    } else {
+        // A new file is built, filled and compared beside the target, and
+        // only then moved into place.
+        StagedDataFile file(target, VelmoSchema());
+        {
+            auto dst = Database::Open(file.TempPath());
+            sums = InTransaction(*dst, [&] { return FillAndCompare(*src, *dst); });
+            dst->Close();
         }
-        throw;
+        file.Commit(mode == CopyTarget::ReplaceFile);
     }
+    src->Close();
+    return sums;
 }

@@ -11,15 +11,26 @@ struct TableCopy {
     std::uint64_t checksum = 0;  // FNV-1a over every value of every row in key order
 };
 
-// Copies the five tables of the data at source into target in one
-// transaction, and PlanState when the source has it. The target must be new
-// (a file path where nothing is, or a server database without this program's
-// tables) or have its tables empty; the source must have the current layout. Before the commit, the row
-// count and checksum of every table are read back from the target and
-// compared with the source's; any difference, or any error, leaves the
-// target as it was (a target made for the copy is removed again). Raises
-// EngineError with the reason.
-std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target);
+// What a copy may find at its target.
+enum class CopyTarget {
+    NewOrEmpty,   // nothing, an empty database on a server, or the five tables empty
+    ReplaceFile,  // a file: replaced by the copy once it is complete
+};
+
+// Copies the five tables of the data at source into target, and PlanState
+// when the source has it. The source must
+// have the current layout. The copy is all or nothing: into a file where none
+// was (or one to be replaced), the new file is built, filled and compared
+// beside it and only then moved into place; into a data store that is there
+// (the five tables empty), and into a database on a server (its tables made
+// in the same transaction when it has none), tables and rows go in one
+// transaction. Before the commit, the row count and checksum of every table
+// are read back from the target and compared with the source's; any
+// difference, any error, and an interruption leave the target as it was.
+// A database of another program, with data, or of the previous layout is
+// refused. Raises EngineError with the reason.
+std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target,
+                                     CopyTarget mode = CopyTarget::NewOrEmpty);
 
 class Database;
 struct SchemaTable;
@@ -28,12 +39,6 @@ struct SchemaTable;
 // order, column by column as t names them. The caller holds to's
 // transaction.
 void CopyTableRows(Database& from, Database& to, const SchemaTable& t);
-
-// Writes a consistent copy of db into the new data file path: a file's whole
-// content through the engine's own copy, a server database's tables (which
-// must all be there) through one read transaction into a file with those
-// tables.
-void SnapshotToFile(Database& db, const std::string& path, const std::vector<SchemaTable>& tables);
 
 // The row count and checksum of every table of the layout (PlanState where
 // it is), rows in key order.

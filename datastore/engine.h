@@ -207,15 +207,6 @@ public:
     // Removes dead space and renews the statistics: VACUUM on a file (in
     // place), VACUUM ANALYZE of this program's tables on a server.
     virtual void Vacuum() = 0;
-    // Writes a consistent copy of all the data into a new data file at path
-    // through the engine's own copy (a file's VACUUM INTO); false, with
-    // nothing written, when the engine has none and the caller copies the
-    // tables row by row.
-    virtual bool CopyWholeInto(const std::string& path) = 0;
-    // Removes the data a failed copy made and closes: a data file is deleted;
-    // a server database, which belongs to its administrator, loses these
-    // tables.
-    virtual void RemoveMade(const std::vector<std::string>& tables) = 0;
 
 protected:
     explicit Database(std::string path) : path_(std::move(path)) {}
@@ -252,8 +243,21 @@ private:
 // A PostgreSQL connection URI (postgresql://... or postgres://...) rather
 // than a file path.
 bool IsServerPath(const std::string& path);
-// The path as shown to the user: a URI without its password.
+// The path as shown to the user in every message, caption and settings
+// value: a URI without anything libpq would take as a password (the one
+// display function of an address).
 std::string DisplayPath(const std::string& path);
+// DisplayPath's text form of a URI: the password of "user:password@" and the
+// parameters password and sslpassword (their names as libpq decodes them)
+// left out, everything else as written.
+std::string UriWithoutPassword(const std::string& uri);
+// The engine's part of DisplayPath: the URI as shown, given its text form
+// without a password. The server engine checks it with libpq's own parser and
+// rebuilds the URI from the parsed parameters when libpq would still find a
+// password in it; without the server engine it is the text form.
+std::string ServerAddressShown(const std::string& uri, const std::string& withoutPassword);
+// A text as one part of a URI: every byte but letters, digits and -._~ as %XX.
+std::string UriEscape(const std::string& s);
 // The connection URI of a database on a server: host a name or address, or
 // the folder of the server's Unix socket (beginning with '/'); port and user
 // may be empty (libpq's defaults). No password: libpq takes it from
@@ -273,3 +277,12 @@ std::string BusyMessage(const std::string& path);
 
 // True when the file begins with the SQLite header.
 bool LooksLikeDataFile(const std::string& path);
+
+// A new data file (Database::Create) bears a mark from its first write on
+// until it is finished: a file found under a temporary name with the mark is
+// the leftover of a run that ended before it was complete.
+void FinishDataFile(const std::string& path);
+bool IsUnfinishedDataFile(int fd);
+// The engine's own check of every page and every limit of the data file at
+// path: "" when it finds nothing, else what it found.
+std::string DataFileIntegrity(const std::string& path);

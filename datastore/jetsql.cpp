@@ -196,10 +196,15 @@ std::string TranslateAlter(const std::vector<Token>& t, SqlDialect dialect) {
     return "ALTER TABLE " + QuoteIdent(table) + " ADD COLUMN " + ColumnDefinition(table, column, type, size, false, dialect);
 }
 
-// The column each text literal of an INSERT ... (columns) VALUES (...) or an
-// UPDATE ... SET column = 'text' writes into, as "table.column"; "" for the
-// others. One entry per token.
-std::vector<std::string> WriteTargets(const std::vector<Token>& t) {
+// The column each value of an INSERT ... (columns) VALUES (...), (...) or
+// an UPDATE ... SET column = value writes into, as "table.column"; "" for the
+// others. One entry per token. The values are text literals (Jet text), or
+// with params the parameters "?" (SQL text).
+bool IsValueToken(const Token& t, bool params) {
+    return params ? t.kind == Tk::Punct && t.text == "?" : t.kind == Tk::String;
+}
+
+std::vector<std::string> WriteTargets(const std::vector<Token>& t, bool params = false) {
     std::vector<std::string> out(t.size());
     long first = NextSolid(t, -1);
     if (first < 0) return out;
@@ -216,22 +221,27 @@ std::vector<std::string> WriteTargets(const std::vector<Token>& t) {
         long values = k >= 0 ? NextSolid(t, k) : -1;
         if (values < 0 || !WordIs(t[values], "VALUES")) return out;
         long open = NextSolid(t, values);
-        if (open < 0 || t[open].text != "(") return out;
-        size_t n = 0;
-        int depth = 0;
-        long start = -1;
-        for (k = NextSolid(t, open); k >= 0; k = NextSolid(t, k)) {
-            if (t[k].text == "(") ++depth;
-            if (depth == 0 && (t[k].text == "," || t[k].text == ")")) {
-                if (start >= 0 && PrevSolid(t, k) == start && t[start].kind == Tk::String && n < cols.size())
-                    out[start] = table + "." + cols[n];
-                ++n;
-                start = -1;
-                if (t[k].text == ")") break;
-                continue;
+        // Each row of values in turn.
+        while (open >= 0 && t[open].text == "(") {
+            size_t n = 0;
+            int depth = 0;
+            long start = -1;
+            for (k = NextSolid(t, open); k >= 0; k = NextSolid(t, k)) {
+                if (t[k].text == "(") ++depth;
+                if (depth == 0 && (t[k].text == "," || t[k].text == ")")) {
+                    if (start >= 0 && PrevSolid(t, k) == start && IsValueToken(t[start], params) && n < cols.size())
+                        out[start] = table + "." + cols[n];
+                    ++n;
+                    start = -1;
+                    if (t[k].text == ")") break;
+                    continue;
+                }
+                if (t[k].text == ")") --depth;
+                if (start < 0) start = k;
             }
-            if (t[k].text == ")") --depth;
-            if (start < 0) start = k;
+            long comma = k >= 0 ? NextSolid(t, k) : -1;
+            if (comma < 0 || t[comma].text != ",") break;
+            open = NextSolid(t, comma);
         }
     } else if (WordIs(t[first], "UPDATE")) {
         long tab = NextSolid(t, first);
@@ -242,14 +252,13 @@ std::vector<std::string> WriteTargets(const std::vector<Token>& t) {
         for (long k = NextSolid(t, set); k >= 0 && !WordIs(t[k], "WHERE"); k = NextSolid(t, k)) {
             long eq = NextSolid(t, k);
             long val = eq >= 0 ? NextSolid(t, eq) : -1;
-            if (val < 0 || !IsIdent(t[k]) || t[eq].text != "=" || t[val].kind != Tk::String) continue;
+            if (val < 0 || !IsIdent(t[k]) || t[eq].text != "=" || !IsValueToken(t[val], params)) continue;
             long after = NextSolid(t, val);
             if (after < 0 || t[after].text == "," || WordIs(t[after], "WHERE")) out[val] = table + "." + t[k].text;
         }
     }
     return out;
 }
-
 
 }  // namespace
 
@@ -787,4 +796,21 @@ std::string ServerSql(std::string_view sql, const std::unordered_map<std::string
         s += tok.kind == Tk::String ? QuoteString(tok.text) : tok.text;
     }
     return s;
+}
+
+std::vector<std::string> ParameterTargets(std::string_view sql) {
+    std::vector<Token> t;
+    try {
+        t = Tokenize(sql, true);
+    } catch (const std::invalid_argument&) {
+        return {};
+    }
+    std::vector<std::string> marks = WriteTargets(t, true), out;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind != Tk::Punct || t[i].text != "?") continue;
+        // Numbered parameters (?N) are not counted in order.
+        if (i + 1 < t.size() && t[i + 1].kind == Tk::Word) return {};
+        out.push_back(marks[i]);
+    }
+    return out;
 }

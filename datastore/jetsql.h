@@ -38,6 +38,12 @@ TranslatedSql TranslateJetSql(std::string_view jetSql, bool parameterize = true,
 // and IFNULL is COALESCE.
 std::string ServerSql(std::string_view sql, const std::unordered_map<std::string, std::string>& knownNames);
 
+// For each "?" parameter of SQL text, in order, "table.column" when it is
+// the value an INSERT ... (columns) VALUES (...), (...) or an UPDATE ... SET
+// column = ? writes into that column, else "" (as TranslatedSql::targets;
+// empty for numbered parameters).
+std::vector<std::string> ParameterTargets(std::string_view sql);
+
 // Jet LIKE pattern as a regular expression of the server that matches the
 // same texts (whole text, ASCII letters in either case).
 std::string JetLikeRegex(std::string_view pattern);

@@ -7,3 +7,7 @@ std::shared_ptr<Database> Database::OpenServer(const std::string& uri, bool) {
                       "' を開けません。このプログラムはサーバーのデータベースに対応していません。"
                       "(PostgreSQL のサーバーエンジンなしでビルドされています)");
 }
+
+// Without libpq, what libpq would take as a password is left out by the text
+// form alone.
+std::string ServerAddressShown(const std::string&, const std::string& withoutPassword) { return withoutPassword; }

@@ -1,6 +1,7 @@
 #include "datastore/notify.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 DataStoreNotifier& Current() {
@@ -19,6 +20,15 @@ void NotifyInfo(const std::string& text) {
 void NotifyError(const std::string& kind, const std::string& message) {
     if (Current().error) Current().error(kind, message);
     else std::fprintf(stderr, "%s: %s\n", kind.c_str(), message.c_str());
+}
+
+void NotifyDebug(const std::string& text) {
+    if (Current().debug) {
+        Current().debug(text);
+        return;
+    }
+    const char* on = std::getenv("VELMO_DEBUG");
+    if (on && *on) std::fprintf(stderr, "debug: %s\n", text.c_str());
 }
 
 DataStoreErrorCollector::DataStoreErrorCollector() : saved_(Current()) {

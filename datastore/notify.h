@@ -9,11 +9,16 @@ struct DataStoreNotifier {
     std::function<void(const std::string& text)> info;
     // The platform's error report: kind of error and message.
     std::function<void(const std::string& kind, const std::string& message)> error;
+    // Details for whoever looks into a problem (a server's own notices):
+    // never shown to the user. Without one, they go to stderr only when the
+    // environment variable VELMO_DEBUG is set.
+    std::function<void(const std::string& text)> debug;
 };
 
 void SetDataStoreNotifier(DataStoreNotifier n);
 void NotifyInfo(const std::string& text);
 void NotifyError(const std::string& kind, const std::string& message);
+void NotifyDebug(const std::string& text);
 
 // While it exists, the error reports of the data store are collected here
 // instead of being shown, so that a command can fold them into one message of

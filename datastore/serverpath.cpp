@@ -8,9 +8,30 @@
 
 namespace {
 
-// The URI without "user:password@"'s password and without a password=
-// parameter.
-std::string WithoutPassword(const std::string& uri) {
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A URI parameter name as libpq reads it: %XX escapes decoded.
+std::string Unescaped(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string UriWithoutPassword(const std::string& uri) {
     std::string out = uri;
     size_t scheme = out.find("://");
     if (scheme != std::string::npos) {
@@ -30,7 +51,9 @@ std::string WithoutPassword(const std::string& uri) {
         while (pos <= query.size()) {
             size_t amp = query.find('&', pos);
             std::string part = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
-            if (!part.empty() && part.rfind("password=", 0) != 0) kept += (kept.empty() ? "" : "&") + part;
+            std::string name = Unescaped(part.substr(0, part.find('=')));
+            if (!part.empty() && name != "password" && name != "sslpassword")
+                kept += (kept.empty() ? "" : "&") + part;
             if (amp == std::string::npos) break;
             pos = amp + 1;
         }
@@ -39,7 +62,7 @@ std::string WithoutPassword(const std::string& uri) {
     return out;
 }
 
-std::string Percent(const std::string& s) {
+std::string UriEscape(const std::string& s) {
     std::string out;
     for (unsigned char c : s) {
         if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
@@ -53,22 +76,22 @@ std::string Percent(const std::string& s) {
     return out;
 }
 
-}  // namespace
-
 bool IsServerPath(const std::string& path) {
     return path.rfind("postgresql://", 0) == 0 || path.rfind("postgres://", 0) == 0;
 }
 
-std::string DisplayPath(const std::string& path) { return IsServerPath(path) ? WithoutPassword(path) : path; }
+std::string DisplayPath(const std::string& path) {
+    return IsServerPath(path) ? ServerAddressShown(path, UriWithoutPassword(path)) : path;
+}
 
 std::string ServerUri(const std::string& host, const std::string& port, const std::string& database,
                       const std::string& user) {
     bool socket = !host.empty() && host[0] == '/';
     std::string uri = "postgresql://";
-    if (!user.empty()) uri += Percent(user) + "@";
-    if (!socket) uri += host.find(':') != std::string::npos ? "[" + host + "]" : Percent(host);
-    if (!port.empty()) uri += ":" + Percent(port);
-    uri += "/" + Percent(database);
-    if (socket) uri += "?host=" + Percent(host);
+    if (!user.empty()) uri += UriEscape(user) + "@";
+    if (!socket) uri += host.find(':') != std::string::npos ? "[" + host + "]" : UriEscape(host);
+    if (!port.empty()) uri += ":" + UriEscape(port);
+    uri += "/" + UriEscape(database);
+    if (socket) uri += "?host=" + UriEscape(host);
     return uri;
 }

@@ -33,6 +33,41 @@ int clsDao::OpenDatabase(const std::string& path, bool readOnly) {
     });
 }
 
+int clsDao::OpenForFilling(const std::string& path) {
+    if (!IsServerPath(path)) {
+        if (!DataStoreExists(path)) CreateSchema(path, 0);
+        if (OpenDatabase(path) != 0) return 1;
+        // Many rows in one transaction: the statement journal stays in memory.
+        GetDatabase()->WritingMany();
+        if (BeginTrans() == 0) return 0;
+        Close();
+        return 1;
+    }
+    std::shared_ptr<Database> db;
+    if (Guard([&] {
+            db = Database::Open(path);
+            db->BeginTrans();
+        }) != 0)
+        return 1;
+    try {
+        if (db->TableNames().empty()) MakeServerTables(*db, NewFileSchema());
+    } catch (...) {
+        db->Close();
+        throw;
+    }
+    return Guard([&] {
+        try {
+            RequireDataLayout(*db);
+        } catch (...) {
+            db->Close();
+            throw;
+        }
+        if (database_) database_->Close();
+        database_ = db;
+        path_ = DisplayPath(path);
+    });
+}
+
 int clsDao::Execute(const std::string& sql) {
     return Guard([&] {
         if (!database_) throw EngineError("データファイルが開かれていません。");

@@ -16,6 +16,14 @@ public:
 
     // readOnly: the file is never written through this connection.
     int OpenDatabase(const std::string& path, bool readOnly = false);
+    // Opens the data at path for a run that fills it in one transaction,
+    // and begins that transaction. Where there is no data yet
+    // (DataStoreExists), a new data store is made first: a data file at once
+    // (CreateSchema), which stays when the run is rolled back; on a server
+    // the tables inside the run's transaction, so that a run that does not
+    // commit leaves the database as it was. Errors of the making propagate as
+    // CreateSchema's do; those of opening and beginning are reported (1).
+    int OpenForFilling(const std::string& path);
     int Execute(const std::string& sql);
     int Close();
     int BeginTrans();

@@ -22,6 +22,7 @@ void clsDaoMent::CreateDatabase(const std::string& path) {
         throw EngineError("ファイル '" + path + "' を削除できません。(" + std::strerror(errno) + ")");
     auto db = Database::Create(path);
     db->Close();
+    FinishDataFile(path);
 }
 
 int clsDaoMent::TableDefInit(int n) {
@@ -117,6 +118,7 @@ std::string clsDaoMent::CompactDatabase(const std::string& path) {
     if (!IsWritableDir(dir))
         throw DataFileError("フォルダ '" + dir + "' に書き込めないため、データファイル '" + path +
                             "' を最適化できません。");
+    RemoveLeftoverTempFiles(dir);
     CreateSchemaIndexes(*db);
     db->Vacuum();
     db->Close();

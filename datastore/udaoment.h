@@ -7,6 +7,7 @@
 #include <vector>
 
 class Database;
+struct SchemaTable;
 
 class clsDaoMent {
 public:
@@ -52,6 +53,56 @@ private:
     std::vector<sTableDef> list_;
     int count_ = 0;
 };
+
+// A new data file built beside its final path under a temporary name ("TMP"
+// + six characters + ".mdb" in the path's folder) and moved into place only
+// when it is complete, so that no failure or interruption leaves a half-made
+// file at the path or loses the file that was there. The temporary file holds
+// a lock while this object lives; making one first removes the leftovers of
+// interrupted runs in that folder (RemoveLeftoverTempFiles). The user hears
+// of the path and its folder, never of the temporary name.
+class StagedDataFile {
+public:
+    // Makes the temporary file with the tables and the indexes of the layout.
+    StagedDataFile(const std::string& path, const std::vector<SchemaTable>& tables);
+    // Removes the temporary file unless it was moved into place. Every
+    // connection to it must be closed by then.
+    ~StagedDataFile();
+    StagedDataFile(const StagedDataFile&) = delete;
+    StagedDataFile& operator=(const StagedDataFile&) = delete;
+
+    const std::string& TempPath() const { return tmp_; }
+    // Moves the finished file into place (every connection to it closed).
+    // replace: a file at the path is replaced, a data file locked first so
+    // that no transaction of another program is cut, and the replaced file's
+    // permissions kept; otherwise anything found at the path refuses the move
+    // and the path is left as it is. A file where none was gets the
+    // permissions of any new file (the umask).
+    void Commit(bool replace);
+
+private:
+    void Remove();
+    std::string path_;
+    std::string tmp_;
+    int lock_ = -1;
+    bool done_ = false;
+};
+
+// Removes in dir what interrupted runs left under the temporary names of new
+// data files, with their journals: a file whose lock no living run holds and
+// that is either marked unfinished (IsUnfinishedDataFile), or empty with a
+// journal beside it, or has stayed empty for some seconds. A file another
+// program holds, a file this process is building, and every other file are
+// left alone.
+void RemoveLeftoverTempFiles(const std::string& dir);
+
+// Makes the tables and the indexes of the layout in an empty database on a
+// server, inside the caller's transaction (the server's DDL is
+// transactional: an interrupted run leaves the database as it was). Refuses,
+// unchanged, a database that has one of this program's tables already, one
+// with another program's tables, and one whose encoding is not UTF8 or whose
+// LC_CTYPE is not "C", saying how to create one that will do.
+void MakeServerTables(Database& db, const std::vector<SchemaTable>& tables);
 
 // Creates the layout of a data file. mode 0: a new data file at path with all
 // five tables and PlanState (a file already at path is replaced only once the
@@ -107,11 +158,24 @@ const std::vector<SchemaTable>& Version1Schema();
 // indexes of the layout, made as CreateSchema makes one.
 void CreateDataFileWith(const std::string& path, const std::vector<SchemaTable>& tables);
 
+// A table of this program's layout, any case: the tables of VelmoSchema(),
+// the one list of them. A database with other tables only is another
+// program's.
+bool IsVelmoTable(const std::string& name);
+
 // The layout of an open database: 2 for the current one (iStruct, MasItem,
 // MasTori and OrderPlan), 1 for the previous one (the first three without
-// OrderPlan), 0 for a database that is not a data file of this program.
+// OrderPlan), 0 for a database that is not a data file of this program: one
+// that lacks a table of either layout, or a column of the layout in a table
+// of it (tables of these names made by another program).
 int DataFileVersion(Database& db);
 
+// Refuses (EngineError "… はこのプログラムのデータファイルではありません。")
+// a database that is not a data file of this program, naming the first
+// table or column it lacks.
+void RequireDataLayout(Database& db);
+
 // Opens a data file of either layout; refuses, unchanged, a database that is
-// not a data file of this program, naming the first table it lacks.
+// not a data file of this program, naming the first table or column it
+// lacks.
 std::shared_ptr<Database> OpenCheckedDataFile(const std::string& path, bool readOnly = false);

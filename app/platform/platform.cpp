@@ -25,7 +25,8 @@ void SetPlatform(IPlatform* platform) {
     SetDataStoreNotifier({[](const std::string& text) { Platform().Info(QString::fromStdString(text)); },
                           [](const std::string& kind, const std::string& message) {
                               Platform().ErrorReport(QString::fromStdString(kind), QString::fromStdString(message));
-                          }});
+                          },
+                          nullptr});
 }
 
 KeepFocus::KeepFocus() : widget_(QApplication::focusWidget()) {}

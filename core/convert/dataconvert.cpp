@@ -1,17 +1,14 @@
 #include "core/convert/dataconvert.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 
 #include "common/fileutil.h"
+#include "common/sjis.h"
 #include "common/ucommon.h"
+#include "core/records/reading.h"
 #include "core/shell/filecommands.h"
 #include "datastore/copy.h"
 #include "datastore/jetsql.h"
@@ -25,14 +22,13 @@ const char* const kMsgConvertDone = "変換が実行されました。\n";
 
 namespace {
 
-const char* const kTable = "iStruct";
+const char* const kCopyStep = "変換元ﾌｧｲﾙの複写";
 
-// The rebuilt columns in their final order and their current types.
-struct Rebuilt {
-    const char* column;
-    bool isDouble;  // double, else short
+// A value of the source that the current layout cannot hold: the message
+// names table, column, row key and value.
+struct ValueRefused {
+    std::string message;
 };
-const Rebuilt kRebuilt[] = {{"INZU", true}, {"KFLG", false}, {"CFLG", false}};
 
 // A number written as text, as the engine reads it when it stores text in a
 // numeric column: optional blanks around a decimal or exponent literal.
@@ -55,30 +51,145 @@ bool ParseNumber(const std::string& text, double* value) {
     return true;
 }
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+// Characters of a UTF-8 text, as the engine counts a column's length.
+size_t CharCount(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
 
-void RemoveFile(const std::string& path) {
-    unlink(path.c_str());
-    unlink((path + "-journal").c_str());
+// A value for a message: quoted, or as its bytes when they are no text.
+std::string Shown(const Variant& v, const std::string& text) {
+    if (v.IsNull()) return "NULL";
+    if (!IsValidUtf8(text)) return DescribeBytes(text.substr(0, 32)) + (text.size() > 32 ? "…" : "");
+    return "'" + text + "'";
+}
+
+// What column `to` of the current layout does not accept of v (the value of
+// the source's column `from` of the previous layout, text its text form),
+// or "" with *out the value to write.
+std::string Convert(const SchemaColumn& from, const SchemaColumn& to, const Variant& v, const std::string& text,
+                    Variant* out) {
+    *out = Variant();
+    if (v.IsNull()) return to.key ? "キーの列に値がありません。" : "";
+    if (to.type == jtText || to.type == jtMemo) {
+        if (!IsValidUtf8(text)) return "文字として読めないバイトを含んでいます。";
+        if (to.type == jtText && CharCount(text) > static_cast<size_t>(to.size))
+            return "文字数が列の長さ " + std::to_string(to.size) + " 文字を超えています。";
+        *out = Variant(text);
+        return "";
+    }
+    double d = 0;
+    bool wasText = v.GetType() == Variant::Type::Text;
+    bool number = false;
+    switch (v.GetType()) {
+        case Variant::Type::Int:
+        case Variant::Type::Bool: d = static_cast<double>(v.AsInt()); number = true; break;
+        case Variant::Type::Double: d = v.AsDouble(); number = true; break;
+        case Variant::Type::Text: number = ParseNumber(text, &d); break;
+        case Variant::Type::Null: break;
+    }
+    if (number && !std::isfinite(d)) number = false;
+    if (to.type == jtShort) {
+        if (!number) return wasText ? "整数 (short) の列に変換できない文字です。" : "数値ではありません。";
+        if (d < -32768.0 || d > 32767.0) return "整数 (short) の範囲 -32768～32767 を超えています。";
+        if (d != std::floor(d)) return "整数ではありません。";
+        *out = Variant(static_cast<long long>(d));
+        return "";
+    }
+    if (!number) return "数値ではありません。";
+    // The previous layout kept it as a 32-bit whole number (the quantity),
+    // which the program read it in.
+    if (from.type == jtLong && (d < -2147483648.0 || d > 2147483647.0))
+        return "整数 (long) の範囲 -2147483648～2147483647 を超えています。";
+    *out = Variant(d);
+    return "";
+}
+
+std::string KeyOf(const SchemaTable& t, const std::vector<Variant>& values, const std::vector<std::string>& texts) {
+    std::string keys;
+    for (size_t i = 0; i < t.columns.size(); ++i)
+        if (t.columns[i].key)
+            keys += (keys.empty() ? "" : ", ") + std::string(t.columns[i].name) + " = " + Shown(values[i], texts[i]);
+    return keys;
+}
+
+const SchemaColumn* SourceColumn(const SchemaTable& to, size_t i) {
+    for (const auto& t : Version1Schema())
+        if (std::string(t.name) == to.name)
+            for (const auto& c : t.columns)
+                if (std::string(c.name) == to.columns[i].name) return &c;
+    return &to.columns[i];
+}
+
+// Writes the rows of table t of src into the same table of dst (inside its
+// transaction), each value converted and checked; returns the rows written.
+long long CopyTable(Database& src, Database& dst, const SchemaTable& t) {
+    std::string cols, params;
+    for (const auto& c : t.columns) {
+        cols += (cols.empty() ? "" : ", ") + QuoteIdent(c.name);
+        params += params.empty() ? "?" : ", ?";
+    }
+    auto get = src.Prepare("SELECT " + cols + " FROM " + QuoteIdent(t.name) + " ORDER BY rowid");
+    auto put = dst.Prepare("INSERT INTO " + QuoteIdent(t.name) + " (" + cols + ") VALUES (" + params + ")", true);
+    const size_t n = t.columns.size();
+    std::vector<const SchemaColumn*> from(n);
+    for (size_t i = 0; i < n; ++i) from[i] = SourceColumn(t, i);
+    std::vector<Variant> values(n), converted(n);
+    std::vector<std::string> texts(n);
+    long long rows = 0;
+    while (get->Step()) {
+        for (size_t i = 0; i < n; ++i) {
+            values[i] = get->Column(static_cast<int>(i));
+            texts[i] = get->ColumnText(static_cast<int>(i));
+        }
+        for (size_t i = 0; i < n; ++i) {
+            std::string problem = Convert(*from[i], t.columns[i], values[i], texts[i], &converted[i]);
+            if (problem.empty()) continue;
+            std::string head = "テーブル " + std::string(t.name) + " の列 " + t.columns[i].name + " (" +
+                               KeyOf(t, values, texts) + "): ";
+            throw ValueRefused{values[i].IsNull() ? head + problem
+                                                  : head + "値 " + Shown(values[i], texts[i]) + " は" + problem};
+        }
+        put->Reset();
+        for (size_t i = 0; i < n; ++i) put->Bind(static_cast<int>(i) + 1, converted[i]);
+        try {
+            put->Step();
+        } catch (const DataFileError&) {
+            throw;
+        } catch (const EngineError& e) {
+            // The values fit their columns: the key is one the file holds
+            // already, as its key columns compare (ASCII letters in either
+            // case), or another limit of the file refused the row.
+            std::string where;
+            std::vector<Variant> keyValues;
+            for (size_t i = 0; i < n; ++i)
+                if (t.columns[i].key) {
+                    where += (where.empty() ? "" : " AND ") + QuoteIdent(t.columns[i].name) + " = ?";
+                    keyValues.push_back(converted[i]);
+                }
+            std::vector<Variant> other(n);
+            std::vector<std::string> otherTexts(n);
+            auto find = dst.Prepare("SELECT " + cols + " FROM " + QuoteIdent(t.name) + " WHERE " + where);
+            for (size_t k = 0; k < keyValues.size(); ++k) find->Bind(static_cast<int>(k) + 1, keyValues[k]);
+            std::string row = "テーブル " + std::string(t.name) + " の行 (" + KeyOf(t, values, texts) + ")";
+            if (find->Step()) {
+                for (size_t i = 0; i < n; ++i) {
+                    other[i] = find->Column(static_cast<int>(i));
+                    otherTexts[i] = find->ColumnText(static_cast<int>(i));
+                }
+                throw ValueRefused{row + " のキーは、行 (" + KeyOf(t, other, otherTexts) +
+                                   ") のキーと同じです。(キーの英字は大文字と小文字を区別しません)"};
+            }
+            throw ValueRefused{row + ": " + e.what()};
+        }
+        ++rows;
+    }
+    return rows;
 }
 
 }  // namespace
-
-std::vector<std::string> clsConvert::RebuildStatements() {
-    std::vector<std::string> out;
-    const std::string alter = std::string("alter table ") + kTable;
-    const std::string update = std::string("update ") + kTable;
-    for (const auto& r : kRebuilt) {
-        const std::string col = r.column;
-        out.push_back(alter + (r.isDouble ? " add buf double" : " add buf short"));
-        out.push_back(update + " set buf = " + col);
-        out.push_back(alter + " drop " + col);
-        out.push_back(alter + " add " + col + (r.isDouble ? " double" : " short"));
-        out.push_back(update + " set " + col + " = buf");
-        out.push_back(alter + " drop buf");
-    }
-    return out;
-}
 
 ConvertStatus clsConvert::Refuse(const std::string& text) {
     message_ = text;
@@ -86,51 +197,16 @@ ConvertStatus clsConvert::Refuse(const std::string& text) {
     return ConvertStatus::Refused;
 }
 
+std::string clsConvert::TargetUnchanged() const {
+    return targetExisted_ ? "変換先ﾌｧｲﾙは変更されていません。\n" : "変換先ﾌｧｲﾙは作成されていません。\n";
+}
+
 ConvertStatus clsConvert::Fail(const std::string& step, const std::string& reason) {
     message_ = "変換できませんでした。\n";
     message_ += "失敗した手順: " + step + "\n";
     if (!reason.empty()) message_ += reason + "\n";
-    message_ += targetExisted_ ? "変換先ﾌｧｲﾙは変更されていません。\n" : "変換先ﾌｧｲﾙは作成されていません。\n";
+    message_ += TargetUnchanged();
     return ConvertStatus::Failed;
-}
-
-std::string clsConvert::CheckValues(clsDao& source) {
-    auto st = source.GetDatabase()->Prepare("SELECT CD1, CD2, INZU, KFLG, CFLG FROM iStruct ORDER BY rowid");
-    while (st->Step()) {
-        for (int i = 0; i < 3; ++i) {
-            const Rebuilt& r = kRebuilt[i];
-            int c = 2 + i;
-            if (st->ColumnIsNull(c)) continue;
-            Variant v = st->Column(c);
-            double d = 0;
-            bool number = false;
-            bool wasText = v.GetType() == Variant::Type::Text;
-            switch (v.GetType()) {
-                case Variant::Type::Int:
-                case Variant::Type::Bool: d = static_cast<double>(v.AsInt()); number = true; break;
-                case Variant::Type::Double: d = v.AsDouble(); number = true; break;
-                case Variant::Type::Text: number = ParseNumber(v.AsText(), &d); break;
-                case Variant::Type::Null: continue;
-            }
-            std::string problem;
-            if (r.isDouble) {
-                // The program reads a quantity as a 32-bit whole number.
-                if (!number) problem = "数値ではありません。";
-                else if (!std::isfinite(d) || d < -2147483648.0 || d > 2147483647.0)
-                    problem = "員数の範囲 -2147483648～2147483647 を超えています。";
-            } else {
-                if (!number) problem = wasText ? "文字は整数 (short) の列に変換できません。" : "数値ではありません。";
-                else if (!std::isfinite(d) || d < -32768.0 || d > 32767.0)
-                    problem = "整数 (short) の範囲 -32768～32767 を超えています。";
-                else if (d != std::floor(d)) problem = "整数ではありません。";
-            }
-            if (problem.empty()) continue;
-            return std::string("変換できない値があります。\n") + "テーブル " + kTable + " の列 " + r.column +
-                   " (CD1 = " + Quoted(st->ColumnText(0)) + ", CD2 = " + Quoted(st->ColumnText(1)) + "): 値 " +
-                   Quoted(st->ColumnText(c)) + " は" + problem + "\n";
-        }
-    }
-    return "";
 }
 
 ConvertStatus clsConvert::Run(const std::string& source, const std::string& target) {
@@ -156,28 +232,13 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
     }
     if (version != 1) {
         src.Close();
-        return Refuse("変換元ﾌｧｲﾙ " + source + " はVelmoのﾃﾞｰﾀﾌｧｲﾙではありません。\n");
+        return Refuse("変換元ﾌｧｲﾙ " + DisplayPath(source) + " はVelmoのﾃﾞｰﾀﾌｧｲﾙではありません。\n");
     }
     // A database on a server is the same when its name without password is.
     bool serverTarget = IsServerPath(target);
     if (SameFile(source, target) || DisplayPath(source) == DisplayPath(target)) {
         src.Close();
         return Refuse("変換元と変換先に同じﾌｧｲﾙが指定されています。\n変換先には別のﾌｧｲﾙ名を指定してください。\n");
-    }
-    std::string bad;
-    long long rows = 0;
-    try {
-        bad = CheckValues(src);
-        auto count = src.GetDatabase()->Prepare("SELECT COUNT(*) FROM iStruct");
-        count->Step();
-        rows = count->ColumnInt(0);
-    } catch (const std::exception& e) {
-        src.Close();
-        return Refuse(std::string("変換元ﾌｧｲﾙの構成表を読めません。\n") + e.what());
-    }
-    if (!bad.empty()) {
-        src.Close();
-        return Refuse(bad + "変換先ﾌｧｲﾙは作成されていません。\n");
     }
     std::string readOnly = TargetFileMessage(target);
     if (!readOnly.empty()) {
@@ -186,125 +247,77 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
     }
     targetExisted_ = FileExists(target);
 
-    clsDaoMent ment;
-    std::string tmp;
+    // 1. The current layout, made new from this program's definition (a
+    //    database on a server gets it through a file of the system's
+    //    temporary folder), and the source's rows written into it, checked
+    //    and converted value by value, in one read of the source.
+    std::unique_ptr<StagedDataFile> file;
+    std::vector<std::pair<const char*, long long>> counts;
     try {
-        // A database on a server is converted through a file of the
-        // system's temporary folder and then copied there.
-        tmp = ment.MakeTempName(serverTarget ? std::filesystem::temp_directory_path().string() : DirName(target));
+        file = std::make_unique<StagedDataFile>(
+            serverTarget ? (std::filesystem::temp_directory_path() / "velmo-convert.mdb").string() : target,
+            VelmoSchema());
+        auto dst = Database::Open(file->TempPath());
+        Database& from = *src.GetDatabase();
+        ReadTransaction view(from);
+        dst->BeginTrans();
+        try {
+            for (const auto& t : Version1Schema())
+                for (const auto& cur : VelmoSchema())
+                    if (std::string(cur.name) == t.name) counts.emplace_back(cur.name, CopyTable(from, *dst, cur));
+            dst->CommitTrans();
+        } catch (...) {
+            dst->Close();
+            throw;
+        }
+        dst->Close();
+    } catch (const ValueRefused& r) {
+        src.Close();
+        file.reset();
+        return Refuse("変換できない値があります。\n" + r.message + "\n" + TargetUnchanged());
     } catch (const std::exception& e) {
         src.Close();
-        return Fail("変換元ﾌｧｲﾙの複写", e.what());
-    }
-    // 1. A consistent copy of the source, taken through its read-only
-    //    connection (from a server: its three tables into a new file of the
-    //    previous layout).
-    try {
-        SnapshotToFile(*src.GetDatabase(), tmp, Version1Schema());
-    } catch (const std::exception& e) {
-        src.Close();
-        RemoveFile(tmp);
-        return Fail("変換元ﾌｧｲﾙの複写", e.what());
+        file.reset();
+        return Fail(kCopyStep, e.what());
     }
     src.Close();
-    // 2. The tables of the current layout that version 1 lacks.
+    // 2. The finished file must pass the engine's own check of every page and
+    //    every limit, open as a data file of the current layout and hold
+    //    every row.
     try {
-        CreateSchema(tmp, 1);
+        std::string damage = DataFileIntegrity(file->TempPath());
+        if (!damage.empty()) throw EngineError("変換したﾌｧｲﾙの検査で誤りが見つかりました。(" + damage + ")");
+        auto check = OpenCheckedDataFile(file->TempPath(), true);
+        if (DataFileVersion(*check) != 2) throw EngineError("変換したﾌｧｲﾙが現在の形式になっていません。");
+        for (const auto& [table, rows] : counts) {
+            auto count = check->Prepare("SELECT COUNT(*) FROM " + QuoteIdent(table));
+            count->Step();
+            if (count->ColumnInt(0) != rows)
+                throw EngineError(std::string("テーブル ") + table + " の行数が変換元と一致しません。");
+        }
+        check->Close();
     } catch (const std::exception& e) {
-        RemoveFile(tmp);
-        return Fail("OrderPlan と Supply の追加", e.what());
+        file.reset();
+        return Fail("変換結果の確認", e.what());
     }
-    // 3. The three columns with their current types.
-    {
-        clsDao dst;
-        if (dst.OpenDatabase(tmp) != 0) {
-            RemoveFile(tmp);
-            return Fail("複写したﾌｧｲﾙを開く", errors.Take());
-        }
-        const auto statements = RebuildStatements();
-        for (size_t i = 0; i < statements.size(); ++i) {
-            if (dst.Execute(statements[i]) != 0) {
-                dst.Close();
-                RemoveFile(tmp);
-                return Fail(std::to_string(i + 1) + "/" + std::to_string(statements.size()) + " 「" +
-                                statements[i] + "」",
-                            errors.Take());
-            }
-        }
-        // The indexes a new data file has (older files may lack them).
-        try {
-            CreateSchemaIndexes(*dst.GetDatabase());
-        } catch (const std::exception& e) {
-            dst.Close();
-            RemoveFile(tmp);
-            return Fail("索引の作成", e.what());
-        }
-        if (dst.Close() != 0) {
-            RemoveFile(tmp);
-            return Fail("変換したﾌｧｲﾙを閉じる", errors.Take());
-        }
-    }
-    // 4. The result must open as a data file of the current layout with every
-    //    structure line.
-    {
-        clsDao check;
-        bool ok = check.OpenDatabase(tmp, true) == 0;
-        std::string reason;
-        if (ok) {
-            for (const auto& t : VelmoSchema())
-                if (check.TableCheck(t.name) != 0) {
-                    ok = false;
-                    reason = std::string("テーブル ") + t.name + " がありません。";
-                }
-            try {
-                const auto& cols = check.GetDatabase()->Table(kTable).columns;
-                size_t n = cols.size();
-                for (size_t i = 0; ok && i < 3; ++i) {
-                    const Rebuilt& r = kRebuilt[i];
-                    if (n < 5 || cols[n - 3 + i].name != r.column ||
-                        cols[n - 3 + i].type != (r.isDouble ? jtDouble : jtShort)) {
-                        ok = false;
-                        reason = std::string("テーブル iStruct の列 ") + r.column + " が変換されていません。";
-                    }
-                }
-                auto count = check.GetDatabase()->Prepare("SELECT COUNT(*) FROM iStruct");
-                count->Step();
-                if (ok && count->ColumnInt(0) != rows) {
-                    ok = false;
-                    reason = "テーブル iStruct の行数が変換元と一致しません。";
-                }
-            } catch (const std::exception& e) {
-                ok = false;
-                reason = e.what();
-            }
-            check.Close();
-        }
-        if (!ok) {
-            RemoveFile(tmp);
-            std::string r = errors.Take();
-            return Fail("変換結果の確認", reason.empty() ? r : reason);
-        }
-    }
-    // 5. Into place in one step; a file replaced keeps its permissions. Onto
-    //    a server: its five tables copied into the new or empty database in
-    //    one transaction, compared by row counts and checksums.
+    // 3. Into place in one step; a file replaced keeps its permissions, a
+    //    new one gets those of any new file. Onto a server: its five tables
+    //    made and filled in one transaction, compared by row counts and
+    //    checksums.
     if (serverTarget) {
         try {
-            CopyDataStore(tmp, target);
+            CopyDataStore(file->TempPath(), target);
         } catch (const std::exception& e) {
-            RemoveFile(tmp);
+            file.reset();
             return Fail("変換先 " + DisplayPath(target) + " への複写", e.what());
         }
-        RemoveFile(tmp);
-        message_ = kMsgConvertDone;
-        return ConvertStatus::Converted;
-    }
-    struct stat old;
-    if (targetExisted_ && stat(target.c_str(), &old) == 0) chmod(tmp.c_str(), old.st_mode & 07777);
-    if (rename(tmp.c_str(), target.c_str()) != 0) {
-        std::string reason = std::strerror(errno);
-        RemoveFile(tmp);
-        return Fail("変換先ﾌｧｲﾙ " + target + " への置き換え", reason);
+    } else {
+        try {
+            file->Commit(true);
+        } catch (const std::exception& e) {
+            file.reset();
+            return Fail("変換先ﾌｧｲﾙ " + target + " への置き換え", e.what());
+        }
     }
     message_ = kMsgConvertDone;
     return ConvertStatus::Converted;

@@ -1,16 +1,22 @@
 // Conversion of a data file of the previous layout (version 1) into the
 // current layout: the work of Velmo1_2's 実行 and of `velmo-cli convert`.
 //
-// The source is only read. The target is built under a temporary name in the
-// target's folder: a copy of the source, OrderPlan and Supply added, and the
-// iStruct columns INZU, KFLG and CFLG rebuilt with their current types by the
-// eighteen statements of RebuildStatements(). Only when every step succeeded
-// and the result opens with all five tables is it renamed over the target;
-// otherwise the temporary file is removed and a file already at the target
-// is left as it was.
+// The source is only read. The target is always made from this program's own
+// definition of the current layout (never from the source's schema), as a new
+// file under a temporary name in the target's folder; the rows of the
+// source's three tables are written into it one by one, each value converted
+// to its column's current type and checked against the column's limits first,
+// the quantity and the two flags of iStruct included. The first value that
+// does not fit (a text too long or not readable as text of the source's
+// encoding, a number out of its range, text where a number belongs, a key
+// without a value, a key the file holds already as the key columns compare)
+// refuses the conversion with a message naming table, column, row key and
+// value. Only when every row is written and the finished file passes the
+// engine's integrity check is it renamed over the target; otherwise the
+// temporary file is removed and a file already at the target is left as it
+// was.
 #pragma once
 #include <string>
-#include <vector>
 
 #include "datastore/udao.h"
 
@@ -36,17 +42,11 @@ public:
     // The message for the user about the last Run, ending in a line break.
     const std::string& Message() const { return message_; }
 
-    // The statements that rebuild INZU, KFLG and CFLG, in their order. A
-    // temporary column buf carries each value while its column is dropped and
-    // added again, so the three end, in this order, after the other columns.
-    static std::vector<std::string> RebuildStatements();
-
 private:
     ConvertStatus Refuse(const std::string& text);
     ConvertStatus Fail(const std::string& step, const std::string& reason);
-    // The first value of the source's iStruct that the current types cannot
-    // hold, as a message naming the column and the row; "" when all fit.
-    static std::string CheckValues(clsDao& source);
+    // What the target is left as, for the end of a message.
+    std::string TargetUnchanged() const;
 
     std::string message_;
     bool targetExisted_ = false;

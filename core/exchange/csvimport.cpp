@@ -402,17 +402,9 @@ bool clsCsvImport::Run(CsvRunOptions o) {
         return false;
     }
     CsvRunGuard running(l_);
-    if (!DataStoreExists(o.mdbPath)) {
-        l_.Status("MDBﾌｧｲﾙを作成しています....");
-        CreateSchema(o.mdbPath, 0);
-    }
+    if (!DataStoreExists(o.mdbPath)) l_.Status("MDBﾌｧｲﾙを作成しています....");
     clsDao dao;
-    if (dao.OpenDatabase(o.mdbPath) != 0) return false;
-    dao.GetDatabase()->WritingMany();
-    if (dao.BeginTrans() != 0) {
-        dao.Close();
-        return false;
-    }
+    if (dao.OpenForFilling(o.mdbPath) != 0) return false;
     bool ok = true;
     for (CsvTable t : kCsvTables) {
         int i = static_cast<int>(t);

@@ -94,20 +94,9 @@ namespace {
 // in the folder.
 SaveAsResult SaveServerDataAs(clsDao& dao, const std::string& server, const std::string& name,
                               std::string* error) {
-    std::string tmp;
-    int fd = CreateTempFile(DirName(name), "TMP", ".mdb", &tmp);
-    if (fd < 0) {
-        if (error) *error = name + " に保存できませんでした。\n(" + std::strerror(errno) + ")\n";
-        return SaveAsResult::CopyFailed;
-    }
-    close(fd);
-    unlink(tmp.c_str());  // the copy makes its own file under the unique name
     try {
-        CopyDataStore(server, tmp);
-        if (rename(tmp.c_str(), name.c_str()) != 0)
-            throw EngineError(name + ": " + std::strerror(errno));
+        CopyDataStore(server, name, CopyTarget::ReplaceFile);
     } catch (const VelmoError& e) {
-        unlink(tmp.c_str());
         if (error) *error = name + " に保存できませんでした。\n(" + e.what() + ")\n";
         return SaveAsResult::CopyFailed;
     }

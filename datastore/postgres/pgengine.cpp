@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "datastore/jetsql.h"
+#include "datastore/notify.h"
 
 namespace {
 
@@ -57,6 +58,12 @@ int TypeFromServer(const std::string& checkKind, const std::string& serverType, 
         return jtText;
     }
     return 0;
+}
+
+void NoticeToDebug(void*, const char* message) {
+    std::string m = message ? message : "";
+    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+    NotifyDebug("server: " + m);
 }
 
 }  // namespace
@@ -112,6 +119,10 @@ ServerConnection::ServerConnection(const std::string& uri) : display_(DisplayPat
         conn_ = nullptr;
         throw DataFileError("サーバーのデータベース '" + display_ + "' に接続できません。(" + m + ")");
     }
+    // The server's own notices and warnings ("terminating connection ...")
+    // are details for a debug output; the user hears this program's message
+    // of what they lead to.
+    PQsetNoticeProcessor(conn_, NoticeToDebug, nullptr);
     // Texts in UTF-8 as in the files; a wait for another user's lock is
     // bounded as a file's is; floats read back exactly.
     Command("SET client_encoding = 'UTF8'; SET standard_conforming_strings = on; SET extra_float_digits = 1; "
@@ -246,9 +257,14 @@ void ServerConnection::Fail(PGresult* r, const std::vector<std::optional<std::st
         while (!primary.empty() && (primary.back() == '\n' || primary.back() == ' ')) primary.pop_back();
     }
     if (r) PQclear(r);
-    if (state.empty() || PQstatus(conn_) != CONNECTION_OK)
+    // The connection is gone (the server stopped, or ended it): this
+    // program's message; the server's own words go to the debug output.
+    if (state.empty() || PQstatus(conn_) != CONNECTION_OK || state.rfind("08", 0) == 0 ||
+        state.rfind("57P", 0) == 0) {
+        NotifyDebug("server: " + primary);
         throw DataFileError("サーバーのデータベース '" + display_ + "' との接続が切れました。変更は書き込まれていない"
-                            "ことがあります。開き直してください。(" + primary + ")");
+                            "ことがあります。開き直してください。");
+    }
     if (state == "23514") throw EngineError(CheckMessage(constraint));
     if (state == "23505") {
         std::string keys;
@@ -278,7 +294,11 @@ void ServerConnection::Fail(PGresult* r, const std::vector<std::optional<std::st
                                        : c.type == jtBoolean                     ? "boolean"
                                                                                  : nullptr;
                     bool whole = c.type != jtDouble && c.type != jtDate;
-                    if (kind && (!number || (whole && (d != std::floor(d) || std::fabs(d) > 9.2e18))))
+                    double limit = c.type == jtShort                         ? 32768.0
+                                   : c.type == jtLong || c.type == jtCounter ? 2147483648.0
+                                                                             : HUGE_VAL;
+                    bool outside = d >= limit || d < -limit;
+                    if (kind && (!number || (whole && (d != std::floor(d) || outside))))
                         throw EngineError(CheckMessage(t->name + "." + c.name + ":" + kind));
                 }
             }
@@ -586,7 +606,11 @@ ServerConnection& PgDatabase::Conn() const {
 SqlDialect PgDatabase::Dialect() const { return SqlDialect::Server; }
 
 std::unique_ptr<Statement> PgDatabase::Prepare(const std::string& sql, bool) {
-    return PrepareServer(ServerSql(sql, Conn().Names()));
+    auto st = PrepareServer(ServerSql(sql, Conn().Names()));
+    // The column each value is written into names a refused one, as a file's
+    // check does.
+    if (st->write_) st->targets_ = ParameterTargets(sql);
+    return st;
 }
 
 std::unique_ptr<PgStatement> PgDatabase::PrepareServer(const std::string& serverSql) {
@@ -768,11 +792,4 @@ void PgDatabase::RenewStatistics(const std::vector<std::string>& tables) {
 void PgDatabase::Vacuum() {
     ServerConnection& c = Conn();
     for (const auto& t : c.Tables()) c.Command("VACUUM ANALYZE " + QuoteIdent(t.name));
-}
-
-void PgDatabase::RemoveMade(const std::vector<std::string>& tables) {
-    BeginTrans();
-    for (const auto& t : tables) Prepare("DROP TABLE IF EXISTS " + QuoteIdent(t))->Step();
-    CommitTrans();
-    Close();
 }

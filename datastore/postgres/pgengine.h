@@ -193,8 +193,6 @@ public:
     void ReadingOnce() override {}
     void WritingMany() override {}
     void Vacuum() override;
-    bool CopyWholeInto(const std::string&) override { return false; }
-    void RemoveMade(const std::vector<std::string>& tables) override;
 
 protected:
     SqlDialect Dialect() const override;

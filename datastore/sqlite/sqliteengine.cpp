@@ -12,9 +12,10 @@
 
 namespace {
 
-bool SizeMatchesHeader(const std::string& path, unsigned long long fileSize);
-
 constexpr int kApplicationId = 0x56454C4D;  // "VELM"
+// The user version of a data file while it is being built under a temporary
+// name ("VLBT"); a finished file has 0.
+constexpr int kBuildingMark = 0x564C4254;
 constexpr size_t kStatementCache = 64;
 
 // like(pattern, text) with the Jet wildcards.
@@ -32,13 +33,19 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
 }
 
-// The page size and page count of the header against the file's size. The
-// count is only kept by writers that also keep the "valid for" number equal
-// to the change counter; otherwise there is nothing to compare.
-bool SizeMatchesHeader(const std::string& path, unsigned long long fileSize) {
-    std::ifstream in(path, std::ios::binary);
+// The page size and page count of the header against the file's size,
+// both read through the engine's own handle of the file while the caller
+// holds its read lock, so that no writer is in the middle of growing the
+// file. The count is only kept by writers that also keep the "valid for"
+// number equal to the change counter; otherwise there is nothing to compare.
+bool SizeMatchesHeader(sqlite3* db) {
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
+        return true;
+    sqlite3_int64 fileSize = 0;
     unsigned char h[100] = {};
-    if (!in.read(reinterpret_cast<char*>(h), 100)) return false;
+    if (f->pMethods->xFileSize(f, &fileSize) != SQLITE_OK) return true;
+    if (f->pMethods->xRead(f, h, sizeof h, 0) != SQLITE_OK) return false;
     auto be32 = [&](int o) {
         return (static_cast<unsigned long long>(h[o]) << 24) | (h[o + 1] << 16) | (h[o + 2] << 8) | h[o + 3];
     };
@@ -46,7 +53,7 @@ bool SizeMatchesHeader(const std::string& path, unsigned long long fileSize) {
     if (pageSize == 1) pageSize = 65536;
     unsigned long long pages = be32(28);
     if (pages == 0 || be32(24) != be32(92)) return true;
-    return fileSize >= pageSize * pages;
+    return static_cast<unsigned long long>(fileSize) >= pageSize * pages;
 }
 
 }  // namespace
@@ -56,6 +63,34 @@ bool LooksLikeDataFile(const std::string& path) {
     char head[16] = {};
     if (!in.read(head, 16)) return false;
     return std::memcmp(head, "SQLite format 3\0", 16) == 0;
+}
+
+void FinishDataFile(const std::string& path) {
+    auto db = SqliteDatabase::Open(path, false);
+    db->Prepare("PRAGMA user_version = 0")->Step();
+    db->Close();
+}
+
+std::string DataFileIntegrity(const std::string& path) {
+    auto db = SqliteDatabase::Open(path, true);
+    auto st = db->Prepare("PRAGMA integrity_check(10)");
+    std::string found;
+    while (st->Step()) {
+        std::string line = st->ColumnText(0);
+        if (line == "ok") continue;
+        found += (found.empty() ? "" : "; ") + line;
+    }
+    st.reset();
+    db->Close();
+    return found;
+}
+
+bool IsUnfinishedDataFile(int fd) {
+    unsigned char h[100] = {};
+    if (pread(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) return false;
+    if (std::memcmp(h, "SQLite format 3\0", 16) != 0) return false;
+    unsigned long long mark = (static_cast<unsigned long long>(h[60]) << 24) | (h[61] << 16) | (h[62] << 8) | h[63];
+    return mark == static_cast<unsigned long long>(kBuildingMark);
 }
 
 std::string EngineMessage(const std::string& msg, int code) {
@@ -221,20 +256,32 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::Open(const std::string& path, bo
     }
     try {
         db->Setup();
-        // A file shorter than its header says was cut off.
-        if (!SizeMatchesHeader(path, static_cast<unsigned long long>(st.st_size)))
-            throw EngineError("データファイル '" + path + "' が壊れています。(ファイルが途中で切れています)");
-        // Reading the schema checks the schema pages; reading the first row of
-        // every table checks the tables' root pages. A full page check would
-        // read the whole file on every open.
+        // One read transaction for the checks: under its lock no other
+        // program is in the middle of writing the file.
+        db->NewWaitAllowance();
+        if (sqlite3_exec(db->db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) db->Fail(SQLITE_ERROR);
+        // Reading the schema checks the schema pages (and takes the lock);
+        // reading the first row of every table checks the tables' root
+        // pages. A full page check would read the whole file on every open.
+        // A file shorter than its header says was cut off (the engine may
+        // call it damaged first).
+        const std::string cutOff = "データファイル '" + path + "' が壊れています。(ファイルが途中で切れています)";
         std::vector<std::string> tables;
-        auto schema = db->Prepare("SELECT name FROM sqlite_master WHERE type='table'");
-        while (schema->Step()) tables.push_back(schema->ColumnText(0));
-        schema.reset();
+        try {
+            auto schema = db->Prepare("SELECT name FROM sqlite_master WHERE type='table'");
+            while (schema->Step()) tables.push_back(schema->ColumnText(0));
+        } catch (const DataFileError&) {
+            throw;
+        } catch (const EngineError&) {
+            if (!SizeMatchesHeader(db->db_)) throw EngineError(cutOff);
+            throw;
+        }
+        if (!SizeMatchesHeader(db->db_)) throw EngineError(cutOff);
         for (const auto& t : tables) {
             auto first = db->Prepare("SELECT * FROM " + QuoteIdent(t) + " LIMIT 1");
             first->Step();
         }
+        sqlite3_exec(db->db_, "COMMIT", nullptr, nullptr, nullptr);
     } catch (const DataFileError&) {
         db->Close();  // busy: the message names the file
         throw;
@@ -248,8 +295,10 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::Open(const std::string& path, bo
 }
 
 std::shared_ptr<SqliteDatabase> SqliteDatabase::Create(const std::string& path) {
+    // An empty file is taken: a temporary name made and locked for the new file.
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) throw EngineError("ファイル '" + path + "' はすでに存在します。");
+    if (stat(path.c_str(), &st) == 0 && !(S_ISREG(st.st_mode) && st.st_size == 0))
+        throw EngineError("ファイル '" + path + "' はすでに存在します。");
     std::shared_ptr<SqliteDatabase> db(new SqliteDatabase(path));
     int rc = sqlite3_open_v2(path.c_str(), &db->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
@@ -261,8 +310,13 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::Create(const std::string& path) 
     }
     try {
         db->Setup();
-        // Writing the application id makes the file a complete, empty database.
-        db->Execute("PRAGMA application_id = " + std::to_string(kApplicationId));
+        // Writing the application id makes the file a complete, empty
+        // database; it bears the mark of a file being built from its first
+        // write on (FinishDataFile takes it away).
+        db->BeginTrans();
+        db->Prepare("PRAGMA application_id = " + std::to_string(kApplicationId))->Step();
+        db->Prepare("PRAGMA user_version = " + std::to_string(kBuildingMark))->Step();
+        db->CommitTrans();
     } catch (...) {
         db->Close();
         unlink(path.c_str());
@@ -537,14 +591,3 @@ void SqliteDatabase::WritingMany() { Prepare("PRAGMA temp_store = MEMORY")->Step
 
 void SqliteDatabase::Vacuum() { Prepare("VACUUM")->Step(); }
 
-bool SqliteDatabase::CopyWholeInto(const std::string& path) {
-    auto copy = Prepare("VACUUM INTO ?");
-    copy->Bind(1, Variant(path));
-    copy->Step();
-    return true;
-}
-
-void SqliteDatabase::RemoveMade(const std::vector<std::string>&) {
-    Close();
-    unlink(path_.c_str());
-}

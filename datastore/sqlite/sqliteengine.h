@@ -77,8 +77,6 @@ public:
     void ReadingOnce() override;
     void WritingMany() override;
     void Vacuum() override;
-    bool CopyWholeInto(const std::string& path) override;
-    void RemoveMade(const std::vector<std::string>& tables) override;
 
     sqlite3* Handle() const { return db_; }
 

@@ -25,7 +25,7 @@ TEST_F(CliConvert, TheVersionOneSampleBecomesTheSampleDataSet) {
     std::string dst = dir.File("sample.mdb");
     auto r = Run({"convert", src, dst});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.err, "変換が実行されました。\n");
+    EXPECT_EQ(r.err, "velmo-cli: 変換が実行されました。\n");
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(Run({"info", dst}).out, "version: 2\niStruct: 84\nMasItem: 50\nMasTori: 10\nOrderPlan: 0\nSupply: 0\n");
     // Items, partners and structure lines with their quantities and flags are
@@ -41,7 +41,7 @@ TEST_F(CliConvert, TheVersionOneSampleBecomesTheSampleDataSet) {
     // The converted file is of the current layout: converting it again says so.
     r = Run({"convert", dst, dir.File("again.mdb")});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "すでにVersion2.0の形式のﾃﾞｰﾀです。変換する必要はありません。\n");
+    EXPECT_EQ(r.err, "velmo-cli: すでにVersion2.0の形式のﾃﾞｰﾀです。変換する必要はありません。\n");
     EXPECT_FALSE(FileExists(dir.File("again.mdb")));
 }
 

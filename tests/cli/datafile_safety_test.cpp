@@ -5,7 +5,12 @@
 
 #include <filesystem>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "common/fileutil.h"
 #include "tests/support/clirun.h"
@@ -173,6 +178,63 @@ TEST_F(CliDataFileSafety, LeftoverTemporaryFilesNeitherBlockNorGrow) {
     expected.push_back("made.mdb");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FolderEntries(folder), expected);
+}
+
+// What an interrupted run left under the temporary name of a new data file
+// (a file begun and never finished, its journal) is removed by the next run
+// that makes a data file in that folder or compacts one there. A temporary
+// file another running program holds, a finished data file that merely has
+// such a name, an empty one just made, and every other file stay.
+TEST_F(CliDataFileSafety, LeftoversOfInterruptedRunsGoButNeverAFileInUse) {
+    std::string folder = dir.File("data");
+    mkdir(folder.c_str(), 0755);
+    std::string v1 = dir.File("old.mdb");
+    CreateVersion1File(v1);
+    std::string source = dir.File("source.mdb");
+    CreateSchema(source, 0);
+    WriteText(dir.File("s.csv"), "A,B,1,1,1\r\n");
+    const std::string kept = folder + "/kept.mdb";
+    const std::vector<std::vector<std::string>> commands = {
+        {"new", folder + "/made.mdb"},
+        {"compact", kept},
+        {"import", folder + "/imported.mdb", "--structure", dir.File("s.csv")},
+        {"convert", v1, folder + "/converted.mdb"},
+        {"copy", source, folder + "/copied.mdb"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        std::filesystem::remove_all(folder);
+        mkdir(folder.c_str(), 0755);
+        CreateSchema(kept, 0);
+        // A finished data file under a temporary name (made before the
+        // leftovers: making a data file sweeps the folder).
+        CreateSchema(folder + "/TMPuser01.mdb", 0);
+        // Left by a run killed while it built the file.
+        Database::Create(folder + "/TMPa1B2c3.mdb")->Close();
+        WriteText(folder + "/TMPa1B2c3.mdb-journal", "journal");
+        WriteText(folder + "/TMPd4E5f6.mdb-journal", "journal of a file already gone");
+        // Killed in the new file's first transaction: empty, with a journal.
+        WriteText(folder + "/TMPk1L2m3.mdb", "");
+        WriteText(folder + "/TMPk1L2m3.mdb-journal", "journal");
+        // Held by a run that lives (here: this test, for velmo-cli another
+        // program).
+        std::string held = folder + "/TMPg7H8i9.mdb";
+        Database::Create(held)->Close();
+        int lock = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(lock, LOCK_EX), 0);
+        // An empty file just made.
+        WriteText(folder + "/TMPjust00.mdb", "");
+        CliResult r = Run(command);
+        close(lock);
+        EXPECT_EQ(r.code, 0) << r.err;
+        std::vector<std::string> left = FolderEntries(folder);
+        for (const char* gone : {"TMPa1B2c3.mdb", "TMPa1B2c3.mdb-journal", "TMPd4E5f6.mdb-journal", "TMPk1L2m3.mdb",
+                                 "TMPk1L2m3.mdb-journal"})
+            EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0) << gone;
+        for (const char* stays : {"TMPg7H8i9.mdb", "TMPuser01.mdb", "TMPjust00.mdb", "kept.mdb"})
+            EXPECT_EQ(std::count(left.begin(), left.end(), stays), 1) << stays;
+        EXPECT_EQ(ReadText(held).substr(0, 16), std::string("SQLite format 3\0", 16));
+    }
 }
 
 // A database file of another program is refused as not a data file of this

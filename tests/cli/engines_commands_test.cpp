@@ -101,6 +101,45 @@ TEST(CliEngines, TheUriIsShownWithoutItsPasswordAndNewNeedsAnEmptyDatabase) {
     EXPECT_EQ(r.err.find("topsecret"), std::string::npos) << r.err;
 }
 
+// Every command that opens a database it cannot reach says so in its own
+// words: each message begins with "velmo-cli: ", none names an error class,
+// and none shows a password, whatever spelling of it libpq would read.
+TEST(CliEngines, NoMessageShowsAPasswordOrAnErrorClass) {
+    TempDir dir;
+    // No server listens in this folder.
+    const std::string uri = "postgresql://ann:PASSWORD@/velmo?host=" + dir.Path();
+    const std::string shown = "postgresql://ann@/velmo?host=" + dir.Path();
+    const std::vector<std::vector<std::string>> commands = {
+        {"plan", uri, "--month", "202405"},
+        {"supply", uri, "--month", "202405"},
+        {"report", "supply", uri, "--month", "202405", "--text"},
+        {"bom", uri, "A"},
+        {"where-used", uri, "A"},
+        {"report", "order", uri, "--month", "202405", "--text"},
+        {"report", "structure", uri, "--root", "A", "--text"},
+        {"explode", uri, "--month", "202405"},
+        {"info", uri},
+        {"compact", uri},
+        {"copy", uri, dir.File("copy.mdb")},
+        {"info", "postgresql:///velmo?host=" + dir.Path() + "&pass%77ord=PASSWORD"},
+        {"info", "postgresql:///velmo?host=" + dir.Path() + "&%70assword=PASSWORD&ssl%70assword=PASSWORD"},
+    };
+    for (auto command : commands) {
+        SCOPED_TRACE(command[0] + " " + command[1]);
+        command.push_back("--settings");
+        command.push_back(dir.File("Velmo.ini"));
+        CliResult r = RunCli(command, dir.Path());
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_EQ(r.err.find("PASSWORD"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("velmo-cli: ", 0), 0u) << r.err;
+        for (const char* cls : {"EngineError", "DataFileError", "Exception:", "error:"})
+            EXPECT_EQ(r.err.find(cls), std::string::npos) << r.err;
+        if (command[1] == uri || command[2] == uri) {
+            EXPECT_NE(r.err.find(shown), std::string::npos) << r.err;
+        }
+    }
+}
+
 // copy moves the data to a server and back unchanged; a target with data is
 // refused and keeps it.
 TEST(CliEngines, CopyToTheServerAndBack) {
@@ -172,7 +211,7 @@ TEST(CliEngines, ConvertFromAndToAServer) {
 
     CliResult r = run({"convert", Example("sample-v1.mdb"), v2});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.err, "変換が実行されました。\n");
+    EXPECT_EQ(r.err, "velmo-cli: 変換が実行されました。\n");
     sameAsTheSample(v2);
 
     ASSERT_EQ(run({"new", v1, "--version", "1"}).code, 0);

@@ -31,13 +31,13 @@ TEST_F(CliExchange, TheSampleDataRoundTripsExactly) {
     auto r = Run({"import", mdb, "--structure", Example("structure.csv"), "--items", Example("items.csv"), "--partners",
                   Example("partners.csv"), "--header"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.err, "インポートが終了しました。\n");
+    EXPECT_EQ(r.err, "velmo-cli: インポートが終了しました。\n");
     EXPECT_EQ(Info(mdb), "version: 2\niStruct: 84\nMasItem: 50\nMasTori: 10\nOrderPlan: 0\nSupply: 0\n");
 
     r = Run({"export", mdb, "--structure", dir.File("s.csv"), "--items", dir.File("i.csv"), "--partners",
              dir.File("t.csv"), "--header"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.err, "エクスポートが終了しました。\n");
+    EXPECT_EQ(r.err, "velmo-cli: エクスポートが終了しました。\n");
     EXPECT_TRUE(r.out.empty());
     EXPECT_EQ(ReadText(dir.File("s.csv")), ReadText(Example("structure.csv")));
     EXPECT_EQ(ReadText(dir.File("i.csv")), ReadText(Example("items.csv")));
@@ -75,7 +75,7 @@ TEST_F(CliExchange, TheSampleDataRoundTripsThroughWorkbooks) {
     WriteText(dir.File("bad.xlsx"), "品番,区分\r\n");
     r = Run({"import", copy, "--items", dir.File("bad.xlsx")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "品目ﾃﾞｰﾀのｲﾝﾎﾟｰﾄ元ﾌｧｲﾙを読み込めません。[" + dir.File("bad.xlsx") +
+    EXPECT_EQ(r.err, "velmo-cli: 品目ﾃﾞｰﾀのｲﾝﾎﾟｰﾄ元ﾌｧｲﾙを読み込めません。[" + dir.File("bad.xlsx") +
                          "]\nxlsx形式のﾌｧｲﾙではありません。(ZIPﾌｧｲﾙとして開けません)\n");
 }
 
@@ -201,7 +201,7 @@ TEST_F(CliExchange, ExportRefusesTwoTablesIntoOneFile) {
         SCOPED_TRACE(c.b);
         auto r = Run({"export", mdb, c.first, c.a, c.other, c.b});
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, std::string(c.names) + "のｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙが同じです。\n別のﾌｧｲﾙを指定してください。\n[" +
+        EXPECT_EQ(r.err, "velmo-cli: " + std::string(c.names) + "のｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙが同じです。\n別のﾌｧｲﾙを指定してください。\n[" +
                              c.b + "]\n");
         EXPECT_FALSE(FileExists(dir.File("out.csv"))) << "nothing is written before the check";
         EXPECT_EQ(ReadText(dir.File("old.csv")), "kept\r\n");
@@ -233,7 +233,7 @@ TEST_F(CliExchange, ExportRefusesOutputsItCannotWrite) {
         SCOPED_TRACE(c.path);
         auto r = Run({"export", mdb, "--structure", dir.File("s.csv"), "--items", c.path});
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.err, "velmo-cli: " + c.message);
         EXPECT_FALSE(FileExists(dir.File("s.csv"))) << "nothing is written before the checks";
     }
     EXPECT_EQ(ReadText(kept), "kept\r\n");
@@ -317,7 +317,7 @@ TEST_F(CliExchange, AFailingRunExitsOneAndCommitsNothing) {
     auto r = Run({"import", mdb, "--structure", dir.File("s.csv"), "--partners", dir.File("t.csv")});
     EXPECT_EQ(r.code, 1);
     // The message names the file beside the line and the count of values.
-    EXPECT_EQ(r.err, "取引先ﾃﾞｰﾀの読み込みCSVﾚｺｰﾄﾞの形式が違います。[" + dir.File("t.csv") +
+    EXPECT_EQ(r.err, "velmo-cli: 取引先ﾃﾞｰﾀの読み込みCSVﾚｺｰﾄﾞの形式が違います。[" + dir.File("t.csv") +
                          " 1行目]\n1行に14個の値が必要ですが、2個あります。\n");
     // The data file made by the run stays, empty.
     EXPECT_EQ(Info(mdb), "version: 2\niStruct: 0\nMasItem: 0\nMasTori: 0\nOrderPlan: 0\nSupply: 0\n");
@@ -354,8 +354,8 @@ TEST_F(CliExchange, ReplaceAndHeaderOptions) {
     auto r = Run({"export", mdb, "--items", dir.File("i.csv"), "--partners", dir.File("t.csv")});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err,
-              "ｴｸｽﾎﾟｰﾄの対象になる取引先ﾃﾞｰﾀが1件もありません。\n取引先ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄﾌｧｲﾙは作られません。\n"
-              "エクスポートが終了しました。\n");
+              "velmo-cli: ｴｸｽﾎﾟｰﾄの対象になる取引先ﾃﾞｰﾀが1件もありません。\n取引先ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄﾌｧｲﾙは作られません。\n"
+              "velmo-cli: エクスポートが終了しました。\n");
     EXPECT_EQ(ReadText(dir.File("i.csv")), "C,0,,,,,,,0,,,0,0,0,0,0,0,,,0,,,,,,,\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("t.csv")));
 }

@@ -3,7 +3,12 @@
 // Nothing may be lost, no wait may be endless, and a busy file is named.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "tests/support/clirun.h"
 #include "tests/support/dbfixture.h"
@@ -154,4 +159,35 @@ TEST_F(SecondProgram, NoCommitIntoAFileReplacedUnderItsPath) {
     EXPECT_NE(notes.errors[0].find("置き換え"), std::string::npos) << notes.errors[0];
     dao.Close();
     EXPECT_EQ(Count(mdb, "MasItem"), 0);
+}
+
+// A writer that has grown the page count in the file's header but not yet
+// the file (the middle of a commit, under its write lock) does not make the
+// file look cut off to a program opening it: that one waits for the lock and
+// then finds the file whole.
+TEST_F(SecondProgram, AFileInTheMiddleOfACommitIsNotCalledCutOff) {
+    auto writer = Database::Open(mdb);
+    writer->LockExclusive();
+    // The header's page count (offset 28) says five pages more than the file
+    // has, as while a commit that grows the file is being written.
+    int fd = open(mdb.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    unsigned char count[4];
+    ASSERT_EQ(pread(fd, count, 4, 28), 4);
+    unsigned long pages = (count[0] << 24) | (count[1] << 16) | (count[2] << 8) | count[3];
+    unsigned long grown = pages + 5;
+    unsigned char more[4] = {static_cast<unsigned char>(grown >> 24), static_cast<unsigned char>(grown >> 16),
+                             static_cast<unsigned char>(grown >> 8), static_cast<unsigned char>(grown)};
+    ASSERT_EQ(pwrite(fd, more, 4, 28), 4);
+    CliResult r;
+    std::thread info([&] { r = Run({"info", mdb}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The commit ends: the header as the file is.
+    ASSERT_EQ(pwrite(fd, count, 4, 28), 4);
+    writer->Rollback();
+    info.join();
+    close(fd);  // only now: closing any descriptor of the file ends this process's locks on it
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 11), "version: 2\n") << r.out;
+    EXPECT_EQ(r.err.find("壊れています"), std::string::npos) << r.err;
 }

@@ -63,7 +63,7 @@ TEST_F(CliSupply, ExplodeRefusals) {
     };
     const Case cases[] = {
         {{"explode", path, "--month", "202405"},
-         "構成がループしています: B → X → S → B\n構成がループしています: X → S → U → X\n"},
+         "velmo-cli: 構成がループしています: B → X → S → B\n構成がループしています: X → S → U → X\n"},
         {{"explode", path, "--month", "202413"}, "velmo-cli: --month は年月を YYYYMM の形で指定してください。(202413)\n"},
         {{"explode", path, "--month", "2024-5"}, "velmo-cli: --month は年月を YYYYMM の形で指定してください。(2024-5)\n"},
         {{"explode", path}, "usage: velmo-cli explode FILE --month YYYYMM\n"},
@@ -91,7 +91,7 @@ TEST_F(CliSupply, SupplyListsAndSavesStock) {
     // Not exploded yet: refused.
     auto r = Run({"supply", path, "--month", "202405"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "未更新です。展開処理を行ってください。\n");
+    EXPECT_EQ(r.err, "velmo-cli: 未更新です。展開処理を行ってください。\n");
     ASSERT_EQ(Run({"explode", path, "--month", "202405"}).code, 0);
 
     const std::string q = "自達\tW\tﾊﾟｰﾂ\tQ'1\tname of Q'1\t40\t0\t40\t0\t0\t\t0\t0\n",
@@ -132,7 +132,7 @@ TEST_F(CliSupply, SupplyListsAndSavesStock) {
     ASSERT_EQ(Run({"plan", path, "--month", "202405", "--set", "S=13,2"}).code, 0);
     r = Run({"supply", path, "--month", "202405"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "未更新です。展開処理を行ってください。\n");
+    EXPECT_EQ(r.err, "velmo-cli: 未更新です。展開処理を行ってください。\n");
 }
 
 }  // namespace

@@ -63,6 +63,48 @@ TEST_P(Schema, TheFileRefusesValuesBeyondItsLimits) {
     Exec("INSERT INTO OrderPlan (OYM, CD, [ORDER]) VALUES ('202601', 'K1', 32767)");
 }
 
+// Writes queued without waiting for each (a bulk run) are refused with the
+// same message naming table, column and limit as a write that waits, on
+// either engine, however far the value lies beyond the column's range.
+TEST_P(Schema, QueuedWritesBeyondALimitNameTableColumnAndLimit) {
+    struct {
+        const char* sql;
+        Variant value;
+        std::string says;
+    } cases[] = {
+        {"INSERT INTO MasItem (CD, KBN) VALUES (?, ?)", Variant(40000LL), CheckMessage("MasItem.KBN:short")},
+        {"INSERT INTO MasItem (CD, KBN) VALUES (?, ?)", Variant(3000000000LL), CheckMessage("MasItem.KBN:short")},
+        {"INSERT INTO MasItem (CD, KBN) VALUES (?, ?)", Variant(-9000000000000000000LL),
+         CheckMessage("MasItem.KBN:short")},
+        {"INSERT INTO MasItem (CD, TANKA) VALUES (?, ?)", Variant(std::string("abc")),
+         CheckMessage("MasItem.TANKA:double")},
+        {"INSERT INTO MasItem (CD, NAME) VALUES (?, ?), ('Q2', 'x')", Variant(std::string(65, 'x')),
+         CheckMessage("MasItem.NAME:text:64")},
+    };
+    auto db = dao.GetDatabase();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        db->BeginTrans();
+        auto good = db->Prepare("INSERT INTO MasItem (CD) VALUES (?)");
+        good->Bind(1, Variant(std::string("Q0")));
+        good->StepQueued(1);
+        auto bad = db->Prepare(c.sql);
+        bad->Bind(1, Variant(std::string("Q1")));
+        bad->Bind(2, c.value);
+        try {
+            bad->StepQueued(2);
+            db->FlushQueued();
+            ADD_FAILURE() << "written";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(std::string(e.what()), c.says);
+            EXPECT_EQ(db->FailedTag(), 2);
+        }
+        // The write queued before the refused one stays written.
+        EXPECT_EQ(Rows("SELECT CD FROM MasItem", {"CD"}), std::vector<std::string>{"Q0"});
+        db->Rollback();
+    }
+}
+
 TEST_P(Schema, RecordsetWritesAreRefusedWithTableAndColumn) {
     clsDaoRs rs(dao.GetDatabase());
     rs.OpenRecordset("SELECT * FROM MasItem WHERE CD = 'R1'", 0);

@@ -3,6 +3,10 @@
 // server's VACUUM, and other users working in it at the same time.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 
 #include "datastore/copy.h"
@@ -19,6 +23,9 @@ TEST(ServerPaths, ShownWithoutPassword) {
         {"postgres://ann:p%40ss@db:5433/velmo?sslmode=require", "postgres://ann@db:5433/velmo?sslmode=require"},
         {"postgresql:///velmo?host=/run/pg&password=secret&user=ann", "postgresql:///velmo?host=/run/pg&user=ann"},
         {"postgresql:///velmo?password=secret", "postgresql:///velmo"},
+        // Parameter names as libpq reads them: %XX decoded.
+        {"postgresql:///velmo?host=/run/pg&pass%77ord=s3cret", "postgresql:///velmo?host=/run/pg"},
+        {"postgresql:///velmo?%70assword=s3cret&sslpassword=key&user=ann", "postgresql:///velmo?user=ann"},
         {"postgresql://db/velmo", "postgresql://db/velmo"},
         {"/home/ann/data:secret@x.mdb", "/home/ann/data:secret@x.mdb"},  // a file name stays as it is
     };
@@ -127,18 +134,125 @@ TEST(ServerLayout, ADatabaseThatFoldsMoreThanAsciiIsRefusedForNew) {
     RecordedNotes notes;
     ServerDatabase db;
     if (db.Create().empty()) return;
-    ASSERT_TRUE(db.Admin("CREATE DATABASE " + db.Name() +
-                         "_u TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'"));
-    std::string uri = db.UriOf(db.Name() + "_u");
-    try {
-        CreateSchema(uri, 0);
-        ADD_FAILURE() << "tables made in a database whose text folding differs from the files'";
-    } catch (const EngineError& e) {
-        EXPECT_NE(std::string(e.what()).find("LC_CTYPE 'C'"), std::string::npos) << e.what();
+    // Folding beyond ASCII, and an encoding that cannot hold Japanese texts:
+    // each is refused with how to create a database that will do.
+    struct {
+        const char* suffix;
+        const char* options;
+        const char* says;
+    } cases[] = {
+        {"_u", "ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'", "LC_CTYPE 'C'"},
+        {"_l", "ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C'", "ENCODING 'UTF8'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string name = db.Name() + c.suffix;
+        ASSERT_TRUE(db.Admin("CREATE DATABASE " + name + " TEMPLATE template0 " + c.options));
+        std::string uri = db.UriOf(name);
+        try {
+            CreateSchema(uri, 0);
+            ADD_FAILURE() << "tables made in a database the files' texts and keys do not fit";
+        } catch (const EngineError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("CREATE DATABASE"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(Database::Open(uri)->TableNames().empty());
+        db.Admin("DROP DATABASE " + name + " WITH (FORCE)");
     }
-    EXPECT_TRUE(Database::Open(uri)->TableNames().empty());
-    db.Admin("DROP DATABASE " + db.Name() + "_u WITH (FORCE)");
 }
+
+// A database with another program's tables is refused as another program's
+// file is, by every way that writes, and stays as it was; tables of this
+// program's names with other columns are no data of this program either.
+TEST(ServerLayout, AnotherProgramsDatabaseIsNeverWrittenInto) {
+    RecordedNotes notes;
+    ServerDatabase foreign, lookalike;
+    std::string other = foreign.Create();
+    if (other.empty()) return;
+    std::string same = lookalike.Create();
+    ASSERT_TRUE(ServerDatabase::Run(other, "CREATE TABLE foo (t text)"));
+    ASSERT_TRUE(ServerDatabase::Run(same, "CREATE TABLE \"iStruct\" (a int); CREATE TABLE \"MasItem\" (b int); "
+                                          "CREATE TABLE \"MasTori\" (c int)"));
+    TempDir dir;
+    std::string file = dir.File("data.mdb");
+    CreateSchema(file, 0);
+    Database::Open(file)->Execute("INSERT INTO MasItem (CD) VALUES ('A')");
+    for (const auto& [uri, tables] : {std::pair{other, std::vector<std::string>{"foo"}},
+                                      {same, std::vector<std::string>{"iStruct", "MasItem", "MasTori"}}}) {
+        const std::pair<const char*, std::function<void()>> writes[] = {
+            {"new", [&] { CreateSchema(uri, 0); }},
+            {"copy", [&] { CopyDataStore(file, uri); }},
+            {"import", [&] {
+                 clsDao dao;
+                 if (dao.OpenForFilling(uri) != 0) throw EngineError(notes.errors.back());
+             }},
+            {"open", [&] { OpenCheckedDataFile(uri); }},
+        };
+        for (const auto& [what, run] : writes) {
+            SCOPED_TRACE(uri + " " + what);
+            try {
+                run();
+                ADD_FAILURE() << "written into";
+            } catch (const EngineError& e) {
+                // (new in a database with tables of this program's names says so)
+                std::string says = uri == same && std::string(what) == "new" ? "すでにテーブル iStruct があります"
+                                                                            : "このプログラムのデータファイルではありません";
+                EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(Database::Open(uri)->TableNames(), tables);
+        }
+        EXPECT_EQ(DataFileVersion(*Database::Open(uri)), 0);
+    }
+    try {
+        OpenCheckedDataFile(same);
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("テーブル iStruct の列 CD1 がありません"), std::string::npos) << e.what();
+    }
+}
+
+#if VELMO_HAVE_SERVER
+// Whatever libpq reads as a password is never shown: a spelling the text
+// form does not know gets the URI made again from what libpq read.
+TEST(ServerPaths, WhatLibpqTakesAsAPasswordIsNeverShown) {
+    struct {
+        const char* uri;
+        const char* shown;
+    } cases[] = {
+        {"postgresql://ann:secret@db.example:5433/velmo?sslmode=require",
+         "postgresql://ann@db.example:5433/velmo?sslmode=require"},
+        {"postgresql:///velmo?host=/run/pg&password=secret", "postgresql:///velmo?host=%2Frun%2Fpg"},
+        {"postgresql://a,b/velmo?pass%77ord=secret", "postgresql:///velmo?host=a%2Cb"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ServerAddressShown(c.uri, c.uri), c.shown) << c.uri;
+    // Nothing to rebuild when the text form holds no password.
+    EXPECT_EQ(ServerAddressShown("postgres://db/velmo", "postgres://db/velmo"), "postgres://db/velmo");
+}
+
+// The server's own notices and warnings go to the debug output, never to
+// the user (nor to stderr).
+TEST(ServerNotices, GoToTheDebugOutputOnly) {
+    RecordedNotes notes;
+    ServerDatabase server;
+    std::string uri = server.Create();
+    if (uri.empty()) return;
+    auto db = Database::Open(uri);
+    TempDir dir;
+    std::string captured = dir.File("stderr");
+    std::fflush(stderr);
+    int saved = dup(2), to = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(to, 2);
+    db->Prepare("DO $$BEGIN RAISE WARNING 'terminating connection for the test'; END$$")->Step();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(to);
+    EXPECT_EQ(ReadText(captured), "");
+    ASSERT_EQ(notes.debug.size(), 1u);
+    EXPECT_NE(notes.debug[0].find("terminating connection for the test"), std::string::npos) << notes.debug[0];
+    EXPECT_TRUE(notes.errors.empty());
+    EXPECT_TRUE(notes.infos.empty());
+}
+#endif
 
 TEST(ServerLayout, CompactionIsTheServersVacuumAndSaysSo) {
     RecordedNotes notes;
@@ -169,7 +283,7 @@ TEST(ServerLike, RegularExpressionsMatchAsTheFilesMatcher) {
     const char* patterns[] = {"AB*", "*", "A?C", "A#", "[a-c]*", "[!a-c]*", "[*]*", "a*b*c", "表*", "?示",
                               "ｱ*",  "A[?]", "a.b", "a+b", "(x)", "[A-z]", "[_]", "a\\b", "[!]x", "^$|"};
     const char* texts[] = {"ab01", "xAB", "", "ABC", "AC", "A7", "AB", "B1", "*x", "aXbYc", "aXbY", "表示",
-                           "ｱｲ", "A?", "axb", "a.b", "a+b", "aab", "(x)", "_", "[", "a\\b", "!x", "zx", "^$|", "Q"};
+                           "ｱｲ", "A?", "axb", "a.b", "a+b", "aab", "(x)", "_", "[", "a\\b", "!x", "zx", "^$|", "Q", "A9", "A0"};
     auto st = conn->Prepare("SELECT CAST(? AS text) ~ CAST(? AS text)");
     for (const char* p : patterns)
         for (const char* t : texts) {

@@ -166,6 +166,8 @@ TEST(JetLikeMatcher, Wildcards) {
         {"A?C", "AC", false},     {"A#", "A7", true},     {"A#", "AB", false},      {"[a-c]*", "B1", true},
         {"[!a-c]*", "B1", false}, {"[*]*", "*x", true},   {"a*b*c", "aXbYc", true}, {"a*b*c", "aXbY", false},
         {"表*", "表示", true},    {"?示", "表示", true},  {"ｱ*", "ｱｲ", true},       {"A[?]", "A?", true},
+        // '#' is every digit, the first and the last of them too.
+        {"AB0#", "AB09", true},   {"AB0#", "AB00", true}, {"AB0#", "AB0:", false},  {"AB0#", "AB0/", false},
     };
     for (const auto& c : cases) EXPECT_EQ(JetLike(c.pat, c.text), c.want) << c.pat << " ~ " << c.text;
     // A '[' without its ']' is no class: it matches itself.

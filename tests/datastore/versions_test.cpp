@@ -15,11 +15,21 @@ TEST(DataFileVersion, TellsTheLayoutFromTheTables) {
     Database::Create(foreign)->Execute("CREATE TABLE notes (t text(10))");
     CreateVersion1File(partial);
     Database::Open(partial)->Prepare("DROP TABLE MasTori")->Step();
+    // The three tables by their names, with other columns: not this
+    // program's either.
+    std::string lookalike = d.File("lookalike.mdb");
+    Database::Create(lookalike)->Execute("CREATE TABLE iStruct (a text); CREATE TABLE MasItem (CD text(18)); "
+                                         "CREATE TABLE MasTori (c text)");
+    // A current file that lost one column of a table of the current layout.
+    std::string cut = d.File("cut.mdb");
+    CreateSchema(cut, 0);
+    Database::Open(cut)->Execute("alter table Supply drop TEHAISU");
     struct Case {
         std::string path;
         int version;
     };
-    for (const auto& c : std::vector<Case>{{current, 2}, {old, 1}, {foreign, 0}, {partial, 0}}) {
+    for (const auto& c : std::vector<Case>{{current, 2}, {old, 1}, {foreign, 0}, {partial, 0}, {lookalike, 0},
+                                           {cut, 0}}) {
         SCOPED_TRACE(c.path);
         clsDao dao;
         EXPECT_EQ(DataFileVersion(*Database::Open(c.path)), c.version);
@@ -35,7 +45,10 @@ TEST(DataFileVersion, TellsTheLayoutFromTheTables) {
     }
     clsDao none;
     EXPECT_EQ(DataFileVersion(none), 0);
-    EXPECT_EQ(notes.errors.size(), 2u);
+    ASSERT_EQ(notes.errors.size(), 4u);
+    // The refusal names what is missing.
+    EXPECT_NE(notes.errors[2].find("(テーブル iStruct の列 CD1 がありません)"), std::string::npos) << notes.errors[2];
+    EXPECT_NE(notes.errors[3].find("(テーブル Supply の列 TEHAISU がありません)"), std::string::npos) << notes.errors[3];
 }
 
 TEST(Version1File, OlderStructureTypesWithTheirOwnLimits) {

@@ -14,9 +14,11 @@
 struct RecordedNotes {
     std::vector<std::string> infos;
     std::vector<std::string> errors;  // "kind: message"
+    std::vector<std::string> debug;   // details never shown to the user
     RecordedNotes() {
         SetDataStoreNotifier({[this](const std::string& t) { infos.push_back(t); },
-                              [this](const std::string& k, const std::string& m) { errors.push_back(k + ": " + m); }});
+                              [this](const std::string& k, const std::string& m) { errors.push_back(k + ": " + m); },
+                              [this](const std::string& t) { debug.push_back(t); }});
     }
     ~RecordedNotes() { SetDataStoreNotifier({}); }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -219,6 +220,163 @@ TEST_F(ConvertTest, RefusalsLeaveEveryFileAsItWas) {
     }
 }
 
+namespace {
+
+// A row of a file of the previous layout by column name; the other columns
+// of its table are null.
+struct WeakRow {
+    const char* table;
+    std::vector<std::pair<std::string, Variant>> values;
+};
+
+// A file of the previous layout as another tool may have written it: the
+// three tables with their column names only, without types, keys, limits or
+// case folding, and a column rule of its own in MasItem.
+void MakeWeakVersion1File(const std::string& path, const std::vector<WeakRow>& rows) {
+    auto db = Database::Create(path);
+    for (const auto& t : Version1Schema()) {
+        std::string sql = std::string("CREATE TABLE ") + t.name + " (";
+        for (size_t i = 0; i < t.columns.size(); ++i) sql += (i ? ", " : "") + std::string(t.columns[i].name);
+        if (std::string(t.name) == "MasItem") sql += ", CHECK (typeof('ETCI') = 'text')";
+        db->Prepare(sql + ")")->Step();
+    }
+    for (const auto& r : rows) {
+        std::string cols, params;
+        for (const auto& [c, v] : r.values) {
+            cols += (cols.empty() ? "" : ", ") + c;
+            params += params.empty() ? "?" : ", ?";
+        }
+        auto st = db->Prepare(std::string("INSERT INTO ") + r.table + " (" + cols + ") VALUES (" + params + ")");
+        int i = 0;
+        for (const auto& [c, v] : r.values) st->Bind(++i, v);
+        st->Step();
+    }
+    db->Close();
+}
+
+// The schema of a data file: every table and index with its definition.
+std::vector<std::string> SchemaOf(const std::string& path) {
+    auto db = Database::Open(path, true);
+    auto st = db->Prepare("SELECT type || ' ' || name || ': ' || IFNULL(sql, '') FROM sqlite_master ORDER BY name");
+    std::vector<std::string> out;
+    while (st->Step()) out.push_back(st->ColumnText(0));
+    return out;
+}
+
+const std::vector<WeakRow> kWeakBase = {
+    {"iStruct", {{"CD1", Variant("B01")}, {"CD2", Variant("U01")}, {"INZU", Variant(2LL)}, {"KFLG", Variant("1")}}},
+    {"MasItem", {{"CD", Variant("B01")}, {"KBN", Variant(2LL)}, {"NAME", Variant("本体")}}},
+    {"MasTori", {{"KBN", Variant(1LL)}, {"CD", Variant("S1")}, {"NAME", Variant("仕入先一")}}},
+};
+
+}  // namespace
+
+// The target is always made from this program's own definition of the
+// current layout: nothing of the source's table definitions (missing keys,
+// limits or case folding, a damaged rule) comes along.
+TEST_F(ConvertTest, TheTargetIsMadeFromThisProgramsOwnLayout) {
+    std::string src = dir.File("weak.mdb");
+    MakeWeakVersion1File(src, kWeakBase);
+    std::string dst = dir.File("new.mdb"), fresh = dir.File("fresh.mdb");
+    clsConvert c;
+    ASSERT_EQ(c.Run(src, dst), ConvertStatus::Converted) << c.Message();
+    CreateSchema(fresh, 0);
+    EXPECT_EQ(SchemaOf(dst), SchemaOf(fresh));
+    EXPECT_EQ(DataFileIntegrity(dst), "");
+    clsDao dao;
+    ASSERT_EQ(dao.OpenDatabase(dst), 0);
+    EXPECT_EQ(dao.Execute("INSERT INTO MasItem (CD, KBN, ETCHI) VALUES ('I2', 0, 5)"), 0);
+    EXPECT_EQ(dao.Execute("INSERT INTO MasItem (CD) VALUES ('b01')"), 1);  // keys compare without case
+    dao.Close();
+    EXPECT_EQ(StructRows(dst), (std::vector<std::string>{"B01|U01|2.0:real|1:integer|:null"}));
+}
+
+// Every value of every table is checked against the limits of its column in
+// the current layout before anything replaces the target; the refusal names
+// table, column, row key and value, and leaves every file as it was.
+TEST_F(ConvertTest, AValueBeyondTheTargetsLimitsIsRefusedByRowAndValue) {
+    struct Case {
+        const char* name;
+        WeakRow row;
+        std::string says;
+    };
+    const std::string longCode(26, 'A');
+    const std::vector<Case> cases = {
+        {"a key without a value", {"iStruct", {{"CD2", Variant("P01")}, {"INZU", Variant(1LL)}}},
+         "テーブル iStruct の列 CD1 (CD1 = NULL, CD2 = 'P01'): キーの列に値がありません。"},
+        {"a key twice, in another case", {"MasItem", {{"CD", Variant("b01")}, {"KBN", Variant(0LL)}}},
+         "テーブル MasItem の行 (CD = 'b01') のキーは、行 (CD = 'B01') のキーと同じです。"},
+        {"text for a price", {"MasItem", {{"CD", Variant("I1")}, {"TANKA", Variant("zz")}}},
+         "テーブル MasItem の列 TANKA (CD = 'I1'): 値 'zz' は数値ではありません。"},
+        {"a category beyond 16 bits", {"MasItem", {{"CD", Variant("I1")}, {"KBN", Variant(99999LL)}}},
+         "テーブル MasItem の列 KBN (CD = 'I1'): 値 '99999' は整数 (short) の範囲 -32768～32767 を超えています。"},
+        {"bytes that are no text", {"MasItem", {{"CD", Variant("I1")}, {"NAME", Variant(std::string("A\x82\xa0"))}}},
+         "テーブル MasItem の列 NAME (CD = 'I1'): 値 (0x41 0x82 0xA0) は文字として読めないバイトを含んでいます。"},
+        {"a parent code of 26 characters",
+         {"iStruct", {{"CD1", Variant(longCode)}, {"CD2", Variant("P01")}, {"INZU", Variant(1LL)}}},
+         "テーブル iStruct の列 CD1 (CD1 = '" + longCode + "', CD2 = 'P01'): 値 '" + longCode +
+             "' は文字数が列の長さ 18 文字を超えています。"},
+        {"a partner category in words", {"MasTori", {{"KBN", Variant("one")}, {"CD", Variant("S2")}}},
+         "テーブル MasTori の列 KBN (KBN = 'one', CD = 'S2'): 値 'one' は整数 (short) の列に変換できない文字です。"},
+        {"a quantity beyond 32 bits",
+         {"iStruct", {{"CD1", Variant("B01")}, {"CD2", Variant("P01")}, {"INZU", Variant(3000000000LL)}}},
+         "テーブル iStruct の列 INZU (CD1 = 'B01', CD2 = 'P01'): 値 '3000000000' は整数 (long) の範囲"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempDir out;
+        std::string src = out.File("weak.mdb");
+        std::vector<WeakRow> rows = kWeakBase;
+        rows.push_back(k.row);
+        MakeWeakVersion1File(src, rows);
+        std::string srcBytes = ReadText(src);
+        std::string dst = out.File("target.mdb");
+        WriteText(dst, "earlier target");
+        clsConvert c;
+        EXPECT_EQ(c.Run(src, dst), ConvertStatus::Refused);
+        EXPECT_NE(c.Message().find(k.says), std::string::npos) << c.Message();
+        EXPECT_NE(c.Message().find("変換先ﾌｧｲﾙは変更されていません。"), std::string::npos) << c.Message();
+        EXPECT_TRUE(notes.errors.empty()) << notes.errors.front();
+        EXPECT_EQ(ReadText(src), srcBytes);
+        EXPECT_EQ(ReadText(dst), "earlier target");
+        EXPECT_EQ(FilesIn(out.Path()), (std::vector<std::string>{"target.mdb", "weak.mdb"}));
+    }
+}
+
+// What docs/datastore.md says a version-1 quantity and flag may be converts:
+// a quantity any number within 32 bits, a flag any whole number within 16
+// bits however it is written, the ends of that range included.
+TEST_F(ConvertTest, QuantitiesAndFlagsWithinTheirRangesConvert) {
+    std::string src = Version1("old.mdb",
+                               {{"B01", "P1", 2.5, "12345", "0"},
+                                {"B01", "P2", 1, "-1", " 1"},
+                                {"B01", "P3", 1, 1.0, -32768},
+                                {"B01", "P4", -2147483648LL, 32767, "1"}},
+                               true);
+    std::string dst = dir.File("new.mdb");
+    clsConvert c;
+    ASSERT_EQ(c.Run(src, dst), ConvertStatus::Converted) << c.Message();
+    EXPECT_EQ(StructRows(dst), (std::vector<std::string>{"B01|P1|2.5:real|12345:integer|0:integer",
+                                                         "B01|P2|1.0:real|-1:integer|1:integer",
+                                                         "B01|P3|1.0:real|1:integer|-32768:integer",
+                                                         "B01|P4|-2147483648.0:real|32767:integer|1:integer"}));
+}
+
+// A new target follows the umask as any file the user makes.
+TEST_F(ConvertTest, ANewTargetFollowsTheUmask) {
+    std::string src = Version1("old.mdb", {{"B01", "U01", 2, "1", "0"}});
+    for (mode_t mask : {mode_t(022), mode_t(027)}) {
+        mode_t old = umask(mask);
+        std::string dst = dir.File("new" + std::to_string(mask) + ".mdb");
+        clsConvert c;
+        EXPECT_EQ(c.Run(src, dst), ConvertStatus::Converted) << c.Message();
+        umask(old);
+        struct stat st {};
+        stat(dst.c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    }
+}
+
 TEST_F(ConvertTest, SameFileUnderAnotherNameIsRefused) {
     std::string src = Version1("old.mdb", {{"B01", "U01", 2, "1", "0"}});
     std::string link = dir.File("link.mdb");
@@ -254,17 +412,16 @@ TEST_F(ConvertTest, FailedStepsLeaveTheTargetAsItWas) {
         std::filesystem::remove_all(dir.File("folder.mdb"));
     }
     {
-        SCOPED_TRACE("disk full while the columns are rebuilt");
+        SCOPED_TRACE("disk full while the rows are written");
         std::string dst = dir.File("new.mdb");
         WriteText(dst, "earlier target");
         clsConvert c;
         {
-            // Room for the copy, not for the rebuilt columns beside it.
-            FileSizeLimit limit(bytes.size() + 8 * 4096);
+            // Room for half the rows.
+            FileSizeLimit limit(bytes.size() / 2);
             EXPECT_EQ(c.Run(src, dst), ConvertStatus::Failed);
         }
-        EXPECT_NE(c.Message().find("失敗した手順: 2/18 「update iStruct set buf = INZU」"), std::string::npos)
-            << c.Message();
+        EXPECT_NE(c.Message().find("失敗した手順: 変換元ﾌｧｲﾙの複写"), std::string::npos) << c.Message();
         EXPECT_NE(c.Message().find("変更されていません"), std::string::npos) << c.Message();
         EXPECT_EQ(ReadText(dst), "earlier target");
     }
@@ -288,18 +445,6 @@ TEST_F(ConvertTest, ReadOnlyPlacesAreRefused) {
     EXPECT_EQ(c.Run(src, dst), ConvertStatus::Failed);
     EXPECT_NE(c.Message().find("変換元ﾌｧｲﾙの複写"), std::string::npos) << c.Message();
     EXPECT_EQ(ReadText(dst), "earlier target");
-}
-
-TEST(ConvertStatements, TheEighteenStatementsInTheirOrder) {
-    const std::vector<std::string> expected = {
-        "alter table iStruct add buf double", "update iStruct set buf = INZU", "alter table iStruct drop INZU",
-        "alter table iStruct add INZU double", "update iStruct set INZU = buf", "alter table iStruct drop buf",
-        "alter table iStruct add buf short",  "update iStruct set buf = KFLG", "alter table iStruct drop KFLG",
-        "alter table iStruct add KFLG short",  "update iStruct set KFLG = buf", "alter table iStruct drop buf",
-        "alter table iStruct add buf short",  "update iStruct set buf = CFLG", "alter table iStruct drop CFLG",
-        "alter table iStruct add CFLG short",  "update iStruct set CFLG = buf", "alter table iStruct drop buf",
-    };
-    EXPECT_EQ(clsConvert::RebuildStatements(), expected);
 }
 
 }  // namespace

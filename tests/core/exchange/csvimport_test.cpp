@@ -57,6 +57,7 @@ TEST(CsvConversions, DigitAndQuantity) {
         {"a7", 7, 7},        {"1,000", 1, 1000},    {"x", 0, 0},        {"99.", 9, 0},
         // Full-width digits, minus and point count as their ASCII forms.
         {"１２３４５", 1, 1234}, {"－５", 0, -5},     {"１．５", 1, 0},   {"　３　", 3, 3},
+        {"９", 9, 9},            {"６７８９０", 6, 6789},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CsvConvDigit(c.in), c.digit) << c.in;
@@ -73,6 +74,7 @@ TEST(CsvConversions, Number) {
         {".", 0},               {" -0.5 ", -0.5},   {"¥1,200円", 1200}, {"1E20", 1e20},     {"1.5E-7", 1.5e-7},
         {"-", std::nullopt},    {"-.", std::nullopt}, {"1E999", std::nullopt},
         {"１２３４", 1234},     {"－５", -5},         {"−５", -5},        {"１．５", 1.5},    {"１，２００円", 1200},
+        {"１９", 19},           {"９８７６５０", 987650},
         {"－", std::nullopt},
         {"9" + std::string(400, '0'), std::nullopt},
     };
