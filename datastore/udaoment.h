@@ -158,7 +158,7 @@ const std::vector<SchemaTable>& Version1Schema();
 // indexes of the layout, made as CreateSchema makes one.
 void CreateDataFileWith(const std::string& path, const std::vector<SchemaTable>& tables);
 
-// A table of this program's layout, any case: the tables of VelmoSchema(),
+// A table of this program's layout, any case: the tables of NewFileSchema() (PlanState too),
 // the one list of them. A database with other tables only is another
 // program's.
 bool IsVelmoTable(const std::string& name);

@@ -165,7 +165,7 @@ std::string LayoutGap(Database& db) {
 }  // namespace
 
 bool IsVelmoTable(const std::string& name) {
-    for (const auto& t : VelmoSchema())
+    for (const auto& t : NewFileSchema())
         if (strcasecmp(name.c_str(), t.name) == 0) return true;
     return false;
 }
