@@ -247,7 +247,8 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
     }
     targetExisted_ = FileExists(target);
 
-    // 1. The current layout, made new from this program's definition (a
+    // 1. The current layout, made new from this program's definition as a
+    //    new data file has it (PlanState empty: no month is current) (a
     //    database on a server gets it through a file of the system's
     //    temporary folder), and the source's rows written into it, checked
     //    and converted value by value, in one read of the source.
@@ -256,7 +257,7 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
     try {
         file = std::make_unique<StagedDataFile>(
             serverTarget ? (std::filesystem::temp_directory_path() / "velmo-convert.mdb").string() : target,
-            VelmoSchema());
+            NewFileSchema());
         auto dst = Database::Open(file->TempPath());
         Database& from = *src.GetDatabase();
         ReadTransaction view(from);

@@ -22,7 +22,7 @@
 
 namespace {
 
-const char* const kNotCurrent = "未更新です。展開処理を行ってください。\n";
+const char* const kNotCurrent = "velmo-cli: 未更新です。展開処理を行ってください。\n";
 
 // Quotes a velmo-cli command line for the shell.
 std::string CliLine(const std::vector<std::string>& args) {
