@@ -1,6 +1,7 @@
 // velmo-cli: the same work as the windows, without a window. Each command
 // lives in its own file and registers itself here.
 #pragma once
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,3 +44,17 @@ void CliMessage(const std::string& text);
 // Installs the data-store notifier that writes messages to stderr and counts
 // errors; returns the number of errors reported so far.
 int CliErrorCount();
+
+class clsDao;
+// Opens the data file or server database at path for a command; the
+// connection reports why it cannot on stderr, then the command fails naming
+// the address (never its password).
+std::unique_ptr<clsDao> OpenDataStore(const std::string& path);
+
+// A field of an output line: a TAB or line break inside would break the
+// line, so each becomes a space.
+std::string OutputField(std::string s);
+// An output line: the fields with a TAB between them, and a line break.
+std::string OutputLine(const std::vector<std::string>& fields);
+// Writes OutputLine(fields) to standard output.
+void PrintLine(const std::vector<std::string>& fields);

@@ -58,20 +58,6 @@ sPlanQuery ReadQuery(const CliArgs& a) {
     return q;
 }
 
-std::unique_ptr<clsDao> OpenFile(const std::string& path) {
-    auto dao = std::make_unique<clsDao>();
-    // The connection has reported why on stderr already.
-    if (dao->OpenDatabase(path) != 0) throw CliFailure{"velmo-cli: " + DisplayPath(path) + " を開けません。"};
-    return dao;
-}
-
-// A field of an output line: a TAB or line break inside would break the line.
-std::string Field(std::string s) {
-    for (char& c : s)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return s;
-}
-
 // "CODE=SHIPMENTS,STOCK" -> the values saved for the row.
 sOrderValues ParseSet(const std::string& text) {
     size_t eq = text.rfind('=');
@@ -108,7 +94,7 @@ int Plan(const CliArgs& a) {
     sPlanQuery q = ReadQuery(a);
     std::vector<sOrderValues> sets;
     for (const auto& s : a.GetAll("--set")) sets.push_back(ParseSet(s));
-    auto dao = OpenFile(a.positional[0]);
+    auto dao = OpenDataStore(a.positional[0]);
     if (!sets.empty()) {
         // The save writes over exactly what this run read.
         for (auto& s : sets) {
@@ -129,10 +115,7 @@ int Plan(const CliArgs& a) {
         if (!WriteFileAtomic(out, bytes)) throw CliFailure{"velmo-cli: CSVﾌｧｲﾙを書き込めませんでした。 " + out};
     }
     std::string text;
-    for (const auto& r : frame.Rows()) {
-        for (size_t i = 0; i < r.size(); ++i) text += (i ? "\t" : "") + Field(r[i]);
-        text += '\n';
-    }
+    for (const auto& r : frame.Rows()) text += OutputLine(r);
     text += "# 該当件数: " + std::to_string(frame.Rows().size()) + "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
@@ -141,7 +124,7 @@ int Plan(const CliArgs& a) {
 int ReportOrder(const CliArgs& a) {
     if (a.positional.size() != 1 || !a.Has("--month")) throw CliFailure{std::string("usage: velmo-cli ") + kReportUsage};
     sPlanQuery q = ReadQuery(a);
-    auto dao = OpenFile(a.positional[0]);
+    auto dao = OpenDataStore(a.positional[0]);
     std::vector<PlanRow> rows = SearchOrderPlan(*dao, q.body, q.set, q.find, q.monthKey);
     return EmitReport(OrderReport(rows, PlanMonthTitle(q.year, q.month)), a);
 }

@@ -20,27 +20,6 @@
 
 namespace {
 
-std::unique_ptr<clsDao> OpenFile(const std::string& path) {
-    auto dao = std::make_unique<clsDao>();
-    // The connection has reported why on stderr already.
-    if (dao->OpenDatabase(path) != 0) throw CliFailure{"velmo-cli: " + DisplayPath(path) + " を開けません。"};
-    return dao;
-}
-
-// An output line: the fields with a TAB between them (a TAB or line break
-// inside a field would break the line).
-void PrintLine(const std::vector<std::string>& fields) {
-    std::string line;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        std::string f = fields[i];
-        for (char& c : f)
-            if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-        line += (i ? "\t" : "") + f;
-    }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
-}
-
 std::string Joined(const std::vector<std::string>& texts) {
     std::string out;
     for (const auto& t : texts) out += (out.empty() ? "" : "\t") + t;
@@ -65,12 +44,12 @@ int Compare(const CliArgs& a) {
     const std::string& file = a.positional[0];
     std::string codeA = a.positional[1], codeB = a.positional.size() == 3 ? a.positional[2] : codeA;
     bool allLevels = a.Has("--all-levels"), all = a.Has("--all");
-    auto daoA = OpenFile(file);
+    auto daoA = OpenDataStore(file);
     std::unique_ptr<clsDao> daoB;
     sCompareSide sideA{daoA.get(), codeA, ""}, sideB{daoA.get(), codeB, ""};
     if (a.Has("--with")) {
         std::string file2 = a.Get("--with");
-        daoB = OpenFile(file2);
+        daoB = OpenDataStore(file2);
         sideA.where = DisplayPath(file);
         sideB = {daoB.get(), codeB, DisplayPath(file2)};
     }
@@ -112,7 +91,7 @@ int Replace(const CliArgs& a) {
     if (a.Has("--quantity")) request.quantity = QuantityOption(a.Get("--quantity"));
     request.merge = a.Has("--merge");
     bool dryRun = a.Has("--dry-run");
-    auto dao = OpenFile(a.positional[0]);
+    auto dao = OpenDataStore(a.positional[0]);
     clsStructReplace tool(dao.get());
     sReplacePreview p = Refusing([&] { return tool.Preview(request); });
 
@@ -144,7 +123,7 @@ const char* kCopyUsage = "copy-structure FILE A B";
 
 int CopyStructure(const CliArgs& a) {
     if (a.positional.size() != 3) throw CliFailure{std::string("usage: velmo-cli ") + kCopyUsage};
-    auto dao = OpenFile(a.positional[0]);
+    auto dao = OpenDataStore(a.positional[0]);
     clsStructCopy tool(dao.get());
     sCopyPreview p = Refusing([&] { return tool.Preview(a.positional[1], a.positional[2]); });
     sCopyResult r = tool.Apply(p);

@@ -23,9 +23,7 @@
 namespace {
 
 std::unique_ptr<clsDao> OpenFile(const std::string& path) {
-    auto dao = std::make_unique<clsDao>();
-    // The connection has reported why on stderr already.
-    if (dao->OpenDatabase(path) != 0) throw CliFailure{"velmo-cli: " + DisplayPath(path) + " を開けません。"};
+    auto dao = OpenDataStore(path);
     // Each command reads a code's lines and items once: a small page cache,
     // in which the pages the key indexes share stay.
     OpenDatabaseOf(dao.get()).ReadingOnce();
@@ -34,26 +32,6 @@ std::unique_ptr<clsDao> OpenFile(const std::string& path) {
 
 void ThrowOnLoops(clsCycleLog& cycles) {
     if (!cycles.Empty()) throw CliFailure{cycles.Message()};
-}
-
-// A field of an output line: a TAB or line break inside would break the line.
-std::string Field(std::string s) {
-    for (char& c : s)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return s;
-}
-
-// An output line: the fields with a TAB between them.
-std::string LineText(const std::vector<std::string>& fields) {
-    std::string line;
-    for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + Field(fields[i]);
-    line += '\n';
-    return line;
-}
-
-void PrintLine(const std::vector<std::string>& fields) {
-    std::string line = LineText(fields);
-    std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 std::pair<std::string, std::string> FileAndCode(const CliArgs& a, const char* usage) {
@@ -101,7 +79,7 @@ int Bom(const CliArgs& a) {
     clsStructure::ListStream list = s.StreamList(code, all);
     ThrowOnLoops(s.Cycles());
     list.ForEach([](const clsStructure::sListRow& row, unsigned long long n) {
-        std::string line = LineText({row.Code, row.KbnText, row.Quantity, row.Name, row.Price, row.Direct ? "1" : "0"});
+        std::string line = OutputLine({row.Code, row.KbnText, row.Quantity, row.Name, row.Price, row.Direct ? "1" : "0"});
         for (; n > 0; --n) std::fwrite(line.data(), 1, line.size(), stdout);
     });
     PrintLine({"# Unit: " + std::to_string(list.UnitCount), "Parts: " + std::to_string(list.PartsCount),
@@ -120,7 +98,7 @@ int WhereUsed(const CliArgs& a) {
     clsParentSearch::ListStream list = p.StreamList(code, a.Has("--all-levels"));
     ThrowOnLoops(p.Cycles());
     list.ForEach([](const clsParentSearch::sListRow& row, unsigned long long n) {
-        std::string line = LineText({row.Code, row.KbnText, row.Name, row.Quantity, row.Direct ? "1" : "0"});
+        std::string line = OutputLine({row.Code, row.KbnText, row.Name, row.Quantity, row.Direct ? "1" : "0"});
         for (; n > 0; --n) std::fwrite(line.data(), 1, line.size(), stdout);
     });
     PrintLine({"# Unit: " + std::to_string(list.UnitCount), "Parts: " + std::to_string(list.PartsCount)});

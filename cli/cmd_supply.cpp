@@ -21,13 +21,6 @@
 
 namespace {
 
-std::unique_ptr<clsDao> OpenFile(const std::string& path) {
-    auto dao = std::make_unique<clsDao>();
-    // The connection has reported why on stderr already.
-    if (dao->OpenDatabase(path) != 0) throw CliFailure{"velmo-cli: " + DisplayPath(path) + " を開けません。"};
-    return dao;
-}
-
 // --month YYYYMM: six digits, month 01 to 12.
 std::string MonthOption(const CliArgs& a, const std::string& usage) {
     std::string m = a.Get("--month");
@@ -39,24 +32,12 @@ std::string MonthOption(const CliArgs& a, const std::string& usage) {
     return m;
 }
 
-void PrintLine(const std::vector<std::string>& fields) {
-    std::string line;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        std::string f = fields[i];
-        for (char& c : f)
-            if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-        line += (i ? "\t" : "") + f;
-    }
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
-}
-
 const char* kExplodeUsage = "explode FILE --month YYYYMM";
 
 int Explode(const CliArgs& a) {
     if (a.positional.size() != 1) throw CliFailure{std::string("usage: velmo-cli ") + kExplodeUsage};
     std::string month = MonthOption(a, kExplodeUsage);
-    auto dao = OpenFile(a.positional[0]);
+    auto dao = OpenDataStore(a.positional[0]);
     clsExplosion e(dao.get());
     // Progress on stderr once the explosion has taken more than a second, at
     // most once a second.
@@ -140,7 +121,7 @@ SupplySearch SupplyArgs(const CliArgs& a, const std::string& usage) {
     s.month = MonthOption(a, usage);
     std::tie(s.unit, s.parts) = KbnOption(a);
     s.find = a.Get("--find");
-    s.dao = OpenFile(a.positional[0]);
+    s.dao = OpenDataStore(a.positional[0]);
     return s;
 }
 
