@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <locale.h>
 
 std::string GetToken(std::string_view text, int n, std::string_view sep) {
@@ -257,4 +258,13 @@ std::string HalfWidthNumber(std::string_view s) {
         out.push_back(s[i]);
     }
     return out;
+}
+
+std::string NowText(const char* format) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[64];
+    size_t n = std::strftime(buf, sizeof buf, format, &tm);
+    return std::string(buf, n);
 }

@@ -26,6 +26,8 @@ std::string SqlEsc(std::string_view value);
 // Shortest general form with up to 15 significant digits ("1.5", "100",
 // "1E20", "1.5E-7"), as numbers are shown in text boxes and written to CSV.
 std::string FloatToStr(double v);
+// The local time now in a strftime format ("%Y%m%d").
+std::string NowText(const char* format);
 
 // Number patterns of the lists: "#,##0.##" (money and prices: thousands
 // separators, at most two decimals, no trailing zeros) and "#,##0" (package

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/ucommon.h"
 #include "datastore/engine.h"
 #include "datastore/udaoment.h"
 
@@ -75,14 +76,7 @@ bool IsSupplyCurrent(Database& db, const std::string& monthKey) {
     }
 }
 
-std::string PlanStateTime() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
-    return buf;
-}
+std::string PlanStateTime() { return NowText("%Y%m%d%H%M%S"); }
 
 void RecordPlanSaved(Database& db, const std::string& monthKey, const std::string& when) {
     if (!HasPlanStateTable(db)) return;

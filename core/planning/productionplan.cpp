@@ -182,14 +182,7 @@ sPlanSaveResult SaveOrderPlan(clsDao& dao, IniFile& ini, const std::string& mont
     return result;
 }
 
-std::string TodayKey() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
-    return buf;
-}
+std::string TodayKey() { return NowText("%Y%m%d"); }
 
 ReportSnapshot OrderReport(const std::vector<PlanRow>& rows, const std::string& monthTitle) {
     ReportSnapshot r;
