@@ -139,6 +139,7 @@ TfrmCompare::TfrmCompare(QWidget* parent) : QDialog(parent) {
 
     auto* grid = new QGridLayout;
     grid->setContentsMargins(8, 6, 8, 4);
+    grid->setHorizontalSpacing(8);
     grid->addWidget(new QLabel(QStringLiteral("A 品番"), this), 0, 0);
     grid->addWidget(edtCodeA, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("ﾃﾞｰﾀ"), this), 0, 2);
