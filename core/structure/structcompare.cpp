@@ -21,10 +21,7 @@ void clsStructure::LoadDirectLines(const std::string& code) {
     CdListInit(1);
     CdListAdd(1, code);
     {
-        struct EndOfLoad {
-            clsStructure& s;
-            ~EndOfLoad() { s.DropLoadState(); }
-        } end{*this};
+        LoadScope end{*this};
         ReadTransaction tx(Db());
         int id = Id(code);
         std::vector<Row> rows = LinesOf(id, {id});

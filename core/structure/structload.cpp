@@ -19,11 +19,7 @@ void clsStructure::LoadStructure() {
 
 void clsStructure::LoadRootLines() {
     Clear();
-    // What only the running load needs goes when it ends, failed or not.
-    struct EndOfLoad {
-        clsStructure& s;
-        ~EndOfLoad() { s.DropLoadState(); }
-    } end{*this};
+    LoadScope end{*this};
     ReadTransaction tx(Db());
     for (int i = 1; i < RootCount(); ++i) {
         rootsAhead_ = static_cast<double>(RootCount() - 1) / i;
@@ -33,10 +29,7 @@ void clsStructure::LoadRootLines() {
 
 void clsStructure::LoadOneLevel() {
     Clear();
-    struct EndOfLoad {
-        clsStructure& s;
-        ~EndOfLoad() { s.DropLoadState(); }
-    } end{*this};
+    LoadScope end{*this};
     {
         ReadTransaction tx(Db());
         for (int i = 1; i < RootCount(); ++i) {

@@ -309,6 +309,12 @@ private:
     void InBatches(Statement& st, const Read& read, const Settle& settle);
     // Empties what only a running load of the roots needs.
     void DropLoadState();
+    // Held for the length of a load: what only the running load needs goes
+    // when it ends, failed or not.
+    struct LoadScope {
+        clsStructure& s;
+        ~LoadScope() { s.DropLoadState(); }
+    };
     void CostChanged();
     struct RollUpCall;
     double RollUp(int id, RollUpCall& call);
