@@ -31,6 +31,8 @@ std::string InstalledDataDir(const std::string& programDir) {
     return IsDir(data) ? data : std::string();
 }
 
+std::string InstalledLibDir(const std::string& programDir) { return JoinRelative(programDir, VELMO_LIB_FROM_BIN); }
+
 std::string HelpPagePath(const std::string& programDir) {
     std::string beside = programDir + "/Help/index.html";
     if (FileExists(beside)) return beside;
