@@ -3,7 +3,11 @@
 #include <cstdio>
 
 #ifdef VELMO_HAVE_RENDER
-#include "app/render/reportpdf.h"
+#include <dlfcn.h>
+
+#include "app/render/pdfmodule.h"
+#include "common/fileutil.h"
+#include "common/installpaths.h"
 #endif
 
 const std::vector<std::string> kReportValueOptions = {"-o"};
@@ -18,10 +22,33 @@ bool TextWanted(const CliArgs& args) {
     return text;
 }
 
+#ifdef VELMO_HAVE_RENDER
+// The PDF renderer, loaded on first use: beside the program (a build tree or
+// a copied folder), else from the installed tree's private library folder.
+// Loading it brings in Qt, which no other command needs.
+PdfModuleEntry PdfRenderer() {
+    static PdfModuleEntry entry = nullptr;
+    if (entry) return entry;
+    const std::string dir = ProgramDir();
+    const std::string places[] = {dir + "/" VELMO_PDF_MODULE, InstalledLibDir(dir) + "/" VELMO_PDF_MODULE};
+    for (const std::string& path : places) {
+        if (!FileExists(path)) continue;
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) throw CliFailure{"velmo-cli: PDF を出力できません (" + path + " を読み込めません: " + dlerror() + ")。"};
+        entry = reinterpret_cast<PdfModuleEntry>(dlsym(module, kPdfModuleEntry));
+        if (!entry)
+            throw CliFailure{"velmo-cli: PDF を出力できません (" + path + " に " + kPdfModuleEntry + " がありません)。"};
+        return entry;
+    }
+    throw CliFailure{"velmo-cli: PDF を出力できません (" VELMO_PDF_MODULE " が見つかりません: " + places[0] + ", " +
+                     places[1] + ")。"};
+}
+#endif
+
 int WritePdf(const ReportSnapshot& report, const CliArgs& args) {
 #ifdef VELMO_HAVE_RENDER
     std::string error;
-    if (!RenderReportPdf(report, args.Get("-o"), &error)) throw CliFailure{"velmo-cli: " + error};
+    if (!PdfRenderer()(report, args.Get("-o"), &error)) throw CliFailure{"velmo-cli: " + error};
     return 0;
 #else
     (void)report;
