@@ -60,6 +60,12 @@ check_installed_tree() {
     [[ $(tail -n 1 <<<"$out") == "# Unit: "* ]] || fail "bom lacks its summary line: $out"
     out=$("$cli" report cost sample.mdb --root ED-1200-BK --text) || fail "report cost failed"
     grep -qx '# heading: UserCaption' <<<"$out" || fail "the settings in ~/.config/velmo were not used: $out"
+    # PDF output (built with the windows) loads its module from the
+    # installed tree.
+    if has_program Velmo; then
+      "$cli" report cost sample.mdb --root ED-1200-BK -o cost.pdf 2>pdf.err || fail "report cost -o failed: $(cat pdf.err)"
+      [ "$(head -c 5 cost.pdf)" = "%PDF-" ] || fail "report cost -o wrote no PDF"
+    fi
   ) || exit 1
   rm -f "$prefix/bin/Velmo.ini"
 

@@ -31,12 +31,12 @@ inline std::string Example(const std::string& name) {
 }
 
 // wrapper: a command that runs velmo-cli (setpriv as another user, timeout).
-inline CliResult RunCli(const std::vector<std::string>& args, const std::string& workDir,
-                        const std::vector<std::string>& wrapper = {}) {
-    const char* exe = std::getenv("VELMO_CLI");
+// program: the velmo-cli executable to run.
+inline CliResult RunCliProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& workDir, const std::vector<std::string>& wrapper = {}) {
     std::string cmd;
     for (const auto& w : wrapper) cmd += ShellQuote(w) + " ";
-    cmd += ShellQuote(exe ? exe : VELMO_CLI_PATH);
+    cmd += ShellQuote(program);
     for (const auto& a : args) cmd += " " + ShellQuote(a);
     std::string outFile = workDir + "/.cli.out", errFile = workDir + "/.cli.err";
     cmd += " >" + ShellQuote(outFile) + " 2>" + ShellQuote(errFile);
@@ -46,4 +46,10 @@ inline CliResult RunCli(const std::vector<std::string>& args, const std::string&
     r.out = ReadText(outFile);
     r.err = ReadText(errFile);
     return r;
+}
+
+inline CliResult RunCli(const std::vector<std::string>& args, const std::string& workDir,
+                        const std::vector<std::string>& wrapper = {}) {
+    const char* exe = std::getenv("VELMO_CLI");
+    return RunCliProgram(exe ? exe : VELMO_CLI_PATH, args, workDir, wrapper);
 }
