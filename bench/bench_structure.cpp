@@ -21,7 +21,8 @@
 //      memory (maximum resident set) above that of `velmo-cli info` against
 //      the bytes each prints; `bom ROOT` (one level) against the sqlite3
 //      shell's one-level join, `info` against `sqlite3 :memory: 'select 1'`
-//      (wall times, best of three, each started through GNU time).
+//      and against the shell's counts of the same tables (wall times, best
+//      of three, each started through GNU time).
 //
 // Usage: bench_structure [--keep DIR] [--scale F] [--lines N,N,...]
 //   --keep DIR   writes the data files to DIR and keeps them; a shape (c)
@@ -322,8 +323,19 @@ int main(int argc, char** argv) {
                 BenchRun r = RunPeak("/usr/bin/sqlite3", {":memory:", "select 1"}, dir + "/select1.out");
                 if (select1.ms < 0 || r.ms < select1.ms) select1 = r;
             }
-            std::printf("    velmo-cli info %.1f ms; sqlite3 :memory: 'select 1' %.1f ms; ratio %.2f (goal <= 5)\n",
-                        info.ms, select1.ms, info.ms / select1.ms);
+            // The same answer from the shell: the row counts of the five
+            // tables info prints.
+            BenchRun counts;
+            const std::string count = "SELECT COUNT(*) FROM iStruct; SELECT COUNT(*) FROM MasItem; "
+                                      "SELECT COUNT(*) FROM MasTori; SELECT COUNT(*) FROM OrderPlan; "
+                                      "SELECT COUNT(*) FROM Supply;";
+            for (int i = 0; i < 3; ++i) {
+                BenchRun r = RunPeak("/usr/bin/sqlite3", {"-readonly", pathC, count}, dir + "/counts.out");
+                if (counts.ms < 0 || r.ms < counts.ms) counts = r;
+            }
+            std::printf("    velmo-cli info %.1f ms; sqlite3 :memory: 'select 1' %.1f ms; ratio %.2f (goal <= 5); "
+                        "sqlite3 shell's counts of the same tables %.1f ms; ratio %.2f\n",
+                        info.ms, select1.ms, info.ms / select1.ms, counts.ms, info.ms / counts.ms);
         }
         if (sink == 0) std::printf("(empty scan)\n");
     }
