@@ -24,13 +24,13 @@ bool TextWanted(const CliArgs& args) {
 
 #ifdef VELMO_HAVE_RENDER
 // The PDF renderer, loaded on first use: beside the program (a build tree or
-// a copied folder), else from the installed tree's private library folder.
+// a copied folder), else from the installed tree's module folder.
 // Loading it brings in Qt, which no other command needs.
 PdfModuleEntry PdfRenderer() {
     static PdfModuleEntry entry = nullptr;
     if (entry) return entry;
     const std::string dir = ProgramDir();
-    const std::string places[] = {dir + "/" VELMO_PDF_MODULE, InstalledLibDir(dir) + "/" VELMO_PDF_MODULE};
+    const std::string places[] = {dir + "/" VELMO_PDF_MODULE, InstalledModuleDir(dir) + "/" VELMO_PDF_MODULE};
     for (const std::string& path : places) {
         if (!FileExists(path)) continue;
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

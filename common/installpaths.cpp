@@ -31,7 +31,9 @@ std::string InstalledDataDir(const std::string& programDir) {
     return IsDir(data) ? data : std::string();
 }
 
-std::string InstalledLibDir(const std::string& programDir) { return JoinRelative(programDir, VELMO_LIB_FROM_BIN); }
+std::string InstalledModuleDir(const std::string& programDir) {
+    return JoinRelative(programDir, VELMO_MODULES_FROM_BIN);
+}
 
 std::string HelpPagePath(const std::string& programDir) {
     std::string beside = programDir + "/Help/index.html";

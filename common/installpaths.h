@@ -1,7 +1,7 @@
 // Where the programs find their own files. A program runs either from a
 // build tree or a copied folder, with its files beside the executable, or
 // from an installed tree (PREFIX/bin/Velmo with its data in
-// PREFIX/share/velmo and its private libraries in PREFIX/lib/velmo), which
+// PREFIX/share/velmo and its modules in PREFIX/lib/velmo/modules), which
 // may have been moved as a whole.
 #pragma once
 #include <string>
@@ -11,10 +11,10 @@
 // folder of an installed tree.
 std::string InstalledDataDir(const std::string& programDir);
 
-// The private library folder of the installed tree that holds programDir
-// (PREFIX/lib/velmo for PREFIX/bin, as the build's library folder names it),
-// whether or not it exists.
-std::string InstalledLibDir(const std::string& programDir);
+// The module folder of the installed tree that holds programDir
+// (PREFIX/lib/velmo/modules for PREFIX/bin, with the library folder the
+// build names), whether or not it exists.
+std::string InstalledModuleDir(const std::string& programDir);
 
 // The help page: programDir/Help/index.html when it exists, else
 // Help/index.html in the installed data folder when that exists, else the

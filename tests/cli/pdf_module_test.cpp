@@ -1,7 +1,7 @@
 // velmo-cli draws PDF through a module it loads only for -o (velmo-pdf.so):
-// found beside the program or in an installed tree's private library
-// folder; without it -o fails with a message naming the module and every
-// other output still works.
+// found beside the program or in an installed tree's module folder; without
+// it -o fails with a message naming the module and every other output still
+// works.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -38,8 +38,8 @@ protected:
             case Module::BesideDamaged: WriteText(bin + "/velmo-pdf.so", "not a library"); break;
             case Module::Beside: fs::copy_file(built, bin + "/velmo-pdf.so"); break;
             case Module::Installed:
-                fs::create_directories(InstalledLibDir(bin));
-                fs::copy_file(built, InstalledLibDir(bin) + "/velmo-pdf.so");
+                fs::create_directories(InstalledModuleDir(bin));
+                fs::copy_file(built, InstalledModuleDir(bin) + "/velmo-pdf.so");
                 break;
         }
         return bin + "/velmo-cli";
@@ -81,7 +81,7 @@ TEST_F(CliPdfModule, PdfNeedsTheModuleAndNothingElseDoes) {
             std::string beside = DirName(program) + "/velmo-pdf.so";
             EXPECT_NE(r.err.find(beside), std::string::npos) << r.err;
             if (c.module == Module::None) {
-                EXPECT_NE(r.err.find(InstalledLibDir(DirName(program)) + "/velmo-pdf.so"), std::string::npos) << r.err;
+                EXPECT_NE(r.err.find(InstalledModuleDir(DirName(program)) + "/velmo-pdf.so"), std::string::npos) << r.err;
             }
             EXPECT_FALSE(fs::exists(pdf));
             EXPECT_TRUE(r.out.empty());

@@ -51,7 +51,7 @@ for p in "${PROGRAMS[@]}"; do expect+=("./usr/bin/$p" "./usr/share/man/man1/$p.1
 if has_program Velmo; then
   expect+=(./usr/share/applications/velmo.desktop ./usr/share/velmo/Help/index.html
            ./usr/share/icons/hicolor/scalable/apps/velmo.svg ./usr/share/icons/hicolor/48x48/apps/velmo.png
-           ./usr/share/metainfo/example.velmo.Velmo.metainfo.xml ./usr/lib/velmo/velmo-pdf.so)
+           ./usr/share/metainfo/example.velmo.Velmo.metainfo.xml ./usr/lib/velmo/modules/velmo-pdf.so)
 fi
 has_program Velmo1_2 && expect+=(./usr/share/applications/velmo1_2.desktop)
 for f in "${expect[@]}"; do
