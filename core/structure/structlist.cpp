@@ -4,6 +4,7 @@
 #include "core/structure/structure.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <unordered_map>
 
@@ -199,13 +200,17 @@ clsStructure::sListResult ShownRows(const std::vector<clsStructure::sListEdt>& r
         if (fresh) price->second = FormatMoney(m->Tanka);
         clsStructure::sListRow row;
         ListRowTexts(row, r.Code, *m, r.Quantity, r.Direct == 1, price->second);
-        row.Dimmed = r.Kflg == 0;
-        row.Image = ChildImage(m->Kbn, r.Cflg);
+        ShownRowLook(row, m->Kbn, r.Kflg, r.Cflg);
         row.Line = r.Line;
         CountShownRow(m->Kbn, out.UnitCount, out.PartsCount);
         out.Rows.push_back(std::move(row));
     }
     return out;
+}
+
+void ShownRowLook(clsStructure::sListRow& row, int kbn, int kflg, int cflg) {
+    row.Dimmed = kflg == 0;
+    row.Image = ChildImage(kbn, cflg);
 }
 
 void ListRowTexts(clsStructure::sListRow& row, const std::string& code, const clsStructure::sMstData& item,
@@ -216,6 +221,103 @@ void ListRowTexts(clsStructure::sListRow& row, const std::string& code, const cl
     row.Name = item.Name;
     row.Price = price;
     row.Direct = direct;
+}
+
+// ---------------------------------------------------------------------------
+// The list as the window holds it
+
+clsStructure::ShownList::ShownList(clsStructure& s, const std::string& code, bool allLevels) : s_(&s) {
+    // FillList's rows, each kept as its line, its item and its 員数.
+    std::vector<int> collected = s.CollectBelow(code, allLevels);
+    std::vector<long long> quantities = s.ListQuantities(code, collected);
+    int top = s.FindKey(code);
+    rows_.reserve(collected.size());
+    for (size_t i = 0; i < collected.size(); ++i) {
+        int a = collected[i];
+        int item = s.ItemOf(s.ChildId(a));
+        if (!item) continue;
+        rows_.push_back({a, item, quantities[i], s.ParentKey(a) == top});
+        CountShownRow(s.items_[static_cast<size_t>(item)].kbn, UnitCount, PartsCount);
+    }
+    rows_.shrink_to_fit();
+    CostTotal = s.CostTotal(code, allLevels);
+}
+
+clsStructure::sListRow clsStructure::ShownList::Look(size_t i) const {
+    const Held& h = rows_[i];
+    const clsStructMemory::Row& l = s_->lines_[static_cast<size_t>(h.line)];
+    sListRow row;
+    row.Direct = h.direct;
+    ShownRowLook(row, s_->items_[static_cast<size_t>(h.item)].kbn, l.kflg, l.cflg);
+    row.Line = h.line;
+    return row;
+}
+
+clsStructure::sListRow clsStructure::ShownList::Row(size_t i) const {
+    const Held& h = rows_[i];
+    sListRow row = Look(i);
+    sMstData m = s_->ItemAt(static_cast<size_t>(h.item));
+    ListRowTexts(row, s_->CodeText(s_->ChildId(h.line)), m, h.quantity, h.direct, FormatMoney(m.Tanka));
+    return row;
+}
+
+std::string clsStructure::ShownList::Text(size_t i, int column) const {
+    sListRow row = Row(i);
+    switch (column) {
+        case 0: return std::move(row.Code);
+        case 1: return std::move(row.KbnText);
+        case 2: return std::move(row.Quantity);
+        case 3: return std::move(row.Name);
+        case 4: return std::move(row.Price);
+        default: return {};
+    }
+}
+
+std::vector<size_t> clsStructure::ShownList::Sort(int sortColumn) {
+    if (sortColumn == 0 || rows_.empty()) return {};
+    const int column = std::abs(sortColumn) - 1;
+    // A column's text depends on one thing of the row: the code on the
+    // child's spelling, the 員数 on its value, the rest on the item. The
+    // sort key is made once for each such source, and the rows go by the
+    // rank of their key (equal texts, equal ranks).
+    auto source = [&](const Held& h) -> long long {
+        switch (column) {
+            case 0: return s_->ChildId(h.line);
+            case 2: return h.quantity;
+            default: return h.item;
+        }
+    };
+    std::unordered_map<long long, int> keyOfSource;
+    std::vector<std::string> keys;
+    std::vector<int> keyOfRow(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        auto [it, fresh] = keyOfSource.try_emplace(source(rows_[i]), static_cast<int>(keys.size()));
+        if (fresh) keys.push_back(SjisKey(Text(i, column)));
+        keyOfRow[i] = it->second;
+    }
+    keyOfSource = {};
+    std::vector<int> byKey(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) byKey[k] = static_cast<int>(k);
+    std::sort(byKey.begin(), byKey.end(),
+              [&](int a, int b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
+    std::vector<int> rank(keys.size());
+    for (size_t k = 0; k < byKey.size(); ++k) {
+        bool same = k > 0 && keys[static_cast<size_t>(byKey[k])] == keys[static_cast<size_t>(byKey[k - 1])];
+        rank[static_cast<size_t>(byKey[k])] = same ? rank[static_cast<size_t>(byKey[k - 1])] : static_cast<int>(k);
+    }
+    keys = {};
+    std::vector<size_t> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto rankOf = [&](size_t i) { return rank[static_cast<size_t>(keyOfRow[i])]; };
+    if (sortColumn > 0)
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rankOf(a) < rankOf(b); });
+    else
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rankOf(a) > rankOf(b); });
+    std::vector<Held> sorted;
+    sorted.reserve(rows_.size());
+    for (size_t i : order) sorted.push_back(rows_[i]);
+    rows_ = std::move(sorted);
+    return order;
 }
 
 // ---------------------------------------------------------------------------
