@@ -737,8 +737,8 @@ TEST_F(Structure, HeldListEqualsTheFilledListThroughEverySort) {
     // the order before). The fixture has repeated codes on several paths, a
     // line spelling its child in another case (u: U's item), unmanaged and
     // checked lines, 員数 texts that sort as text ("12" before "3"), equal
-    // names and prices of different items, a code without an item record and
-    // names that sort by their Shift-JIS bytes (ｱ after ア... as bytes).
+    // prices of different items, a code without an item record, and codes
+    // and names of other scripts (sorted by their Shift-JIS keys).
     Items("S:3:5 B1:2:1 Q2:2:1234.5 U:1:3 P:0:7 X😀:0:11 X😃:0:13 ア:0:1234.5 ｱ:1:0.25");
     Lines("S>B1*2 S>Q2*3 S>P*12:0 S>X😀*1 B1>P*2 B1>u*4:1:1 B1>X😃*1 Q2>U*1:0:1 Q2>X😀*2 U>P*3 U>X😀*1 U>N*6 "
           "Q2>P*9 U>ア*12 B1>ｱ*3:1:1 S>ア*1");
