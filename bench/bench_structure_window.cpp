@@ -12,6 +12,7 @@
 // --window FILE ROOT SETTINGS), so that its peak is that of a program doing
 // just that; it prints its figures, which this run reads back.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -53,6 +54,16 @@ long PeakKb() {
     return u.ru_maxrss;
 }
 
+// The resident set now, in KB.
+long ResidentKb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 double MsSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
@@ -92,13 +103,14 @@ int RunWindow(int argc, char** argv, const std::string& path, const std::string&
     frmParts->LoadStructure();
     frmParts->show();
     app.processEvents();
-    std::printf("open_ms %.1f\nopen_kb %ld\n", MsSince(t0), PeakKb());
+    std::printf("open_ms %.1f\nopen_kb %ld\nopen_rss_kb %ld\n", MsSince(t0), PeakKb(), ResidentKb());
     t0 = Clock::now();
     frmParts->actAllDsp->setChecked(true);
     frmParts->actAllDspExecute();
     app.processEvents();
     TListView* list = frmParts->lvMain;
-    std::printf("fill_ms %.1f\nrows %d\nlist_kb %ld\n", MsSince(t0), list->Model()->Count(), PeakKb());
+    std::printf("fill_ms %.1f\nrows %d\nlist_kb %ld\nlist_rss_kb %ld\n", MsSince(t0), list->Model()->Count(), PeakKb(),
+                ResidentKb());
     t0 = Clock::now();
     list->scrollToBottom();
     list->viewport()->repaint();
@@ -240,7 +252,7 @@ int main(int argc, char** argv) {
             rows = f["rows"];
             last = f["last"];
             for (const char* k : {"open_ms", "fill_ms", "scroll_ms", "sort_ms", "resort_ms", "start_kb", "open_kb",
-                                  "list_kb", "end_kb"}) {
+                                  "list_kb", "end_kb", "open_rss_kb", "list_rss_kb"}) {
                 double v = Number(f, k);
                 if (!best.count(k) || v < best[k]) best[k] = v;
             }
@@ -257,6 +269,8 @@ int main(int argc, char** argv) {
                     best["peak_kb"] / static_cast<double>(cli.peakKb));
         std::printf("    peaks by stage: started %.1f, window open (one level) %.1f, list shown %.1f, sorted %.1f MiB\n",
                     mib(best["start_kb"]), mib(best["open_kb"]), mib(best["list_kb"]), mib(best["end_kb"]));
+        std::printf("    resident after the window opened %.1f MiB, with the list shown %.1f MiB\n",
+                    mib(best["open_rss_kb"]), mib(best["list_rss_kb"]));
         std::printf("    open (load, tree, one-level list): %8.1f ms  ratio to scan %.2f\n", best["open_ms"],
                     best["open_ms"] / scan);
         std::printf("    all-levels list shown:              %8.1f ms  ratio to scan %.2f\n", best["fill_ms"],

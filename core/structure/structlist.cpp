@@ -226,38 +226,76 @@ void ListRowTexts(clsStructure::sListRow& row, const std::string& code, const cl
 // ---------------------------------------------------------------------------
 // The list as the window holds it
 
-clsStructure::ShownList::ShownList(clsStructure& s, const std::string& code, bool allLevels) : s_(&s) {
-    // FillList's rows, each kept as its line, its item and its 員数.
-    std::vector<int> collected = s.CollectBelow(code, allLevels);
-    std::vector<long long> quantities = s.ListQuantities(code, collected);
-    int top = s.FindKey(code);
-    rows_.reserve(collected.size());
-    for (size_t i = 0; i < collected.size(); ++i) {
-        int a = collected[i];
-        int item = s.ItemOf(s.ChildId(a));
+clsStructure::ShownList::ShownList(clsStructure& s, const std::string& code, bool allLevels)
+    : s_(&s), top_(s.FindKey(code)), rows_(s.CollectBelow(code, allLevels)) {
+    // The 員数 per code, by the rule of ListQuantities: a direct row shows
+    // the quantity of its code's first collected direct line; an indirect
+    // row the sum over the collected lines of its code (a line once per
+    // path it was collected on) of the parent's path quantity times the
+    // line's quantity.
+    const size_t codes = s.CodeCount();
+    auto quantityOf = [&s](int a) { return s.lines_[static_cast<size_t>(a)].quantity; };
+    std::vector<unsigned long long> visits(s.lines_.size(), 0);
+    std::vector<int> first(codes, 0);
+    std::vector<char> hasDirect(codes, 0);
+    direct_.assign(codes, 0);
+    for (int a : rows_) {
+        size_t k = static_cast<size_t>(s.ChildKey(a));
+        ++visits[static_cast<size_t>(a)];
+        if (!first[k]) first[k] = a;
+        if (Direct(a) && !hasDirect[k]) {
+            hasDirect[k] = 1;
+            direct_[k] = quantityOf(a);
+        }
+    }
+    hasDirect = {};
+    indirect_.assign(codes, 0);
+    {
+        PathQuantities pathQuantity(
+            codes, top_, [&](int c) { return first[static_cast<size_t>(c)] ? first[static_cast<size_t>(c)] : -1; },
+            [&s](int a) { return s.ParentKey(a); }, quantityOf);
+        for (size_t a = 1; a < visits.size(); ++a) {
+            if (!visits[a]) continue;
+            int line = static_cast<int>(a);
+            long long term = WrapMul(pathQuantity(s.ParentKey(line)), quantityOf(line));
+            indirect_[static_cast<size_t>(s.ChildKey(line))] += visits[a] * static_cast<unsigned long long>(term);
+        }
+    }
+    visits = {};
+    first = {};
+    // The rows shown: those whose code has an item record.
+    size_t kept = 0;
+    for (int a : rows_) {
+        int item = Item(a);
         if (!item) continue;
-        rows_.push_back({a, item, quantities[i], s.ParentKey(a) == top});
+        rows_[kept++] = a;
         CountShownRow(s.items_[static_cast<size_t>(item)].kbn, UnitCount, PartsCount);
     }
+    rows_.resize(kept);
     rows_.shrink_to_fit();
     CostTotal = s.CostTotal(code, allLevels);
 }
 
+long long clsStructure::ShownList::Quantity(int line) const {
+    size_t k = static_cast<size_t>(s_->ChildKey(line));
+    return Direct(line) ? direct_[k] : static_cast<long long>(indirect_[k]);
+}
+
 clsStructure::sListRow clsStructure::ShownList::Look(size_t i) const {
-    const Held& h = rows_[i];
-    const clsStructMemory::Row& l = s_->lines_[static_cast<size_t>(h.line)];
+    int line = rows_[i];
+    const clsStructMemory::Row& l = s_->lines_[static_cast<size_t>(line)];
     sListRow row;
-    row.Direct = h.direct;
-    ShownRowLook(row, s_->items_[static_cast<size_t>(h.item)].kbn, l.kflg, l.cflg);
-    row.Line = h.line;
+    row.Direct = Direct(line);
+    ShownRowLook(row, s_->items_[static_cast<size_t>(Item(line))].kbn, l.kflg, l.cflg);
+    row.Line = line;
     return row;
 }
 
 clsStructure::sListRow clsStructure::ShownList::Row(size_t i) const {
-    const Held& h = rows_[i];
+    int line = rows_[i];
     sListRow row = Look(i);
-    sMstData m = s_->ItemAt(static_cast<size_t>(h.item));
-    ListRowTexts(row, s_->CodeText(s_->ChildId(h.line)), m, h.quantity, h.direct, FormatMoney(m.Tanka));
+    sMstData m = s_->ItemAt(static_cast<size_t>(Item(line)));
+    ListRowTexts(row, s_->CodeText(s_->ChildId(line)), m, Quantity(line), row.Direct, FormatMoney(m.Tanka));
     return row;
 }
 
@@ -280,40 +318,45 @@ std::vector<size_t> clsStructure::ShownList::Sort(int sortColumn) {
     // child's spelling, the 員数 on its value, the rest on the item. The
     // sort key is made once for each such source, and the rows go by the
     // rank of their key (equal texts, equal ranks).
-    auto source = [&](const Held& h) -> long long {
+    auto source = [&](int line) -> long long {
         switch (column) {
-            case 0: return s_->ChildId(h.line);
-            case 2: return h.quantity;
-            default: return h.item;
+            case 0: return s_->ChildId(line);
+            case 2: return Quantity(line);
+            default: return Item(line);
         }
     };
-    std::unordered_map<long long, int> keyOfSource;
+    std::vector<int> rank(rows_.size());  // first the row's key, then its rank
     std::vector<std::string> keys;
-    std::vector<int> keyOfRow(rows_.size());
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        auto [it, fresh] = keyOfSource.try_emplace(source(rows_[i]), static_cast<int>(keys.size()));
-        if (fresh) keys.push_back(SjisKey(Text(i, column)));
-        keyOfRow[i] = it->second;
+    {
+        std::unordered_map<long long, int> keyOfSource;
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            auto [it, fresh] = keyOfSource.try_emplace(source(rows_[i]), static_cast<int>(keys.size()));
+            if (fresh) keys.push_back(SjisKey(Text(i, column)));
+            rank[i] = it->second;
+        }
     }
-    keyOfSource = {};
     std::vector<int> byKey(keys.size());
     for (size_t k = 0; k < keys.size(); ++k) byKey[k] = static_cast<int>(k);
     std::sort(byKey.begin(), byKey.end(),
               [&](int a, int b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
-    std::vector<int> rank(keys.size());
+    std::vector<int> keyRank(keys.size());
     for (size_t k = 0; k < byKey.size(); ++k) {
-        bool same = k > 0 && keys[static_cast<size_t>(byKey[k])] == keys[static_cast<size_t>(byKey[k - 1])];
-        rank[static_cast<size_t>(byKey[k])] = same ? rank[static_cast<size_t>(byKey[k - 1])] : static_cast<int>(k);
+        size_t at = static_cast<size_t>(byKey[k]);
+        bool same = k > 0 && keys[at] == keys[static_cast<size_t>(byKey[k - 1])];
+        keyRank[at] = same ? keyRank[static_cast<size_t>(byKey[k - 1])] : static_cast<int>(k);
     }
     keys = {};
+    byKey = {};
+    for (int& r : rank) r = keyRank[static_cast<size_t>(r)];
+    keyRank = {};
     std::vector<size_t> order(rows_.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    auto rankOf = [&](size_t i) { return rank[static_cast<size_t>(keyOfRow[i])]; };
     if (sortColumn > 0)
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rankOf(a) < rankOf(b); });
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank[a] < rank[b]; });
     else
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rankOf(a) > rankOf(b); });
-    std::vector<Held> sorted;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank[a] > rank[b]; });
+    rank = {};
+    std::vector<int> sorted;
     sorted.reserve(rows_.size());
     for (size_t i : order) sorted.push_back(rows_[i]);
     rows_ = std::move(sorted);

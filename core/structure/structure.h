@@ -448,12 +448,14 @@ private:
 };
 
 // The rows FillList(code, allLevels) shows, in its order until sorted, held
-// as a line, an item and a 員数 per row instead of five texts: the list of
-// the structure window, which may show hundreds of thousands of rows and
-// paints a screenful at a time. A row's texts and look are made when asked
-// for, by the rules of FillList (ListRowTexts, ShownRowLook). Valid while the
-// memory holds what it was made from: lines and items only grow while a
-// structure is shown, and a new load empties the list first.
+// as one line position per row instead of five texts: the list of the
+// structure window, which may show hundreds of thousands of rows and paints
+// a screenful at a time. A row's item and whether it is direct follow from
+// its line, its 員数 from its code and kind (ListQuantities' rule, summed
+// per code once); its texts and look are made when asked for, by the rules
+// of FillList (ListRowTexts, ShownRowLook). Valid while the memory holds what
+// it was made from: lines and items only grow while a structure is shown,
+// and a new load empties the list first.
 class clsStructure::ShownList {
 public:
     ShownList() = default;
@@ -476,14 +478,17 @@ public:
     double CostTotal = 0;
 
 private:
-    struct Held {
-        int line = 0;  // position in Lines
-        int item = 0;  // position in Items (the child's item)
-        long long quantity = 0;
-        bool direct = false;
-    };
+    bool Direct(int line) const { return s_->ParentKey(line) == top_; }
+    int Item(int line) const { return s_->ItemOf(s_->ChildId(line)); }
+    long long Quantity(int line) const;
+
     const clsStructure* s_ = nullptr;
-    std::vector<Held> rows_;  // in list order
+    int top_ = -1;
+    std::vector<int> rows_;  // the rows' lines (positions in Lines), in list order
+    // Child key -> 員数 of its direct rows (the first direct line's) and of
+    // its indirect rows (two's complement sums).
+    std::vector<long long> direct_;
+    std::vector<unsigned long long> indirect_;
 };
 
 // The texts of a list row: the code of the line's child, its item's category
