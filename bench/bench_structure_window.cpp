@@ -182,6 +182,11 @@ int main(int argc, char** argv) {
         return 1;
 #endif
     }
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::printf("usage: bench_structure_window [--keep DIR] [--lines N,N,...]   (default 200000)\n"
+                    "  --keep DIR   reuses DIR/sharedN.mdb when it is there, else writes it there and keeps it\n");
+        return 0;
+    }
     std::string keep;
     std::vector<size_t> sizes{200000};
     for (int i = 1; i + 1 < argc; i += 2) {
