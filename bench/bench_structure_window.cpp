@@ -1,6 +1,6 @@
 // The structure window's all-levels list on the shared shape (c): the peak
 // memory of the whole program showing the list below the top item with the
-// longest list, beside the peak of velmo-cli printing the same list (bom
+// longest list (that the window shows without asking), beside the peak of velmo-cli printing the same list (bom
 // --all-levels) and of the sqlite3 shell reading the columns the list needs;
 // and the time to fill the list, to scroll it to its end and to sort it by a
 // column, beside the engine's scan of the needed columns measured in the
@@ -153,7 +153,8 @@ double Number(const std::map<std::string, std::string>& f, const std::string& ke
 }
 
 // The top item whose all-levels list has the most rows (one row per path
-// below it), counted over the file's lines as the list counts them.
+// below it), counted over the file's lines as the list counts them; at most
+// the rows the window shows without asking first.
 std::string LargestList(const std::string& path, const std::vector<std::string>& tops) {
     clsDao dao;
     if (dao.OpenDatabase(path) != 0) return tops.front();
@@ -164,7 +165,7 @@ std::string LargestList(const std::string& path, const std::vector<std::string>&
     std::string best = tops.front();
     unsigned long long most = 0;
     for (const std::string& t : tops)
-        if (unsigned long long n = s.CountListRows(t, true); n > most) {
+        if (unsigned long long n = s.CountListRows(t, true); n > most && n <= kRowsAskAbove) {
             most = n;
             best = t;
         }
