@@ -1,10 +1,10 @@
 // The structure window's all-levels list on the shared shape (c): the peak
 // memory of the whole program showing the list below the top item with the
-// longest list (that the window shows without asking), beside the peak of velmo-cli printing the same list (bom
-// --all-levels) and of the sqlite3 shell reading the columns the list needs;
-// and the time to fill the list, to scroll it to its end and to sort it by a
-// column, beside the engine's scan of the needed columns measured in the
-// same run.
+// longest list (that the window shows without asking), beside the peak of
+// velmo-cli printing the same list (bom --all-levels) and of the sqlite3
+// shell reading the columns the list needs; and the time to fill the list,
+// to scroll it to its end and to sort it by a column, beside the engine's
+// scan of the needed columns measured in the same run.
 //
 //   bench_structure_window [--keep DIR] [--lines N,N,...]   (default 200000)
 //
