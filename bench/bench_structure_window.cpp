@@ -68,6 +68,16 @@ double MsSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// A step's wall time and processor time (the second is far less disturbed
+// by other programs on the machine; the window paints in this thread).
+struct Step {
+    Clock::time_point wall = Clock::now();
+    double cpu = bench::CpuMs();
+    void Print(const char* name) const {
+        std::printf("%s_ms %.1f\n%s_cpu_ms %.1f\n", name, MsSince(wall), name, bench::CpuMs() - cpu);
+    }
+};
+
 #ifdef VELMO_BENCH_APP
 // The windows' platform without dialogs: every question answered No.
 class QuietPlatform : public IPlatform {
@@ -97,37 +107,39 @@ int RunWindow(int argc, char** argv, const std::string& path, const std::string&
     CreateWindows(false);
     if (frmItem->Dao->OpenDatabase(path) != 0) return 1;
     std::printf("start_kb %ld\n", PeakKb());
-    auto t0 = Clock::now();
+    Step open;
     frmParts->CdListInit(1);
     frmParts->CdListAdd(1, QString::fromStdString(root));
     frmParts->LoadStructure();
     frmParts->show();
     app.processEvents();
-    std::printf("open_ms %.1f\nopen_kb %ld\nopen_rss_kb %ld\n", MsSince(t0), PeakKb(), ResidentKb());
-    t0 = Clock::now();
+    open.Print("open");
+    std::printf("open_kb %ld\nopen_rss_kb %ld\n", PeakKb(), ResidentKb());
+    Step fill;
     frmParts->actAllDsp->setChecked(true);
     frmParts->actAllDspExecute();
     app.processEvents();
     TListView* list = frmParts->lvMain;
-    std::printf("fill_ms %.1f\nrows %d\nlist_kb %ld\nlist_rss_kb %ld\n", MsSince(t0), list->Model()->Count(), PeakKb(),
-                ResidentKb());
-    t0 = Clock::now();
+    fill.Print("fill");
+    std::printf("rows %d\nlist_kb %ld\nlist_rss_kb %ld\n", list->Model()->Count(), PeakKb(), ResidentKb());
+    Step scroll;
     list->scrollToBottom();
     list->viewport()->repaint();
     app.processEvents();
-    std::printf("scroll_ms %.1f\n", MsSince(t0));
+    scroll.Print("scroll");
     TListModel* model = list->Model();
     std::string last = model->data(model->index(model->Count() - 1, 0), Qt::DisplayRole).toString().toStdString();
-    t0 = Clock::now();
+    Step sort;
     frmParts->lvMainColumnClick(3);
     list->viewport()->repaint();
     app.processEvents();
-    std::printf("sort_ms %.1f\n", MsSince(t0));
-    t0 = Clock::now();
+    sort.Print("sort");
+    Step resort;
     frmParts->lvMainColumnClick(3);
     list->viewport()->repaint();
     app.processEvents();
-    std::printf("resort_ms %.1f\nlast %s\nend_kb %ld\n", MsSince(t0), last.c_str(), PeakKb());
+    resort.Print("resort");
+    std::printf("last %s\nend_kb %ld\n", last.c_str(), PeakKb());
     std::fflush(stdout);
     frmItem->Dao->Close();
     DestroyWindows();
@@ -257,7 +269,8 @@ int main(int argc, char** argv) {
             }
             rows = f["rows"];
             last = f["last"];
-            for (const char* k : {"open_ms", "fill_ms", "scroll_ms", "sort_ms", "resort_ms", "start_kb", "open_kb",
+            for (const char* k : {"open_ms", "fill_ms", "scroll_ms", "sort_ms", "resort_ms", "open_cpu_ms", "fill_cpu_ms",
+                              "scroll_cpu_ms", "sort_cpu_ms", "resort_cpu_ms", "start_kb", "open_kb",
                                   "list_kb", "end_kb", "open_rss_kb", "list_rss_kb"}) {
                 double v = Number(f, k);
                 if (!best.count(k) || v < best[k]) best[k] = v;
@@ -277,13 +290,17 @@ int main(int argc, char** argv) {
                     mib(best["start_kb"]), mib(best["open_kb"]), mib(best["list_kb"]), mib(best["end_kb"]));
         std::printf("    resident after the window opened %.1f MiB, with the list shown %.1f MiB\n",
                     mib(best["open_rss_kb"]), mib(best["list_rss_kb"]));
-        std::printf("    open (load, tree, one-level list): %8.1f ms  ratio to scan %.2f\n", best["open_ms"],
-                    best["open_ms"] / scan);
-        std::printf("    all-levels list shown:              %8.1f ms  ratio to scan %.2f\n", best["fill_ms"],
-                    best["fill_ms"] / scan);
-        std::printf("    scroll to the end:                  %8.1f ms\n", best["scroll_ms"]);
-        std::printf("    sort by 通称名:                      %8.1f ms\n", best["sort_ms"]);
-        std::printf("    sort by 通称名 again (descending):   %8.1f ms\n", best["resort_ms"]);
+        // Wall time, then processor time of the window's thread.
+        auto timed = [&](const char* what, const std::string& k, bool ratio) {
+            std::printf("    %-38s %8.1f ms  (processor %8.1f ms)", what, best[k + "_ms"], best[k + "_cpu_ms"]);
+            if (ratio) std::printf("  processor / scan %.2f", best[k + "_cpu_ms"] / scan);
+            std::printf("\n");
+        };
+        timed("open (load, tree, one-level list):", "open", true);
+        timed("all-levels list shown:", "fill", true);
+        timed("scroll to the end:", "scroll", false);
+        timed("sort by 通称名:", "sort", false);
+        timed("sort by 通称名 again (descending):", "resort", false);
     }
     if (keep.empty()) std::filesystem::remove_all(dir);
     return 0;
