@@ -563,7 +563,8 @@ void StructurePanes::SortAndSelect(int sortColumn, const QString& selectCode) {
     model->Sort(sortColumn);
     if (!selectCode.isEmpty())
         for (int i = 0; i < model->Count(); ++i)
-            if (model->Text(i, 0) == selectCode && model->data(model->index(i, 0), Qt::UserRole).toInt() == 1) {
+            // The row's kind first: it is read without making the row's texts.
+            if (model->data(model->index(i, 0), Qt::UserRole).toInt() == 1 && model->Text(i, 0) == selectCode) {
                 list->SelectRow(i);
                 break;
             }
