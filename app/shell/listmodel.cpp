@@ -24,13 +24,35 @@ void TListModel::SetColumnAlignment(int column, Qt::Alignment alignment) {
 void TListModel::Clear() {
     beginResetModel();
     rows_.clear();
+    source_.reset();
     endResetModel();
 }
 
 void TListModel::SetRows(std::vector<ListRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    source_.reset();
     endResetModel();
+}
+
+void TListModel::SetSource(std::unique_ptr<ListRowSource> source) {
+    beginResetModel();
+    rows_.clear();
+    source_ = std::move(source);
+    endResetModel();
+}
+
+ListRow TListModel::Row(int i) const {
+    if (!source_) return rows_[static_cast<size_t>(i)];
+    ListRow r = source_->Look(i);
+    for (int c = 0; c < columnCount(); ++c) r.texts << source_->Text(i, c);
+    return r;
+}
+
+QString TListModel::Text(int row, int column) const {
+    if (source_) return source_->Text(row, column);
+    const QStringList& texts = rows_[static_cast<size_t>(row)].texts;
+    return column < texts.size() ? texts[column] : QString();
 }
 
 void TListModel::AddRow(ListRow row) {
@@ -43,12 +65,14 @@ void TListModel::AddRow(ListRow row) {
 void TListModel::RowChanged(int i) { emit dataChanged(index(i, 0), index(i, columnCount() - 1)); }
 
 void TListModel::Sort(int sortColumn) {
-    if (sortColumn == 0 || rows_.empty()) return;
+    if (sortColumn == 0 || Count() == 0) return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<size_t> order = SortRows(rows_, sortColumn, [](const ListRow& r, int column) {
-        return column < r.texts.size() ? r.texts[column].toStdString() : std::string();
-    });
-    std::vector<int> newRow(rows_.size());
+    std::vector<size_t> order = source_ ? source_->Sort(sortColumn)
+                                        : SortRows(rows_, sortColumn, [](const ListRow& r, int column) {
+                                              return column < r.texts.size() ? r.texts[column].toStdString()
+                                                                             : std::string();
+                                          });
+    std::vector<int> newRow(order.size());
     for (size_t i = 0; i < order.size(); ++i) newRow[order[i]] = static_cast<int>(i);
     // Selected rows and the current row move with their rows.
     QModelIndexList from = persistentIndexList();
@@ -72,10 +96,22 @@ int TListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Count()) return {};
-    const ListRow& r = rows_[static_cast<size_t>(index.row())];
     switch (role) {
-        case Qt::DisplayRole:
-            return index.column() < r.texts.size() ? r.texts[index.column()] : QString();
+        case Qt::DisplayRole: return Text(index.row(), index.column());
+        case Qt::TextAlignmentRole:
+            if (index.column() < alignments_.size()) return QVariant::fromValue(alignments_[index.column()]);
+            return {};
+        case Qt::DecorationRole:
+        case Qt::ForegroundRole:
+        case Qt::UserRole: break;
+        default: return {};
+    }
+    // A row from a source gives its look for the role asked; a held row is
+    // read in place.
+    ListRow look;
+    if (source_) look = source_->Look(index.row());
+    const ListRow& r = source_ ? look : rows_[static_cast<size_t>(index.row())];
+    switch (role) {
         case Qt::DecorationRole:
             if (index.column() == 0 && r.image >= 0 && iconFor_) return iconFor_(r.image);
             return {};
@@ -83,11 +119,7 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
             if (r.dimmed) return QColor(Qt::gray);
             if (r.color.isValid()) return r.color;
             return {};
-        case Qt::UserRole: return r.data;
-        case Qt::TextAlignmentRole:
-            if (index.column() < alignments_.size()) return QVariant::fromValue(alignments_[index.column()]);
-            return {};
-        default: return {};
+        default: return r.data;
     }
 }
 

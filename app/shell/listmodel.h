@@ -9,6 +9,7 @@
 #include <QTreeView>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct ListRow {
@@ -17,6 +18,21 @@ struct ListRow {
     QVariant data;       // the row's value (item category, direct flag, ...)
     QColor color;        // text colour; invalid = default
     bool dimmed = false; // drawn in grey
+};
+
+// Rows a list shows without holding them: the model asks for a row's texts
+// and look when the view paints it (a list of hundreds of thousands of rows
+// keeps a few numbers per row instead of its texts).
+class ListRowSource {
+public:
+    virtual ~ListRowSource() = default;
+    virtual int Count() const = 0;
+    virtual QString Text(int row, int column) const = 0;
+    // The row without its texts: image, value, colour, dimmed.
+    virtual ListRow Look(int row) const = 0;
+    // Sorts as TListModel::Sort sorts held rows; the order applied (the old
+    // positions of the rows, first to last).
+    virtual std::vector<size_t> Sort(int sortColumn) = 0;
 };
 
 class TListModel : public QAbstractTableModel {
@@ -32,9 +48,15 @@ public:
 
     void Clear();
     void SetRows(std::vector<ListRow> rows);
+    // The rows come from source, made when shown, until the next Clear,
+    // SetRows or SetSource.
+    void SetSource(std::unique_ptr<ListRowSource> source);
     void AddRow(ListRow row);
-    int Count() const { return static_cast<int>(rows_.size()); }
-    const ListRow& Row(int i) const { return rows_[static_cast<size_t>(i)]; }
+    int Count() const { return source_ ? source_->Count() : static_cast<int>(rows_.size()); }
+    // Row i with its texts (made by the source when there is one).
+    ListRow Row(int i) const;
+    QString Text(int row, int column) const;
+    // A held row (not for rows from a source).
     ListRow& MutableRow(int i) { return rows_[static_cast<size_t>(i)]; }
     void RowChanged(int i);
 
@@ -54,6 +76,7 @@ private:
     QStringList captions_;
     QList<Qt::Alignment> alignments_;
     std::vector<ListRow> rows_;
+    std::unique_ptr<ListRowSource> source_;
     int markColumn_ = -1;
     bool markDescending_ = false;
     std::function<QIcon(int)> iconFor_;

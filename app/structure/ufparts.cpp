@@ -428,6 +428,23 @@ void TfrmParts::ApplyNameDisplay() {
 // ---------------------------------------------------------------------------
 // List
 
+namespace {
+// The structure list's rows as the model shows them: held by the core's
+// list, their texts made when painted.
+class StructureListSource : public ListRowSource {
+public:
+    explicit StructureListSource(clsStructure::ShownList list) : list_(std::move(list)) {}
+    const clsStructure::ShownList& List() const { return list_; }
+    int Count() const override { return static_cast<int>(list_.size()); }
+    QString Text(int row, int column) const override { return ToQ(list_.Text(static_cast<size_t>(row), column)); }
+    ListRow Look(int row) const override { return StructureListRow({}, list_.Look(static_cast<size_t>(row))); }
+    std::vector<size_t> Sort(int sortColumn) override { return list_.Sort(sortColumn); }
+
+private:
+    clsStructure::ShownList list_;
+};
+}  // namespace
+
 void TfrmParts::InitList(bool rebuildColumns) {
     TListModel* model = lvMain->Model();
     if (rebuildColumns) {
@@ -455,17 +472,13 @@ void TfrmParts::FillList(const QString& code, const QString& selectCode) {
     }
     WaitCursor wait;
     InitList(false);
-    clsStructure::sListResult r = S.FillList(ToStd(code), AllLevels == 1);
-    std::vector<ListRow> rows;
-    rows.reserve(r.Rows.size());
-    for (const auto& row : r.Rows)
-        rows.push_back(StructureListRow(
-            {ToQ(row.Code), ToQ(row.KbnText), ToQ(row.Quantity), ToQ(row.Name), ToQ(row.Price)}, row));
-    panes_.ShowRows(std::move(rows), SortColumn, selectCode);
-    sbarPanel[0]->setText(code);
+    auto source = std::make_unique<StructureListSource>(clsStructure::ShownList(S, ToStd(code), AllLevels == 1));
+    const clsStructure::ShownList& r = source->List();
     sbarPanel[1]->setText(QStringLiteral("Unit: ") + QString::number(r.UnitCount));
     sbarPanel[2]->setText(QStringLiteral("Parts: ") + QString::number(r.PartsCount));
     sbarPanel[3]->setText(QStringLiteral("費用計: ") + ToQ(FormatMoney(r.CostTotal)));
+    panes_.ShowRows(std::move(source), SortColumn, selectCode);
+    sbarPanel[0]->setText(code);
     ReportLoops();
 }
 
@@ -536,15 +549,25 @@ void StructurePanes::SetColumns(const QStringList& captions, const std::vector<c
 void StructurePanes::ShowRows(std::vector<ListRow> rows, int sortColumn, const QString& selectCode) {
     list->setUpdatesEnabled(false);
     list->Model()->SetRows(std::move(rows));
-    list->Model()->Sort(sortColumn);
+    SortAndSelect(sortColumn, selectCode);
+}
+
+void StructurePanes::ShowRows(std::unique_ptr<ListRowSource> rows, int sortColumn, const QString& selectCode) {
+    list->setUpdatesEnabled(false);
+    list->Model()->SetSource(std::move(rows));
+    SortAndSelect(sortColumn, selectCode);
+}
+
+void StructurePanes::SortAndSelect(int sortColumn, const QString& selectCode) {
+    TListModel* model = list->Model();
+    model->Sort(sortColumn);
     if (!selectCode.isEmpty())
-        for (int i = 0; i < list->Model()->Count(); ++i) {
-            const ListRow& row = list->Model()->Row(i);
-            if (row.texts[0] == selectCode && row.data.toInt() == 1) {
+        for (int i = 0; i < model->Count(); ++i)
+            // The row's kind first: it is read without making the row's texts.
+            if (model->data(model->index(i, 0), Qt::UserRole).toInt() == 1 && model->Text(i, 0) == selectCode) {
                 list->SelectRow(i);
                 break;
             }
-        }
     list->setUpdatesEnabled(true);
 }
 

@@ -9,12 +9,14 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/structure/kbntext.h"
 #include "core/structure/structure.h"
 
 struct ListRow;
+class ListRowSource;
 struct sReplacePreview;
 struct sReplaceResult;
 class QAction;
@@ -61,6 +63,8 @@ struct StructurePanes {
     // Shows the rows, sorted by sortColumn; selects the first direct row
     // whose code is selectCode.
     void ShowRows(std::vector<ListRow> rows, int sortColumn, const QString& selectCode);
+    // The same for rows made when they are shown.
+    void ShowRows(std::unique_ptr<ListRowSource> rows, int sortColumn, const QString& selectCode);
     // Adds below node one node per line a walk reports, and expands them
     // (with expand false they stay closed). Returns the new nodes.
     std::vector<QTreeWidgetItem*> AddNodes(
@@ -103,6 +107,9 @@ struct StructurePanes {
     // True when a tree of that many nodes is to be built by level: above
     // kRowsAskAbove nodes the user is asked first (No is the default).
     static bool BuildByLevel(unsigned long long nodes);
+
+private:
+    void SortAndSelect(int sortColumn, const QString& selectCode);
 };
 // A list row of a structure list: blue when indirect, grey when not managed.
 ListRow StructureListRow(const QStringList& texts, const clsStructure::sListRow& row);

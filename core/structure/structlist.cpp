@@ -4,6 +4,7 @@
 #include "core/structure/structure.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <unordered_map>
 
@@ -199,13 +200,17 @@ clsStructure::sListResult ShownRows(const std::vector<clsStructure::sListEdt>& r
         if (fresh) price->second = FormatMoney(m->Tanka);
         clsStructure::sListRow row;
         ListRowTexts(row, r.Code, *m, r.Quantity, r.Direct == 1, price->second);
-        row.Dimmed = r.Kflg == 0;
-        row.Image = ChildImage(m->Kbn, r.Cflg);
+        ShownRowLook(row, m->Kbn, r.Kflg, r.Cflg);
         row.Line = r.Line;
         CountShownRow(m->Kbn, out.UnitCount, out.PartsCount);
         out.Rows.push_back(std::move(row));
     }
     return out;
+}
+
+void ShownRowLook(clsStructure::sListRow& row, int kbn, int kflg, int cflg) {
+    row.Dimmed = kflg == 0;
+    row.Image = ChildImage(kbn, cflg);
 }
 
 void ListRowTexts(clsStructure::sListRow& row, const std::string& code, const clsStructure::sMstData& item,
@@ -216,6 +221,146 @@ void ListRowTexts(clsStructure::sListRow& row, const std::string& code, const cl
     row.Name = item.Name;
     row.Price = price;
     row.Direct = direct;
+}
+
+// ---------------------------------------------------------------------------
+// The list as the window holds it
+
+clsStructure::ShownList::ShownList(clsStructure& s, const std::string& code, bool allLevels)
+    : s_(&s), top_(s.FindKey(code)), rows_(s.CollectBelow(code, allLevels)) {
+    // The 員数 per code, by the rule of ListQuantities: a direct row shows
+    // the quantity of its code's first collected direct line; an indirect
+    // row the sum over the collected lines of its code (a line once per
+    // path it was collected on) of the parent's path quantity times the
+    // line's quantity.
+    const size_t codes = s.CodeCount();
+    auto quantityOf = [&s](int a) { return s.lines_[static_cast<size_t>(a)].quantity; };
+    std::vector<unsigned long long> visits(s.lines_.size(), 0);
+    std::vector<int> first(codes, 0);
+    std::vector<char> hasDirect(codes, 0);
+    direct_.assign(codes, 0);
+    for (int a : rows_) {
+        size_t k = static_cast<size_t>(s.ChildKey(a));
+        ++visits[static_cast<size_t>(a)];
+        if (!first[k]) first[k] = a;
+        if (Direct(a) && !hasDirect[k]) {
+            hasDirect[k] = 1;
+            direct_[k] = quantityOf(a);
+        }
+    }
+    hasDirect = {};
+    indirect_.assign(codes, 0);
+    {
+        PathQuantities pathQuantity(
+            codes, top_, [&](int c) { return first[static_cast<size_t>(c)] ? first[static_cast<size_t>(c)] : -1; },
+            [&s](int a) { return s.ParentKey(a); }, quantityOf);
+        for (size_t a = 1; a < visits.size(); ++a) {
+            if (!visits[a]) continue;
+            int line = static_cast<int>(a);
+            long long term = WrapMul(pathQuantity(s.ParentKey(line)), quantityOf(line));
+            indirect_[static_cast<size_t>(s.ChildKey(line))] += visits[a] * static_cast<unsigned long long>(term);
+        }
+    }
+    visits = {};
+    first = {};
+    // The rows shown: those whose code has an item record.
+    size_t kept = 0;
+    for (int a : rows_) {
+        int item = Item(a);
+        if (!item) continue;
+        rows_[kept++] = a;
+        CountShownRow(s.items_[static_cast<size_t>(item)].kbn, UnitCount, PartsCount);
+    }
+    rows_.resize(kept);
+    rows_.shrink_to_fit();
+    CostTotal = s.CostTotal(code, allLevels);
+}
+
+long long clsStructure::ShownList::Quantity(int line) const {
+    size_t k = static_cast<size_t>(s_->ChildKey(line));
+    return Direct(line) ? direct_[k] : static_cast<long long>(indirect_[k]);
+}
+
+clsStructure::sListRow clsStructure::ShownList::Look(size_t i) const {
+    int line = rows_[i];
+    const clsStructMemory::Row& l = s_->lines_[static_cast<size_t>(line)];
+    sListRow row;
+    row.Direct = Direct(line);
+    ShownRowLook(row, s_->items_[static_cast<size_t>(Item(line))].kbn, l.kflg, l.cflg);
+    row.Line = line;
+    return row;
+}
+
+clsStructure::sListRow clsStructure::ShownList::Row(size_t i) const {
+    int line = rows_[i];
+    sListRow row = Look(i);
+    sMstData m = s_->ItemAt(static_cast<size_t>(Item(line)));
+    ListRowTexts(row, s_->CodeText(s_->ChildId(line)), m, Quantity(line), row.Direct, FormatMoney(m.Tanka));
+    return row;
+}
+
+std::string clsStructure::ShownList::Text(size_t i, int column) const {
+    sListRow row = Row(i);
+    switch (column) {
+        case 0: return std::move(row.Code);
+        case 1: return std::move(row.KbnText);
+        case 2: return std::move(row.Quantity);
+        case 3: return std::move(row.Name);
+        case 4: return std::move(row.Price);
+        default: return {};
+    }
+}
+
+std::vector<size_t> clsStructure::ShownList::Sort(int sortColumn) {
+    if (sortColumn == 0 || rows_.empty()) return {};
+    const int column = std::abs(sortColumn) - 1;
+    // A column's text depends on one thing of the row: the code on the
+    // child's spelling, the 員数 on its value, the rest on the item. The
+    // sort key is made once for each such source, and the rows go by the
+    // rank of their key (equal texts, equal ranks).
+    auto source = [&](int line) -> long long {
+        switch (column) {
+            case 0: return s_->ChildId(line);
+            case 2: return Quantity(line);
+            default: return Item(line);
+        }
+    };
+    std::vector<int> rank(rows_.size());  // first the row's key, then its rank
+    std::vector<std::string> keys;
+    {
+        std::unordered_map<long long, int> keyOfSource;
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            auto [it, fresh] = keyOfSource.try_emplace(source(rows_[i]), static_cast<int>(keys.size()));
+            if (fresh) keys.push_back(SjisKey(Text(i, column)));
+            rank[i] = it->second;
+        }
+    }
+    std::vector<int> byKey(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) byKey[k] = static_cast<int>(k);
+    std::sort(byKey.begin(), byKey.end(),
+              [&](int a, int b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
+    std::vector<int> keyRank(keys.size());
+    for (size_t k = 0; k < byKey.size(); ++k) {
+        size_t at = static_cast<size_t>(byKey[k]);
+        bool same = k > 0 && keys[at] == keys[static_cast<size_t>(byKey[k - 1])];
+        keyRank[at] = same ? keyRank[static_cast<size_t>(byKey[k - 1])] : static_cast<int>(k);
+    }
+    keys = {};
+    byKey = {};
+    for (int& r : rank) r = keyRank[static_cast<size_t>(r)];
+    keyRank = {};
+    std::vector<size_t> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (sortColumn > 0)
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank[a] < rank[b]; });
+    else
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank[a] > rank[b]; });
+    rank = {};
+    std::vector<int> sorted;
+    sorted.reserve(rows_.size());
+    for (size_t i : order) sorted.push_back(rows_[i]);
+    rows_ = std::move(sorted);
+    return order;
 }
 
 // ---------------------------------------------------------------------------

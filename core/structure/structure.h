@@ -194,6 +194,9 @@ public:
     // millions of rows (velmo-cli bom): see ListStream below.
     class ListStream;
     ListStream StreamList(const std::string& code, bool allLevels);
+    // The rows of FillList held as the window's list holds them, a few
+    // numbers per row, their texts made when asked for: see ShownList below.
+    class ShownList;
 
     // -- Cost (structcost.cpp)
     // Cost: sum over the live lines below code of quantity x unit price, and
@@ -444,12 +447,59 @@ private:
     std::unordered_map<int, long long> direct_;  // code -> quantity of its first direct line
 };
 
+// The rows FillList(code, allLevels) shows, in its order until sorted, held
+// as one line position per row instead of five texts: the list of the
+// structure window, which may show hundreds of thousands of rows and paints
+// a screenful at a time. A row's item and whether it is direct follow from
+// its line, its 員数 from its code and kind (ListQuantities' rule, summed
+// per code once); its texts and look are made when asked for, by the rules
+// of FillList (ListRowTexts, ShownRowLook). Valid while the memory holds what
+// it was made from: lines and items only grow while a structure is shown,
+// and a new load empties the list first.
+class clsStructure::ShownList {
+public:
+    ShownList() = default;
+    ShownList(clsStructure& s, const std::string& code, bool allLevels);
+    size_t size() const { return rows_.size(); }
+    // Row i of the list as FillList makes it: texts, Direct, Dimmed, Image,
+    // Line.
+    sListRow Row(size_t i) const;
+    // The row without its texts (Direct, Dimmed, Image, Line).
+    sListRow Look(size_t i) const;
+    // The text of column 0 code, 1 category, 2 員数, 3 name, 4 price.
+    std::string Text(size_t i, int column) const;
+    // Sorts the rows as SortRows sorts the rows of a list: by the Shift-JIS
+    // bytes of the texts of column |sortColumn| - 1 (descending when
+    // negative), rows of equal texts kept in their present order. Returns
+    // the order applied: the old positions of the rows, first to last.
+    std::vector<size_t> Sort(int sortColumn);
+    int UnitCount = 0;
+    int PartsCount = 0;
+    double CostTotal = 0;
+
+private:
+    bool Direct(int line) const { return s_->ParentKey(line) == top_; }
+    int Item(int line) const { return s_->ItemOf(s_->ChildId(line)); }
+    long long Quantity(int line) const;
+
+    const clsStructure* s_ = nullptr;
+    int top_ = -1;
+    std::vector<int> rows_;  // the rows' lines (positions in Lines), in list order
+    // Child key -> 員数 of its direct rows (the first direct line's) and of
+    // its indirect rows (two's complement sums).
+    std::vector<long long> direct_;
+    std::vector<unsigned long long> indirect_;
+};
+
 // The texts of a list row: the code of the line's child, its item's category
 // and name, the 員数 and the price text ("#,##0.##" of the item's unit price,
 // made once per item by the caller), and whether the line hangs from the
 // selected code.
 void ListRowTexts(clsStructure::sListRow& row, const std::string& code, const clsStructure::sMstData& item,
                   long long quantity, bool direct, const std::string& price);
+// The look of a list row: dimmed when its line is not managed (kflg 0), the
+// image of its item's category and the line's check flag.
+void ShownRowLook(clsStructure::sListRow& row, int kbn, int kflg, int cflg);
 // The unit and parts counts of a list: each shown row by its item's category.
 inline void CountShownRow(int kbn, int& units, int& parts) {
     if (kbn == 1) ++units;

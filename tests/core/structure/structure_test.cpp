@@ -730,4 +730,78 @@ TEST_F(Structure, StreamedListEqualsTheSortedList) {
                  "X😀 Parts 22 name of X😀 11 0", "X😀 Parts 1 name of X😀 11 1"}));
 }
 
+TEST_F(Structure, HeldListEqualsTheFilledListThroughEverySort) {
+    // The window's list holds a line, an item and a 員数 per row and makes
+    // the texts when asked: its rows, their look and the order of each sort
+    // must be those of FillList's rows sorted on their texts (stable, from
+    // the order before). The fixture has repeated codes on several paths, a
+    // line spelling its child in another case (u: U's item), unmanaged and
+    // checked lines, 員数 texts that sort as text ("12" before "3"), equal
+    // prices of different items, a code without an item record, and codes
+    // and names of other scripts (sorted by their Shift-JIS keys).
+    Items("S:3:5 B1:2:1 Q2:2:1234.5 U:1:3 P:0:7 X😀:0:11 X😃:0:13 ア:0:1234.5 ｱ:1:0.25");
+    Lines("S>B1*2 S>Q2*3 S>P*12:0 S>X😀*1 B1>P*2 B1>u*4:1:1 B1>X😃*1 Q2>U*1:0:1 Q2>X😀*2 U>P*3 U>X😀*1 U>N*6 "
+          "Q2>P*9 U>ア*12 B1>ｱ*3:1:1 S>ア*1");
+    auto text = [](const clsStructure::sListRow& r) {
+        return r.Code + "|" + r.KbnText + "|" + r.Quantity + "|" + r.Name + "|" + r.Price + "|" +
+               (r.Direct ? "D" : "-") + (r.Dimmed ? "g" : "-") + std::to_string(r.Image) + "@" + std::to_string(r.Line);
+    };
+    auto column = [](const clsStructure::sListRow& r, int c) {
+        const std::string* t[] = {&r.Code, &r.KbnText, &r.Quantity, &r.Name, &r.Price};
+        return *t[c];
+    };
+    struct Case {
+        const char* code;
+        const char* extra;  // lines added first ("" none; with U>B1 a stored loop)
+        bool removeLine;    // S>Q2 removed after the load
+    };
+    const Case cases[] = {{"S", "", false}, {"S", "", true}, {"B1", "", false}, {"U", "", false},
+                          {"P", "", false}, {"Z", "", false}, {"S", "U>B1*1", false}};
+    const int sorts[] = {1, 3, -3, 2, 5, -1, 4, -4, -2, -5, 3};
+    for (const auto& c : cases) {
+        for (bool allLevels : {false, true}) {
+            SCOPED_TRACE(std::string(c.code) + " " + c.extra + (c.removeLine ? " removed" : "") +
+                         (allLevels ? " all levels" : ""));
+            if (*c.extra) Lines(c.extra);
+            Open({c.code});
+            if (c.removeLine) s.ApplyLineChange(2, "S", "Q2", "", "");
+            clsStructure::sListResult filled = s.FillList(c.code, allLevels);
+            std::string loops = s.Cycles().Message();
+            Open({c.code});
+            if (c.removeLine) s.ApplyLineChange(2, "S", "Q2", "", "");
+            clsStructure::ShownList held(s, c.code, allLevels);
+            EXPECT_EQ(s.Cycles().Message(), loops);
+            EXPECT_EQ(held.UnitCount, filled.UnitCount);
+            EXPECT_EQ(held.PartsCount, filled.PartsCount);
+            EXPECT_EQ(held.CostTotal, filled.CostTotal);
+            auto heldRows = [&] {
+                std::vector<std::string> out;
+                for (size_t i = 0; i < held.size(); ++i) {
+                    clsStructure::sListRow r = held.Row(i), look = held.Look(i);
+                    for (int k = 0; k < 5; ++k) EXPECT_EQ(held.Text(i, k), column(r, k));
+                    EXPECT_EQ(look.Direct, r.Direct);
+                    EXPECT_EQ(look.Dimmed, r.Dimmed);
+                    EXPECT_EQ(look.Image, r.Image);
+                    EXPECT_EQ(look.Line, r.Line);
+                    out.push_back(text(r));
+                }
+                return out;
+            };
+            auto filledRows = [&] {
+                std::vector<std::string> out;
+                for (const auto& r : filled.Rows) out.push_back(text(r));
+                return out;
+            };
+            EXPECT_EQ(heldRows(), filledRows());
+            for (int sortColumn : sorts) {
+                SCOPED_TRACE("sorted by " + std::to_string(sortColumn));
+                std::vector<size_t> expected = SortRows(filled.Rows, sortColumn, column);
+                EXPECT_EQ(held.Sort(sortColumn), expected);
+                EXPECT_EQ(heldRows(), filledRows());
+            }
+            if (*c.extra) Exec("DELETE FROM iStruct WHERE CD1 = 'U' AND CD2 = 'B1'");
+        }
+    }
+}
+
 }  // namespace

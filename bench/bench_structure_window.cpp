@@ -1,0 +1,308 @@
+// The structure window's all-levels list on the shared shape (c): the peak
+// memory of the whole program showing the list below the top item with the
+// longest list (that the window shows without asking), beside the peak of
+// velmo-cli printing the same list (bom --all-levels) and of the sqlite3
+// shell reading the columns the list needs; and the time to fill the list,
+// to scroll it to its end and to sort it by a column, beside the engine's
+// scan of the needed columns measured in the same run.
+//
+//   bench_structure_window [--keep DIR] [--lines N,N,...]   (default 200000)
+//
+// The window runs in a program of its own (this one, started again with
+// --window FILE ROOT SETTINGS), so that its peak is that of a program doing
+// just that; it prints its figures, which this run reads back.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/benchdata.h"
+#include "common/settings.h"
+#include "core/structure/structure.h"
+#include "datastore/udao.h"
+
+#ifdef VELMO_BENCH_APP
+#include <QAction>
+#include <QApplication>
+#include <QScrollBar>
+#include <QTreeWidget>
+
+#include "app/platform/platform.h"
+#include "app/shell/globals.h"
+#include "app/shell/listmodel.h"
+#include "app/shell/ufitem.h"
+#include "app/structure/ufparts.h"
+#endif
+
+namespace {
+
+using bench::BenchRun;
+using bench::Clock;
+
+long PeakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// The resident set now, in KB.
+long ResidentKb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+double MsSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// A step's wall time and processor time (the second is far less disturbed
+// by other programs on the machine; the window paints in this thread).
+struct Step {
+    Clock::time_point wall = Clock::now();
+    double cpu = bench::CpuMs();
+    void Print(const char* name) const {
+        std::printf("%s_ms %.1f\n%s_cpu_ms %.1f\n", name, MsSince(wall), name, bench::CpuMs() - cpu);
+    }
+};
+
+#ifdef VELMO_BENCH_APP
+// The windows' platform without dialogs: every question answered No.
+class QuietPlatform : public IPlatform {
+public:
+    void Info(const QString& t, const QString&) override { std::fprintf(stderr, "info: %s\n", qPrintable(t)); }
+    bool Question(const QString&, const QString&, bool) override { return false; }
+    void ErrorReport(const QString& k, const QString& m) override {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(k), qPrintable(m));
+    }
+    QString OpenFileName(const FileDialogOptions&) override { return {}; }
+    QString SaveFileName(const FileDialogOptions&) override { return {}; }
+    bool ShellOpen(const QString&) override { return true; }
+    void SetWaitCursor(bool) override {}
+    int ShowModal(QWidget*) override { return 0; }
+    void PreviewReport(const ReportSnapshot&, bool) override {}
+};
+
+// The measured program: opens the structure window on root as the main
+// window's 構成表 command does, shows the all-levels list, scrolls it to its
+// end and sorts it by 通称名, printing "name value" lines.
+int RunWindow(int argc, char** argv, const std::string& path, const std::string& root, const std::string& ini) {
+    SetSettingsPath(ini);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QuietPlatform platform;
+    SetPlatform(&platform);
+    CreateWindows(false);
+    if (frmItem->Dao->OpenDatabase(path) != 0) return 1;
+    std::printf("start_kb %ld\n", PeakKb());
+    Step open;
+    frmParts->CdListInit(1);
+    frmParts->CdListAdd(1, QString::fromStdString(root));
+    frmParts->LoadStructure();
+    frmParts->show();
+    app.processEvents();
+    open.Print("open");
+    std::printf("open_kb %ld\nopen_rss_kb %ld\n", PeakKb(), ResidentKb());
+    Step fill;
+    frmParts->actAllDsp->setChecked(true);
+    frmParts->actAllDspExecute();
+    app.processEvents();
+    TListView* list = frmParts->lvMain;
+    fill.Print("fill");
+    std::printf("rows %d\nlist_kb %ld\nlist_rss_kb %ld\n", list->Model()->Count(), PeakKb(), ResidentKb());
+    Step scroll;
+    list->scrollToBottom();
+    list->viewport()->repaint();
+    app.processEvents();
+    scroll.Print("scroll");
+    TListModel* model = list->Model();
+    std::string last = model->data(model->index(model->Count() - 1, 0), Qt::DisplayRole).toString().toStdString();
+    Step sort;
+    frmParts->lvMainColumnClick(3);
+    list->viewport()->repaint();
+    app.processEvents();
+    sort.Print("sort");
+    Step resort;
+    frmParts->lvMainColumnClick(3);
+    list->viewport()->repaint();
+    app.processEvents();
+    resort.Print("resort");
+    std::printf("last %s\nend_kb %ld\n", last.c_str(), PeakKb());
+    std::fflush(stdout);
+    frmItem->Dao->Close();
+    DestroyWindows();
+    SetPlatform(nullptr);
+    return 0;
+}
+#endif
+
+// The "name value" lines a window run printed.
+std::map<std::string, std::string> ReadFigures(const std::string& file) {
+    std::map<std::string, std::string> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        size_t sp = line.find(' ');
+        if (sp != std::string::npos) out[line.substr(0, sp)] = line.substr(sp + 1);
+    }
+    return out;
+}
+
+double Number(const std::map<std::string, std::string>& f, const std::string& key) {
+    auto it = f.find(key);
+    return it == f.end() ? -1 : std::atof(it->second.c_str());
+}
+
+// The top item whose all-levels list has the most rows (one row per path
+// below it), counted over the file's lines as the list counts them; at most
+// the rows the window shows without asking first.
+std::string LargestList(const std::string& path, const std::vector<std::string>& tops) {
+    clsDao dao;
+    if (dao.OpenDatabase(path) != 0) return tops.front();
+    clsStructure s(&dao);
+    s.CdListInit(static_cast<int>(tops.size()));
+    for (size_t i = 0; i < tops.size(); ++i) s.CdListAdd(static_cast<int>(i) + 1, tops[i]);
+    s.LoadStructure();
+    std::string best = tops.front();
+    unsigned long long most = 0;
+    for (const std::string& t : tops)
+        if (unsigned long long n = s.CountListRows(t, true); n > most && n <= kRowsAskAbove) {
+            most = n;
+            best = t;
+        }
+    dao.Close();
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--window") {
+#ifdef VELMO_BENCH_APP
+        return RunWindow(argc, argv, argv[2], argv[3], argv[4]);
+#else
+        return 1;
+#endif
+    }
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::printf("usage: bench_structure_window [--keep DIR] [--lines N,N,...]   (default 200000)\n"
+                    "  --keep DIR   reuses DIR/sharedN.mdb when it is there, else writes it there and keeps it\n");
+        return 0;
+    }
+    std::string keep;
+    std::vector<size_t> sizes{200000};
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--keep") keep = argv[i + 1];
+        else if (a == "--lines") {
+            sizes.clear();
+            for (std::string v = argv[i + 1]; !v.empty();) {
+                size_t comma = v.find(',');
+                sizes.push_back(static_cast<size_t>(std::atol(v.substr(0, comma).c_str())));
+                v = comma == std::string::npos ? "" : v.substr(comma + 1);
+            }
+        }
+    }
+#ifndef VELMO_BENCH_APP
+    std::printf("built without the windows: nothing to measure\n");
+    return 0;
+#else
+    std::string dir = keep;
+    if (dir.empty()) {
+        char tmpl[] = "/tmp/velmo-bench-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    std::filesystem::create_directories(dir);
+    const std::string ini = dir + "/Velmo-window.ini";
+    SetSettingsPath(ini);
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    const int kRuns = 3;
+    for (size_t n : sizes) {
+        std::string path = dir + "/shared" + std::to_string(n) + ".mdb";
+        bool reuse = !keep.empty() && std::filesystem::exists(path);
+        bench::Shared sh = bench::MakeShared(path, n, !reuse);
+        const std::string top = LargestList(path, sh.tops);
+        std::printf("shape (c) shared, %zu lines (%s), root %s\n", n, reuse ? "kept file" : "generated", top.c_str());
+
+        // Baselines: the engine's scan of the needed columns (time), and the
+        // peaks of the sqlite3 shell reading them and of velmo-cli printing
+        // the same list.
+        double scan = bench::Measure(kRuns, [&] { bench::EngineScanStructureTables(path); });
+        BenchRun shell;
+        for (int i = 0; i < kRuns; ++i) {
+            BenchRun r = bench::RunPeak("/usr/bin/sqlite3",
+                                        {"-readonly", path, "SELECT CD1, CD2, INZU FROM iStruct;",
+                                         "SELECT CD, KBN, NAME, TANKA FROM MasItem;"},
+                                        dir + "/window-shell.out");
+            if (shell.peakKb < 0 || (r.peakKb >= 0 && r.peakKb < shell.peakKb)) shell = r;
+        }
+        BenchRun cli;
+#ifdef VELMO_CLI_PATH
+        for (int i = 0; i < kRuns; ++i) {
+            BenchRun r = bench::RunPeak(VELMO_CLI_PATH,
+                                        {"bom", path, top, "--all-levels", "--max-rows", "1000000000", "--settings", ini},
+                                        dir + "/window-cli.out");
+            if (cli.peakKb < 0 || (r.peakKb >= 0 && r.peakKb < cli.peakKb)) cli = r;
+        }
+#endif
+        // The window: best of the runs (least disturbed), each figure alone.
+        std::map<std::string, double> best;
+        std::string rows, last;
+        for (int i = 0; i < kRuns; ++i) {
+            const std::string out = dir + "/window-run.out";
+            BenchRun r = bench::RunPeak(self, {"--window", path, top, ini}, out);
+            auto f = ReadFigures(out);
+            if (f.empty()) {
+                std::printf("  the window run failed\n");
+                return 1;
+            }
+            rows = f["rows"];
+            last = f["last"];
+            for (const char* k : {"open_ms", "fill_ms", "scroll_ms", "sort_ms", "resort_ms", "open_cpu_ms", "fill_cpu_ms",
+                              "scroll_cpu_ms", "sort_cpu_ms", "resort_cpu_ms", "start_kb", "open_kb",
+                                  "list_kb", "end_kb", "open_rss_kb", "list_rss_kb"}) {
+                double v = Number(f, k);
+                if (!best.count(k) || v < best[k]) best[k] = v;
+            }
+            double peak = static_cast<double>(r.peakKb);
+            if (!best.count("peak_kb") || peak < best["peak_kb"]) best["peak_kb"] = peak;
+        }
+        auto mib = [](double kb) { return kb / 1024.0; };
+        std::printf("  engine scan of the needed columns (time baseline): %8.1f ms\n", scan);
+        std::printf("  sqlite3 shell reading them: peak %6.1f MiB\n", mib(static_cast<double>(shell.peakKb)));
+        std::printf("  velmo-cli bom --all-levels (memory baseline): peak %6.1f MiB, %ld bytes printed, %.0f ms\n",
+                    mib(static_cast<double>(cli.peakKb)), cli.printed, cli.ms);
+        std::printf("  window, all-levels list of %s rows (last row %s):\n", rows.c_str(), last.c_str());
+        std::printf("    peak of the program: %6.1f MiB  ratio to velmo-cli %.2f\n", mib(best["peak_kb"]),
+                    best["peak_kb"] / static_cast<double>(cli.peakKb));
+        std::printf("    peaks by stage: started %.1f, window open (one level) %.1f, list shown %.1f, sorted %.1f MiB\n",
+                    mib(best["start_kb"]), mib(best["open_kb"]), mib(best["list_kb"]), mib(best["end_kb"]));
+        std::printf("    resident after the window opened %.1f MiB, with the list shown %.1f MiB\n",
+                    mib(best["open_rss_kb"]), mib(best["list_rss_kb"]));
+        // Wall time, then processor time of the window's thread.
+        auto timed = [&](const char* what, const std::string& k, bool ratio) {
+            std::printf("    %-38s %8.1f ms  (processor %8.1f ms)", what, best[k + "_ms"], best[k + "_cpu_ms"]);
+            if (ratio) std::printf("  processor / scan %.2f", best[k + "_cpu_ms"] / scan);
+            std::printf("\n");
+        };
+        timed("open (load, tree, one-level list):", "open", true);
+        timed("all-levels list shown:", "fill", true);
+        timed("scroll to the end:", "scroll", false);
+        timed("sort by 通称名:", "sort", false);
+        timed("sort by 通称名 again (descending):", "resort", false);
+    }
+    if (keep.empty()) std::filesystem::remove_all(dir);
+    return 0;
+#endif
+}
