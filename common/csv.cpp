@@ -234,7 +234,9 @@ ssize_t ReadPiece(int fd, std::string& buf, size_t n) {
     ssize_t got;
     do got = read(fd, buf.data() + old, n);
     while (got < 0 && errno == EINTR);
+    int why = errno;
     buf.resize(old + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    errno = why;
     return got;
 }
 
