@@ -4,7 +4,13 @@
 //    into a data file of the same layout;
 //  - export: a plain scan of the same ordered SELECT plus a raw write of the
 //    column texts to a file (atomically, as the export writes).
-// Usage: bench_csv [items] [lines]   (defaults 100000 1000000)
+// With --lines, the same for the CSV files of the shared shape (c) data file
+// at each size, each import a velmo-cli run of its own started through GNU
+// time: processor time against the sqlite3 shell's ".import" of the same rows
+// (goal <= 1.1), and the peak memory above that of `velmo-cli info` (goal
+// <= 64 MiB); best of three.
+// Usage: bench_csv [items] [lines] [--keep DIR] [--lines N,N,...]
+//   (defaults 100000 1000000; --keep: shape (c) files found there are reused)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -126,70 +132,143 @@ double ScanAndWrite(const std::string& db, const std::string& table, const std::
     });
 }
 
+// The import of the CSV files of shape (c) at n lines by velmo-cli, against
+// the sqlite3 shell's .import of the same rows, both into a new data file.
+void SharedImport(const std::string& dir, const std::string& keep, size_t n) {
+#ifdef VELMO_CLI_PATH
+    const std::string cli = VELMO_CLI_PATH;
+#else
+    const std::string cli;
+    std::printf("shape (c): built without velmo-cli\n");
+    return;
+#endif
+    std::string pathC = (keep.empty() ? dir : keep) + "/shared" + std::to_string(n) + ".mdb";
+    bool reuse = !keep.empty() && std::filesystem::exists(pathC);
+    bench::MakeShared(pathC, n, !reuse);
+    std::printf("\nshape (c), %zu lines (%s)\n", n, reuse ? "kept from an earlier run" : "generated");
+    Quiet quiet;
+    CsvRunOptions o;
+    o.mdbPath = pathC;
+    const std::string csv[2] = {dir + "/c-struct.csv", dir + "/c-items.csv"};
+    for (int t = 0; t < 2; ++t) {
+        o.chosen[t] = true;
+        o.csvPath[t] = csv[t];
+    }
+    if (!clsCsvExport(quiet).Run(o)) return;
+    // The shell takes the same rows as UTF-8.
+    const std::string csv8[2] = {dir + "/c-struct8.csv", dir + "/c-items8.csv"};
+    for (int t = 0; t < 2; ++t) {
+        std::string bytes;
+        ReadFile(csv[t], bytes);
+        WriteFileAtomic(csv8[t], FromSjis(bytes));
+    }
+    const std::string ini = dir + "/Velmo.ini";
+    bench::BenchRun info, ours, shell;
+    auto best = [](bench::BenchRun& b, const bench::BenchRun& r) {
+        if (b.peakKb < 0 || (r.peakKb >= 0 && r.peakKb < b.peakKb)) b.peakKb = r.peakKb;
+        if (b.cpuSeconds < 0 || (r.cpuSeconds >= 0 && r.cpuSeconds < b.cpuSeconds)) b.cpuSeconds = r.cpuSeconds;
+    };
+    for (int run = 0; run < 3; ++run) {
+        best(info, bench::RunPeak(cli, {"info", pathC, "--settings", ini}, dir + "/info.out"));
+        std::string target = Fresh(dir, "c-ours.mdb");
+        best(ours, bench::RunPeak(cli,
+                                  {"import", target, "--structure", csv[0], "--items", csv[1], "--settings", ini},
+                                  dir + "/import.out"));
+        std::string base = Fresh(dir, "c-base.mdb");
+        best(shell, bench::RunPeak("/usr/bin/sqlite3",
+                                   {base, ".import --csv '" + csv8[0] + "' iStruct",
+                                    ".import --csv '" + csv8[1] + "' MasItem"},
+                                   dir + "/shell.out"));
+    }
+    std::printf("  velmo-cli info: peak %ld KB\n", info.peakKb);
+    std::printf("  velmo-cli import: %.2f s processor, peak %ld KB, %.1f MiB above info (goal <= 64)\n", ours.cpuSeconds,
+                ours.peakKb, static_cast<double>(ours.peakKb - info.peakKb) / 1024.0);
+    std::printf("  sqlite3 .import of the same rows: %.2f s processor, peak %ld KB\n", shell.cpuSeconds, shell.peakKb);
+    std::printf("  import / sqlite3 .import (processor time): %.2f (goal <= 1.1)\n", ours.cpuSeconds / shell.cpuSeconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    long items = argc > 1 ? std::atol(argv[1]) : 100000;
-    long lines = argc > 2 ? std::atol(argv[2]) : 1000000;
+    std::vector<std::string> args;
+    std::string keep;
+    std::vector<size_t> sizes;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--keep" && i + 1 < argc) keep = argv[++i];
+        else if (a == "--lines" && i + 1 < argc)
+            for (std::string v = argv[++i]; !v.empty();) {
+                size_t comma = v.find(',');
+                sizes.push_back(static_cast<size_t>(std::atol(v.substr(0, comma).c_str())));
+                v = comma == std::string::npos ? "" : v.substr(comma + 1);
+            }
+        else args.push_back(a);
+    }
+    long items = args.size() > 0 ? std::atol(args[0].c_str()) : 100000;
+    long lines = args.size() > 1 ? std::atol(args[1].c_str()) : 1000000;
     std::string tmpl = (std::filesystem::temp_directory_path() / "velmo-bench-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) return 1;
     std::string dir = tmpl;
     SetSettingsPath(dir + "/Velmo.ini");
     Quiet quiet;
 
-    std::printf("generating %ld items and %ld structure lines ...\n", items, lines);
-    Files it = Items(items), st = Lines(items, lines);
-    WriteFileAtomic(dir + "/items.csv", it.sjis);
-    WriteFileAtomic(dir + "/items8.csv", it.utf8);
-    WriteFileAtomic(dir + "/struct.csv", st.sjis);
-    WriteFileAtomic(dir + "/struct8.csv", st.utf8);
+    // The generated files; left out when only shape (c) sizes are asked for.
+    if (!args.empty() || sizes.empty()) {
+        std::printf("generating %ld items and %ld structure lines ...\n", items, lines);
+        Files it = Items(items), st = Lines(items, lines);
+        WriteFileAtomic(dir + "/items.csv", it.sjis);
+        WriteFileAtomic(dir + "/items8.csv", it.utf8);
+        WriteFileAtomic(dir + "/struct.csv", st.sjis);
+        WriteFileAtomic(dir + "/struct8.csv", st.utf8);
 
-    struct Row {
-        const char* what;
-        double ours, base;
-    };
-    std::vector<Row> rows;
-    const struct {
-        const char* name;
-        const char* table;
-        const char* order;
-        int index;  // CsvTable
-        std::string csv, csv8;
-    } tables[] = {
-        {"structure", "iStruct", "CD1,CD2", 0, dir + "/struct.csv", dir + "/struct8.csv"},
-        {"items", "MasItem", "CD", 1, dir + "/items.csv", dir + "/items8.csv"},
-    };
-    for (const auto& t : tables) {
-        double base = SqliteImport(Fresh(dir, "base.mdb"), t.csv8, t.table);
-        std::string db = Fresh(dir, "ours.mdb");
-        CsvRunOptions o;
-        o.mdbPath = db;
-        o.chosen[t.index] = true;
-        o.csvPath[t.index] = t.csv;
-        double ours = Seconds([&] {
-            if (!clsCsvImport(quiet).Run(o)) std::fprintf(stderr, "import failed\n");
-        });
-        rows.push_back({t.name, ours, base});
+        struct Row {
+            const char* what;
+            double ours, base;
+        };
+        std::vector<Row> rows;
+        const struct {
+            const char* name;
+            const char* table;
+            const char* order;
+            int index;  // CsvTable
+            std::string csv, csv8;
+        } tables[] = {
+            {"structure", "iStruct", "CD1,CD2", 0, dir + "/struct.csv", dir + "/struct8.csv"},
+            {"items", "MasItem", "CD", 1, dir + "/items.csv", dir + "/items8.csv"},
+        };
+        for (const auto& t : tables) {
+            double base = SqliteImport(Fresh(dir, "base.mdb"), t.csv8, t.table);
+            std::string db = Fresh(dir, "ours.mdb");
+            CsvRunOptions o;
+            o.mdbPath = db;
+            o.chosen[t.index] = true;
+            o.csvPath[t.index] = t.csv;
+            double ours = Seconds([&] {
+                if (!clsCsvImport(quiet).Run(o)) std::fprintf(stderr, "import failed\n");
+            });
+            rows.push_back({t.name, ours, base});
 
-        double scan = ScanAndWrite(db, t.table, t.order, dir + "/raw.csv");
-        o.csvPath[t.index] = dir + "/out.csv";
-        double exp = Seconds([&] {
-            if (!clsCsvExport(quiet).Run(o)) std::fprintf(stderr, "export failed\n");
-        });
-        rows.push_back({t.name, exp, scan});
-        std::string a, b;
-        ReadFile(t.csv, a);
-        ReadFile(dir + "/out.csv", b);
-        if (a != b) std::fprintf(stderr, "%s: the export differs from the imported file\n", t.name);
+            double scan = ScanAndWrite(db, t.table, t.order, dir + "/raw.csv");
+            o.csvPath[t.index] = dir + "/out.csv";
+            double exp = Seconds([&] {
+                if (!clsCsvExport(quiet).Run(o)) std::fprintf(stderr, "export failed\n");
+            });
+            rows.push_back({t.name, exp, scan});
+            std::string a, b;
+            ReadFile(t.csv, a);
+            ReadFile(dir + "/out.csv", b);
+            if (a != b) std::fprintf(stderr, "%s: the export differs from the imported file\n", t.name);
+        }
+
+        std::printf("\n%-22s %10s %10s %8s\n", "", "velmo s", "base s", "ratio");
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Row& r = rows[i];
+            std::string what = std::string(i % 2 ? "export " : "import ") + r.what;
+            std::printf("%-22s %10.3f %10.3f %8.2f   (%s)\n", what.c_str(), r.ours, r.base, r.ours / r.base,
+                        i % 2 ? "scan + raw write; goal <= 1.5" : "sqlite3 .import; goal <= 2");
+        }
     }
-
-    std::printf("\n%-22s %10s %10s %8s\n", "", "velmo s", "base s", "ratio");
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const Row& r = rows[i];
-        std::string what = std::string(i % 2 ? "export " : "import ") + r.what;
-        std::printf("%-22s %10.3f %10.3f %8.2f   (%s)\n", what.c_str(), r.ours, r.base, r.ours / r.base,
-                    i % 2 ? "scan + raw write; goal <= 1.5" : "sqlite3 .import; goal <= 2");
-    }
+    for (size_t n : sizes) SharedImport(dir, keep, n);
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -305,7 +305,7 @@ inline Shared MakeShared(const std::string& path, size_t kLines, bool write) {
 }
 
 // A program's run, started through GNU time: its peak resident set in KB,
-// the bytes it printed and the wall time in ms (-1 each when it could not be
+// its processor time, the bytes it printed and the wall time in ms (-1 each when it could not be
 // started). The peak comes from /usr/bin/time, which starts the program from
 // a process of its own: a child started from this process directly would
 // count this process's memory in its peak.
@@ -313,11 +313,12 @@ struct BenchRun {
     long peakKb = -1;
     long printed = -1;
     double ms = -1;
+    double cpuSeconds = -1;  // user + system
 };
 
 inline BenchRun RunPeak(const std::string& program, const std::vector<std::string>& args, const std::string& outFile) {
     const std::string peakFile = outFile + ".peak";
-    std::vector<std::string> all{"/usr/bin/time", "-f", "%M", "-o", peakFile, program};
+    std::vector<std::string> all{"/usr/bin/time", "-f", "%M %U %S", "-o", peakFile, program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
@@ -335,7 +336,10 @@ inline BenchRun RunPeak(const std::string& program, const std::vector<std::strin
     BenchRun run;
     run.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     if (FILE* f = std::fopen(peakFile.c_str(), "r")) {
-        if (std::fscanf(f, "%ld", &run.peakKb) != 1) run.peakKb = -1;
+        double user = 0, sys = 0;
+        int got = std::fscanf(f, "%ld %lf %lf", &run.peakKb, &user, &sys);
+        if (got < 1) run.peakKb = -1;
+        if (got == 3) run.cpuSeconds = user + sys;
         std::fclose(f);
     }
     struct stat st{};

@@ -1,5 +1,10 @@
 #include "common/csv.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 
@@ -158,37 +163,28 @@ std::string CsvNumberText(double v) {
     return FloatToStr(v);
 }
 
-CsvReader::CsvReader(std::string bytes) : bytes_(std::move(bytes)) {
-    std::string_view all(bytes_);
+namespace {
+
+// The encoding a file's first bytes mark when it is one this reader does not
+// take ("UTF-16", "UTF-32"), or "".
+std::string RefusedMark(std::string_view head) {
     // UTF-32 first: its little-endian mark begins like UTF-16's.
     const std::string_view utf32le("\xFF\xFE\0\0", 4), utf32be("\0\0\xFE\xFF", 4);
-    if (all.substr(0, 4) == utf32le || all.substr(0, 4) == utf32be) {
-        refused_ = "UTF-32";
-        return;
-    }
-    if (all.substr(0, 2) == "\xFF\xFE" || all.substr(0, 2) == "\xFE\xFF") {
-        refused_ = "UTF-16";
-        return;
-    }
-    if (all.substr(0, 3) == "\xEF\xBB\xBF") {
-        utf8_ = true;
-        all.remove_prefix(3);
-    } else {
-        // A Shift-JIS file is practically never valid UTF-8 as a whole:
-        // half-width katakana and most double-byte characters are byte
-        // sequences that UTF-8 does not allow.
-        utf8_ = !AllAscii(all) && IsValidUtf8(all);
-    }
-    lines_ = CsvSplitLines(all);
+    if (head.substr(0, 4) == utf32le || head.substr(0, 4) == utf32be) return "UTF-32";
+    if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF") return "UTF-16";
+    return std::string();
 }
 
-bool CsvReader::Values(int n, std::vector<std::string>& values, CsvValueError* error) const {
-    CsvSplitValues(lines_[n - 1], values, !utf8_);
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// The values of one line of a file in the given encoding, decoded to UTF-8.
+bool DecodeValues(std::string_view line, bool utf8, std::vector<std::string>& values, CsvValueError* error) {
+    CsvSplitValues(line, values, !utf8);
     std::string decoded, bad;
     for (size_t i = 0; i < values.size(); ++i) {
         std::string& v = values[i];
         std::string reason;
-        if (utf8_ || v.find('\0') != std::string::npos || AllAscii(v)) {
+        if (utf8 || v.find('\0') != std::string::npos || AllAscii(v)) {
             reason = CsvUtf8ValueProblem(v);
             if (reason.empty()) continue;
         } else {
@@ -202,6 +198,147 @@ bool CsvReader::Values(int n, std::vector<std::string>& values, CsvValueError* e
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+CsvReader::CsvReader(std::string bytes) : bytes_(std::move(bytes)) {
+    std::string_view all(bytes_);
+    refused_ = RefusedMark(all);
+    if (!refused_.empty()) return;
+    if (all.substr(0, 3) == kUtf8Mark) {
+        utf8_ = true;
+        all.remove_prefix(3);
+    } else {
+        // A Shift-JIS file is practically never valid UTF-8 as a whole:
+        // half-width katakana and most double-byte characters are byte
+        // sequences that UTF-8 does not allow.
+        utf8_ = !AllAscii(all) && IsValidUtf8(all);
+    }
+    lines_ = CsvSplitLines(all);
+}
+
+bool CsvReader::Values(int n, std::vector<std::string>& values, CsvValueError* error) const {
+    return DecodeValues(lines_[n - 1], utf8_, values, error);
+}
+
+namespace {
+
+constexpr size_t kCsvPiece = 1 << 20;
+
+// Reads up to n bytes at the end of buf; the count read, 0 at the end, -1 on
+// an error (errno set).
+ssize_t ReadPiece(int fd, std::string& buf, size_t n) {
+    size_t old = buf.size();
+    buf.resize(old + n);
+    ssize_t got;
+    do got = read(fd, buf.data() + old, n);
+    while (got < 0 && errno == EINTR);
+    int why = errno;
+    buf.resize(old + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    errno = why;
+    return got;
+}
+
+}  // namespace
+
+CsvFileReader::~CsvFileReader() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool CsvFileReader::Open(const std::string& path) {
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    std::string piece;
+    bool end = false;
+    while (!end && piece.size() < 4) {
+        ssize_t got = ReadPiece(fd_, piece, kCsvPiece);
+        if (got < 0) return false;
+        end = got == 0;
+    }
+    refused_ = RefusedMark(piece);
+    if (!refused_.empty()) return true;
+    const bool marked = std::string_view(piece).substr(0, 3) == kUtf8Mark;
+    if (marked) piece.erase(0, 3);
+    // The whole file once: its encoding as CsvReader decides it, and its
+    // lines with values. A piece is examined up to its last line break, so
+    // that no character is cut (a line break is never part of one).
+    bool nonAscii = false, valid = true;
+    bool inLine = false, hasValues = false, afterCr = false;
+    long long lines = 0;
+    auto endLine = [&] {
+        ++lines;
+        if (hasValues) ++valueLines_;
+        if (lines == 1) line1HasValues_ = hasValues;
+        inLine = hasValues = false;
+    };
+    for (;;) {
+        size_t cut = end ? piece.size() : piece.find_last_of("\r\n") + 1;  // none: npos + 1 == 0
+        std::string_view part = std::string_view(piece).substr(0, cut);
+        if (!marked) {
+            nonAscii = nonAscii || !AllAscii(part);
+            valid = valid && IsValidUtf8(part);
+        }
+        for (char c : part) {
+            bool crLf = c == '\n' && afterCr;
+            afterCr = c == '\r';
+            if (crLf) continue;
+            if (c == '\r' || c == '\n') {
+                endLine();
+            } else {
+                inLine = true;
+                hasValues = hasValues || !Blank(c);
+            }
+        }
+        piece.erase(0, cut);
+        if (end) break;
+        ssize_t got = ReadPiece(fd_, piece, kCsvPiece);
+        if (got < 0) return false;
+        end = got == 0;
+    }
+    if (inLine) endLine();
+    utf8_ = marked || (nonAscii && valid);
+    return lseek(fd_, marked ? 3 : 0, SEEK_SET) >= 0;
+}
+
+bool CsvFileReader::Fill() {
+    if (eof_) return false;
+    if (pos_ > 0) {
+        buf_.erase(0, pos_);
+        pos_ = 0;
+    }
+    ssize_t got = ReadPiece(fd_, buf_, kCsvPiece);
+    failed_ = got < 0;
+    eof_ = got <= 0;
+    return got > 0;
+}
+
+bool CsvFileReader::NextLine(std::string_view& line, int& number) {
+    for (;;) {
+        size_t i = pos_;
+        while (i < buf_.size() && buf_[i] != '\r' && buf_[i] != '\n') ++i;
+        // A CR at the end of a piece may be the first half of a CR LF.
+        if (i < buf_.size() && (buf_[i] == '\n' || i + 1 < buf_.size() || eof_)) {
+            size_t next = i + (buf_[i] == '\r' && i + 1 < buf_.size() && buf_[i + 1] == '\n' ? 2 : 1);
+            line = std::string_view(buf_).substr(pos_, i - pos_);
+            pos_ = next;
+            number = ++line_;
+            return true;
+        }
+        if (i >= buf_.size() && eof_) {
+            if (failed_ || pos_ >= buf_.size()) return false;
+            // The last line, without a line break.
+            line = std::string_view(buf_).substr(pos_);
+            pos_ = buf_.size();
+            number = ++line_;
+            return true;
+        }
+        Fill();
+    }
+}
+
+bool CsvFileReader::Values(std::string_view line, std::vector<std::string>& values, CsvValueError* error) const {
+    return DecodeValues(line, utf8_, values, error);
 }
 
 std::string CsvUtf8ValueProblem(std::string_view v) {

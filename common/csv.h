@@ -88,6 +88,45 @@ private:
     std::vector<std::string_view> lines_;
 };
 
+// A CSV file read in pieces, for files too large to hold whole: the same
+// encodings, lines and values as CsvReader, one line after the other. Opening
+// reads the file through once (its encoding, its lines with values, and any
+// read error show before the first line is handed out); the lines are then
+// read again piece by piece.
+class CsvFileReader {
+public:
+    CsvFileReader() = default;
+    ~CsvFileReader();
+    CsvFileReader(const CsvFileReader&) = delete;
+    CsvFileReader& operator=(const CsvFileReader&) = delete;
+
+    // False, with errno set, when the file cannot be opened or read.
+    bool Open(const std::string& path);
+    const std::string& RefusedEncoding() const { return refused_; }
+    bool IsUtf8() const { return utf8_; }
+    // The lines that have values, from line `first` (1 or 2) on.
+    long long ValueLines(int first) const { return valueLines_ - (first > 1 && line1HasValues_ ? 1 : 0); }
+    // The next line and its number (from 1). The line stays valid up to the
+    // next call. False at the end, and on a read error (errno set, Failed()).
+    bool NextLine(std::string_view& line, int& number);
+    bool Failed() const { return failed_; }
+    // Values of a line of this file, decoded to UTF-8: as CsvReader::Values.
+    bool Values(std::string_view line, std::vector<std::string>& values, CsvValueError* error = nullptr) const;
+
+private:
+    bool Fill();  // appends the next piece to buf_; false at the end or on an error
+    int fd_ = -1;
+    bool utf8_ = false;
+    bool eof_ = false;
+    bool failed_ = false;
+    std::string refused_;
+    long long valueLines_ = 0;
+    bool line1HasValues_ = false;
+    std::string buf_;
+    size_t pos_ = 0;
+    int line_ = 0;
+};
+
 // A file being written: values arrive as UTF-8 and are stored as CP932.
 class CsvWriter {
 public:

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -105,6 +106,70 @@ struct Records {
     std::vector<double> number;
     std::vector<int> line;  // line of the file, from 1
     size_t Count() const { return line.size(); }
+    void Clear() {
+        text.clear();
+        number.clear();
+        line.clear();
+    }
+};
+
+// The keys of the records read so far, for the duplicate check: each key once,
+// where it first came, in file order. The keys stand one after the other
+// (each ended by a NUL, which no value holds) in pieces of 1 MiB, and an
+// open-addressing table holds their places: a big file holds a million keys,
+// which a node-based set would allocate one by one.
+class KeySet {
+public:
+    static constexpr uint64_t kNone = ~uint64_t(0);
+
+    // Adds a key; the place of the same key added before, or kNone when it
+    // is new. Places grow in the order the keys are added.
+    uint64_t Add(std::string_view key) {
+        if ((count_ + 1) * 2 > table_.size()) Grow();
+        size_t mask = table_.size() - 1;
+        for (size_t pos = hash_(key) & mask;; pos = (pos + 1) & mask) {
+            if (table_[pos] == 0) {
+                table_[pos] = Store(key) + 1;
+                ++count_;
+                return kNone;
+            }
+            if (Key(table_[pos] - 1) == key) return table_[pos] - 1;
+        }
+    }
+    std::string_view Key(uint64_t place) const {
+        return std::string_view(pieces_[place / kPiece].data() + place % kPiece);
+    }
+
+private:
+    static constexpr size_t kPiece = 1 << 20;
+
+    uint64_t Store(std::string_view key) {
+        if (pieces_.empty() || pieces_.back().size() + key.size() + 1 > kPiece) {
+            pieces_.emplace_back();
+            pieces_.back().reserve(std::max(kPiece, key.size() + 1));
+        }
+        std::string& p = pieces_.back();
+        uint64_t place = (pieces_.size() - 1) * kPiece + p.size();
+        p.append(key);
+        p.push_back('\0');
+        return place;
+    }
+    void Grow() {
+        std::vector<uint64_t> old(std::max<size_t>(16, table_.size() * 2), 0);
+        old.swap(table_);
+        size_t mask = table_.size() - 1;
+        for (uint64_t t : old) {
+            if (t == 0) continue;
+            size_t pos = hash_(Key(t - 1)) & mask;
+            while (table_[pos] != 0) pos = (pos + 1) & mask;
+            table_[pos] = t;
+        }
+    }
+
+    std::vector<std::string> pieces_;
+    std::vector<uint64_t> table_;  // place + 1; 0 = free
+    size_t count_ = 0;
+    std::hash<std::string_view> hash_;
 };
 
 // Appends the key of record i: its key columns joined by the layout's
@@ -168,13 +233,12 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
         }
         source = std::move(sheet);
     } else {
-        std::string bytes;
-        if (!ReadFile(csvPath, bytes)) {
+        auto lines = std::make_unique<CsvLineSource>(csvPath, header, nameFiles);
+        if (!lines->Open()) {
             l_.Message(std::string(x.name) + "のｲﾝﾎﾟｰﾄ元ﾌｧｲﾙを読み込めません。[" + csvPath + ": " +
                        std::strerror(errno) + "]\n");
             return false;
         }
-        auto lines = std::make_unique<CsvLineSource>(std::move(bytes), csvPath, header, nameFiles);
         const std::string& refused = lines->Reader().RefusedEncoding();
         if (!refused.empty()) {
             l_.Message(std::string(x.name) + "の読み込みCSVは" + refused + "で書かれているため読み込めません。[" +
@@ -204,10 +268,136 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
             if (std::strcmp(layout.columns[c].column, cost) == 0) costs.push_back(slots[c].index);
     }
 
-    // Read and convert every record; the first error ends the reading.
-    std::string error;
+    // Writing a batch of records into the table; the first batch empties the
+    // table first (delete-first). The message of a failed write, or "".
+    auto db = dao.GetDatabase();
+    bool started = false;
+    std::unique_ptr<Statement> one, many;
+    std::vector<int> types(ncol, jtText);
+    // The records go kRows to a statement (on a server the statement runs
+    // cost more than the rows), each statement without waiting for its
+    // outcome. A refused statement of many records is done again record by
+    // record: the records before the refused one are written, and the refusal
+    // names its line, as if every record had been written alone. (A key
+    // spelt twice in one statement, which a server refuses, is then written
+    // in order as well.) Tags: record number * 2, + 1 for a statement of many
+    // records.
+    const size_t kRows = 64;
+    auto write = [&](const Records& batch, size_t base, long long total) -> std::string {
+        int line = 0;
+        try {
+            if (!db) throw EngineError("データファイルが開かれていません。");
+            if (!started) {
+                started = true;
+                if (deleteFirst) {
+                    l_.Status(x.deleting);
+                    db->Execute(std::string("DELETE FROM ") + layout.table);
+                }
+                const TableInfo& info = db->Table(layout.table);
+                for (size_t c = 0; c < ncol; ++c)
+                    if (const ColumnInfo* ci = info.Find(layout.columns[c].column)) types[c] = ci->type;
+                // Into a table that is empty, the statements of many records
+                // are plain INSERTs, which a server runs at about half the
+                // cost: a key met again (spelt otherwise) refuses its
+                // statement, whose records then go one by one as above,
+                // replacing.
+                bool empty = !db->Prepare("SELECT 1 FROM " + QuoteIdent(layout.table) + " LIMIT 1")->Step();
+                one = db->Prepare(UpsertSql(layout, 1), true);
+                many = db->Prepare(UpsertSql(layout, kRows, !empty), true);
+            }
+            auto bindRecord = [&](Statement& st, int first, size_t i) {
+                const std::string* text = batch.text.data() + i * batch.texts;
+                const double* num = batch.number.data() + i * batch.numbers;
+                for (size_t c = 0; c < ncol; ++c) {
+                    const Slot& s = slots[c];
+                    int p = first + static_cast<int>(c);
+                    if (s.text) {
+                        st.BindText(p, text[s.index]);
+                        continue;
+                    }
+                    double d = 0;
+                    if (s.index >= 0) d = num[s.index];
+                    else
+                        for (int k : costs) d += num[k];
+                    if (types[c] == jtShort || types[c] == jtLong) st.Bind(p, Variant(static_cast<long long>(d)));
+                    else st.Bind(p, Variant(d));
+                }
+            };
+            auto tag = [&](size_t i) { return static_cast<long long>(base + i) * 2; };
+            auto writeOne = [&](size_t i) {
+                line = batch.line[i];
+                one->Reset();
+                bindRecord(*one, 1, i);
+                one->StepQueued(tag(i));
+            };
+            const size_t count = batch.Count();
+            for (size_t next = 0; next < count;) {
+                try {
+                    size_t i = next;
+                    for (; i + kRows <= count; i += kRows) {
+                        many->Reset();
+                        for (size_t j = 0; j < kRows; ++j) {
+                            line = batch.line[i + j];
+                            l_.Progress(x.importProgress, static_cast<long long>(base + i + j) + 1, total);
+                            bindRecord(*many, static_cast<int>(j * ncol) + 1, i + j);
+                        }
+                        many->StepQueued(tag(i) + 1);
+                    }
+                    for (; i < count; ++i) {
+                        l_.Progress(x.importProgress, static_cast<long long>(base + i) + 1, total);
+                        writeOne(i);
+                    }
+                    db->FlushQueued();
+                    next = count;
+                } catch (const DataFileError&) {
+                    throw;
+                } catch (const VelmoError&) {
+                    long long failed = db->FailedTag();
+                    if (failed < 0 || failed % 2 == 0) throw;
+                    // The records of the refused statement, one by one; the
+                    // statements after it were not written and go again.
+                    size_t first = static_cast<size_t>(failed / 2) - base;
+                    for (size_t j = first; j < first + kRows; ++j) {
+                        writeOne(j);
+                        db->FlushQueued();
+                    }
+                    next = first + kRows;
+                }
+            }
+        } catch (const DataFileError& e) {
+            // The data file as a whole (in use elsewhere, read-only, full): no
+            // line of the CSV file is at fault.
+            return std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。\n" + e.what() + "\n" + kImportUndone;
+        } catch (const VelmoError& e) {
+            if (db && db->FailedTag() >= 0) {
+                size_t i = static_cast<size_t>(db->FailedTag() / 2);
+                if (i >= base && i - base < batch.Count()) line = batch.line[i - base];
+            }
+            return std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。[" + source->WritePlace(line) + "]\n" + e.what() + "\n" +
+                   kImportUndone;
+        }
+        return std::string();
+    };
+
+    // Read, convert and check the records, and write them a batch at a time.
+    // Every error of the reading comes before a failed write, and a duplicate
+    // key only after the whole file has been read, as when the whole file is
+    // checked before the first write: after a failed write or a duplicate,
+    // the records are still read and checked, but no longer written (the
+    // transaction undoes what was). A source that does not know its number of
+    // records (a sheet) is read whole before the first write, for the
+    // progress to count up to it.
+    const long long total = source->Count();
+    const size_t batchSize = total >= 0 ? kRows * 64 : SIZE_MAX;
+    size_t written = 0;  // records before the batch
+    int firstLine = 0;
+    KeySet keys;
+    uint64_t dup = KeySet::kNone;  // place of the first key that comes again
+    std::string key;
+    std::string error, writeError;
     std::vector<std::string> v;
     int n = 0;
+    // The first error of the reading ends it.
     while (error.empty()) {
         ImportSource::Step step = source->Next(v, n);
         if (step == ImportSource::Step::End) break;
@@ -248,148 +438,31 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
             }
         }
         r.line.push_back(n);
+        if (!error.empty()) break;
+        if (firstLine == 0) firstLine = n;
+        key.clear();
+        AppendKey(key, layout, slots, r, r.Count() - 1);
+        uint64_t earlier = keys.Add(key);
+        if (earlier != KeySet::kNone) dup = std::min(dup, earlier);
+        if (r.Count() == batchSize) {
+            if (writeError.empty() && dup == KeySet::kNone) writeError = write(r, written, total);
+            written += r.Count();
+            r.Clear();
+        }
     }
     // The rows of a sheet end at their last cell: a sheet whose widest row is
     // narrower than the layout lacks columns in every record.
-    if (error.empty() && r.Count() > 0 && source->Width() > 0 && static_cast<size_t>(source->Width()) < ncol)
-        error = countMessage(r.line[0], static_cast<size_t>(source->Width()));
-
+    if (error.empty() && firstLine > 0 && source->Width() > 0 && static_cast<size_t>(source->Width()) < ncol)
+        error = countMessage(firstLine, static_cast<size_t>(source->Width()));
     // Duplicate keys: the first record, in file order, whose key another
-    // record has too. The keys stand one after the other in one text.
-    if (error.empty()) {
-        std::string keys;
-        std::vector<size_t> ends;
-        ends.reserve(r.Count());
-        for (size_t i = 0; i < r.Count(); ++i) {
-            AppendKey(keys, layout, slots, r, i);
-            ends.push_back(keys.size());
-        }
-        auto key = [&](size_t i) {
-            size_t b = i ? ends[i - 1] : 0;
-            return std::string_view(keys).substr(b, ends[i] - b);
-        };
-        // An open-addressing table of record numbers (+1; 0 = free): a big
-        // file holds a million keys, which a node-based map allocates one by one.
-        size_t cap = 16;
-        while (cap < r.Count() * 2) cap <<= 1;
-        std::vector<size_t> table(cap, 0);
-        std::hash<std::string_view> hash;
-        size_t dup = r.Count();
-        for (size_t i = 0; i < r.Count(); ++i) {
-            std::string_view k = key(i);
-            for (size_t pos = hash(k) & (cap - 1);; pos = (pos + 1) & (cap - 1)) {
-                if (table[pos] == 0) {
-                    table[pos] = i + 1;
-                    break;
-                }
-                if (key(table[pos] - 1) == k) {
-                    dup = std::min(dup, table[pos] - 1);
-                    break;
-                }
-            }
-        }
-        if (dup < r.Count()) error = x.duplicate + std::string(key(dup)) + "]\n";
-    }
+    // record has too.
+    if (error.empty() && dup != KeySet::kNone) error = x.duplicate + std::string(keys.Key(dup)) + "]\n";
+    if (error.empty()) error = writeError;
+    // The last batch; an empty file still empties the table (delete-first).
+    if (error.empty() && (r.Count() > 0 || !started))
+        error = write(r, written, total >= 0 ? total : static_cast<long long>(r.Count()));
     if (!error.empty()) {
         l_.Message(error);
-        return false;
-    }
-
-    int line = 0;
-    auto db = dao.GetDatabase();
-    try {
-        if (!db) throw EngineError("データファイルが開かれていません。");
-        if (deleteFirst) {
-            l_.Status(x.deleting);
-            db->Execute(std::string("DELETE FROM ") + layout.table);
-        }
-        const TableInfo& info = db->Table(layout.table);
-        std::vector<int> types(ncol, jtText);
-        for (size_t c = 0; c < ncol; ++c)
-            if (const ColumnInfo* ci = info.Find(layout.columns[c].column)) types[c] = ci->type;
-        // The records go kRows to a statement (on a server the statement runs
-        // cost more than the rows), each statement without waiting for its
-        // outcome. A refused statement of many records is done again record
-        // by record: the records before the refused one are written, and the
-        // refusal names its line, as if every record had been written alone.
-        // (A key spelt twice in one statement, which a server refuses, is
-        // then written in order as well.) Tags: record number * 2, + 1 for a
-        // statement of many records.
-        // Into a table that is empty, the statements of many records are
-        // plain INSERTs, which a server runs at about half the cost: a key
-        // met again (spelt otherwise) refuses its statement, whose records
-        // then go one by one as above, replacing.
-        const size_t kRows = 64;
-        bool empty = !db->Prepare("SELECT 1 FROM " + QuoteIdent(layout.table) + " LIMIT 1")->Step();
-        auto one = db->Prepare(UpsertSql(layout, 1), true);
-        auto many = db->Prepare(UpsertSql(layout, kRows, !empty), true);
-        const long long total = static_cast<long long>(r.Count());
-        auto bindRecord = [&](Statement& st, int first, size_t i) {
-            const std::string* text = r.text.data() + i * r.texts;
-            const double* num = r.number.data() + i * r.numbers;
-            for (size_t c = 0; c < ncol; ++c) {
-                const Slot& s = slots[c];
-                int p = first + static_cast<int>(c);
-                if (s.text) {
-                    st.BindText(p, text[s.index]);
-                    continue;
-                }
-                double d = 0;
-                if (s.index >= 0) d = num[s.index];
-                else
-                    for (int k : costs) d += num[k];
-                if (types[c] == jtShort || types[c] == jtLong) st.Bind(p, Variant(static_cast<long long>(d)));
-                else st.Bind(p, Variant(d));
-            }
-        };
-        auto writeOne = [&](size_t i) {
-            line = r.line[i];
-            one->Reset();
-            bindRecord(*one, 1, i);
-            one->StepQueued(static_cast<long long>(i) * 2);
-        };
-        for (size_t next = 0; next < r.Count();) {
-            try {
-                size_t i = next;
-                for (; i + kRows <= r.Count(); i += kRows) {
-                    many->Reset();
-                    for (size_t j = 0; j < kRows; ++j) {
-                        line = r.line[i + j];
-                        l_.Progress(x.importProgress, static_cast<long long>(i + j) + 1, total);
-                        bindRecord(*many, static_cast<int>(j * ncol) + 1, i + j);
-                    }
-                    many->StepQueued(static_cast<long long>(i) * 2 + 1);
-                }
-                for (; i < r.Count(); ++i) {
-                    l_.Progress(x.importProgress, static_cast<long long>(i) + 1, total);
-                    writeOne(i);
-                }
-                db->FlushQueued();
-                next = r.Count();
-            } catch (const DataFileError&) {
-                throw;
-            } catch (const VelmoError&) {
-                long long tag = db->FailedTag();
-                if (tag < 0 || tag % 2 == 0) throw;
-                // The records of the refused statement, one by one; the
-                // statements after it were not written and go again.
-                size_t first = static_cast<size_t>(tag / 2);
-                for (size_t j = first; j < first + kRows; ++j) {
-                    writeOne(j);
-                    db->FlushQueued();
-                }
-                next = first + kRows;
-            }
-        }
-    } catch (const DataFileError& e) {
-        // The data file as a whole (in use elsewhere, read-only, full): no
-        // line of the CSV file is at fault.
-        l_.Message(std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。\n" + e.what() + "\n" + kImportUndone);
-        return false;
-    } catch (const VelmoError& e) {
-        if (db && db->FailedTag() >= 0) line = r.line[static_cast<size_t>(db->FailedTag() / 2)];
-        l_.Message(std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。[" + source->WritePlace(line) + "]\n" + e.what() + "\n" +
-                   kImportUndone);
         return false;
     }
     return true;

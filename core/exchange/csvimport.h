@@ -41,8 +41,11 @@ public:
     bool Run(CsvRunOptions options);
 
     // One table into the run's connection, whose transaction is open: reads
-    // and checks the whole file, then (delete-first: after emptying the table)
-    // adds or replaces one row per record. False after its message.
+    // and checks the file and (delete-first: after emptying the table) adds
+    // or replaces one row per record, a batch of records at a time. The
+    // message is the one a check of the whole file before the first write
+    // would give; the caller's rollback undoes the batches written before a
+    // failure. False after its message.
     // nameFiles: as CsvRunOptions::nameFiles.
     bool ImportTable(CsvTable t, const std::string& csvPath, bool header, bool deleteFirst, clsDao& dao,
                      bool nameFiles = false);

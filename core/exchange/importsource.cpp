@@ -1,20 +1,29 @@
 #include "core/exchange/importsource.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "common/ucommon.h"
 
-CsvLineSource::CsvLineSource(std::string bytes, std::string path, bool header, bool nameFiles)
-    : reader_(std::move(bytes)), path_(std::move(path)), nameFiles_(nameFiles), next_(header ? 2 : 1) {}
+CsvLineSource::CsvLineSource(std::string path, bool header, bool nameFiles)
+    : path_(std::move(path)), nameFiles_(nameFiles), first_(header ? 2 : 1) {}
 
 ImportSource::Step CsvLineSource::Next(std::vector<std::string>& values, int& row) {
     CsvValueError bad;
-    while (next_ <= reader_.LineCount()) {
-        row = next_++;
-        if (!reader_.Values(row, values, &bad)) {
+    std::string_view line;
+    while (reader_.NextLine(line, row)) {
+        if (row < first_) continue;
+        if (!reader_.Values(line, values, &bad)) {
             errorPosition_ = bad.position;
             errorReason_ = bad.reason;
             return Step::Error;
         }
         if (!values.empty()) return Step::Record;
+    }
+    if (reader_.Failed()) {
+        errorPosition_ = 0;
+        errorReason_ = std::strerror(errno);
+        return Step::Error;
     }
     return Step::End;
 }

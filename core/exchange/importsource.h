@@ -32,6 +32,10 @@ public:
     // 0 for a source whose records have each their own count (a CSV file).
     virtual int Width() const { return 0; }
 
+    // The number of records, when the source knows it before they are read
+    // (a CSV file); -1 when it does not (a sheet).
+    virtual long long Count() const { return -1; }
+
     // Places for messages. Of a record: "12行目", "/p/items.csv 12行目" (a
     // CSV file named when files are named), "items.xlsx 品目ﾃﾞｰﾀ 12行目"
     // (the file, the sheet). Of a value: "/p/items.csv 12行目 3項目目",
@@ -46,23 +50,26 @@ protected:
     std::string errorReason_;
 };
 
-// The lines of a CSV file read whole.
+// The lines of a CSV file, read a piece at a time.
 class CsvLineSource : public ImportSource {
 public:
-    // bytes: the whole file. header: line 1 is skipped unseen. nameFiles:
-    // records are placed with the file's path.
-    CsvLineSource(std::string bytes, std::string path, bool header, bool nameFiles);
-    const CsvReader& Reader() const { return reader_; }
+    // header: line 1 is skipped unseen. nameFiles: records are placed with
+    // the file's path.
+    CsvLineSource(std::string path, bool header, bool nameFiles);
+    // False, with errno set, when the file cannot be read.
+    bool Open() { return reader_.Open(path_); }
+    const CsvFileReader& Reader() const { return reader_; }
     Step Next(std::vector<std::string>& values, int& row) override;
+    long long Count() const override { return reader_.ValueLines(first_); }
     std::string RowPlace(int row) const override;
     std::string ValuePlace(int row, int position) const override;
     std::string WritePlace(int row) const override;
 
 private:
-    CsvReader reader_;
+    CsvFileReader reader_;
     std::string path_;
     bool nameFiles_;
-    int next_;  // the next line to read, from 1
+    int first_;  // the first line read, from 1
 };
 
 // The rows of the first sheet of a workbook, read as they are needed. A row

@@ -3,7 +3,9 @@
 #include "common/csv.h"
 #include "common/sjis.h"
 #include "common/ucommon.h"
+#include "tests/support/testutil.h"
 
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -246,4 +248,77 @@ TEST(CsvReaderEncodings, ReadWholeOrRefused) {
         EXPECT_EQ(r.RefusedEncoding(), c.encoding);
         EXPECT_EQ(r.LineCount(), 0);
     }
+}
+
+// A file read in pieces gives the encoding, the lines and the values of the
+// same bytes read whole, also where a line break, a CR LF or a character
+// meets the end of a piece (1 MiB) and for a line longer than a piece; and it
+// counts the lines that have values.
+TEST(CsvFileReader, ReadsInPiecesWhatTheWholeFileReaderReads) {
+    const size_t kPiece = 1 << 20;
+    // Filler lines up to `at` bytes, then the tail.
+    auto upTo = [](size_t at, const std::string& line, const std::string& tail) {
+        std::string s;
+        while (s.size() + line.size() <= at) s += line;
+        s += std::string(at - s.size(), 'x');
+        return s + tail;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"CR LF, lone CR, lone LF, blanks", "a,b\r\n\r\n  \t\rc\n,\nd"},
+        {"header line without values", " \r\nA,B\r\n"},
+        {"Shift-JIS", ToSjis("表ソ能,ｱｲ\r\n品番,\"ソ,表\"\r\n")},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF品番,\"ソ,表\"\r\n\r\nx"},
+        {"UTF-8 without a mark", "a,b\r\n表ソ能予十,x\n"},
+        {"a bad byte", "a,b\r\nP\x81,c\r\n"},
+        {"UTF-16", std::string("\xFF\xFE" "a\0,\0", 6)},
+        {"CR LF across a piece end", upTo(kPiece - 1, "A,B\r\n", "\r\nC,D\r\n")},
+        {"CR at a piece end", upTo(kPiece - 1, "A,B\r\n", "\rC,D")},
+        {"CR at the end of the file", upTo(kPiece - 1, "A,B\r\n", "\r")},
+        {"UTF-8 character across a piece end", upTo(kPiece - 1, "A,B\n", "表ソ,能\n") + "表\n"},
+        {"Shift-JIS character across a piece end", upTo(kPiece - 1, "A,B\r\n", ToSjis("表ソ,ｱ能\r\n"))},
+        {"a line longer than two pieces", "A,B\r\n" + std::string(2 * kPiece + 7, 'y') + ",z\r\n\r\nC"},
+        {"UTF-8 only after the first piece", upTo(kPiece + 3, "A,B\r\n", "\r\n表,ソ\r\n")},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = dir.File("f.csv");
+        WriteText(path, c.bytes);
+        CsvReader whole(c.bytes);
+        CsvFileReader pieces;
+        ASSERT_TRUE(pieces.Open(path));
+        EXPECT_EQ(pieces.RefusedEncoding(), whole.RefusedEncoding());
+        EXPECT_EQ(pieces.IsUtf8(), whole.IsUtf8());
+        if (!whole.RefusedEncoding().empty()) continue;
+        std::string_view line;
+        int number = 0, read = 0;
+        long long withValues = 0, afterLine1 = 0;
+        std::vector<std::string> a, b;
+        CsvValueError ea, eb;
+        while (pieces.NextLine(line, number)) {
+            ++read;
+            ASSERT_EQ(number, read);
+            ASSERT_LE(number, whole.LineCount());
+            bool oka = whole.Values(number, a, &ea), okb = pieces.Values(line, b, &eb);
+            EXPECT_EQ(okb, oka) << "line " << number;
+            EXPECT_EQ(Show(b), Show(a)) << "line " << number;
+            EXPECT_EQ(eb.reason, ea.reason) << "line " << number;
+            if (!CsvSplitValues(line, !pieces.IsUtf8()).empty()) {
+                ++withValues;
+                if (number > 1) ++afterLine1;
+            }
+        }
+        EXPECT_FALSE(pieces.Failed());
+        EXPECT_EQ(read, whole.LineCount());
+        EXPECT_EQ(pieces.ValueLines(1), withValues);
+        EXPECT_EQ(pieces.ValueLines(2), afterLine1);
+    }
+    CsvFileReader missing;
+    errno = 0;
+    EXPECT_FALSE(missing.Open(dir.File("none.csv")));
+    EXPECT_EQ(errno, ENOENT);
 }

@@ -331,6 +331,88 @@ TEST_P(CsvImportEngines, TwoSpellingsOfOneKeyAreWrittenInFileOrder) {
     }
 }
 
+// A big file is written a batch of records at a time, while later records
+// are still being read. Whatever fails after the first batch was written, the
+// message is the one a check of the whole file before any write gives (an
+// error of the reading before a refused write, the first duplicate key in
+// file order), and the table is as it was.
+TEST_P(CsvImportEngines, AFailureAfterTheFirstBatchLeavesTheTableAsItWas) {
+    if (path.empty()) return;
+    RefuseBadPartner();
+    const int kLines = 9000;  // more than two batches
+    struct Case {
+        const char* what;
+        std::map<int, std::string> codes;  // line -> code (else T<line>)
+        int shortLine;                     // a line with too few values (0: none)
+        std::string message;               // "<path>" stands for the file's path
+    };
+    const std::string undone = "\nこのｲﾝﾎﾟｰﾄの内容はすべて取り消されます。\n";
+    const Case cases[] = {
+        {"a bad line in the last batch", {}, 8999, "取引先ﾃﾞｰﾀの読み込みCSVﾚｺｰﾄﾞの形式が違います。[8999行目]\n"},
+        {"a refused write before a bad line", {{100, "BAD"}}, 8999,
+         "取引先ﾃﾞｰﾀの読み込みCSVﾚｺｰﾄﾞの形式が違います。[8999行目]\n"},
+        {"a refused write in the second batch", {{5000, "BAD"}}, 0,
+         "取引先ﾃﾞｰﾀをｲﾝﾎﾟｰﾄできません。[<path> 5000行目]\nrefused by the test" + undone},
+        {"the first key that comes again, in file order", {{10, "D1"}, {5000, "D2"}, {5001, "D2"}, {8000, "D1"}}, 0,
+         "取引先区分と取引先ｺｰﾄﾞが重複しています[1D1]\n"},
+        {"a refused write before a duplicate", {{100, "BAD"}, {10, "D1"}, {8000, "D1"}}, 0,
+         "取引先区分と取引先ｺｰﾄﾞが重複しています[1D1]\n"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (int n = 1; n <= kLines; ++n) {
+            auto it = c.codes.find(n);
+            std::string code = it != c.codes.end() ? it->second : "T" + std::to_string(n);
+            text += n == c.shortLine ? "1," + code + "\r\n" : ToriLine({{1, "1"}, {2, code}}) + "\r\n";
+        }
+        std::string partners = Csv("t.csv", text);
+        std::string message = c.message;
+        if (size_t at = message.find("<path>"); at != std::string::npos) message.replace(at, 6, partners);
+        for (bool deleteFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (deleteFirst ? ", delete-first" : ""));
+            Exec("DELETE FROM MasTori");
+            Exec("INSERT INTO MasTori (KBN, CD, NAME) VALUES (1, 'OLD', 'before')");
+            CsvRunOptions o = Options("", "", partners);
+            o.deleteFirst = deleteFirst;
+            listener = RecordingListener();
+            EXPECT_FALSE(clsCsvImport(listener).Run(o));
+            EXPECT_EQ(listener.messages, std::vector<std::string>{message});
+            EXPECT_EQ(Rows("SELECT * FROM MasTori", {"CD", "NAME"}), std::vector<std::string>{"OLD|before"});
+        }
+    }
+}
+
+// Every record of a file of several batches is written once, in file order
+// (a later spelling of a key in another batch replaces the earlier), and the
+// progress counts the records: not the header line, nor empty lines.
+TEST_P(CsvImportEngines, AFileOfManyBatchesIsWrittenWholeWithItsProgress) {
+    if (path.empty()) return;
+    const int kRecords = 9000;
+    std::string text = "区分,コード\r\n";
+    for (int n = 1; n <= kRecords; ++n) {
+        if (n % 1000 == 0) text += "\r\n \r\n";
+        std::string code = n == 100 ? "a001" : n == 6000 ? "A001" : "T" + std::to_string(n);
+        text += ToriLine({{1, "1"}, {2, code}, {3, "n" + std::to_string(n)}}) + "\r\n";
+    }
+    CsvRunOptions o = Options("", "", Csv("t.csv", text));
+    o.header[static_cast<int>(CsvTable::Tori)] = true;
+    ASSERT_TRUE(clsCsvImport(listener).Run(o)) << listener.messages.at(0);
+    EXPECT_EQ(Count("MasTori"), kRecords - 1);
+    EXPECT_EQ(Rows("SELECT * FROM MasTori WHERE CD IN ('A001', 'T1', 'T4096', 'T4097', 'T9000') ORDER BY CD",
+                   {"CD", "NAME"}),
+              (std::vector<std::string>{"A001|n6000", "T1|n1", "T4096|n4096", "T4097|n4097", "T9000|n9000"}));
+    // (A server refuses the plain insert that meets A001 again: its records
+    // go again one by one and the statements sent after it go again, with
+    // their progress.)
+    std::vector<std::string> progress;
+    for (const auto& s : listener.shown)
+        if (s.find("取引先ﾃｰﾌﾞﾙをｲﾝﾎﾟｰﾄしています") != std::string::npos) progress.push_back(s);
+    ASSERT_GE(progress.size(), static_cast<size_t>(kRecords));
+    for (const auto& s : progress) ASSERT_TRUE(s.ends_with(" / 9000 ]")) << s;
+    EXPECT_EQ(progress.front(), "status:取引先ﾃｰﾌﾞﾙをｲﾝﾎﾟｰﾄしています... [ 1 / 9000 ]");
+    EXPECT_EQ(progress.back(), "status:取引先ﾃｰﾌﾞﾙをｲﾝﾎﾟｰﾄしています... [ 9000 / 9000 ]");
+}
+
 TEST_F(CsvImport, RowsAreAddedOrReplacedByKey) {
     Exec("INSERT INTO MasItem (CD, NAME) VALUES ('X', 'old')");
     Exec("INSERT INTO MasItem (CD, NAME) VALUES ('Y', 'not in the file')");
