@@ -141,14 +141,42 @@ struct Graph {
     std::string_view ChildText(const Down& d) const {
         return d.own < 0 ? Text(d.child) : std::string_view(owns[static_cast<size_t>(d.own)]);
     }
-    // The walks are done: what the writing needs is the codes and their
-    // numbers only.
+    // The walks are done: what the writing needs is the codes, their
+    // numbers and (until the rows stored are read) the table of keys.
     void FreeLines() {
         down = Buckets<Down>();
         std::vector<int>().swap(upStart);
         std::vector<int>().swap(upParent);
         std::vector<long long>().swap(upQty);
+        std::vector<int>().swap(kbn);
+        std::vector<long long>().swap(production);
     }
+    void FreeKeys() { std::vector<Slot>().swap(slots); }
+};
+
+// Row identities as the engine gives them, held compactly: whole numbers (a
+// file's row ids) in a plain array; once one is not (a server's), all as
+// values.
+class RowIds {
+public:
+    void Add(Variant id) {
+        if (others_.empty() && id.GetType() == Variant::Type::Int) {
+            ints_.push_back(id.AsInt());
+            return;
+        }
+        if (others_.empty()) {
+            others_.reserve(ints_.size() + 1);
+            for (long long i : ints_) others_.emplace_back(i);
+            std::vector<long long>().swap(ints_);
+        }
+        others_.push_back(std::move(id));
+    }
+    size_t Size() const { return others_.empty() ? ints_.size() : others_.size(); }
+    Variant At(size_t i) const { return others_.empty() ? Variant(ints_[i]) : others_[i]; }
+
+private:
+    std::vector<long long> ints_;
+    std::vector<Variant> others_;
 };
 
 long long IntOf(Statement& st, int col) { return st.ColumnIsNull(col) ? 0 : st.Column(col).AsInt(); }
@@ -481,9 +509,9 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         // in key order, which gives it month and code too.
         const int kNoRow = -1, kSettled = -2;
         std::vector<int> existingOf(g.Nodes(), kNoRow);  // node -> kNoRow, kSettled or its row in rekeyIds
-        std::vector<Variant> rekeyIds;
-        std::vector<Variant> changedIds;    // rows changed in place
-        std::vector<double> changedValues;  // their NEED and SUPPLY
+        RowIds rekeyIds;
+        RowIds changedIds;                // rows changed in place
+        std::vector<uint32_t> changedOf;  // the row of rows each takes its NEED and SUPPLY from
         {
             auto st = db.Prepare("SELECT " + db.RowIdColumn("Supply") +
                                  ", OYM, CD, ZAIKO, NEED, SUPPLY FROM Supply WHERE OYM = ?");
@@ -495,8 +523,8 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
                 sSupplyRow& r = rows[static_cast<size_t>(firstRow[static_cast<size_t>(n)])];
                 r.Stock = IntOf(*st, 3);
                 if (st->ColumnView(1) != monthKey || st->ColumnView(2) != r.Code) {
-                    existingOf[static_cast<size_t>(n)] = static_cast<int>(rekeyIds.size());
-                    rekeyIds.push_back(st->Column(0));
+                    existingOf[static_cast<size_t>(n)] = static_cast<int>(rekeyIds.Size());
+                    rekeyIds.Add(st->Column(0));
                     continue;
                 }
                 existingOf[static_cast<size_t>(n)] = kSettled;
@@ -509,11 +537,11 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
                     st->ColumnDouble(4) == static_cast<double>(r.Need) &&
                     st->ColumnDouble(5) == static_cast<double>(supply.Value()))
                     continue;  // as it was: not written
-                changedIds.push_back(st->Column(0));
-                changedValues.push_back(static_cast<double>(r.Need));
-                changedValues.push_back(static_cast<double>(supply.Value()));
+                changedIds.Add(st->Column(0));
+                changedOf.push_back(static_cast<uint32_t>(firstRow[static_cast<size_t>(n)]));
             }
         }
+        g.FreeKeys();
         for (size_t i = 0; i < rows.size(); ++i) {
             sSupplyRow& r = rows[i];
             r.Stock = rows[static_cast<size_t>(firstRow[static_cast<size_t>(nodeOf[i])])].Stock;
@@ -525,10 +553,21 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         }
         std::vector<int>().swap(firstRow);
         if (OnProgress) OnProgress("書込", 0, rows.size());
-        if (!changedIds.empty()) {
-            db.UpdateNumbersByRowId("Supply", {"NEED", "SUPPLY"}, changedIds, changedValues);
-            std::vector<Variant>().swap(changedIds);
-            std::vector<double>().swap(changedValues);
+        // The rows changed in place, a batch at a time (their identities
+        // and values made for the batch only).
+        const size_t kUpdateBatch = 20000;
+        for (size_t from = 0; from < changedOf.size(); from += kUpdateBatch) {
+            size_t to = std::min(changedOf.size(), from + kUpdateBatch);
+            std::vector<Variant> ids;
+            std::vector<double> values;
+            ids.reserve(to - from);
+            values.reserve(2 * (to - from));
+            for (size_t k = from; k < to; ++k) {
+                ids.push_back(changedIds.At(k));
+                values.push_back(static_cast<double>(rows[changedOf[k]].Need));
+                values.push_back(static_cast<double>(rows[changedOf[k]].Supply));
+            }
+            db.UpdateNumbersByRowId("Supply", {"NEED", "SUPPLY"}, ids, values);
         }
         // The other rows in key order: a new key is a plain insert; a row
         // stored with another spelling gets month, code, need and supply by
@@ -598,7 +637,7 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
             } else {
                 rekey->Reset();
                 bindRow(*rekey, 1, r);
-                rekey->Bind(5, rekeyIds[static_cast<size_t>(ek)]);
+                rekey->Bind(5, rekeyIds.At(static_cast<size_t>(ek)));
                 rekey->StepQueued(0);
             }
         }

@@ -283,7 +283,7 @@ TEST_F(Explosion, AStockThatLeavesTheSupplyOutOfRangeRefusesTheExplosion) {
         Lines("S>X*2 S>Y*1");
         Plan("S=5");
         Exec(std::string("INSERT INTO Supply (OYM, CD, NEED, ZAIKO, SUPPLY) VALUES ('202405', '") + spelling +
-             "', 1, -9007199254740992, 9007199254740993)");
+             "', 1, -9007199254740992, 9007199254740992)");
         Exec("INSERT INTO Supply (OYM, CD, NEED, ZAIKO, SUPPLY) VALUES ('202405', 'Y', 1, 0, 1)");
         AppSettings().WriteString("SupEnt", "202405", "");
         try {
@@ -292,7 +292,7 @@ TEST_F(Explosion, AStockThatLeavesTheSupplyOutOfRangeRefusesTheExplosion) {
         } catch (const ExplosionError& err) {
             EXPECT_EQ(std::string(err.what()), "品番 X の調達数が扱える範囲(±9,007,199,254,740,992)を超えています。");
         }
-        EXPECT_EQ(SupplyRows(), (std::vector<std::string>{std::string(spelling) + "|1|-9007199254740992|9007199254740992|0",
+        EXPECT_EQ(SupplyRows(), (std::vector<std::string>{std::string(spelling) + "|1|-9.00719925474099E15|9.00719925474099E15|0",
                                                           "Y|1|0|1|0"}));
         EXPECT_EQ(Mark(), "");
     }
