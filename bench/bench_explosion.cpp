@@ -14,9 +14,10 @@
 //      item: the explosion against the engine's own scan of the columns it
 //      reads (an sqlite3_step loop, as the sqlite3 shell reads them), first
 //      into an empty Supply, again over unchanged rows and again after a tenth
-//      of the plan changed; and the peak memory of velmo-cli explode and
-//      supply above that of velmo-cli info, beside the sqlite3 shell listing
-//      the same rows.
+//      of the plan changed; and the peak memory of velmo-cli explode (into
+//      an empty Supply, over rows unchanged, after a tenth of the plan
+//      changed) and supply above that of velmo-cli info, beside the sqlite3
+//      shell listing the same rows.
 //
 // Usage: bench_explosion [--keep DIR] [--scale F] [--runs N] [--lines N,N,...]
 // (--runs: the best of N runs, 5 by default; more on a busy machine;
@@ -69,6 +70,34 @@ size_t FullScan(clsDao& dao) {
 }
 
 void ClearSupply(clsDao& dao) { dao.Execute("DELETE FROM Supply"); }
+
+// Whether the file holds a plan for the month (a file kept from another
+// benchmark has none).
+bool HasPlan(const std::string& path) {
+    auto db = Database::Open(path);
+    auto st = db->Prepare("SELECT COUNT(*) FROM OrderPlan WHERE OYM = ?");
+    st->BindText(1, kMonth);
+    bool has = st->Step() && st->Column(0).AsInt() > 0;
+    st.reset();
+    db->Close();
+    return has;
+}
+
+// A tenth of the plan changed (every tenth row one more, or back): most
+// needs change with it, parts being shared widely.
+void ChangePlan(clsDao& dao, const std::vector<std::pair<std::string, int>>& plan, int turn) {
+    auto db = dao.GetDatabase();
+    db->BeginTrans();
+    auto up = db->Prepare("UPDATE OrderPlan SET SEISAN = ? WHERE OYM = '202405' AND CD = ?");
+    for (size_t i = 0; i < plan.size(); i += 10) {
+        up->Reset();
+        up->Bind(1, plan[i].second + turn % 2);
+        up->Bind(2, plan[i].first);
+        up->Step();
+    }
+    up.reset();
+    db->CommitTrans();
+}
 
 // The engine's own floor for the explosion's reading: the columns it needs
 // of iStruct, MasItem and the month's OrderPlan stepped through with the
@@ -239,9 +268,10 @@ int main(int argc, char** argv) {
         std::vector<std::pair<std::string, int>> planC;
         std::mt19937 rngC(20240518);
         for (const auto& t : sh.tops) planC.emplace_back(t, 1 + static_cast<int>(rngC() % 500));
-        if (!reuse) AddPlan(pathC, planC);
+        if (!reuse || !HasPlan(pathC)) AddPlan(pathC, planC);
         std::printf("shape (c) shared, %zu lines, %zu top items planned (%s)\n", n, planC.size(),
                     reuse ? "file kept from an earlier run" : "generated");
+        int turn = 0;
         {
             clsDao dao;
             dao.OpenDatabase(pathC);
@@ -254,23 +284,8 @@ int main(int argc, char** argv) {
             r.Row("explosion, Supply empty", Measure(kRuns, [&] { rows = e.Explode(kMonth, "20240517"); },
                                                       [&] { ClearSupply(dao); }));
             r.Row("explosion again, rows unchanged", Measure(kRuns, [&] { rows = e.Explode(kMonth, "20240517"); }));
-            // A tenth of the plan changes between two explosions: most needs
-            // change with it (parts are shared widely).
-            int turn = 0;
-            auto changePlan = [&] {
-                ++turn;
-                auto db = dao.GetDatabase();
-                db->BeginTrans();
-                auto up = db->Prepare("UPDATE OrderPlan SET SEISAN = ? WHERE OYM = '202405' AND CD = ?");
-                for (size_t i = 0; i < planC.size(); i += 10) {
-                    up->Reset();
-                    up->Bind(1, planC[i].second + turn % 2);
-                    up->Bind(2, planC[i].first);
-                    up->Step();
-                }
-                up.reset();
-                db->CommitTrans();
-            };
+            // A tenth of the plan changes between two explosions.
+            auto changePlan = [&] { ChangePlan(dao, planC, ++turn); };
             r.Row("explosion again, a tenth of the plan changed",
                   Measure(kRuns, [&] { rows = e.Explode(kMonth, "20240517"); }, changePlan));
             std::printf("    Supply rows written %zu\n", rows.size());
@@ -282,13 +297,25 @@ int main(int argc, char** argv) {
         auto [infoKb, infoOut] = CliPeak({"info", pathC, "--settings", ini}, dir + "/info.out");
         (void)infoOut;
         if (infoKb < 0) continue;
-        auto [explodeKb, explodeOut] =
-            CliPeak({"explode", pathC, "--month", kMonth, "--settings", ini}, dir + "/explode.out");
+        std::printf("  velmo-cli info: peak %ld KB\n", infoKb);
+        // The explosion's three cases: into an empty Supply (every row
+        // inserted), over rows unchanged (none written), after a tenth of
+        // the plan changed (most rows changed in place).
+        for (const char* when : {"Supply empty", "rows unchanged", "a tenth of the plan changed"}) {
+            {
+                clsDao dao;
+                dao.OpenDatabase(pathC);
+                if (std::string(when) == "Supply empty") ClearSupply(dao);
+                if (std::string(when) == "a tenth of the plan changed") ChangePlan(dao, planC, ++turn);
+            }
+            auto [explodeKb, explodeOut] =
+                CliPeak({"explode", pathC, "--month", kMonth, "--settings", ini}, dir + "/explode.out");
+            std::printf("  velmo-cli explode, %s: peak %ld KB, %.1f MiB above info (goal <= 64 MiB); %ld bytes "
+                        "printed\n",
+                        when, explodeKb, (explodeKb - infoKb) / 1024.0, explodeOut);
+        }
         auto [supplyKb, supplyOut] = CliPeak({"supply", pathC, "--month", kMonth, "--settings", ini}, dir + "/supply.out");
         auto [shellKb, shellOut] = ProgramPeak("sqlite3", {pathC, kShellSupplyList}, dir + "/shell.out");
-        std::printf("  velmo-cli info: peak %ld KB\n", infoKb);
-        std::printf("  velmo-cli explode: peak %ld KB, %.1f MiB above info (goal <= 64 MiB); %ld bytes printed\n",
-                    explodeKb, (explodeKb - infoKb) / 1024.0, explodeOut);
         std::printf("  velmo-cli supply: peak %ld KB, %ld bytes printed; above info / printed %.2f (goal <= 3)\n",
                     supplyKb, supplyOut, (supplyKb - infoKb) * 1024.0 / static_cast<double>(supplyOut));
         std::printf("  sqlite3 shell, the same list: peak %ld KB, %ld bytes printed\n", shellKb, shellOut);

@@ -89,11 +89,15 @@ struct SupplySearch {
     std::string find;
 };
 
-// The window's search after its two checks: a category, a current month
+// The window's two checks before its search: a category, a current month
 // (decided from the data's own record of the month).
-std::vector<std::vector<std::string>> RunSupplySearch(const SupplySearch& s, std::vector<PlanStamp>* stamps = nullptr) {
+void CheckSupplySearch(const SupplySearch& s) {
     if (!s.unit && !s.parts) throw CliFailure{Trim(kSupNoCategory)};
     if (!IsSupplyCurrent(*s.dao->GetDatabase(), s.month)) throw CliFailure{kSupNotCurrent};
+}
+
+std::vector<std::vector<std::string>> RunSupplySearch(const SupplySearch& s, std::vector<PlanStamp>* stamps = nullptr) {
+    CheckSupplySearch(s);
     return clsSupplyList(s.dao.get()).Search(s.month, s.unit, s.parts, s.find, stamps);
 }
 
@@ -133,6 +137,17 @@ int Supply(const CliArgs& a) {
     std::vector<std::pair<std::string, long long>> sets;
     for (const auto& set : a.GetAll("--set")) sets.push_back(ParseStockSet(set));
     SupplySearch s = SupplyArgs(a, kSupplyUsage);
+    if (sets.empty() && !a.Has("--csv")) {
+        // The list alone: each row printed as it is read, none held.
+        CheckSupplySearch(s);
+        size_t count = 0;
+        clsSupplyList(s.dao.get()).Each(s.month, s.unit, s.parts, s.find, [&](std::vector<std::string>& row, std::string&) {
+            PrintLine(row);
+            ++count;
+        });
+        PrintLine({"# 該当件数: " + std::to_string(count)});
+        return 0;
+    }
     std::vector<PlanStamp> stamps;
     auto rows = RunSupplySearch(s, &stamps);
     if (!sets.empty()) {

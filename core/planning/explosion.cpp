@@ -141,14 +141,42 @@ struct Graph {
     std::string_view ChildText(const Down& d) const {
         return d.own < 0 ? Text(d.child) : std::string_view(owns[static_cast<size_t>(d.own)]);
     }
-    // The walks are done: what the writing needs is the codes and their
-    // numbers only.
+    // The walks are done: what the writing needs is the codes, their
+    // numbers and (until the rows stored are read) the table of keys.
     void FreeLines() {
         down = Buckets<Down>();
         std::vector<int>().swap(upStart);
         std::vector<int>().swap(upParent);
         std::vector<long long>().swap(upQty);
+        std::vector<int>().swap(kbn);
+        std::vector<long long>().swap(production);
     }
+    void FreeKeys() { std::vector<Slot>().swap(slots); }
+};
+
+// Row identities as the engine gives them, held compactly: whole numbers (a
+// file's row ids) in a plain array; once one is not (a server's), all as
+// values.
+class RowIds {
+public:
+    void Add(Variant id) {
+        if (others_.empty() && id.GetType() == Variant::Type::Int) {
+            ints_.push_back(id.AsInt());
+            return;
+        }
+        if (others_.empty()) {
+            others_.reserve(ints_.size() + 1);
+            for (long long i : ints_) others_.emplace_back(i);
+            std::vector<long long>().swap(ints_);
+        }
+        others_.push_back(std::move(id));
+    }
+    size_t Size() const { return others_.empty() ? ints_.size() : others_.size(); }
+    Variant At(size_t i) const { return others_.empty() ? Variant(ints_[i]) : others_[i]; }
+
+private:
+    std::vector<long long> ints_;
+    std::vector<Variant> others_;
 };
 
 long long IntOf(Statement& st, int col) { return st.ColumnIsNull(col) ? 0 : st.Column(col).AsInt(); }
@@ -227,20 +255,6 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
         }
     }
     const size_t nodes = g.Nodes(), lines = parents.size();
-    // Down: the lines of each parent in the order read.
-    {
-        auto& start = g.down.start;
-        start.assign(nodes + 1, 0);
-        for (int p : parents) ++start[static_cast<size_t>(p) + 1];
-        for (size_t i = 1; i <= nodes; ++i) start[i] += start[i - 1];
-        g.down.items.resize(lines);
-        std::vector<int> next(start.begin(), start.end() - 1);
-        size_t o = 0;
-        for (size_t i = 0; i < lines; ++i) {
-            int own = o < ownOf.size() && ownOf[o].first == i ? ownOf[o++].second : -1;
-            g.down.items[static_cast<size_t>(next[static_cast<size_t>(parents[i])]++)] = Graph::Down{children[i], own};
-        }
-    }
     // Up: the lines using each child whose parent has an item record.
     {
         auto& start = g.upStart;
@@ -262,9 +276,27 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
             g.upQty[at] = qtys[i];
         }
     }
+    // The quantities are in the lines up now: freed before the lines down
+    // are laid out (of the arrays read, only one is held at a time beside
+    // the two built).
+    std::vector<long long>().swap(qtys);
+    // Down: the lines of each parent in the order read.
+    {
+        auto& start = g.down.start;
+        start.assign(nodes + 1, 0);
+        for (int p : parents) ++start[static_cast<size_t>(p) + 1];
+        for (size_t i = 1; i <= nodes; ++i) start[i] += start[i - 1];
+        g.down.items.resize(lines);
+        std::vector<int> next(start.begin(), start.end() - 1);
+        size_t o = 0;
+        for (size_t i = 0; i < lines; ++i) {
+            int own = o < ownOf.size() && ownOf[o].first == i ? ownOf[o++].second : -1;
+            g.down.items[static_cast<size_t>(next[static_cast<size_t>(parents[i])]++)] = Graph::Down{children[i], own};
+        }
+    }
     std::vector<int>().swap(parents);
     std::vector<int>().swap(children);
-    std::vector<long long>().swap(qtys);
+    std::vector<std::pair<size_t, int>>().swap(ownOf);
     // The per-parent statement answers from the key index: its lines ordered
     // by child code as the key column compares it (unique within a parent).
     auto byKey = [&](const Graph::Down& a, const Graph::Down& b) { return Graph::KeyLess(g.Text(a.child), g.Text(b.child)); };
@@ -278,16 +310,20 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
 // planned item, in order of first appearance. An item met again below itself
 // is a stored loop: recorded, and the line not followed.
 struct Code {
-    std::string text;
     int node;
+    int own;  // in owns, when the code is spelt otherwise than its node; else -1
 };
+
+std::string_view CodeText(const Graph& g, const Code& c) {
+    return c.own < 0 ? g.Text(c.node) : std::string_view(g.owns[static_cast<size_t>(c.own)]);
+}
 
 std::vector<Code> CollectCodes(const Graph& g, clsCycleLog& cycles) {
     std::vector<Code> codes;
     // node -> position in codes of the first text taken for it; other
     // spellings of the same key (case variants) are distinct codes too.
     std::vector<int> first(g.Nodes(), -1);
-    std::unordered_set<std::string> variants;
+    std::unordered_set<std::string_view> variants;
     std::vector<char> state(g.Nodes(), 0);  // 0 new, 1 on the path, 2 collected
     struct Frame {
         int node;
@@ -324,9 +360,9 @@ std::vector<Code> CollectCodes(const Graph& g, clsCycleLog& cycles) {
                 std::string_view text = g.ChildText(l);
                 if (f0 < 0) {
                     f0 = static_cast<int>(codes.size());
-                    codes.push_back({std::string(text), l.child});
-                } else if (codes[static_cast<size_t>(f0)].text != text && variants.emplace(text).second) {
-                    codes.push_back({std::string(text), l.child});
+                    codes.push_back({l.child, l.own});
+                } else if (CodeText(g, codes[static_cast<size_t>(f0)]) != text && variants.emplace(text).second) {
+                    codes.push_back({l.child, l.own});
                 }
             }
             ++f.next;
@@ -427,7 +463,7 @@ std::vector<clsExplosion::sHatData> clsExplosion::ComputeNeeds(const std::string
     Compute(db, monthKey, OnProgress, x);
     std::vector<sHatData> needs;
     needs.reserve(x.codes.size());
-    for (auto& c : x.codes) needs.push_back({std::move(c.text), x.Need(c)});
+    for (const auto& c : x.codes) needs.push_back({std::string(CodeText(x.g, c)), x.Need(c)});
     return needs;
 }
 
@@ -449,9 +485,9 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         rows.reserve(x.codes.size());
         std::vector<int> nodeOf;
         nodeOf.reserve(x.codes.size());
-        for (auto& c : x.codes) {
+        for (const auto& c : x.codes) {
             long long need = x.Need(c);
-            rows.push_back({std::move(c.text), need, 0, need});
+            rows.push_back({std::string(CodeText(g, c)), need, 0, need});
             nodeOf.push_back(c.node);
         }
         std::vector<Code>().swap(x.codes);
@@ -463,62 +499,87 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
             if (firstRow[static_cast<size_t>(nodeOf[i])] < 0) firstRow[static_cast<size_t>(nodeOf[i])] = static_cast<int>(i);
 
         // The month's rows of these codes, found by their key as the key
-        // columns compare it (a row whose key is no code's is not reached).
-        struct Existing {
-            Variant rowid;     // the engine's row identity
-            double need = 0, supply = 0;
-            long long stock = 0;  // ZAIKO, kept
-            bool written = false;  // NEED and SUPPLY not null
-            bool sameKey = false;  // stored with this month and this spelling
-        };
-        std::vector<Existing> existing;
-        std::vector<int> existingOf(g.Nodes(), -1);  // node -> its row in existing
+        // columns compare it (a row whose key is no code's is not reached),
+        // each settled as it is read, so that nothing is held for the rows
+        // that stay: its ZAIKO is the stock of its code's rows; stored with
+        // this month and spelling, it is left alone when its need and supply
+        // are what the explosion gives, else changed in place by its row
+        // identity (many at once, a few set-based statements on a server);
+        // stored with another spelling, its identity is kept for the writing
+        // in key order, which gives it month and code too.
+        const int kNoRow = -1, kSettled = -2;
+        std::vector<int> existingOf(g.Nodes(), kNoRow);  // node -> kNoRow, kSettled or its row in rekeyIds
+        RowIds rekeyIds;
+        RowIds changedIds;                // rows changed in place
+        std::vector<uint32_t> changedOf;  // the row of rows each takes its NEED and SUPPLY from
         {
             auto st = db.Prepare("SELECT " + db.RowIdColumn("Supply") +
                                  ", OYM, CD, ZAIKO, NEED, SUPPLY FROM Supply WHERE OYM = ?");
             st->BindText(1, monthKey);
             while (st->Step()) {
                 int n = g.Find(st->ColumnView(2));
-                if (n < 0 || existingOf[static_cast<size_t>(n)] >= 0 || firstRow[static_cast<size_t>(n)] < 0) continue;
-                existingOf[static_cast<size_t>(n)] = static_cast<int>(existing.size());
-                Existing e;
-                e.rowid = st->Column(0);
-                e.stock = IntOf(*st, 3);
-                e.written = !st->ColumnIsNull(4) && !st->ColumnIsNull(5);
-                if (e.written) {
-                    e.need = st->ColumnDouble(4);
-                    e.supply = st->ColumnDouble(5);
+                if (n < 0 || existingOf[static_cast<size_t>(n)] != kNoRow || firstRow[static_cast<size_t>(n)] < 0)
+                    continue;
+                sSupplyRow& r = rows[static_cast<size_t>(firstRow[static_cast<size_t>(n)])];
+                r.Stock = IntOf(*st, 3);
+                if (st->ColumnView(1) != monthKey || st->ColumnView(2) != r.Code) {
+                    existingOf[static_cast<size_t>(n)] = static_cast<int>(rekeyIds.Size());
+                    rekeyIds.Add(st->Column(0));
+                    continue;
                 }
-                e.sameKey = st->ColumnView(1) == monthKey &&
-                            st->ColumnView(2) == rows[static_cast<size_t>(firstRow[static_cast<size_t>(n)])].Code;
-                existing.push_back(std::move(e));
+                existingOf[static_cast<size_t>(n)] = kSettled;
+                clsExactSum supply;
+                supply.Add(r.Need);
+                supply.AddProduct(-1, r.Stock);
+                // A supply out of range is refused below, before anything is
+                // written.
+                if (supply.Fits() && !st->ColumnIsNull(4) && !st->ColumnIsNull(5) &&
+                    st->ColumnDouble(4) == static_cast<double>(r.Need) &&
+                    st->ColumnDouble(5) == static_cast<double>(supply.Value()))
+                    continue;  // as it was: not written
+                changedIds.Add(st->Column(0));
+                changedOf.push_back(static_cast<uint32_t>(firstRow[static_cast<size_t>(n)]));
             }
         }
+        g.FreeKeys();
         for (size_t i = 0; i < rows.size(); ++i) {
-            int k = existingOf[static_cast<size_t>(nodeOf[i])];
             sSupplyRow& r = rows[i];
-            r.Stock = k < 0 ? 0 : existing[static_cast<size_t>(k)].stock;
+            r.Stock = rows[static_cast<size_t>(firstRow[static_cast<size_t>(nodeOf[i])])].Stock;
             clsExactSum supply;
             supply.Add(r.Need);
             supply.AddProduct(-1, r.Stock);
             if (!supply.Fits()) throw ExplosionError(ExactRangeMessage(r.Code, "調達数"));
             r.Supply = supply.Value();
         }
-        // Each row is written as "the row of this key gets month, code, need
-        // and supply; ZAIKO and the columns not named are kept". A row that
-        // was there is left alone when its need and supply are what they
-        // were, else changed in place by its row identity (many at once, a
-        // few set-based statements on a server; its key columns too, one by
-        // one, when their spelling changes); a new key is a plain insert; a
-        // key met a second time in this explosion (another spelling of a
-        // code) goes through the upsert. The rows are stored in key order
-        // (stable: of two spellings the later is written last, as in the
-        // list), which fills the key index from one end instead of all over
-        // it. New rows go in batches of one statement each (fewer statement
-        // runs). The writes go without waiting for each (StepQueued): the
-        // first refused one ends the explosion, which undoes everything
-        // anyway.
-        const size_t kBatch = 64, kUpdateBatch = 20000;
+        std::vector<int>().swap(firstRow);
+        if (OnProgress) OnProgress("書込", 0, rows.size());
+        // The rows changed in place, a batch at a time (their identities
+        // and values made for the batch only).
+        const size_t kUpdateBatch = 20000;
+        for (size_t from = 0; from < changedOf.size(); from += kUpdateBatch) {
+            size_t to = std::min(changedOf.size(), from + kUpdateBatch);
+            std::vector<Variant> ids;
+            std::vector<double> values;
+            ids.reserve(to - from);
+            values.reserve(2 * (to - from));
+            for (size_t k = from; k < to; ++k) {
+                ids.push_back(changedIds.At(k));
+                values.push_back(static_cast<double>(rows[changedOf[k]].Need));
+                values.push_back(static_cast<double>(rows[changedOf[k]].Supply));
+            }
+            db.UpdateNumbersByRowId("Supply", {"NEED", "SUPPLY"}, ids, values);
+        }
+        // The other rows in key order: a new key is a plain insert; a row
+        // stored with another spelling gets month, code, need and supply by
+        // its row identity (ZAIKO and the columns not named kept); a key met
+        // a second time in this explosion (another spelling of a code) goes
+        // through the upsert. Key order (stable: of two spellings the later
+        // is written last, as in the list) fills the key index from one end
+        // instead of all over it. New rows go in batches of one statement
+        // each (fewer statement runs). The writes go without waiting for each
+        // (StepQueued): the first refused one ends the explosion, which undoes
+        // everything anyway.
+        const size_t kBatch = 64;
         std::string many = "INSERT INTO Supply (OYM, CD, NEED, SUPPLY) VALUES (?, ?, ?, ?)";
         for (size_t i = 1; i < kBatch; ++i) many += ", (?, ?, ?, ?)";
         auto insertMany = db.Prepare(many);
@@ -529,8 +590,6 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
             "ON CONFLICT (OYM, CD) DO UPDATE SET OYM = excluded.OYM, CD = excluded.CD, NEED = excluded.NEED, "
             "SUPPLY = excluded.SUPPLY");
         std::vector<size_t> pending;  // new rows not yet written
-        std::vector<Variant> changedIds;  // rows changed in place, not yet written
-        std::vector<double> changedValues;  // their NEED and SUPPLY
         auto bindRow = [&](Statement& st, int first, const sSupplyRow& r) {
             st.BindText(first, monthKey);
             st.BindText(first + 1, r.Code);
@@ -552,41 +611,25 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
             }
             pending.clear();
         };
-        auto flushChanged = [&] {
-            if (changedIds.empty()) return;
-            db.UpdateNumbersByRowId("Supply", {"NEED", "SUPPLY"}, changedIds, changedValues);
-            changedIds.clear();
-            changedValues.clear();
-        };
-        std::vector<size_t> order(rows.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        std::vector<uint32_t> order(rows.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
             return Graph::KeyLess(g.Text(nodeOf[a]), g.Text(nodeOf[b]));
         });
         const size_t kStep = std::max<size_t>(1, rows.size() / 100);
         for (size_t k = 0; k < order.size(); ++k) {
-            if (OnProgress && k % kStep == 0) OnProgress("書込", k, rows.size());
+            if (OnProgress && k > 0 && k % kStep == 0) OnProgress("書込", k, rows.size());
             size_t i = order[k];
             const sSupplyRow& r = rows[i];
             int ek = existingOf[static_cast<size_t>(nodeOf[i])];
-            Existing* e = ek < 0 ? nullptr : &existing[static_cast<size_t>(ek)];
             bool again = k > 0 && nodeOf[i] == nodeOf[order[k - 1]];
-            if (!e && !again) {
+            if (!again && ek == kSettled) continue;
+            if (!again && ek == kNoRow) {
                 pending.push_back(i);
                 if (pending.size() == kBatch) flush();
                 continue;
             }
-            if (!again && e->sameKey) {
-                if (e->written && e->need == static_cast<double>(r.Need) && e->supply == static_cast<double>(r.Supply))
-                    continue;  // as it was: not written
-                changedIds.push_back(std::move(e->rowid));
-                changedValues.push_back(static_cast<double>(r.Need));
-                changedValues.push_back(static_cast<double>(r.Supply));
-                if (changedIds.size() == kUpdateBatch) flushChanged();
-                continue;
-            }
             flush();
-            flushChanged();
             if (again) {
                 upsert->Reset();
                 bindRow(*upsert, 1, r);
@@ -594,12 +637,11 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
             } else {
                 rekey->Reset();
                 bindRow(*rekey, 1, r);
-                rekey->Bind(5, e->rowid);
+                rekey->Bind(5, rekeyIds.At(static_cast<size_t>(ek)));
                 rekey->StepQueued(0);
             }
         }
         flush();
-        flushChanged();
         insertMany.reset();
         insert.reset();
         rekey.reset();

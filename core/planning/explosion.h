@@ -18,7 +18,7 @@
 // as the data file's key columns do (ASCII case folded). Everything runs in
 // one transaction under the month's lock: the plan read, the Supply rows
 // written (a row already there left alone when unchanged, else changed in
-// place; a new one inserted; in key order) and the month's record with the
+// place; a new one inserted, in key order) and the month's record with the
 // stamp of the plan read; the SupEnt mark follows the commit. A stored loop
 // or a value out of range refuses the explosion before anything is written.
 #pragma once

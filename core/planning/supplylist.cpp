@@ -1,5 +1,6 @@
 #include "core/planning/supplylist.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -123,15 +124,25 @@ std::vector<std::string> SupPrintLine(const std::vector<std::string>& row) {
 }
 
 int clsSupplyList::IsManagedChild(const std::string& code) {
+    auto text = [&](const Managed& m) { return std::string_view(managedText_).substr(m.at, m.size); };
     if (!managedRead_) {
         // SELECT KFLG FROM iStruct WHERE KFLG = 1 AND CD2 = '<code>' for every
         // code at once: the child codes of the managed lines, compared as
         // the key column compares them.
         auto st = OpenDatabaseOf(dao_).PrepareJet("SELECT DISTINCT CD2 FROM iStruct WHERE KFLG = 1");
-        while (st->Step()) managed_.insert(FoldCode(st->ColumnText(0)));
+        while (st->Step()) {
+            std::string folded = FoldCode(st->ColumnView(0));
+            managed_.push_back({static_cast<uint32_t>(managedText_.size()), static_cast<uint32_t>(folded.size())});
+            managedText_ += folded;
+        }
+        managed_.shrink_to_fit();
+        std::sort(managed_.begin(), managed_.end(), [&](const Managed& a, const Managed& b) { return text(a) < text(b); });
         managedRead_ = true;
     }
-    return managed_.count(FoldCode(code)) ? 1 : 0;
+    std::string folded = FoldCode(code);
+    auto it = std::lower_bound(managed_.begin(), managed_.end(), std::string_view(folded),
+                               [&](const Managed& m, std::string_view f) { return text(m) < f; });
+    return it != managed_.end() && text(*it) == folded ? 1 : 0;
 }
 
 std::string SupplyStamp(const std::string& need, const std::string& stock) { return need + "|" + stock; }
@@ -152,6 +163,19 @@ std::string StampNumber(Statement& st, int c) { return st.ColumnIsNull(c) ? std:
 std::vector<std::vector<std::string>> clsSupplyList::Search(const std::string& monthKey, bool unit, bool parts,
                                                             const std::string& text, std::vector<PlanStamp>* stamps) {
     if (stamps) stamps->clear();
+    std::vector<std::vector<std::string>> rows;
+    Each(
+        monthKey, unit, parts, text,
+        [&](std::vector<std::string>& row, std::string& stamp) {
+            if (stamps) stamps->push_back(std::move(stamp));
+            rows.push_back(std::move(row));
+        },
+        stamps != nullptr);
+    return rows;
+}
+
+void clsSupplyList::Each(const std::string& monthKey, bool unit, bool parts, const std::string& text, const RowFn& each,
+                         bool stamps) {
     std::string kbn = unit && parts ? "1,0" : unit ? "1" : "0";
     std::string sql =
         "SELECT MasTori.NAME AS TNAME,MasItem.TEHAIKBN,MasTori.CD AS TCODE,Supply.CD,MasItem.NAME AS PNAME,"
@@ -163,6 +187,7 @@ std::vector<std::vector<std::string>> clsSupplyList::Search(const std::string& m
 
     managedRead_ = false;
     managed_.clear();
+    managedText_.clear();
     Database& db = OpenDatabaseOf(dao_);
     ReadTransaction tx(db);
     auto st = db.PrepareJet(sql);
@@ -176,7 +201,7 @@ std::vector<std::vector<std::string>> clsSupplyList::Search(const std::string& m
     auto number = [&](int c) { return st->ColumnIsNull(c) ? 0.0 : st->Column(c).AsDouble(); };
     auto textOf = [&](int c) { return st->ColumnIsNull(c) ? std::string() : st->Column(c).AsText(); };
 
-    std::vector<std::vector<std::string>> rows;
+    std::string stamp;
     while (st->Step()) {
         std::string code = textOf(cd);
         if (!IsManagedChild(code)) continue;
@@ -211,10 +236,9 @@ std::vector<std::vector<std::string>> clsSupplyList::Search(const std::string& m
         row[kSupPackages] = FormatInteger(packages);
         row[kSupAmount] = FormatInteger(price * packages * per);
         row[kSupHinKbn] = (st->ColumnIsNull(ikbn) ? 0 : st->Column(ikbn).AsInt()) == 1 ? "ﾕﾆｯﾄ" : "ﾊﾟｰﾂ";
-        if (stamps) stamps->push_back(SupplyStamp(StampNumber(*st, need), StampNumber(*st, zaiko)));
-        rows.push_back(std::move(row));
+        stamp = stamps ? SupplyStamp(StampNumber(*st, need), StampNumber(*st, zaiko)) : std::string();
+        each(row, stamp);
     }
-    return rows;
 }
 
 std::string clsSupplyList::SaveSupply(const std::string& monthKey, const std::vector<std::vector<std::string>>& rows,

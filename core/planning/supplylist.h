@@ -8,8 +8,9 @@
 //  6 在庫数 (editable)  7 調達数  8 荷姿入り数  9 発注数  10 手配荷姿
 //  11 調達単価  12 調達金額
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "core/planning/planframe.h"
@@ -93,6 +94,12 @@ public:
     // the save.
     std::vector<std::vector<std::string>> Search(const std::string& monthKey, bool unit, bool parts,
                                                  const std::string& text, std::vector<PlanStamp>* stamps = nullptr);
+    // The same rows handed to each one at a time as they are read, in the
+    // list's order, instead of held (a listing of any size). With stamps,
+    // stamp is the row's SupplyStamp, else "".
+    using RowFn = std::function<void(std::vector<std::string>& row, std::string& stamp)>;
+    void Each(const std::string& monthKey, bool unit, bool parts, const std::string& text, const RowFn& each,
+              bool stamps = false);
 
     // 1 when the item is marked managed (KFLG = 1) as the child of at least
     // one structure line, else 0. Read once per list.
@@ -115,5 +122,11 @@ public:
 private:
     clsDao* dao_;
     bool managedRead_ = false;
-    std::unordered_set<std::string> managed_;  // folded codes
+    // The folded codes, each managedText_[at, at + size), sorted: a list of
+    // a large structure holds a few bytes per code instead of a set node.
+    std::string managedText_;
+    struct Managed {
+        uint32_t at, size;
+    };
+    std::vector<Managed> managed_;
 };

@@ -56,6 +56,11 @@ TEST(CliEngines, ImportBomWhereUsedPlanAndExplodeGiveTheSameResultsOnAServer) {
         {"plan", "{DATA}", "--month", "202405", "--set", "ED-1200-BK=5,1", "--set", "ed-1400-wh=3,0"},
         {"explode", "{DATA}", "--month", "202405"},
         {"supply", "{DATA}", "--month", "202405", "--find", "P-"},
+        // Again after a stock and the plan changed: rows changed in place.
+        {"supply", "{DATA}", "--month", "202405", "--set", "P-BOLT-M8=40"},
+        {"plan", "{DATA}", "--month", "202405", "--set", "ED-1200-BK=9,1"},
+        {"explode", "{DATA}", "--month", "202405"},
+        {"supply", "{DATA}", "--month", "202405"},
         {"import", "{DATA}", "--items", Example("items.csv"), "--header", "--replace"},
         {"export", "{DATA}", "--structure", "{DIR}/s.csv", "--items", "{DIR}/i.csv", "--header"},
         {"bom", "{DATA}", "NO-SUCH"},

@@ -272,6 +272,32 @@ TEST_F(Explosion, ARepeatedExplosionWritesOnlyTheRowsThatChange) {
     EXPECT_TRUE(IsSupplyCurrent(*dao.GetDatabase(), "202405"));
 }
 
+TEST_F(Explosion, AStockThatLeavesTheSupplyOutOfRangeRefusesTheExplosion) {
+    // The row of X is found whatever its spelling; with its stock the
+    // quantity to procure (10 + 2^53) is beyond what SUPPLY holds exactly.
+    // Y's row, written before X's in key order, stays as it was too.
+    for (const char* spelling : {"X", "x"}) {
+        SCOPED_TRACE(spelling);
+        Empty();
+        Items("S:3 X:0 Y:0");
+        Lines("S>X*2 S>Y*1");
+        Plan("S=5");
+        Exec(std::string("INSERT INTO Supply (OYM, CD, NEED, ZAIKO, SUPPLY) VALUES ('202405', '") + spelling +
+             "', 1, -9007199254740992, 9007199254740992)");
+        Exec("INSERT INTO Supply (OYM, CD, NEED, ZAIKO, SUPPLY) VALUES ('202405', 'Y', 1, 0, 1)");
+        AppSettings().WriteString("SupEnt", "202405", "");
+        try {
+            clsExplosion(&dao).Explode("202405", "20240517");
+            ADD_FAILURE() << "not refused";
+        } catch (const ExplosionError& err) {
+            EXPECT_EQ(std::string(err.what()), "品番 X の調達数が扱える範囲(±9,007,199,254,740,992)を超えています。");
+        }
+        EXPECT_EQ(SupplyRows(), (std::vector<std::string>{std::string(spelling) + "|1|-9.00719925474099E15|9.00719925474099E15|0",
+                                                          "Y|1|0|1|0"}));
+        EXPECT_EQ(Mark(), "");
+    }
+}
+
 TEST_F(Explosion, EngineErrorLeavesSupplyAsItWas) {
     Items("S:3 B:2 U:1 X:0");
     Lines("S>B*1 S>U*2 B>X*3 U>X*1");
