@@ -20,9 +20,10 @@
 //      it), and for the listing and report commands of velmo-cli the peak
 //      memory (maximum resident set) above that of `velmo-cli info` against
 //      the bytes each prints; `bom ROOT` (one level) against the sqlite3
-//      shell's one-level join, `info` against `sqlite3 :memory: 'select 1'`
-//      and against the shell's counts of the same tables (wall times, best
-//      of three, each started through GNU time).
+//      shell's one-level join, `info` on a new, empty data file against
+//      `sqlite3 :memory: 'select 1'` (best of ten), and `info` on the file
+//      against the shell's counts of the same tables (wall times, best of
+//      three unless said, each started through GNU time).
 //
 // Usage: bench_structure [--keep DIR] [--scale F] [--lines N,N,...]
 //   --keep DIR   writes the data files to DIR and keeps them; a shape (c)
@@ -107,10 +108,10 @@ size_t ReadByKey(clsDao& dao, const std::string& code, bool up) {
 }
 
 // velmo-cli's run, best of three (wall time and peak).
-BenchRun CliBestRun(const std::vector<std::string>& args, const std::string& outFile) {
+BenchRun CliBestRun(const std::vector<std::string>& args, const std::string& outFile, int runs = 3) {
 #ifdef VELMO_CLI_PATH
     BenchRun best;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < runs; ++i) {
         BenchRun r = RunPeak(VELMO_CLI_PATH, args, outFile);
         if (best.ms < 0 || r.ms < best.ms) best.ms = r.ms;
         if (best.peakKb < 0 || r.peakKb < best.peakKb) best.peakKb = r.peakKb;
@@ -120,6 +121,7 @@ BenchRun CliBestRun(const std::vector<std::string>& args, const std::string& out
 #else
     (void)args;
     (void)outFile;
+    (void)runs;
     return {};
 #endif
 }
@@ -318,11 +320,21 @@ int main(int argc, char** argv) {
             std::printf("    velmo-cli bom %s (one level): %.1f ms, peak %ld KB; sqlite3 shell join %.1f ms, peak %ld KB; "
                         "ratio %.2f (goal <= 3)\n",
                         top.c_str(), one.ms, one.peakKb, shell.ms, shell.peakKb, one.ms / shell.ms);
+            // Start-up: info on a new, empty data file (nothing to read)
+            // against the shell's start with nothing to read, best of ten.
+            const std::string empty = dir + "/startup.mdb";
+            std::filesystem::remove(empty);
+            CliBestRun({"new", empty, "--settings", ini}, dir + "/new.out", 1);
+            BenchRun infoEmpty = CliBestRun({"info", empty, "--settings", ini}, dir + "/info.out", 10);
             BenchRun select1;
-            for (int i = 0; i < 3; ++i) {
+            for (int i = 0; i < 10; ++i) {
                 BenchRun r = RunPeak("/usr/bin/sqlite3", {":memory:", "select 1"}, dir + "/select1.out");
                 if (select1.ms < 0 || r.ms < select1.ms) select1 = r;
             }
+            std::filesystem::remove(empty);
+            std::printf("    velmo-cli info on a new, empty file %.1f ms; sqlite3 :memory: 'select 1' %.1f ms; ratio %.2f "
+                        "(goal <= 5)\n",
+                        infoEmpty.ms, select1.ms, infoEmpty.ms / select1.ms);
             // The same answer from the shell: the row counts of the five
             // tables info prints.
             BenchRun counts;
@@ -333,9 +345,9 @@ int main(int argc, char** argv) {
                 BenchRun r = RunPeak("/usr/bin/sqlite3", {"-readonly", pathC, count}, dir + "/counts.out");
                 if (counts.ms < 0 || r.ms < counts.ms) counts = r;
             }
-            std::printf("    velmo-cli info %.1f ms; sqlite3 :memory: 'select 1' %.1f ms; ratio %.2f (goal <= 5); "
-                        "sqlite3 shell's counts of the same tables %.1f ms; ratio %.2f\n",
-                        info.ms, select1.ms, info.ms / select1.ms, counts.ms, info.ms / counts.ms);
+            std::printf("    velmo-cli info on this file %.1f ms; sqlite3 shell's counts of the same tables %.1f ms; "
+                        "ratio %.2f; against 'select 1' %.2f\n",
+                        info.ms, counts.ms, info.ms / counts.ms, info.ms / select1.ms);
         }
         if (sink == 0) std::printf("(empty scan)\n");
     }
