@@ -196,12 +196,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--keep" && i + 1 < argc) keep = argv[++i];
-        else if (a == "--lines" && i + 1 < argc)
-            for (std::string v = argv[++i]; !v.empty();) {
-                size_t comma = v.find(',');
-                sizes.push_back(static_cast<size_t>(std::atol(v.substr(0, comma).c_str())));
-                v = comma == std::string::npos ? "" : v.substr(comma + 1);
-            }
+        else if (a == "--lines" && i + 1 < argc) {
+            auto more = bench::LineCounts(argv[++i]);
+            sizes.insert(sizes.end(), more.begin(), more.end());
+        }
         else args.push_back(a);
     }
     long items = args.size() > 0 ? std::atol(args[0].c_str()) : 100000;

@@ -159,13 +159,7 @@ int main(int argc, char** argv) {
         else if (a == "--scale") scale = std::atof(argv[i + 1]);
         else if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--lines") {
-            sizes.clear();
-            for (std::string v = argv[i + 1]; !v.empty();) {
-                size_t comma = v.find(',');
-                size_t n = static_cast<size_t>(std::atol(v.substr(0, comma).c_str()));
-                if (n) sizes.push_back(n);
-                v = comma == std::string::npos ? "" : v.substr(comma + 1);
-            }
+            sizes = bench::LineCounts(argv[i + 1]);
         }
     }
     std::string dir = keep;

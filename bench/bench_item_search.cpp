@@ -26,9 +26,9 @@
 #ifdef VELMO_BENCH_APP
 #include <QApplication>
 
-#include "app/platform/platform.h"
 #include "app/shell/listmodel.h"
 #include "app/shell/ufitem.h"
+#include "bench/quietplatform.h"
 #endif
 
 namespace {
@@ -75,24 +75,6 @@ void Generate(const std::string& path, int n) {
     db->CommitTrans();
     db->Close();
 }
-
-#ifdef VELMO_BENCH_APP
-// The windows' platform without dialogs.
-class QuietPlatform : public IPlatform {
-public:
-    void Info(const QString& t, const QString&) override { std::fprintf(stderr, "info: %s\n", qPrintable(t)); }
-    bool Question(const QString&, const QString&, bool) override { return false; }
-    void ErrorReport(const QString& k, const QString& m) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(k), qPrintable(m));
-    }
-    QString OpenFileName(const FileDialogOptions&) override { return {}; }
-    QString SaveFileName(const FileDialogOptions&) override { return {}; }
-    bool ShellOpen(const QString&) override { return true; }
-    void SetWaitCursor(bool) override {}
-    int ShowModal(QWidget*) override { return 0; }
-    void PreviewReport(const ReportSnapshot&, bool) override {}
-};
-#endif
 
 }  // namespace
 

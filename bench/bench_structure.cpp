@@ -143,12 +143,7 @@ int main(int argc, char** argv) {
         if (a == "--keep") keep = argv[i + 1];
         else if (a == "--scale") scale = std::atof(argv[i + 1]);
         else if (a == "--lines") {
-            sizes.clear();
-            for (std::string v = argv[i + 1]; !v.empty();) {
-                size_t comma = v.find(',');
-                sizes.push_back(static_cast<size_t>(std::atol(v.substr(0, comma).c_str())));
-                v = comma == std::string::npos ? "" : v.substr(comma + 1);
-            }
+            sizes = bench::LineCounts(argv[i + 1]);
         }
     }
     std::string dir = keep;

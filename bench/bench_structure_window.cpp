@@ -36,11 +36,11 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
-#include "app/platform/platform.h"
 #include "app/shell/globals.h"
 #include "app/shell/listmodel.h"
 #include "app/shell/ufitem.h"
 #include "app/structure/ufparts.h"
+#include "bench/quietplatform.h"
 #endif
 
 namespace {
@@ -79,21 +79,6 @@ struct Step {
 };
 
 #ifdef VELMO_BENCH_APP
-// The windows' platform without dialogs: every question answered No.
-class QuietPlatform : public IPlatform {
-public:
-    void Info(const QString& t, const QString&) override { std::fprintf(stderr, "info: %s\n", qPrintable(t)); }
-    bool Question(const QString&, const QString&, bool) override { return false; }
-    void ErrorReport(const QString& k, const QString& m) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(k), qPrintable(m));
-    }
-    QString OpenFileName(const FileDialogOptions&) override { return {}; }
-    QString SaveFileName(const FileDialogOptions&) override { return {}; }
-    bool ShellOpen(const QString&) override { return true; }
-    void SetWaitCursor(bool) override {}
-    int ShowModal(QWidget*) override { return 0; }
-    void PreviewReport(const ReportSnapshot&, bool) override {}
-};
 
 // The measured program: opens the structure window on root as the main
 // window's 構成表 command does, shows the all-levels list, scrolls it to its
@@ -206,12 +191,7 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--keep") keep = argv[i + 1];
         else if (a == "--lines") {
-            sizes.clear();
-            for (std::string v = argv[i + 1]; !v.empty();) {
-                size_t comma = v.find(',');
-                sizes.push_back(static_cast<size_t>(std::atol(v.substr(0, comma).c_str())));
-                v = comma == std::string::npos ? "" : v.substr(comma + 1);
-            }
+            sizes = bench::LineCounts(argv[i + 1]);
         }
     }
 #ifndef VELMO_BENCH_APP

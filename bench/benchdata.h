@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -74,6 +75,19 @@ inline std::vector<std::string> ItemRow(long i) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+// The sizes of a --lines option: "200000,1000000"; 0 or an empty item
+// names no size (so "--lines 0" runs none).
+inline std::vector<size_t> LineCounts(const std::string& option) {
+    std::vector<size_t> sizes;
+    for (std::string v = option; !v.empty();) {
+        size_t comma = v.find(',');
+        size_t n = static_cast<size_t>(std::atol(v.substr(0, comma).c_str()));
+        if (n) sizes.push_back(n);
+        v = comma == std::string::npos ? "" : v.substr(comma + 1);
+    }
+    return sizes;
+}
 
 // Processor time of this thread in milliseconds: other programs running on
 // the machine at the same time disturb it far less than the wall clock.

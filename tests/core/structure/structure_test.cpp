@@ -661,6 +661,16 @@ TEST_F(Structure, LatticeRowsAreCountedNotMade) {
     EXPECT_EQ(p.CountTreeNodes("L24a"), (1ULL << 24) - 2 + (1ULL << 23));
 }
 
+// The lists both list tests compare, from the root code: with a line added
+// first ("" none; with U>B1 a stored loop) and with S>Q2 removed after the load.
+struct ListCase {
+    const char* code;
+    const char* extra;
+    bool removeLine;
+};
+const ListCase kListCases[] = {{"S", "", false}, {"S", "", true}, {"B1", "", false}, {"U", "", false},
+                               {"P", "", false}, {"Z", "", false}, {"S", "U>B1*1", false}};
+
 TEST_F(Structure, StreamedListEqualsTheSortedList) {
     // The streamed list must give the rows of FillList sorted as the list
     // first shows them (by code, Shift-JIS bytes, equal codes in collection
@@ -695,14 +705,7 @@ TEST_F(Structure, StreamedListEqualsTheSortedList) {
                   std::to_string(list.CostTotal) + " " + s.Cycles().Message();
         return out;
     };
-    struct Case {
-        const char* code;
-        const char* extra;  // lines added first ("" none; with U>B1 a stored loop)
-        bool removeLine;    // S>Q2 removed after the load
-    };
-    const Case cases[] = {{"S", "", false}, {"S", "", true}, {"B1", "", false}, {"U", "", false},
-                          {"P", "", false}, {"Z", "", false}, {"S", "U>B1*1", false}};
-    for (const auto& c : cases) {
+    for (const auto& c : kListCases) {
         for (bool allLevels : {false, true}) {
             SCOPED_TRACE(std::string(c.code) + " " + c.extra + (c.removeLine ? " removed" : "") +
                          (allLevels ? " all levels" : ""));
@@ -750,15 +753,8 @@ TEST_F(Structure, HeldListEqualsTheFilledListThroughEverySort) {
         const std::string* t[] = {&r.Code, &r.KbnText, &r.Quantity, &r.Name, &r.Price};
         return *t[c];
     };
-    struct Case {
-        const char* code;
-        const char* extra;  // lines added first ("" none; with U>B1 a stored loop)
-        bool removeLine;    // S>Q2 removed after the load
-    };
-    const Case cases[] = {{"S", "", false}, {"S", "", true}, {"B1", "", false}, {"U", "", false},
-                          {"P", "", false}, {"Z", "", false}, {"S", "U>B1*1", false}};
     const int sorts[] = {1, 3, -3, 2, 5, -1, 4, -4, -2, -5, 3};
-    for (const auto& c : cases) {
+    for (const auto& c : kListCases) {
         for (bool allLevels : {false, true}) {
             SCOPED_TRACE(std::string(c.code) + " " + c.extra + (c.removeLine ? " removed" : "") +
                          (allLevels ? " all levels" : ""));
