@@ -9,6 +9,7 @@
 #include "common/settings.h"
 #include "common/ucommon.h"
 #include "core/planning/planstate.h"
+#include "core/records/keys.h"
 #include "core/records/reading.h"
 #include "core/structure/cyclelog.h"
 #include "datastore/engine.h"
@@ -78,29 +79,13 @@ struct Graph {
         return std::string_view(arena).substr(offset[static_cast<size_t>(n)],
                                               offset[static_cast<size_t>(n) + 1] - offset[static_cast<size_t>(n)]);
     }
-    static char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
     // The hash of the code's folded form (ASCII letters to lower case, as the
     // key columns compare).
     static uint32_t Hash(std::string_view code) {
         uint64_t h = 14695981039346656037ULL;
-        for (char c : code) h = (h ^ static_cast<unsigned char>(Folded(c))) * 1099511628211ULL;
+        for (char c : code) h = (h ^ FoldChar(c)) * 1099511628211ULL;
         h = (h ^ (h >> 33)) * 0xff51afd7ed558ccdULL;  // spreads the bytes to the low bits
         return static_cast<uint32_t>(h ^ (h >> 33));
-    }
-    static bool SameKey(std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (Folded(a[i]) != Folded(b[i])) return false;
-        return true;
-    }
-    // Compares the folded forms, as the key index orders them.
-    static bool KeyLess(std::string_view a, std::string_view b) {
-        size_t n = std::min(a.size(), b.size());
-        for (size_t i = 0; i < n; ++i) {
-            unsigned char x = static_cast<unsigned char>(Folded(a[i])), y = static_cast<unsigned char>(Folded(b[i]));
-            if (x != y) return x < y;
-        }
-        return a.size() < b.size();
     }
     // The slot of code (hashed into keyHash): its node's, or the empty one
     // where it would go.
@@ -108,7 +93,7 @@ struct Graph {
         size_t mask = slots.size() - 1;
         for (size_t i = keyHash & mask;; i = (i + 1) & mask) {
             Slot& s = slots[i];
-            if (s.node < 0 || (s.hash == keyHash && SameKey(Text(s.node), code))) return s;
+            if (s.node < 0 || (s.hash == keyHash && FoldEqual(Text(s.node), code))) return s;
         }
     }
     int Node(std::string_view code) {
@@ -299,7 +284,7 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
     std::vector<std::pair<size_t, int>>().swap(ownOf);
     // The per-parent statement answers from the key index: its lines ordered
     // by child code as the key column compares it (unique within a parent).
-    auto byKey = [&](const Graph::Down& a, const Graph::Down& b) { return Graph::KeyLess(g.Text(a.child), g.Text(b.child)); };
+    auto byKey = [&](const Graph::Down& a, const Graph::Down& b) { return FoldLess(g.Text(a.child), g.Text(b.child)); };
     for (size_t n = 0; n < nodes; ++n) {
         auto first = g.down.items.begin() + g.down.start[n], last = g.down.items.begin() + g.down.start[n + 1];
         if (last - first > 1 && !std::is_sorted(first, last, byKey)) std::sort(first, last, byKey);
@@ -614,7 +599,7 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         std::vector<uint32_t> order(rows.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
         std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-            return Graph::KeyLess(g.Text(nodeOf[a]), g.Text(nodeOf[b]));
+            return FoldLess(g.Text(nodeOf[a]), g.Text(nodeOf[b]));
         });
         const size_t kStep = std::max<size_t>(1, rows.size() / 100);
         for (size_t k = 0; k < order.size(); ++k) {

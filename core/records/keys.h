@@ -27,10 +27,9 @@ inline bool FoldEqual(std::string_view a, std::string_view b) {
 
 // FoldCode(a) < FoldCode(b), without making the folded texts.
 inline bool FoldLess(std::string_view a, std::string_view b) {
-    auto fold = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        unsigned char x = fold(a[i]), y = fold(b[i]);
+        unsigned char x = FoldChar(a[i]), y = FoldChar(b[i]);
         if (x != y) return x < y;
     }
     return a.size() < b.size();
