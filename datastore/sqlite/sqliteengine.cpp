@@ -459,24 +459,21 @@ void SqliteDatabase::BeginTrans() {
     ++transDepth_;
 }
 
-void SqliteDatabase::LockExclusive() {
+// An outermost transaction that takes its lock at once (begin: "BEGIN
+// EXCLUSIVE" or "BEGIN IMMEDIATE").
+void SqliteDatabase::BeginWithLock(const char* begin) {
     if (!db_) throw EngineError("データファイルが開かれていません。");
     if (transDepth_ != 0) throw EngineError("トランザクションの途中ではファイルをロックできません。");
     NewWaitAllowance();
-    int rc = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    int rc = sqlite3_exec(db_, begin, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) Fail(rc);
     ++transDepth_;
 }
 
-void SqliteDatabase::BeginLocked(const std::string&) {
-    // One write lock for the whole file: every name is covered by it.
-    if (!db_) throw EngineError("データファイルが開かれていません。");
-    if (transDepth_ != 0) throw EngineError("トランザクションの途中ではファイルをロックできません。");
-    NewWaitAllowance();
-    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) Fail(rc);
-    ++transDepth_;
-}
+void SqliteDatabase::LockExclusive() { BeginWithLock("BEGIN EXCLUSIVE"); }
+
+// One write lock for the whole file: every name is covered by it.
+void SqliteDatabase::BeginLocked(const std::string&) { BeginWithLock("BEGIN IMMEDIATE"); }
 
 void SqliteDatabase::AlsoLock(const std::string&) {
     if (!db_ || sqlite3_txn_state(db_, "main") != SQLITE_TXN_WRITE)

@@ -98,6 +98,7 @@ private:
     static int CommitGuard(void* self);
     // A new transaction begins: its waits for locks get the whole bound again.
     void NewWaitAllowance() { waitUntil_ = 0; }
+    void BeginWithLock(const char* begin);
     std::unique_ptr<SqliteStatement> PrepareKeyed(const std::string& sql);
     void Release(sqlite3_stmt* stmt, const std::string& key);
 
