@@ -3,6 +3,9 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "cli/cli.h"
 #include "common/settings.h"
@@ -61,6 +64,15 @@ void CliMessage(const std::string& text) {
 }
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Blocks of 128 KiB and more (the per-code tables and line vectors of a
+    // large structure) come from the system and go back to it when freed.
+    // The allocator would otherwise raise this bound as such blocks are
+    // freed and then serve them from its heap, which keeps freed pages: the
+    // peak of a command that reads a large file grows by what earlier steps
+    // gave back.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     SetDataStoreNotifier({[](const std::string& text) { CliMessage(text); },
                           [](const std::string&, const std::string& message) {
                               ++g_errors;

@@ -13,8 +13,7 @@ void clsStructure::CostChanged() {
 
 struct clsStructure::RollUpCall {
     int al = 0;                // allLevels as an index
-    std::vector<char> state;   // by code number: 1 on the path, 2 done
-    std::vector<double> memo;  // by code number, when done
+    std::vector<char> state;   // by code number: 1 on the path, 2 done (its sum in costMemo_)
     std::vector<int> path;
     std::vector<int> done;
     bool cut = false;          // a loop was cut short
@@ -26,19 +25,16 @@ double clsStructure::RollUpCost(const std::string& code, bool allLevels) {
     RollUpCall call;
     call.al = allLevels ? 1 : 0;
     call.state.assign(CodeCount(), 0);
-    call.memo.assign(CodeCount(), 0);
     if (costKnown_[call.al].size() < CodeCount()) {
         costKnown_[call.al].resize(CodeCount(), 0);
         costMemo_[call.al].resize(CodeCount(), 0);
     }
     double total = RollUp(id, call);
     // A sum below a loop depends on where the walk entered the loop: keep
-    // only the sums of calls that met none.
+    // only the sums of calls that met none (a sum kept but not known is
+    // never read by a later call).
     if (!call.cut)
-        for (int d : call.done) {
-            costKnown_[call.al][static_cast<size_t>(d)] = 1;
-            costMemo_[call.al][static_cast<size_t>(d)] = call.memo[static_cast<size_t>(d)];
-        }
+        for (int d : call.done) costKnown_[call.al][static_cast<size_t>(d)] = 1;
     return total;
 }
 
@@ -62,7 +58,7 @@ double clsStructure::RollUp(int top, RollUpCall& call) {
             return false;
         }
         if (call.state[i] == 2) {
-            value = call.memo[i];
+            value = costMemo_[call.al][i];
             return false;
         }
         if (call.state[i] == 1) {
@@ -102,7 +98,7 @@ double clsStructure::RollUp(int top, RollUpCall& call) {
         size_t i = static_cast<size_t>(f.id);
         call.path.pop_back();
         call.state[i] = 2;
-        call.memo[i] = f.total;
+        costMemo_[call.al][i] = f.total;
         call.done.push_back(f.id);
         double total = f.total;
         stack.pop_back();

@@ -370,8 +370,10 @@ clsStructure::ListStream clsStructure::StreamList(const std::string& code, bool 
     return ListStream(*this, code, allLevels);
 }
 
+// The cost comes first: its walk's own memory is given back before the
+// counts per code below are made.
 clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, bool allLevels)
-    : s_(s), rows_(s.CodeCount()) {
+    : CostTotal(s.CostTotal(code, allLevels)), s_(s), rows_(s.CodeCount()) {
     const size_t codes = s.CodeCount();
     // Rows go by the child's code as the line spells it (their text and
     // place in the list), quantities and walks by the codes' keys.
@@ -435,8 +437,6 @@ clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, b
                     walk([&](int a) { note(childOf(a), parentOf(a) == top); });
                 });
     RowCount = rows_.RowCount;
-
-    CostTotal = s.CostTotal(code, allLevels);
 }
 
 void clsStructure::ListStream::ForEach(const std::function<void(const sListRow&, unsigned long long)>& row) const {
