@@ -1,7 +1,9 @@
 #include "app/shell/listmodel.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "app/shell/fracommon.h"
@@ -132,16 +134,21 @@ QVariant TListModel::headerData(int section, Qt::Orientation o, int role) const 
     return {};
 }
 
-TListView::TListView(QWidget* parent) : QTreeView(parent), model_(new TListModel(this)) {
+TListView::TListView(QWidget* parent) : QTableView(parent), model_(new TListModel(this)) {
     setModel(model_);
-    setRootIsDecorated(false);
-    setUniformRowHeights(true);
-    setItemsExpandable(false);
-    setAllColumnsShowFocus(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    SetRowHeight();
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header()->setHighlightSections(false);
     header()->setSectionsClickable(true);
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
@@ -149,6 +156,35 @@ TListView::TListView(QWidget* parent) : QTreeView(parent), model_(new TListModel
     connect(header(), &QHeaderView::sectionClicked, this, &TListView::columnClicked);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit selectionChangedRows(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { emit selectionChangedRows(); });
+}
+
+void TListView::SetRowHeight() {
+    // A line of text or a row image, whichever is taller, with the margins
+    // a list row has.
+    int h = std::max(fontMetrics().height(), iconSize().isValid() ? iconSize().height() : 16);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(std::max(h, 16) + 4);
+}
+
+void TListView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) SetRowHeight();
+    QTableView::changeEvent(event);
+}
+
+QModelIndex TListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    QModelIndex current = currentIndex();
+    int column = current.isValid() ? current.column() : 0;
+    switch (action) {
+        case MoveHome: return model_->Count() ? model_->index(0, column) : QModelIndex();
+        case MoveEnd: return model_->Count() ? model_->index(model_->Count() - 1, column) : QModelIndex();
+        case MoveLeft:
+        case MoveRight: {
+            QScrollBar* bar = horizontalScrollBar();
+            bar->setValue(bar->value() + (action == MoveLeft ? -1 : 1) * bar->singleStep());
+            return current;
+        }
+        default: return QTableView::moveCursor(action, modifiers);
+    }
 }
 
 void TListView::SetColumnWidths(const QList<int>& widths) {

@@ -1,12 +1,16 @@
 // The list views of the program (items, partners, structure, parent search):
 // a table model holding rows of texts with an image, a value and a colour,
 // sorted by the signed column number with Shift-JIS byte order, and a view
-// set up as a report list (whole rows, several rows selectable).
+// set up as a report list (whole rows, several rows selectable). The view is
+// a table without grid or row header, whose rows are all one height: it
+// keeps no layout per row, so a list of a million rows costs no more to
+// show than a screenful.
 #pragma once
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QIcon>
-#include <QTreeView>
+#include <QHeaderView>
+#include <QTableView>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -82,11 +86,13 @@ private:
     std::function<QIcon(int)> iconFor_;
 };
 
-class TListView : public QTreeView {
+class TListView : public QTableView {
     Q_OBJECT
 public:
     explicit TListView(QWidget* parent = nullptr);
     TListModel* Model() const { return model_; }
+    // The column header.
+    QHeaderView* header() const { return horizontalHeader(); }
     // Column widths (minimum 10).
     void SetColumnWidths(const QList<int>& widths);
     QList<int> ColumnWidths() const;
@@ -98,6 +104,13 @@ signals:
     void columnClicked(int position);
     void selectionChangedRows();
 
+protected:
+    // Keys move as in a list: Home and End to the first and last row, left
+    // and right scroll the columns instead of moving between cells.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    void SetRowHeight();
     TListModel* model_;
 };
