@@ -87,9 +87,11 @@ int RunWindow(int argc, char** argv, const std::string& path, const std::string&
     SetSettingsPath(ini);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    std::printf("app_kb %ld\n", PeakKb());
     QuietPlatform platform;
     SetPlatform(&platform);
     CreateWindows(false);
+    std::printf("windows_kb %ld\n", PeakKb());
     if (frmItem->Dao->OpenDatabase(path) != 0) return 1;
     std::printf("start_kb %ld\n", PeakKb());
     Step open;
@@ -227,14 +229,33 @@ int main(int argc, char** argv) {
                                         dir + "/window-shell.out");
             if (shell.peakKb < 0 || (r.peakKb >= 0 && r.peakKb < shell.peakKb)) shell = r;
         }
-        BenchRun cli;
+        // The least of several runs' peaks (the least disturbed).
+        auto leastPeak = [&](const std::string& program, const std::vector<std::string>& args, const std::string& out) {
+            BenchRun best;
+            for (int i = 0; i < kRuns; ++i) {
+                BenchRun r = bench::RunPeak(program, args, out);
+                if (best.peakKb < 0 || (r.peakKb >= 0 && r.peakKb < best.peakKb)) best = r;
+            }
+            return best;
+        };
+        BenchRun cli, info;
 #ifdef VELMO_CLI_PATH
-        for (int i = 0; i < kRuns; ++i) {
-            BenchRun r = bench::RunPeak(VELMO_CLI_PATH,
-                                        {"bom", path, top, "--all-levels", "--max-rows", "1000000000", "--settings", ini},
-                                        dir + "/window-cli.out");
-            if (cli.peakKb < 0 || (r.peakKb >= 0 && r.peakKb < cli.peakKb)) cli = r;
-        }
+        cli = leastPeak(VELMO_CLI_PATH, {"bom", path, top, "--all-levels", "--max-rows", "1000000000", "--settings", ini},
+                        dir + "/window-cli.out");
+        info = leastPeak(VELMO_CLI_PATH, {"info", path, "--settings", ini}, dir + "/window-info.out");
+#endif
+        const int listRows = [&] {
+            clsDao dao;
+            if (dao.OpenDatabase(path) != 0) return 0;
+            clsStructure st(&dao);
+            st.CdListInit(1);
+            st.CdListAdd(1, top);
+            st.LoadStructure();
+            return static_cast<int>(st.CountListRows(top, true));
+        }();
+        BenchRun floor;
+#ifdef VELMO_WIDGETS_FLOOR_PATH
+        floor = leastPeak(VELMO_WIDGETS_FLOOR_PATH, {std::to_string(listRows)}, dir + "/window-floor.out");
 #endif
         // The window: best of the runs (least disturbed), each figure alone.
         std::map<std::string, double> best;
@@ -250,7 +271,7 @@ int main(int argc, char** argv) {
             rows = f["rows"];
             last = f["last"];
             for (const char* k : {"open_ms", "fill_ms", "scroll_ms", "sort_ms", "resort_ms", "open_cpu_ms", "fill_cpu_ms",
-                              "scroll_cpu_ms", "sort_cpu_ms", "resort_cpu_ms", "start_kb", "open_kb",
+                              "scroll_cpu_ms", "sort_cpu_ms", "resort_cpu_ms", "app_kb", "windows_kb", "start_kb", "open_kb",
                                   "list_kb", "end_kb", "open_rss_kb", "list_rss_kb"}) {
                 double v = Number(f, k);
                 if (!best.count(k) || v < best[k]) best[k] = v;
@@ -266,10 +287,26 @@ int main(int argc, char** argv) {
         std::printf("  window, all-levels list of %s rows (last row %s):\n", rows.c_str(), last.c_str());
         std::printf("    peak of the program: %6.1f MiB  ratio to velmo-cli %.2f\n", mib(best["peak_kb"]),
                     best["peak_kb"] / static_cast<double>(cli.peakKb));
-        std::printf("    peaks by stage: started %.1f, window open (one level) %.1f, list shown %.1f, sorted %.1f MiB\n",
-                    mib(best["start_kb"]), mib(best["open_kb"]), mib(best["list_kb"]), mib(best["end_kb"]));
+        std::printf("    peaks by stage: Qt started %.1f, windows made %.1f, file open %.1f, window open (one level) %.1f, "
+                    "list shown %.1f, sorted %.1f MiB\n",
+                    mib(best["app_kb"]), mib(best["windows_kb"]), mib(best["start_kb"]), mib(best["open_kb"]),
+                    mib(best["list_kb"]), mib(best["end_kb"]));
         std::printf("    resident after the window opened %.1f MiB, with the list shown %.1f MiB\n",
                     mib(best["open_rss_kb"]), mib(best["list_rss_kb"]));
+        // What Qt Widgets itself needs for such a window, and what velmo-cli
+        // needs for the structure (its peak above that of info: loading the
+        // program and opening the file).
+        if (floor.peakKb >= 0 && info.peakKb >= 0) {
+            double structure = static_cast<double>(cli.peakKb - info.peakKb);
+            std::printf("    toolkit floor (Qt Widgets only: a window, a tree and a list of the same %d rows, no data): "
+                        "peak %.1f MiB\n",
+                        listRows, mib(static_cast<double>(floor.peakKb)));
+            std::printf("    velmo-cli info: peak %.1f MiB, so velmo-cli holds %.1f MiB for the structure; floor + that "
+                        "%.1f MiB = %.2f x velmo-cli's peak\n",
+                        mib(static_cast<double>(info.peakKb)), mib(structure),
+                        mib(static_cast<double>(floor.peakKb) + structure),
+                        (static_cast<double>(floor.peakKb) + structure) / static_cast<double>(cli.peakKb));
+        }
         // Wall time, then processor time of the window's thread.
         auto timed = [&](const char* what, const std::string& k, bool ratio) {
             std::printf("    %-38s %8.1f ms  (processor %8.1f ms)", what, best[k + "_ms"], best[k + "_cpu_ms"]);
