@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <cerrno>
@@ -392,6 +393,34 @@ TEST_F(MainWindowTest, SearchSelectsTheGivenCode) {
     EXPECT_TRUE(frmItem->ItemEditAct->isEnabled());
     frmItem->SearchItem("p-2");  // exact caption only
     EXPECT_TRUE(frmItem->lvMain->SelectedRows().isEmpty());
+}
+
+TEST_F(MainWindowTest, ListKeysMoveByRowsAndScrollSideways) {
+    Start();
+    frmItem->show();
+    frmItem->lvMain->SetColumnWidths({600, 600, 600, 600});  // wider than the window: room to scroll
+    OpenFile(DataFile("data.mdb", kItems));
+    Search();
+    TListView* lv = frmItem->lvMain;
+    lv->setFocus();
+    lv->SelectRow(2);
+    const int last = List()->Count() - 1;
+    struct Case {
+        Qt::Key key;
+        int row;           // the selected row after the key
+        int scrolled;      // -1 left of where it was, 0 unchanged, 1 right of it
+    } cases[] = {
+        {Qt::Key_End, last, 0}, {Qt::Key_Home, 0, 0}, {Qt::Key_Down, 1, 0},
+        {Qt::Key_Right, 1, 1},  {Qt::Key_Left, 1, -1},
+    };
+    for (const Case& c : cases) {
+        int before = lv->horizontalScrollBar()->value();
+        QTest::keyClick(lv, c.key);
+        EXPECT_EQ(lv->SelectedRows(), QList<int>{c.row}) << c.key;
+        EXPECT_EQ(lv->currentIndex().column(), 0) << c.key;
+        int after = lv->horizontalScrollBar()->value();
+        EXPECT_EQ((after > before) - (after < before), c.scrolled) << c.key;
+    }
 }
 
 TEST_F(MainWindowTest, PrintHandsTheListInListOrderToTheItemReport) {
