@@ -139,6 +139,7 @@ TListView::TListView(QWidget* parent) : QTableView(parent), model_(new TListMode
     setShowGrid(false);
     setWordWrap(false);
     setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);  // Tab leaves the list, as it leaves any list
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     SetRowHeight();

@@ -411,7 +411,7 @@ TEST_F(MainWindowTest, ListKeysMoveByRowsAndScrollSideways) {
         int scrolled;      // -1 left of where it was, 0 unchanged, 1 right of it
     } cases[] = {
         {Qt::Key_End, last, 0}, {Qt::Key_Home, 0, 0}, {Qt::Key_Down, 1, 0},
-        {Qt::Key_Right, 1, 1},  {Qt::Key_Left, 1, -1},
+        {Qt::Key_Right, 1, 1},  {Qt::Key_Left, 1, -1}, {Qt::Key_Tab, 1, 0},
     };
     for (const Case& c : cases) {
         int before = lv->horizontalScrollBar()->value();
