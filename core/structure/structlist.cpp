@@ -152,6 +152,23 @@ private:
 
 }  // namespace
 
+std::vector<unsigned long long> clsStructure::IndirectQuantities(int top, const std::vector<unsigned long long>& visits,
+                                                                const std::vector<int>& first) const {
+    const size_t codes = CodeCount();
+    auto quantityOf = [this](int a) { return lines_[static_cast<size_t>(a)].quantity; };
+    PathQuantities pathQuantity(
+        codes, top, [&](int c) { return first[static_cast<size_t>(c)] ? first[static_cast<size_t>(c)] : -1; },
+        [this](int a) { return ParentKey(a); }, quantityOf);
+    std::vector<unsigned long long> out(codes, 0);
+    for (size_t a = 1; a < visits.size(); ++a) {
+        if (!visits[a]) continue;
+        int line = static_cast<int>(a);
+        long long term = WrapMul(pathQuantity(ParentKey(line)), quantityOf(line));
+        out[static_cast<size_t>(ChildKey(line))] += visits[a] * static_cast<unsigned long long>(term);
+    }
+    return out;
+}
+
 std::vector<long long> clsStructure::ListQuantities(const std::string& code, const std::vector<int>& collected) {
     auto keys = [this](int a) { return std::pair<int, int>(ParentKey(a), ChildKey(a)); };
     RowQuantities q(lines_, keys, CodeCount(), FindKey(code), collected);
@@ -249,18 +266,7 @@ clsStructure::ShownList::ShownList(clsStructure& s, const std::string& code, boo
         }
     }
     hasDirect = {};
-    indirect_.assign(codes, 0);
-    {
-        PathQuantities pathQuantity(
-            codes, top_, [&](int c) { return first[static_cast<size_t>(c)] ? first[static_cast<size_t>(c)] : -1; },
-            [&s](int a) { return s.ParentKey(a); }, quantityOf);
-        for (size_t a = 1; a < visits.size(); ++a) {
-            if (!visits[a]) continue;
-            int line = static_cast<int>(a);
-            long long term = WrapMul(pathQuantity(s.ParentKey(line)), quantityOf(line));
-            indirect_[static_cast<size_t>(s.ChildKey(line))] += visits[a] * static_cast<unsigned long long>(term);
-        }
-    }
+    indirect_ = s.IndirectQuantities(top_, visits, first);
     visits = {};
     first = {};
     // The rows shown: those whose code has an item record.
@@ -404,21 +410,7 @@ clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, b
         rows_.Add(c, direct);
     });
 
-    // An indirect row's 員数: the sum over the rows of its code (each line
-    // once per path) of the parent's path quantity (as ListQuantities
-    // follows it) times the line's quantity.
-    indirect_.assign(codes, 0);
-    {
-        PathQuantities pathQuantity(
-            codes, top, [&](int c) { return first[static_cast<size_t>(c)] ? first[static_cast<size_t>(c)] : -1; },
-            parentOf, quantityOf);
-        for (size_t a = 1; a < visits.size(); ++a) {
-            if (!visits[a]) continue;
-            long long term = WrapMul(pathQuantity(parentOf(static_cast<int>(a))), quantityOf(static_cast<int>(a)));
-            indirect_[static_cast<size_t>(childKey(static_cast<int>(a)))] +=
-                visits[a] * static_cast<unsigned long long>(term);
-        }
-    }
+    indirect_ = s.IndirectQuantities(top, visits, first);
     visits = {};
     first = {};
 

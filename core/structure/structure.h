@@ -289,6 +289,13 @@ public:
 
 private:
     Database& Db() const { return OpenDatabaseOf(dao_); }
+    // The 員数 of the indirect rows of a list below top, per child key, by
+    // the rule of ListQuantities: over the collected lines (visits: line ->
+    // times collected, once per path; first: key -> its first collected
+    // line, 0 none), the parent's path quantity times the line's quantity,
+    // summed in two's complement.
+    std::vector<unsigned long long> IndirectQuantities(int top, const std::vector<unsigned long long>& visits,
+                                                       const std::vector<int>& first) const;
     // A line appended or flagged removed changes what the roll-ups sum: the
     // memory's AppendLine and FlagRemoved, then CostChanged.
     int AppendLine(const Row& row) {
