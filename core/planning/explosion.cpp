@@ -513,14 +513,12 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
                     continue;
                 }
                 existingOf[static_cast<size_t>(n)] = kSettled;
-                clsExactSum supply;
-                supply.Add(r.Need);
-                supply.AddProduct(-1, r.Stock);
+                long long supply = 0;
                 // A supply out of range is refused below, before anything is
                 // written.
-                if (supply.Fits() && !st->ColumnIsNull(4) && !st->ColumnIsNull(5) &&
+                if (ExactSupply(r.Need, r.Stock, supply) && !st->ColumnIsNull(4) && !st->ColumnIsNull(5) &&
                     st->ColumnDouble(4) == static_cast<double>(r.Need) &&
-                    st->ColumnDouble(5) == static_cast<double>(supply.Value()))
+                    st->ColumnDouble(5) == static_cast<double>(supply))
                     continue;  // as it was: not written
                 changedIds.Add(st->Column(0));
                 changedOf.push_back(static_cast<uint32_t>(firstRow[static_cast<size_t>(n)]));
@@ -530,11 +528,7 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         for (size_t i = 0; i < rows.size(); ++i) {
             sSupplyRow& r = rows[i];
             r.Stock = rows[static_cast<size_t>(firstRow[static_cast<size_t>(nodeOf[i])])].Stock;
-            clsExactSum supply;
-            supply.Add(r.Need);
-            supply.AddProduct(-1, r.Stock);
-            if (!supply.Fits()) throw ExplosionError(ExactRangeMessage(r.Code, "調達数"));
-            r.Supply = supply.Value();
+            if (!ExactSupply(r.Need, r.Stock, r.Supply)) throw ExplosionError(ExactRangeMessage(r.Code, "調達数"));
         }
         std::vector<int>().swap(firstRow);
         if (OnProgress) OnProgress("書込", 0, rows.size());

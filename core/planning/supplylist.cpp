@@ -297,16 +297,14 @@ std::string clsSupplyList::SaveSupply(const std::string& monthKey, const std::ve
                 put.reset();
                 return refuse(ExactRangeMessage(code, "必要数"));
             }
-            clsExactSum supply;
-            supply.Add(static_cast<long long>(it->second.needValue));
-            supply.AddProduct(-1, p.stock);
-            if (!supply.Fits()) {
+            long long supply = 0;
+            if (!ExactSupply(static_cast<long long>(it->second.needValue), p.stock, supply)) {
                 put.reset();
                 return refuse(ExactRangeMessage(code, "調達数"));
             }
             put->Reset();
             put->Bind(1, static_cast<double>(p.stock));
-            put->Bind(2, static_cast<double>(supply.Value()));
+            put->Bind(2, static_cast<double>(supply));
             put->BindText(3, monthKey);
             put->BindText(4, code);
             put->StepQueued(0);
