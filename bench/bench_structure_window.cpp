@@ -153,10 +153,10 @@ double Number(const std::map<std::string, std::string>& f, const std::string& ke
 
 // The top item whose all-levels list has the most rows (one row per path
 // below it), counted over the file's lines as the list counts them; at most
-// the rows the window shows without asking first.
-std::string LargestList(const std::string& path, const std::vector<std::string>& tops) {
+// the rows the window shows without asking first; and its row count.
+std::pair<std::string, unsigned long long> LargestList(const std::string& path, const std::vector<std::string>& tops) {
     clsDao dao;
-    if (dao.OpenDatabase(path) != 0) return tops.front();
+    if (dao.OpenDatabase(path) != 0) return {tops.front(), 0};
     clsStructure s(&dao);
     s.CdListInit(static_cast<int>(tops.size()));
     for (size_t i = 0; i < tops.size(); ++i) s.CdListAdd(static_cast<int>(i) + 1, tops[i]);
@@ -169,7 +169,7 @@ std::string LargestList(const std::string& path, const std::vector<std::string>&
             best = t;
         }
     dao.Close();
-    return best;
+    return {best, most};
 }
 
 }  // namespace
@@ -214,21 +214,13 @@ int main(int argc, char** argv) {
         std::string path = dir + "/shared" + std::to_string(n) + ".mdb";
         bool reuse = !keep.empty() && std::filesystem::exists(path);
         bench::Shared sh = bench::MakeShared(path, n, !reuse);
-        const std::string top = LargestList(path, sh.tops);
+        const auto [top, listRows] = LargestList(path, sh.tops);
         std::printf("shape (c) shared, %zu lines (%s), root %s\n", n, reuse ? "kept file" : "generated", top.c_str());
 
         // Baselines: the engine's scan of the needed columns (time), and the
         // peaks of the sqlite3 shell reading them and of velmo-cli printing
         // the same list.
         double scan = bench::Measure(kRuns, [&] { bench::EngineScanStructureTables(path); });
-        BenchRun shell;
-        for (int i = 0; i < kRuns; ++i) {
-            BenchRun r = bench::RunPeak("/usr/bin/sqlite3",
-                                        {"-readonly", path, "SELECT CD1, CD2, INZU FROM iStruct;",
-                                         "SELECT CD, KBN, NAME, TANKA FROM MasItem;"},
-                                        dir + "/window-shell.out");
-            if (shell.peakKb < 0 || (r.peakKb >= 0 && r.peakKb < shell.peakKb)) shell = r;
-        }
         // The least of several runs' peaks (the least disturbed).
         auto leastPeak = [&](const std::string& program, const std::vector<std::string>& args, const std::string& out) {
             BenchRun best;
@@ -238,21 +230,16 @@ int main(int argc, char** argv) {
             }
             return best;
         };
+        BenchRun shell = leastPeak("/usr/bin/sqlite3",
+                                   {"-readonly", path, "SELECT CD1, CD2, INZU FROM iStruct;",
+                                    "SELECT CD, KBN, NAME, TANKA FROM MasItem;"},
+                                   dir + "/window-shell.out");
         BenchRun cli, info;
 #ifdef VELMO_CLI_PATH
         cli = leastPeak(VELMO_CLI_PATH, {"bom", path, top, "--all-levels", "--max-rows", "1000000000", "--settings", ini},
                         dir + "/window-cli.out");
         info = leastPeak(VELMO_CLI_PATH, {"info", path, "--settings", ini}, dir + "/window-info.out");
 #endif
-        const int listRows = [&] {
-            clsDao dao;
-            if (dao.OpenDatabase(path) != 0) return 0;
-            clsStructure st(&dao);
-            st.CdListInit(1);
-            st.CdListAdd(1, top);
-            st.LoadStructure();
-            return static_cast<int>(st.CountListRows(top, true));
-        }();
         BenchRun floor;
 #ifdef VELMO_WIDGETS_FLOOR_PATH
         floor = leastPeak(VELMO_WIDGETS_FLOOR_PATH, {std::to_string(listRows)}, dir + "/window-floor.out");
@@ -298,7 +285,7 @@ int main(int argc, char** argv) {
         // program and opening the file).
         if (floor.peakKb >= 0 && info.peakKb >= 0) {
             double structure = static_cast<double>(cli.peakKb - info.peakKb);
-            std::printf("    toolkit floor (Qt Widgets only: a window, a tree and a list of the same %d rows, no data): "
+            std::printf("    toolkit floor (Qt Widgets only: a window, a tree and a list of the same %llu rows, no data): "
                         "peak %.1f MiB\n",
                         listRows, mib(static_cast<double>(floor.peakKb)));
             std::printf("    velmo-cli info: peak %.1f MiB, so velmo-cli holds %.1f MiB for the structure; floor + that "
