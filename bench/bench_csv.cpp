@@ -20,10 +20,10 @@
 #include <string>
 
 #include "bench/benchdata.h"
-#include "common/csv.h"
+#include "common/formats/csv.h"
 #include "common/fileutil.h"
 #include "common/settings.h"
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "core/exchange/csvexport.h"
 #include "core/exchange/csvimport.h"

@@ -26,7 +26,7 @@
 #ifdef VELMO_BENCH_APP
 #include <QApplication>
 
-#include "app/shell/listmodel.h"
+#include "app/widgets/listmodel.h"
 #include "app/shell/ufitem.h"
 #include "bench/quietplatform.h"
 #endif

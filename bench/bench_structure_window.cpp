@@ -37,7 +37,7 @@
 #include <QTreeWidget>
 
 #include "app/shell/globals.h"
-#include "app/shell/listmodel.h"
+#include "app/widgets/listmodel.h"
 #include "app/shell/ufitem.h"
 #include "app/structure/ufparts.h"
 #include "bench/quietplatform.h"

@@ -13,7 +13,7 @@
 
 #include "cli/cli.h"
 #include "cli/report_out.h"
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "core/records/reading.h"
 #include "core/structure/parentsearch.h"

@@ -12,7 +12,7 @@
 #include "cli/report_out.h"
 #include "common/fileutil.h"
 #include "common/ucommon.h"
-#include "common/xlsxreader.h"
+#include "common/formats/xlsxreader.h"
 #include "core/planning/explosion.h"
 #include "core/planning/planframe.h"
 #include "core/planning/productionplan.h"

@@ -7,7 +7,7 @@
 
 #include "common/fileutil.h"
 #include "common/installpaths.h"
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "common/verror.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "common/csv.h"
-#include "common/sjis.h"
+#include "common/formats/csv.h"
+#include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "core/exchange/csvimport.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 #include <zip.h>
 
-#include "common/xlsxreader.h"
+#include "common/formats/xlsxreader.h"
 
 namespace {
 

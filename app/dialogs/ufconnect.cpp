@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/platform/platform.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 #include "common/ucommon.h"
 #include "datastore/engine.h"
 

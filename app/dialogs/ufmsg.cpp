@@ -3,7 +3,7 @@
 #include <QEvent>
 
 #include "app/render/fonts.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 
 TfrmMsg::TfrmMsg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmMsg"));

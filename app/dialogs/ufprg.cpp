@@ -7,7 +7,7 @@
 #include <QPainterPath>
 
 #include "app/render/fonts.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 #include "common/fileutil.h"
 
 namespace {

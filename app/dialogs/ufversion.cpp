@@ -6,7 +6,7 @@
 
 #include "app/platform/platform.h"
 #include "app/render/fonts.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 #include "core/shell/corever.h"
 
 const char* const TfrmVersion::kWebPage = "https://www.velmo.example/";

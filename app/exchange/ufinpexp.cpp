@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/platform/platform.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 #include "core/exchange/csvexport.h"
 #include "core/exchange/csvimport.h"
 

@@ -10,7 +10,7 @@
 #include <QInputMethodEvent>
 
 #include "app/platform/platform.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 #include "common/settings.h"
 #include "common/ucommon.h"
 

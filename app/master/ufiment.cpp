@@ -15,12 +15,12 @@
 #include "app/master/masterwidgets.h"
 #include "app/platform/platform.h"
 #include "app/shell/windowcalls.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 #include "common/settings.h"
 #include "common/ucommon.h"
 #include "common/verror.h"
 #include "core/master/selectionlists.h"
-#include "core/shell/usersettings.h"
+#include "core/records/usersettings.h"
 
 namespace {
 

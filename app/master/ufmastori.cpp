@@ -10,7 +10,7 @@
 
 #include "app/platform/platform.h"
 #include "app/shell/windowcalls.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "app/master/masterwidgets.h"
 #include "app/platform/platform.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 
 TfrmSet::TfrmSet(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -21,10 +21,10 @@
 
 #include "app/dialogs/ufprg.h"
 #include "app/platform/platform.h"
-#include "app/shell/fracommon.h"
+#include "app/widgets/fracommon.h"
 #include "app/shell/globals.h"
 #include "app/shell/windowcalls.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 #include "common/fileutil.h"
 #include "common/installpaths.h"
 #include "common/ucommon.h"

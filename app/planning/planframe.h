@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/platform/platform.h"
-#include "app/shell/coolband.h"
+#include "app/widgets/coolband.h"
 #include "core/planning/planframe.h"
 
 class QAction;

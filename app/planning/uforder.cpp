@@ -6,7 +6,7 @@
 #include "app/platform/platform.h"
 #include "app/shell/globals.h"
 #include "app/shell/windowcalls.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 #include "core/planning/productionplan.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include "app/dialogs/ufprint.h"
 #include "app/platform/platform.h"
-#include "app/shell/fracommon.h"
+#include "app/widgets/fracommon.h"
 #include "app/shell/globals.h"
 #include "app/shell/windowcalls.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 #include "core/planning/explosion.h"
 #include "core/planning/productionplan.h"
 #include "core/planning/supplylist.h"

@@ -12,7 +12,7 @@
 #include "app/planning/uforder.h"
 #include "app/planning/ufsup.h"
 #include "app/shell/ufitem.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 #include "app/structure/ufparentse.h"
 #include "app/structure/ufparts.h"
 #include "app/structure/ufstsedit.h"

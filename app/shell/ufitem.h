@@ -4,7 +4,7 @@
 // controls and wires them to those rules.
 #pragma once
 #include <QMainWindow>
-#include "app/shell/coolband.h"
+#include "app/widgets/coolband.h"
 #include "datastore/udao.h"
 
 class QAction;

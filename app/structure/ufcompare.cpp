@@ -20,9 +20,9 @@
 
 #include "app/platform/platform.h"
 #include "app/render/reportpreview.h"
-#include "app/shell/listmodel.h"
+#include "app/widgets/listmodel.h"
 #include "app/shell/windowcalls.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 #include "common/fileutil.h"
 #include "common/ucommon.h"
 #include "core/shell/filecommands.h"

@@ -17,7 +17,7 @@
 
 #include "app/platform/platform.h"
 #include "app/shell/windowcalls.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 #include "common/exactsum.h"
 #include "common/ucommon.h"
 #include "core/structure/structtools.h"

@@ -13,15 +13,15 @@
 
 #include "app/platform/platform.h"
 #include "app/shell/globals.h"
-#include "app/shell/listmodel.h"
+#include "app/widgets/listmodel.h"
 #include "app/shell/windowcalls.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 #include "app/structure/ufparts.h"
 #include "common/settings.h"
 #include "common/ucommon.h"
 #include "common/verror.h"
 #include "core/master/masterwrite.h"
-#include "core/shell/usersettings.h"
+#include "core/records/usersettings.h"
 #include "datastore/udaors.h"
 
 namespace {

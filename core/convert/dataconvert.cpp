@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "common/fileutil.h"
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "core/records/reading.h"
 #include "core/shell/filecommands.h"

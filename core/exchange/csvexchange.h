@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/shell/usersettings.h"
+#include "core/records/usersettings.h"
 
 enum class CsvTable { Struct = 0, Item = 1, Tori = 2 };
 constexpr int kCsvTableCount = 3;

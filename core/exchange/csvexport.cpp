@@ -5,11 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include "common/csv.h"
+#include "common/formats/csv.h"
 #include "common/fileutil.h"
-#include "common/sjis.h"
-#include "common/xlsxreader.h"
-#include "common/xlsxwriter.h"
+#include "common/formats/sjis.h"
+#include "common/formats/xlsxreader.h"
+#include "common/formats/xlsxwriter.h"
 #include "datastore/jetsql.h"
 #include "datastore/udao.h"
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <memory>
 
-#include "common/csv.h"
+#include "common/formats/csv.h"
 #include "common/fileutil.h"
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "core/exchange/importsource.h"
 #include "datastore/jetsql.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/csv.h"
-#include "common/xlsxreader.h"
+#include "common/formats/csv.h"
+#include "common/formats/xlsxreader.h"
 
 class ImportSource {
 public:

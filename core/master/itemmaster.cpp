@@ -3,7 +3,7 @@
 #include "common/ucommon.h"
 #include "common/verror.h"
 #include "core/master/masterwrite.h"
-#include "core/shell/usersettings.h"
+#include "core/records/usersettings.h"
 #include "datastore/notify.h"
 #include "datastore/udaors.h"
 

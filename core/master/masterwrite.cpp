@@ -1,6 +1,6 @@
 #include "core/master/masterwrite.h"
 
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "common/ucommon.h"
 
 size_t CharCount(std::string_view utf8) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "core/master/masterwrite.h"
 #include "core/records/listsort.h"

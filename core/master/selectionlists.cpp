@@ -6,7 +6,7 @@
 #include "common/settings.h"
 #include "common/ucommon.h"
 #include "core/master/masterwrite.h"
-#include "core/shell/usersettings.h"
+#include "core/records/usersettings.h"
 #include "datastore/udaoment.h"
 
 const char* SelectionListSection(SelectionListId id) {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "common/ucommon.h"
-#include "common/xlsxreader.h"
+#include "common/formats/xlsxreader.h"
 
 const char* const kPlanLeaveQuestion = "ﾃﾞｰﾀが変更された形跡がありますが、保存しないまま\nこのまま戻ってよろしいですか？\n";
 const char* const kPlanExitQuestion = "ﾃﾞｰﾀが変更された形跡がありますが、保存しないまま\nこのまま終了してよろしいですか？\n";

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/settings.h"
-#include "common/xlsxwriter.h"
+#include "common/formats/xlsxwriter.h"
 
 // How a cell goes into the CSV output.
 enum class PlanCsv {

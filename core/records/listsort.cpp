@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 
 int NextSortColumn(int sortColumn, int clickedPosition) {
     int k = clickedPosition + 1;

@@ -4,7 +4,7 @@
 
 #include <unordered_map>
 
-#include "common/csv.h"
+#include "common/formats/csv.h"
 #include "common/exactsum.h"
 #include "common/ucommon.h"
 #include "core/records/keys.h"

@@ -7,7 +7,7 @@
 #include "common/ucommon.h"
 #include "core/records/keys.h"
 #include "core/records/reading.h"
-#include "core/shell/usersettings.h"
+#include "core/records/usersettings.h"
 #include "datastore/engine.h"
 #include "datastore/udao.h"
 

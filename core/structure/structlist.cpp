@@ -8,7 +8,7 @@
 #include <functional>
 #include <unordered_map>
 
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "core/structure/kbntext.h"
 #include "core/structure/structwalk.h"

@@ -7,7 +7,7 @@
 #include "common/ucommon.h"
 #include "core/records/keys.h"
 #include "core/reports/reportdata.h"
-#include "core/shell/usersettings.h"
+#include "core/records/usersettings.h"
 #include "core/structure/kbntext.h"
 #include "core/structure/structwalk.h"
 

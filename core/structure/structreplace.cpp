@@ -8,7 +8,7 @@
 #include "core/records/keys.h"
 #include "core/records/listsort.h"
 #include "core/records/reading.h"
-#include "core/shell/usersettings.h"
+#include "core/records/usersettings.h"
 #include "core/structure/structure.h"
 #include "core/structure/structtools.h"
 #include "datastore/engine.h"

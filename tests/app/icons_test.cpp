@@ -10,7 +10,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/shell/fracommon.h"
+#include "app/widgets/fracommon.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "app/master/masterwidgets.h"
 #include "app/master/ufiment.h"
-#include "app/shell/winutil.h"
-#include "common/sjis.h"
+#include "app/widgets/winutil.h"
+#include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "tests/app/masterfixture.h"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/globals.h"
-#include "app/shell/listmodel.h"
+#include "app/widgets/listmodel.h"
 #include "app/shell/ufitem.h"
 #include "common/settings.h"
 #include "datastore/udao.h"

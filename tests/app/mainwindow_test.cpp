@@ -11,7 +11,7 @@
 #include <map>
 
 #include "app/dialogs/ufmsg.h"
-#include "app/shell/fracommon.h"
+#include "app/widgets/fracommon.h"
 #include "common/fileutil.h"
 #include "datastore/udaors.h"
 #include "tests/app/mainwindow_fixture.h"

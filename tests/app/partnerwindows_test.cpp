@@ -15,8 +15,8 @@
 #include "app/master/masterwidgets.h"
 #include "app/master/ufmastori.h"
 #include "app/master/uftori.h"
-#include "app/shell/listmodel.h"
-#include "app/shell/winutil.h"
+#include "app/widgets/listmodel.h"
+#include "app/widgets/winutil.h"
 #include "common/ucommon.h"
 #include "tests/app/masterfixture.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/master/ufset.h"
 #include "common/settings.h"
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "tests/app/fakeplatform.h"
 #include "tests/support/testutil.h"
 

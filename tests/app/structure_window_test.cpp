@@ -14,7 +14,7 @@
 #include "app/dialogs/ufprg.h"
 #include "app/master/ufiment.h"
 #include "app/shell/globals.h"
-#include "app/shell/listmodel.h"
+#include "app/widgets/listmodel.h"
 #include "app/shell/ufitem.h"
 #include "app/structure/ufparentse.h"
 #include "app/structure/ufparts.h"

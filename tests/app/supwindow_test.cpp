@@ -10,7 +10,7 @@
 #include <QToolButton>
 
 #include "app/planning/ufsup.h"
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "core/planning/supplylist.h"
 #include "datastore/udaors.h"
 #include "tests/app/mainwindow_fixture.h"

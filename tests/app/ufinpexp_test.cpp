@@ -11,7 +11,7 @@
 #include "app/exchange/ufinpexp.h"
 #include "common/fileutil.h"
 #include "common/settings.h"
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "datastore/udaoment.h"
 #include "tests/app/fakeplatform.h"
 #include "tests/support/testutil.h"

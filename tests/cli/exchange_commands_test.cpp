@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/csv.h"
+#include "common/formats/csv.h"
 #include "common/fileutil.h"
-#include "common/sjis.h"
-#include "common/xlsxreader.h"
+#include "common/formats/sjis.h"
+#include "common/formats/xlsxreader.h"
 #include "tests/support/clirun.h"
 #include "tests/support/dbfixture.h"
 #include "tests/support/unprivileged.h"

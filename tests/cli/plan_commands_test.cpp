@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "common/settings.h"
-#include "common/sjis.h"
-#include "common/xlsxreader.h"
+#include "common/formats/sjis.h"
+#include "common/formats/xlsxreader.h"
 #include "tests/support/clirun.h"
 #include "tests/support/dbfixture.h"
 #include "tests/support/zipfile.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/settings.h"
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "datastore/udaoment.h"
 #include "datastore/udaors.h"
 #include "tests/support/clirun.h"

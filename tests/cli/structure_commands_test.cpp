@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "core/records/listsort.h"
 #include "core/structure/parentsearch.h"
 #include "core/structure/structure.h"

@@ -3,8 +3,8 @@
 
 #include "common/fileutil.h"
 #include "common/settings.h"
-#include "common/sjis.h"
-#include "common/xlsxreader.h"
+#include "common/formats/sjis.h"
+#include "common/formats/xlsxreader.h"
 #include "datastore/udaoment.h"
 #include "datastore/udaors.h"
 #include "tests/support/clirun.h"

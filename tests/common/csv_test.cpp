@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/csv.h"
-#include "common/sjis.h"
+#include "common/formats/csv.h"
+#include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "tests/support/testutil.h"
 

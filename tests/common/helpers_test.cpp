@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "common/ucommon.h"
 
 struct TokenCase {

@@ -3,7 +3,7 @@
 
 #include "common/fileutil.h"
 #include "common/settings.h"
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "common/verror.h"
 #include "tests/support/testutil.h"
 

@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "common/xlsxreader.h"
-#include "common/xlsxwriter.h"
+#include "common/formats/xlsxreader.h"
+#include "common/formats/xlsxwriter.h"
 #include "tests/support/zipfile.h"
 
 namespace {

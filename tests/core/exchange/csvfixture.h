@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/settings.h"
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "core/exchange/csvexchange.h"
 #include "tests/support/dbfixture.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "common/fileutil.h"
-#include "common/xlsxreader.h"
+#include "common/formats/xlsxreader.h"
 #include "core/exchange/csvexport.h"
 #include "core/exchange/csvimport.h"
 #include "datastore/udaors.h"

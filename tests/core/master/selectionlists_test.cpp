@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "common/settings.h"
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "core/master/masterwrite.h"
 #include "core/master/selectionlists.h"
-#include "core/shell/usersettings.h"
+#include "core/records/usersettings.h"
 #include "tests/support/testutil.h"
 
 namespace {

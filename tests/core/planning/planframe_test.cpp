@@ -2,7 +2,7 @@
 // an edit, Clear and the close questions, the CSV line rules, the settings.
 #include <gtest/gtest.h>
 
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "core/planning/planframe.h"
 #include "core/planning/productionplan.h"
 #include "core/planning/supplylist.h"

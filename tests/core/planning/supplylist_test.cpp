@@ -2,8 +2,8 @@
 // recomputation on a stock edit, save, print lines.
 #include <gtest/gtest.h>
 
-#include "common/sjis.h"
-#include "common/xlsxreader.h"
+#include "common/formats/sjis.h"
+#include "common/formats/xlsxreader.h"
 #include "core/planning/supplylist.h"
 #include "datastore/engine.h"
 #include "tests/core/structure/structfixture.h"

@@ -8,7 +8,7 @@
 
 #include "common/exactsum.h"
 #include "common/settings.h"
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "core/records/keys.h"
 #include "core/structure/structcompare.h"
 #include "core/structure/structtools.h"

@@ -1,4 +1,4 @@
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 
 #include <algorithm>
 #include <cerrno>

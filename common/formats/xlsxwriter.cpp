@@ -1,4 +1,4 @@
-#include "common/xlsxwriter.h"
+#include "common/formats/xlsxwriter.h"
 
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "common/csv.h"
+#include "common/formats/csv.h"
 #include "common/fileutil.h"
 #include "common/ucommon.h"
 

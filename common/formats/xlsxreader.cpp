@@ -1,4 +1,4 @@
-#include "common/xlsxreader.h"
+#include "common/formats/xlsxreader.h"
 
 #include <expat.h>
 #include <unzip.h>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "common/csv.h"
+#include "common/formats/csv.h"
 #include "common/ucommon.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "common/csv.h"
+#include "common/formats/csv.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "common/sjis.h"
+#include "common/formats/sjis.h"
 #include "common/ucommon.h"
 
 namespace {

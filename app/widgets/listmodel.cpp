@@ -1,4 +1,4 @@
-#include "app/shell/listmodel.h"
+#include "app/widgets/listmodel.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -6,8 +6,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "app/shell/fracommon.h"
-#include "common/sjis.h"
+#include "app/widgets/fracommon.h"
+#include "common/formats/sjis.h"
 #include "core/records/listsort.h"
 
 TListModel::TListModel(QObject* parent) : QAbstractTableModel(parent), iconFor_(TframeCommon::GridItemIcon) {}

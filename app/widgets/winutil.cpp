@@ -1,4 +1,4 @@
-#include "app/shell/winutil.h"
+#include "app/widgets/winutil.h"
 
 #include <QGuiApplication>
 #include <QScreen>

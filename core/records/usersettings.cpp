@@ -1,4 +1,4 @@
-#include "core/shell/usersettings.h"
+#include "core/records/usersettings.h"
 
 #include "common/settings.h"
 

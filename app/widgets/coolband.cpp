@@ -1,4 +1,4 @@
-#include "app/shell/coolband.h"
+#include "app/widgets/coolband.h"
 
 #include <QLabel>
 #include <QLayout>

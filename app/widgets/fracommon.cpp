@@ -1,4 +1,4 @@
-#include "app/shell/fracommon.h"
+#include "app/widgets/fracommon.h"
 
 #include <QGuiApplication>
 #include <QHash>
