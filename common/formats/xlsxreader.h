@@ -29,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/formats/xlsxcells.h"
+
 struct XlsxLimits {
     uint64_t partBytes = 1ull << 30;   // one part (sheet, shared strings, ...) inflated
     int rows = 1048576;                // row numbers of a sheet, as in spreadsheet programs
@@ -76,14 +78,5 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// "C12" for column 3, row 12.
-std::string XlsxCellName(int column, int row);
-// The text of a number shown with a number format: a date or time format
-// shows the serial day number as a date ("yyyy/m/d" 45413 gives 2024/5/1);
-// any other number is its shortest text. date1904: the workbook counts its
-// days from 1904.
-std::string XlsxNumberText(double value, const std::string& formatCode, bool date1904 = false);
-// True when a number format shows dates or times.
-bool XlsxIsDateFormat(const std::string& formatCode);
 // True when a path names a workbook: it ends in .xlsx, in any case.
 bool IsXlsxPath(std::string_view path);
