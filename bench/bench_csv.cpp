@@ -20,10 +20,10 @@
 #include <string>
 
 #include "bench/benchdata.h"
-#include "common/formats/csv.h"
 #include "common/fileutil.h"
-#include "common/settings.h"
+#include "common/formats/csv.h"
 #include "common/formats/sjis.h"
+#include "common/settings.h"
 #include "common/ucommon.h"
 #include "core/exchange/csvexport.h"
 #include "core/exchange/csvimport.h"
@@ -171,20 +171,20 @@ void SharedImport(const std::string& dir, const std::string& keep, size_t n) {
     for (int run = 0; run < 3; ++run) {
         best(info, bench::RunPeak(cli, {"info", pathC, "--settings", ini}, dir + "/info.out"));
         std::string target = Fresh(dir, "c-ours.mdb");
-        best(ours, bench::RunPeak(cli,
-                                  {"import", target, "--structure", csv[0], "--items", csv[1], "--settings", ini},
+        best(ours, bench::RunPeak(cli, {"import", target, "--structure", csv[0], "--items", csv[1], "--settings", ini},
                                   dir + "/import.out"));
         std::string base = Fresh(dir, "c-base.mdb");
-        best(shell, bench::RunPeak("/usr/bin/sqlite3",
-                                   {base, ".import --csv '" + csv8[0] + "' iStruct",
-                                    ".import --csv '" + csv8[1] + "' MasItem"},
-                                   dir + "/shell.out"));
+        best(shell, bench::RunPeak(
+                        "/usr/bin/sqlite3",
+                        {base, ".import --csv '" + csv8[0] + "' iStruct", ".import --csv '" + csv8[1] + "' MasItem"},
+                        dir + "/shell.out"));
     }
     std::printf("  velmo-cli info: peak %ld KB\n", info.peakKb);
-    std::printf("  velmo-cli import: %.2f s processor, peak %ld KB, %.1f MiB above info (goal <= 64)\n", ours.cpuSeconds,
-                ours.peakKb, static_cast<double>(ours.peakKb - info.peakKb) / 1024.0);
+    std::printf("  velmo-cli import: %.2f s processor, peak %ld KB, %.1f MiB above info (goal <= 64)\n",
+                ours.cpuSeconds, ours.peakKb, static_cast<double>(ours.peakKb - info.peakKb) / 1024.0);
     std::printf("  sqlite3 .import of the same rows: %.2f s processor, peak %ld KB\n", shell.cpuSeconds, shell.peakKb);
-    std::printf("  import / sqlite3 .import (processor time): %.2f (goal <= 1.1)\n", ours.cpuSeconds / shell.cpuSeconds);
+    std::printf("  import / sqlite3 .import (processor time): %.2f (goal <= 1.1)\n",
+                ours.cpuSeconds / shell.cpuSeconds);
 }
 
 }  // namespace
@@ -195,12 +195,13 @@ int main(int argc, char** argv) {
     std::vector<size_t> sizes;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--keep" && i + 1 < argc) keep = argv[++i];
+        if (a == "--keep" && i + 1 < argc)
+            keep = argv[++i];
         else if (a == "--lines" && i + 1 < argc) {
             auto more = bench::LineCounts(argv[++i]);
             sizes.insert(sizes.end(), more.begin(), more.end());
-        }
-        else args.push_back(a);
+        } else
+            args.push_back(a);
     }
     long items = args.size() > 0 ? std::atol(args[0].c_str()) : 100000;
     long lines = args.size() > 1 ? std::atol(args[1].c_str()) : 1000000;

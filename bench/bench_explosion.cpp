@@ -155,9 +155,12 @@ int main(int argc, char** argv) {
     std::vector<size_t> sizes{50000};
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
-        if (a == "--keep") keep = argv[i + 1];
-        else if (a == "--scale") scale = std::atof(argv[i + 1]);
-        else if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+        if (a == "--keep")
+            keep = argv[i + 1];
+        else if (a == "--scale")
+            scale = std::atof(argv[i + 1]);
+        else if (a == "--runs")
+            runs = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--lines") {
             sizes = bench::LineCounts(argv[i + 1]);
         }
@@ -190,7 +193,8 @@ int main(int argc, char** argv) {
         double compute = Measure(kRuns, [&] { needs = e.ComputeNeeds(kMonth); });
         r.Row("needs (read and compute, no write)", compute);
         std::vector<clsExplosion::sSupplyRow> rows;
-        double fresh = Measure(kRuns, [&] { rows = e.Explode(kMonth, "20240517"); }, [&] { ClearSupply(dao); });
+        double fresh = Measure(
+            kRuns, [&] { rows = e.Explode(kMonth, "20240517"); }, [&] { ClearSupply(dao); });
         r.Row("explosion end to end, Supply empty", fresh);
         double again = Measure(kRuns, [&] { rows = e.Explode(kMonth, "20240517"); });
         r.Row("explosion end to end, rows present", again);
@@ -217,8 +221,9 @@ int main(int argc, char** argv) {
         }
 
         Report w;
-        w.Base("plain prepared insert of the same rows", Measure(kRuns, [&] { PlainInsert(dao, rows); },
-                                                                   [&] { ClearSupply(dao); }));
+        w.Base("plain prepared insert of the same rows",
+               Measure(
+                   kRuns, [&] { PlainInsert(dao, rows); }, [&] { ClearSupply(dao); }));
         w.Row("explosion's write (end to end - needs)", std::max(0.0, fresh - compute));
         if (sink == 0) std::printf("(empty scan)\n");
     }
@@ -275,13 +280,15 @@ int main(int argc, char** argv) {
             r.Base("engine's scan of the columns read", Measure(kRuns, [&] { sink += EngineScan(pathC); }));
             clsExplosion e(&dao);
             std::vector<clsExplosion::sSupplyRow> rows;
-            r.Row("explosion, Supply empty", Measure(kRuns, [&] { rows = e.Explode(kMonth, "20240517"); },
-                                                      [&] { ClearSupply(dao); }));
+            r.Row("explosion, Supply empty",
+                  Measure(
+                      kRuns, [&] { rows = e.Explode(kMonth, "20240517"); }, [&] { ClearSupply(dao); }));
             r.Row("explosion again, rows unchanged", Measure(kRuns, [&] { rows = e.Explode(kMonth, "20240517"); }));
             // A tenth of the plan changes between two explosions.
             auto changePlan = [&] { ChangePlan(dao, planC, ++turn); };
             r.Row("explosion again, a tenth of the plan changed",
-                  Measure(kRuns, [&] { rows = e.Explode(kMonth, "20240517"); }, changePlan));
+                  Measure(
+                      kRuns, [&] { rows = e.Explode(kMonth, "20240517"); }, changePlan));
             std::printf("    Supply rows written %zu\n", rows.size());
             if (sink == 0) std::printf("(empty scan)\n");
         }
@@ -304,11 +311,13 @@ int main(int argc, char** argv) {
             }
             auto [explodeKb, explodeOut] =
                 CliPeak({"explode", pathC, "--month", kMonth, "--settings", ini}, dir + "/explode.out");
-            std::printf("  velmo-cli explode, %s: peak %ld KB, %.1f MiB above info (goal <= 64 MiB); %ld bytes "
-                        "printed\n",
-                        when, explodeKb, (explodeKb - infoKb) / 1024.0, explodeOut);
+            std::printf(
+                "  velmo-cli explode, %s: peak %ld KB, %.1f MiB above info (goal <= 64 MiB); %ld bytes "
+                "printed\n",
+                when, explodeKb, (explodeKb - infoKb) / 1024.0, explodeOut);
         }
-        auto [supplyKb, supplyOut] = CliPeak({"supply", pathC, "--month", kMonth, "--settings", ini}, dir + "/supply.out");
+        auto [supplyKb, supplyOut] =
+            CliPeak({"supply", pathC, "--month", kMonth, "--settings", ini}, dir + "/supply.out");
         auto [shellKb, shellOut] = ProgramPeak("sqlite3", {pathC, kShellSupplyList}, dir + "/shell.out");
         std::printf("  velmo-cli supply: peak %ld KB, %ld bytes printed; above info / printed %.2f (goal <= 3)\n",
                     supplyKb, supplyOut, (supplyKb - infoKb) * 1024.0 / static_cast<double>(supplyOut));

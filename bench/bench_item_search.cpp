@@ -26,8 +26,8 @@
 #ifdef VELMO_BENCH_APP
 #include <QApplication>
 
-#include "app/widgets/listmodel.h"
 #include "app/shell/ufitem.h"
+#include "app/widgets/listmodel.h"
 #include "bench/quietplatform.h"
 #endif
 
@@ -51,8 +51,8 @@ double Best(int n, const std::function<void()>& f) {
 void Generate(const std::string& path, int n) {
     CreateSchema(path, 0);
     auto db = Database::Open(path);
-    static const char* const kNames[] = {"六角ボルト", "ナット", "ﾜｯｼｬｰ", "制御基板", "ケース", "本体 標準型",
-                                         "ｾｯﾄ 出荷用", "モーター", "ギア", "シャフト"};
+    static const char* const kNames[] = {"六角ボルト",  "ナット",     "ﾜｯｼｬｰ",    "制御基板", "ケース",
+                                         "本体 標準型", "ｾｯﾄ 出荷用", "モーター", "ギア",     "シャフト"};
     static const char* const kForms[] = {"M6x20", "M8", "ｷｬﾋﾞﾈｯﾄ", "基板組", "", "梱包"};
     std::mt19937 rnd(42);
     std::vector<int> order(static_cast<size_t>(n));

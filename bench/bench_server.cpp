@@ -83,7 +83,8 @@ std::string CopyText(const std::string& file, const char* table) {
     while (st->Step()) {
         for (int i = 0; i < n; ++i) {
             if (i) out += '\t';
-            if (st->ColumnIsNull(i)) out += "\\N";
+            if (st->ColumnIsNull(i))
+                out += "\\N";
             else
                 for (char c : st->ColumnText(i)) {
                     if (c == '\\' || c == '\t' || c == '\n' || c == '\r') out += '\\';
@@ -161,7 +162,8 @@ int main(int argc, char** argv) {
     for (const std::string& target : {file, server}) {
         auto db = Database::Open(target);
         db->BeginTrans();
-        auto ins = db->Prepare("INSERT INTO OrderPlan (OYM, CD, \"ORDER\", ZAIKO, SEISAN) VALUES ('202405', ?, 5, 0, 5)");
+        auto ins =
+            db->Prepare("INSERT INTO OrderPlan (OYM, CD, \"ORDER\", ZAIKO, SEISAN) VALUES ('202405', ?, 5, 0, 5)");
         for (const auto& t : tops) {
             ins->Reset();
             ins->Bind(1, t);

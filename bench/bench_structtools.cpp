@@ -94,8 +94,10 @@ int main(int argc, char** argv) {
     size_t lines = 1000000;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
-        if (a == "--keep") keep = argv[i + 1];
-        else if (a == "--lines") lines = static_cast<size_t>(std::atol(argv[i + 1]));
+        if (a == "--keep")
+            keep = argv[i + 1];
+        else if (a == "--lines")
+            lines = static_cast<size_t>(std::atol(argv[i + 1]));
     }
     std::string dir = keep;
     if (dir.empty()) {

@@ -37,9 +37,9 @@
 #include <QTreeWidget>
 
 #include "app/shell/globals.h"
-#include "app/widgets/listmodel.h"
 #include "app/shell/ufitem.h"
 #include "app/structure/ufparts.h"
+#include "app/widgets/listmodel.h"
 #include "bench/quietplatform.h"
 #endif
 
@@ -64,9 +64,7 @@ long ResidentKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-double MsSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 // A step's wall time and processor time (the second is far less disturbed
 // by other programs on the machine; the window paints in this thread).
@@ -183,15 +181,17 @@ int main(int argc, char** argv) {
 #endif
     }
     if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::printf("usage: bench_structure_window [--keep DIR] [--lines N,N,...]   (default 200000)\n"
-                    "  --keep DIR   reuses DIR/sharedN.mdb when it is there, else writes it there and keeps it\n");
+        std::printf(
+            "usage: bench_structure_window [--keep DIR] [--lines N,N,...]   (default 200000)\n"
+            "  --keep DIR   reuses DIR/sharedN.mdb when it is there, else writes it there and keeps it\n");
         return 0;
     }
     std::string keep;
     std::vector<size_t> sizes{200000};
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
-        if (a == "--keep") keep = argv[i + 1];
+        if (a == "--keep")
+            keep = argv[i + 1];
         else if (a == "--lines") {
             sizes = bench::LineCounts(argv[i + 1]);
         }
@@ -230,14 +230,15 @@ int main(int argc, char** argv) {
             }
             return best;
         };
-        BenchRun shell = leastPeak("/usr/bin/sqlite3",
-                                   {"-readonly", path, "SELECT CD1, CD2, INZU FROM iStruct;",
-                                    "SELECT CD, KBN, NAME, TANKA FROM MasItem;"},
-                                   dir + "/window-shell.out");
+        BenchRun shell = leastPeak(
+            "/usr/bin/sqlite3",
+            {"-readonly", path, "SELECT CD1, CD2, INZU FROM iStruct;", "SELECT CD, KBN, NAME, TANKA FROM MasItem;"},
+            dir + "/window-shell.out");
         BenchRun cli, info;
 #ifdef VELMO_CLI_PATH
-        cli = leastPeak(VELMO_CLI_PATH, {"bom", path, top, "--all-levels", "--max-rows", "1000000000", "--settings", ini},
-                        dir + "/window-cli.out");
+        cli =
+            leastPeak(VELMO_CLI_PATH, {"bom", path, top, "--all-levels", "--max-rows", "1000000000", "--settings", ini},
+                      dir + "/window-cli.out");
         info = leastPeak(VELMO_CLI_PATH, {"info", path, "--settings", ini}, dir + "/window-info.out");
 #endif
         BenchRun floor;
@@ -257,9 +258,10 @@ int main(int argc, char** argv) {
             }
             rows = f["rows"];
             last = f["last"];
-            for (const char* k : {"open_ms", "fill_ms", "scroll_ms", "sort_ms", "resort_ms", "open_cpu_ms", "fill_cpu_ms",
-                              "scroll_cpu_ms", "sort_cpu_ms", "resort_cpu_ms", "app_kb", "windows_kb", "start_kb", "open_kb",
-                                  "list_kb", "end_kb", "open_rss_kb", "list_rss_kb"}) {
+            for (const char* k :
+                 {"open_ms", "fill_ms", "scroll_ms", "sort_ms", "resort_ms", "open_cpu_ms", "fill_cpu_ms",
+                  "scroll_cpu_ms", "sort_cpu_ms", "resort_cpu_ms", "app_kb", "windows_kb", "start_kb", "open_kb",
+                  "list_kb", "end_kb", "open_rss_kb", "list_rss_kb"}) {
                 double v = Number(f, k);
                 if (!best.count(k) || v < best[k]) best[k] = v;
             }
@@ -274,10 +276,11 @@ int main(int argc, char** argv) {
         std::printf("  window, all-levels list of %s rows (last row %s):\n", rows.c_str(), last.c_str());
         std::printf("    peak of the program: %6.1f MiB  ratio to velmo-cli %.2f\n", mib(best["peak_kb"]),
                     best["peak_kb"] / static_cast<double>(cli.peakKb));
-        std::printf("    peaks by stage: Qt started %.1f, windows made %.1f, file open %.1f, window open (one level) %.1f, "
-                    "list shown %.1f, sorted %.1f MiB\n",
-                    mib(best["app_kb"]), mib(best["windows_kb"]), mib(best["start_kb"]), mib(best["open_kb"]),
-                    mib(best["list_kb"]), mib(best["end_kb"]));
+        std::printf(
+            "    peaks by stage: Qt started %.1f, windows made %.1f, file open %.1f, window open (one level) %.1f, "
+            "list shown %.1f, sorted %.1f MiB\n",
+            mib(best["app_kb"]), mib(best["windows_kb"]), mib(best["start_kb"]), mib(best["open_kb"]),
+            mib(best["list_kb"]), mib(best["end_kb"]));
         std::printf("    resident after the window opened %.1f MiB, with the list shown %.1f MiB\n",
                     mib(best["open_rss_kb"]), mib(best["list_rss_kb"]));
         // What Qt Widgets itself needs for such a window, and what velmo-cli
@@ -285,14 +288,16 @@ int main(int argc, char** argv) {
         // program and opening the file).
         if (floor.peakKb >= 0 && info.peakKb >= 0) {
             double structure = static_cast<double>(cli.peakKb - info.peakKb);
-            std::printf("    toolkit floor (Qt Widgets only: a window, a tree and a list of the same %llu rows, no data): "
-                        "peak %.1f MiB\n",
-                        listRows, mib(static_cast<double>(floor.peakKb)));
-            std::printf("    velmo-cli info: peak %.1f MiB, so velmo-cli holds %.1f MiB for the structure; floor + that "
-                        "%.1f MiB = %.2f x velmo-cli's peak\n",
-                        mib(static_cast<double>(info.peakKb)), mib(structure),
-                        mib(static_cast<double>(floor.peakKb) + structure),
-                        (static_cast<double>(floor.peakKb) + structure) / static_cast<double>(cli.peakKb));
+            std::printf(
+                "    toolkit floor (Qt Widgets only: a window, a tree and a list of the same %llu rows, no data): "
+                "peak %.1f MiB\n",
+                listRows, mib(static_cast<double>(floor.peakKb)));
+            std::printf(
+                "    velmo-cli info: peak %.1f MiB, so velmo-cli holds %.1f MiB for the structure; floor + that "
+                "%.1f MiB = %.2f x velmo-cli's peak\n",
+                mib(static_cast<double>(info.peakKb)), mib(structure),
+                mib(static_cast<double>(floor.peakKb) + structure),
+                (static_cast<double>(floor.peakKb) + structure) / static_cast<double>(cli.peakKb));
         }
         // Wall time, then processor time of the window's thread.
         auto timed = [&](const char* what, const std::string& k, bool ratio) {

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "bench/benchdata.h"
-#include "common/formats/csv.h"
 #include "common/fileutil.h"
-#include "common/settings.h"
+#include "common/formats/csv.h"
 #include "common/formats/sjis.h"
+#include "common/settings.h"
 #include "core/exchange/csvexport.h"
 #include "core/exchange/csvimport.h"
 #include "datastore/udaoment.h"

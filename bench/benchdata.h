@@ -225,14 +225,17 @@ inline std::vector<std::string> MakeRealistic(const std::string& path, double sc
     for (int lv = 1; lv < kLevels; ++lv)
         for (const auto& u : levels[static_cast<size_t>(lv)]) {
             int n = 1 + static_cast<int>(pick(3));
-            for (int k = 0; k < n; ++k) shape.Add(levels[static_cast<size_t>(lv - 1)][pick(levels[lv - 1].size())], u, 1 + static_cast<int>(pick(3)));
+            for (int k = 0; k < n; ++k)
+                shape.Add(levels[static_cast<size_t>(lv - 1)][pick(levels[lv - 1].size())], u,
+                          1 + static_cast<int>(pick(3)));
         }
     // Parts: the rest of the lines, spread over every assembly; one pick in
     // five comes from the 100 most common parts (screws, washers).
     std::vector<std::string> assemblies = shape.Assemblies();
     while (lines.size() < kLines) {
         const std::string& a = assemblies[pick(assemblies.size())];
-        const std::string& p = pick(5) == 0 ? parts[pick(std::min<size_t>(100, parts.size()))] : parts[pick(parts.size())];
+        const std::string& p =
+            pick(5) == 0 ? parts[pick(std::min<size_t>(100, parts.size()))] : parts[pick(parts.size())];
         shape.Add(a, p, 1 + static_cast<int>(pick(8)));
     }
     // Insertion order like a file grown by imports: shuffled.
@@ -356,7 +359,7 @@ inline BenchRun RunPeak(const std::string& program, const std::vector<std::strin
         if (got == 3) run.cpuSeconds = user + sys;
         std::fclose(f);
     }
-    struct stat st{};
+    struct stat st {};
     stat(outFile.c_str(), &st);
     run.printed = static_cast<long>(st.st_size);
     return run;

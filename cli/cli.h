@@ -1,8 +1,8 @@
 // velmo-cli: the same work as the windows, without a window. Each command
 // lives in its own file and registers itself here.
 #pragma once
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 

@@ -1,8 +1,8 @@
 // CSV exchange: export and import of structure lines, items and partners,
 // through the same runs as the import/export dialog. A file whose name ends
 // in .xlsx is a workbook; export --xlsx writes workbooks whatever the names.
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include "cli/cli.h"
 #include "core/exchange/csvexport.h"

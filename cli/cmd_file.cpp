@@ -1,6 +1,6 @@
 // Data file commands: new, info, compact.
-#include <cstdio>
 #include <sys/stat.h>
+#include <cstdio>
 
 #include "cli/cli.h"
 #include "datastore/udao.h"
@@ -21,12 +21,16 @@ int New(const CliArgs& a) {
     std::string path = OneFile(a, kNewUsage);
     std::string version = a.Get("--version", "2");
     if (version != "1" && version != "2")
-        throw CliFailure{"velmo-cli: --version は 1 か 2 を指定してください。\nusage: velmo-cli " + std::string(kNewUsage)};
+        throw CliFailure{"velmo-cli: --version は 1 か 2 を指定してください。\nusage: velmo-cli " +
+                         std::string(kNewUsage)};
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && !a.Has("--force"))
-        throw CliFailure{"velmo-cli: " + DisplayPath(path) + " はすでに存在します。上書きするときは --force を付けてください。"};
-    if (version == "1") CreateVersion1File(path);
-    else CreateSchema(path, 0);
+        throw CliFailure{"velmo-cli: " + DisplayPath(path) +
+                         " はすでに存在します。上書きするときは --force を付けてください。"};
+    if (version == "1")
+        CreateVersion1File(path);
+    else
+        CreateSchema(path, 0);
     return 0;
 }
 

@@ -46,9 +46,12 @@ sPlanQuery ReadQuery(const CliArgs& a) {
         for (size_t start = 0;;) {
             size_t end = list.find(',', start);
             std::string t = Trim(list.substr(start, end == std::string::npos ? std::string::npos : end - start));
-            if (t == "2") q.body = true;
-            else if (t == "3") q.set = true;
-            else throw CliFailure{"velmo-cli: --kbn に指定できる区分は 2 (本体) と 3 (ｾｯﾄ) です: " + list};
+            if (t == "2")
+                q.body = true;
+            else if (t == "3")
+                q.set = true;
+            else
+                throw CliFailure{"velmo-cli: --kbn に指定できる区分は 2 (本体) と 3 (ｾｯﾄ) です: " + list};
             if (end == std::string::npos) break;
             start = end + 1;
         }
@@ -122,7 +125,8 @@ int Plan(const CliArgs& a) {
 }
 
 int ReportOrder(const CliArgs& a) {
-    if (a.positional.size() != 1 || !a.Has("--month")) throw CliFailure{std::string("usage: velmo-cli ") + kReportUsage};
+    if (a.positional.size() != 1 || !a.Has("--month"))
+        throw CliFailure{std::string("usage: velmo-cli ") + kReportUsage};
     sPlanQuery q = ReadQuery(a);
     auto dao = OpenDataStore(a.positional[0]);
     std::vector<PlanRow> rows = SearchOrderPlan(*dao, q.body, q.set, q.find, q.monthKey);

@@ -18,7 +18,9 @@ int ReportPartners(const CliArgs& a) {
     return EmitReport(ToriReport(rows), a);
 }
 
-CliRegistrar reg({"report partners", "report partners FILE [--find PREFIX] (-o OUT.pdf | --text)", {"--find", "-o"},
+CliRegistrar reg({"report partners",
+                  "report partners FILE [--find PREFIX] (-o OUT.pdf | --text)",
+                  {"--find", "-o"},
                   ReportPartners});
 
 }  // namespace

@@ -7,8 +7,8 @@
 // it; the rows are counted before any is made.
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "cli/cli.h"
@@ -70,8 +70,10 @@ int Bom(const CliArgs& a) {
     s.CdListAdd(1, code);
     bool all = a.Has("--all-levels");
     // One level lists the root's own lines: only they and their items are read.
-    if (all) s.LoadStructure();
-    else s.LoadOneLevel();
+    if (all)
+        s.LoadStructure();
+    else
+        s.LoadOneLevel();
     CheckRowCount(s.CountListRows(code, all), a, s.Cycles());
     // The rows of FillList, printed as the walk's counts give them: no row
     // is held, and each output line is made once per item and kind of row
@@ -79,7 +81,8 @@ int Bom(const CliArgs& a) {
     clsStructure::ListStream list = s.StreamList(code, all);
     ThrowOnLoops(s.Cycles());
     list.ForEach([](const clsStructure::sListRow& row, unsigned long long n) {
-        std::string line = OutputLine({row.Code, row.KbnText, row.Quantity, row.Name, row.Price, row.Direct ? "1" : "0"});
+        std::string line =
+            OutputLine({row.Code, row.KbnText, row.Quantity, row.Name, row.Price, row.Direct ? "1" : "0"});
         for (; n > 0; --n) std::fwrite(line.data(), 1, line.size(), stdout);
     });
     PrintLine({"# Unit: " + std::to_string(list.UnitCount), "Parts: " + std::to_string(list.PartsCount),

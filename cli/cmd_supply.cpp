@@ -11,8 +11,8 @@
 #include "cli/cli.h"
 #include "cli/report_out.h"
 #include "common/fileutil.h"
-#include "common/ucommon.h"
 #include "common/formats/xlsxreader.h"
+#include "common/ucommon.h"
 #include "core/planning/explosion.h"
 #include "core/planning/planframe.h"
 #include "core/planning/productionplan.h"
@@ -73,9 +73,13 @@ std::pair<bool, bool> KbnOption(const CliArgs& a) {
     while (true) {
         size_t comma = list.find(',', from);
         std::string k = Trim(list.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-        if (k == "1") unit = true;
-        else if (k == "0") parts = true;
-        else throw CliFailure{"velmo-cli: --kbn は 1 (ﾕﾆｯﾄ) と 0 (ﾊﾟｰﾂ) を , で区切って指定してください。(" + list + ")"};
+        if (k == "1")
+            unit = true;
+        else if (k == "0")
+            parts = true;
+        else
+            throw CliFailure{"velmo-cli: --kbn は 1 (ﾕﾆｯﾄ) と 0 (ﾊﾟｰﾂ) を , で区切って指定してください。(" + list +
+                             ")"};
         if (comma == std::string::npos) break;
         from = comma + 1;
     }
@@ -141,10 +145,11 @@ int Supply(const CliArgs& a) {
         // The list alone: each row printed as it is read, none held.
         CheckSupplySearch(s);
         size_t count = 0;
-        clsSupplyList(s.dao.get()).Each(s.month, s.unit, s.parts, s.find, [&](std::vector<std::string>& row, std::string&) {
-            PrintLine(row);
-            ++count;
-        });
+        clsSupplyList(s.dao.get())
+            .Each(s.month, s.unit, s.parts, s.find, [&](std::vector<std::string>& row, std::string&) {
+                PrintLine(row);
+                ++count;
+            });
         PrintLine({"# 該当件数: " + std::to_string(count)});
         return 0;
     }

@@ -34,10 +34,12 @@ PdfModuleEntry PdfRenderer() {
     for (const std::string& path : places) {
         if (!FileExists(path)) continue;
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) throw CliFailure{"velmo-cli: PDF を出力できません (" + path + " を読み込めません: " + dlerror() + ")。"};
+        if (!module)
+            throw CliFailure{"velmo-cli: PDF を出力できません (" + path + " を読み込めません: " + dlerror() + ")。"};
         entry = reinterpret_cast<PdfModuleEntry>(dlsym(module, kPdfModuleEntry));
         if (!entry)
-            throw CliFailure{"velmo-cli: PDF を出力できません (" + path + " に " + kPdfModuleEntry + " がありません)。"};
+            throw CliFailure{"velmo-cli: PDF を出力できません (" + path + " に " + kPdfModuleEntry +
+                             " がありません)。"};
         return entry;
     }
     throw CliFailure{"velmo-cli: PDF を出力できません (" VELMO_PDF_MODULE " が見つかりません: " + places[0] + ", " +

@@ -1,14 +1,14 @@
 #include "common/fileutil.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 std::string ProgramDir() {
     char buf[4096];
@@ -122,8 +122,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
         // Keep the permissions of the file being replaced; a new file gets
         // those of any new file.
         struct stat st;
-        if (stat(path.c_str(), &st) == 0) chmod(tmp.c_str(), st.st_mode & 07777);
-        else chmod(tmp.c_str(), NewFileMode());
+        if (stat(path.c_str(), &st) == 0)
+            chmod(tmp.c_str(), st.st_mode & 07777);
+        else
+            chmod(tmp.c_str(), NewFileMode());
         if (rename(tmp.c_str(), path.c_str()) != 0) {
             ok = false;
             saved = errno;

@@ -1,13 +1,13 @@
 #include "common/settings.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "common/fileutil.h"
-#include "common/installpaths.h"
 #include "common/formats/sjis.h"
+#include "common/installpaths.h"
 #include "common/ucommon.h"
 #include "common/verror.h"
 
@@ -180,8 +180,7 @@ void IniFile::WriteCheck(const std::string& section, const std::string& key, boo
     WriteString(section, key, checked ? "1" : "0");
 }
 
-void IniFile::WriteStrings(const std::string& section,
-                           const std::vector<std::pair<std::string, std::string>>& values) {
+void IniFile::WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values) {
     Lines lines = LoadLines(path_);
     for (const auto& [k, v] : values) SetKey(lines, section, k, v);
     std::string dir = DirName(path_);

@@ -1,12 +1,12 @@
 #include "common/ucommon.h"
 
+#include <locale.h>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <locale.h>
 
 std::string GetToken(std::string_view text, int n, std::string_view sep) {
     if (n < 1 || sep.empty()) return n == 1 ? std::string(text) : std::string();
@@ -26,8 +26,10 @@ std::string CleanNumber(std::string_view text, bool allowDecimal) {
     bool dot = false;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c >= '0' && c <= '9') out.push_back(c);
-        else if (c == '-' && i == 0) out.push_back(c);
+        if (c >= '0' && c <= '9')
+            out.push_back(c);
+        else if (c == '-' && i == 0)
+            out.push_back(c);
         else if (c == '.' && allowDecimal && !dot) {
             out.push_back(c);
             dot = true;
@@ -82,8 +84,8 @@ Decimal ToDecimal(double v) {
     std::string digits;
     for (; p < end && *p != 'e'; ++p)
         if (*p != '.') digits.push_back(*p);
-    if (p < end) ++p;                    // 'e'
-    if (p < end && *p == '+') ++p;       // from_chars takes '-' only
+    if (p < end) ++p;               // 'e'
+    if (p < end && *p == '+') ++p;  // from_chars takes '-' only
     int e = 0;
     std::from_chars(p, end, e);
     while (!digits.empty() && digits.back() == '0') digits.pop_back();
@@ -245,10 +247,14 @@ std::string HalfWidthNumber(std::string_view s) {
         if (i + 2 < s.size() && (b == 0xEF || b == 0xE2)) {
             unsigned char b1 = static_cast<unsigned char>(s[i + 1]), b2 = static_cast<unsigned char>(s[i + 2]);
             char c = 0;
-            if (b == 0xEF && b1 == 0xBC && b2 >= 0x90 && b2 <= 0x99) c = static_cast<char>('0' + (b2 - 0x90));
-            else if (b == 0xEF && b1 == 0xBC && b2 == 0x8D) c = '-';
-            else if (b == 0xEF && b1 == 0xBC && b2 == 0x8E) c = '.';
-            else if (b == 0xE2 && b1 == 0x88 && b2 == 0x92) c = '-';
+            if (b == 0xEF && b1 == 0xBC && b2 >= 0x90 && b2 <= 0x99)
+                c = static_cast<char>('0' + (b2 - 0x90));
+            else if (b == 0xEF && b1 == 0xBC && b2 == 0x8D)
+                c = '-';
+            else if (b == 0xEF && b1 == 0xBC && b2 == 0x8E)
+                c = '.';
+            else if (b == 0xE2 && b1 == 0x88 && b2 == 0x92)
+                c = '-';
             if (c) {
                 out.push_back(c);
                 i += 2;

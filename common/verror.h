@@ -6,8 +6,7 @@
 
 class VelmoError : public std::runtime_error {
 public:
-    VelmoError(std::string kind, const std::string& message)
-        : std::runtime_error(message), kind_(std::move(kind)) {}
+    VelmoError(std::string kind, const std::string& message) : std::runtime_error(message), kind_(std::move(kind)) {}
     const std::string& Kind() const { return kind_; }
 
 private:

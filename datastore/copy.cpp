@@ -85,8 +85,7 @@ public:
     ~ReadOnce() {
         try {
             db_.Rollback();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     ReadOnce(const ReadOnce&) = delete;
     ReadOnce& operator=(const ReadOnce&) = delete;
@@ -157,8 +156,7 @@ std::vector<TableCopy> InTransaction(Database& db, F&& fill) {
         if (db.IsOpen() && db.TransDepth() > 0) {
             try {
                 db.Rollback();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         throw;
     }

@@ -30,8 +30,7 @@ std::string CheckMessage(const std::string& name) {
     std::string head = "テーブル " + table + " の列 " + column + ": ";
     if (kind.rfind("text:", 0) == 0) return head + "文字数が列の長さ " + kind.substr(5) + " 文字を超えています。";
     if (kind == "short") return head + "整数 (short) の範囲 -32768～32767 を超えているか、数値ではありません。";
-    if (kind == "long")
-        return head + "整数 (long) の範囲 -2147483648～2147483647 を超えているか、数値ではありません。";
+    if (kind == "long") return head + "整数 (long) の範囲 -2147483648～2147483647 を超えているか、数値ではありません。";
     if (kind == "double") return head + "数値 (double) の列に数値以外の値は書き込めません。";
     if (kind == "boolean") return head + "真偽値の列に書き込めない値です。";
     return "制約に違反しています: " + name;
@@ -99,14 +98,14 @@ void Database::Execute(const std::string& jetSql) {
     }
     parts.push_back(cur);
     for (const auto& p : parts) {
-        bool blank = std::all_of(p.begin(), p.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+        bool blank =
+            std::all_of(p.begin(), p.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
         if (blank) continue;
         bool schema = IsSchemaStatement(p);
         // Prepared statements may refer to the old layout.
         if (schema) ForgetLayout();
         auto st = PrepareJet(p);
-        while (st->Step()) {
-        }
+        while (st->Step()) {}
         if (schema) SchemaChanged();
     }
 }

@@ -26,8 +26,7 @@ struct TranslatedSql {
 // PostgreSQL server (postgres/pgengine.h).
 enum class SqlDialect { File, Server };
 
-TranslatedSql TranslateJetSql(std::string_view jetSql, bool parameterize = true,
-                              SqlDialect dialect = SqlDialect::File);
+TranslatedSql TranslateJetSql(std::string_view jetSql, bool parameterize = true, SqlDialect dialect = SqlDialect::File);
 
 // SQLite-style text (as TranslateJetSql makes it, or as the data store and
 // core write it) for the server: ? and ?N parameters become $N, table and
@@ -69,8 +68,8 @@ enum JetType : int {
 // constraints that make the file itself refuse out-of-range values: text
 // length in characters, the 16-bit range of short columns, text in numeric
 // columns. size 0 = the engine's default size.
-std::string ColumnDefinition(const std::string& table, const std::string& column, int type, int size,
-                             bool notNull, SqlDialect dialect = SqlDialect::File);
+std::string ColumnDefinition(const std::string& table, const std::string& column, int type, int size, bool notNull,
+                             SqlDialect dialect = SqlDialect::File);
 
 // Engine type code and size from a column's declared type (0 when unknown).
 int TypeFromDeclared(std::string_view declared, int* size = nullptr);

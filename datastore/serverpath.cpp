@@ -52,8 +52,7 @@ std::string UriWithoutPassword(const std::string& uri) {
             size_t amp = query.find('&', pos);
             std::string part = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
             std::string name = Unescaped(part.substr(0, part.find('=')));
-            if (!part.empty() && name != "password" && name != "sslpassword")
-                kept += (kept.empty() ? "" : "&") + part;
+            if (!part.empty() && name != "password" && name != "sslpassword") kept += (kept.empty() ? "" : "&") + part;
             if (amp == std::string::npos) break;
             pos = amp + 1;
         }

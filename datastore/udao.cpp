@@ -94,8 +94,10 @@ int clsDao::BeginTrans() {
 int clsDao::EndTrans(int commit) {
     return Guard([&] {
         if (!database_) throw EngineError("データファイルが開かれていません。");
-        if (commit == 1) database_->CommitTrans();
-        else database_->Rollback();
+        if (commit == 1)
+            database_->CommitTrans();
+        else
+            database_->Rollback();
     });
 }
 

@@ -1,10 +1,10 @@
 #include "datastore/udaoment.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/fileutil.h"
 #include "datastore/engine.h"
@@ -72,7 +72,8 @@ void clsDaoMent::CreateTableDef(Database& db, const std::string& table) {
     std::vector<ColumnInfo> columns;
     for (int i = 1; i < count_; ++i) {
         const sTableDef& d = list_[i];
-        if (d.Name.empty()) throw EngineError("テーブル " + table + " の列 " + std::to_string(i) + " に名前がありません。");
+        if (d.Name.empty())
+            throw EngineError("テーブル " + table + " の列 " + std::to_string(i) + " に名前がありません。");
         columns.push_back({d.Name, d.Type, d.Size, d.Key == 1});
     }
     try {

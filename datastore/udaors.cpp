@@ -61,8 +61,8 @@ int clsDaoRs::OpenRecordset(const std::string& sql, int maxRecords) {
     std::string run = sql;
     if (!table.empty()) {
         size_t sel = Upper(sql).find("SELECT");
-        run = sql.substr(0, sel + 6) + " " + database_->RowIdColumn(table) + " AS " + kRowid + "," +
-              sql.substr(sel + 6);
+        run =
+            sql.substr(0, sel + 6) + " " + database_->RowIdColumn(table) + " AS " + kRowid + "," + sql.substr(sel + 6);
     }
     stmt_ = database_->PrepareJet(run);
     sql_ = sql;
@@ -284,7 +284,8 @@ Variant clsDaoRs::Coerce(const ColumnInfo& c, const Variant& v) const {
             if (v.GetType() == Variant::Type::Int) return v;
             if (v.GetType() == Variant::Type::Bool) return Variant(v.AsInt());
             double d;
-            if (v.GetType() == Variant::Type::Double) d = v.AsDouble();
+            if (v.GetType() == Variant::Type::Double)
+                d = v.AsDouble();
             else {
                 auto p = ParseFloat(v.AsText());
                 if (!p) return fail();
@@ -432,7 +433,8 @@ int clsDaoRs::EditMode(int op) {
             if (!Current()) NoCurrent();
             Buffer(false);
             Row& row = rows_[position_ - base_];
-            auto st = database_->Prepare("DELETE FROM " + QuoteIdent(table_) + " WHERE " + database_->RowIdMatch(), true);
+            auto st =
+                database_->Prepare("DELETE FROM " + QuoteIdent(table_) + " WHERE " + database_->RowIdMatch(), true);
             st->Bind(1, row.rowid);
             st->Step();
             row.deleted = true;

@@ -1,15 +1,15 @@
 // The layout of a data file: the only place where its tables are defined.
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
 #include <set>
-#include <sys/file.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/fileutil.h"
 #include "datastore/engine.h"
@@ -37,21 +37,30 @@ const std::vector<SchemaTable>& VelmoSchema() {
           {"KFLG", jtShort, 0, false},
           {"CFLG", jtShort, 0, false}}},
         {"MasItem",
-         {{"CD", jtText, 18, true},        {"KBN", jtShort, 0, false},      {"NAME", jtText, 64, false},
-          {"KANA", jtText, 10, false},     {"KEITAI", jtText, 32, false},   {"KIKAKU", jtText, 32, false},
-          {"HINBAN", jtText, 20, false},   {"MCODE", jtText, 36, false},    {"JANKBN", jtShort, 0, false},
-          {"JANCODE", jtText, 13, false},  {"TANI", jtText, 4, false},      {"TANKA", jtDouble, 0, false},
-          {"SYUZAIHI", jtDouble, 0, false}, {"KAKOUHI", jtDouble, 0, false}, {"GAICHUUHI", jtDouble, 0, false},
-          {"ETCHI", jtDouble, 0, false},   {"TEHAIKBN", jtShort, 0, false}, {"TEHAICD", jtText, 10, false},
-          {"TEHAINI", jtText, 4, false},   {"TEHAINISU", jtDouble, 0, false}, {"SOUKO", jtText, 8, false},
-          {"FLOW", jtText, 8, false},      {"LINE", jtText, 8, false},      {"YOBI1", jtText, 32, false},
-          {"YOBI2", jtText, 32, false},    {"YOBI3", jtText, 64, false},    {"MEMO", jtMemo, 0, false}}},
+         {{"CD", jtText, 18, true},         {"KBN", jtShort, 0, false},        {"NAME", jtText, 64, false},
+          {"KANA", jtText, 10, false},      {"KEITAI", jtText, 32, false},     {"KIKAKU", jtText, 32, false},
+          {"HINBAN", jtText, 20, false},    {"MCODE", jtText, 36, false},      {"JANKBN", jtShort, 0, false},
+          {"JANCODE", jtText, 13, false},   {"TANI", jtText, 4, false},        {"TANKA", jtDouble, 0, false},
+          {"SYUZAIHI", jtDouble, 0, false}, {"KAKOUHI", jtDouble, 0, false},   {"GAICHUUHI", jtDouble, 0, false},
+          {"ETCHI", jtDouble, 0, false},    {"TEHAIKBN", jtShort, 0, false},   {"TEHAICD", jtText, 10, false},
+          {"TEHAINI", jtText, 4, false},    {"TEHAINISU", jtDouble, 0, false}, {"SOUKO", jtText, 8, false},
+          {"FLOW", jtText, 8, false},       {"LINE", jtText, 8, false},        {"YOBI1", jtText, 32, false},
+          {"YOBI2", jtText, 32, false},     {"YOBI3", jtText, 64, false},      {"MEMO", jtMemo, 0, false}}},
         {"MasTori",
-         {{"KBN", jtShort, 0, true},       {"CD", jtText, 10, true},         {"NAME", jtText, 32, false},
-          {"RNAME", jtText, 20, false},    {"KANA", jtText, 10, false},      {"YUBIN", jtText, 10, false},
-          {"ADRS1", jtText, 32, false},    {"ADRS2", jtText, 32, false},     {"ADRS3", jtText, 20, false},
-          {"TEL", jtText, 13, false},      {"TELKENSAKU", jtText, 4, false}, {"FAX", jtText, 13, false},
-          {"DAIHYOSHA", jtText, 20, false}, {"MADOGUCHI", jtText, 20, false}}},
+         {{"KBN", jtShort, 0, true},
+          {"CD", jtText, 10, true},
+          {"NAME", jtText, 32, false},
+          {"RNAME", jtText, 20, false},
+          {"KANA", jtText, 10, false},
+          {"YUBIN", jtText, 10, false},
+          {"ADRS1", jtText, 32, false},
+          {"ADRS2", jtText, 32, false},
+          {"ADRS3", jtText, 20, false},
+          {"TEL", jtText, 13, false},
+          {"TELKENSAKU", jtText, 4, false},
+          {"FAX", jtText, 13, false},
+          {"DAIHYOSHA", jtText, 20, false},
+          {"MADOGUCHI", jtText, 20, false}}},
         {"OrderPlan",
          {{"OYM", jtText, 6, true},
           {"CD", jtText, 18, true},
@@ -344,8 +353,10 @@ void StagedDataFile::Commit(bool replace) {
     if (lock_ < 0 || done_) throw EngineError("データファイル '" + path_ + "' の作成は終わっています。");
     FinishDataFile(tmp_);
     struct stat old;
-    if (replace && stat(path_.c_str(), &old) == 0) chmod(tmp_.c_str(), old.st_mode & 07777);
-    else chmod(tmp_.c_str(), NewFileMode());
+    if (replace && stat(path_.c_str(), &old) == 0)
+        chmod(tmp_.c_str(), old.st_mode & 07777);
+    else
+        chmod(tmp_.c_str(), NewFileMode());
     if (replace) {
         ReplaceWithNewFile(tmp_, path_);
     } else if (!RenameNoReplace(tmp_, path_)) {
@@ -368,24 +379,28 @@ void MakeServerTables(Database& db, const std::vector<SchemaTable>& tables) {
         if (foreign.empty()) foreign = t;
     }
     if (!foreign.empty())
-        throw EngineError("'" + db.Path() + "' はこのプログラムのデータファイルではありません。(このプログラムのものでない"
-                          "テーブル " + foreign + " があります。空のデータベースを使ってください)");
+        throw EngineError("'" + db.Path() +
+                          "' はこのプログラムのデータファイルではありません。(このプログラムのものでない"
+                          "テーブル " +
+                          foreign + " があります。空のデータベースを使ってください)");
     // Japanese texts need the encoding UTF8; keys compare with ASCII
     // letters folded as in the files only under the byte order "C".
-    auto st = db.Prepare("SELECT pg_encoding_to_char(encoding), datctype FROM pg_database "
-                         "WHERE datname = current_database()");
+    auto st = db.Prepare(
+        "SELECT pg_encoding_to_char(encoding), datctype FROM pg_database "
+        "WHERE datname = current_database()");
     std::string encoding = st->Step() ? st->ColumnText(0) : "";
     std::string ctype = st->ColumnCount() > 1 ? st->ColumnText(1) : "";
     st.reset();
     const std::string create = "(CREATE DATABASE ... TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C')";
     if (encoding != "UTF8")
-        throw EngineError("サーバーのデータベース '" + db.Path() + "' のエンコーディングが " + encoding +
-                          " のため、日本語の文字を書き込めません。ENCODING 'UTF8' で作成したデータベースを使ってください。" +
-                          create);
+        throw EngineError(
+            "サーバーのデータベース '" + db.Path() + "' のエンコーディングが " + encoding +
+            " のため、日本語の文字を書き込めません。ENCODING 'UTF8' で作成したデータベースを使ってください。" + create);
     if (ctype != "C" && ctype != "POSIX")
         throw EngineError("サーバーのデータベース '" + db.Path() + "' の LC_CTYPE が " + ctype +
                           " のため、品番を大文字小文字を区別せずに比較できません。LC_CTYPE 'C' で作成した"
-                          "データベースを使ってください。" + create);
+                          "データベースを使ってください。" +
+                          create);
     clsDaoMent ment;
     for (const auto& t : tables) {
         DefineTable(ment, t);

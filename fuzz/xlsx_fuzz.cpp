@@ -6,12 +6,12 @@
 //  - every row read has a number above the one before, within the limits,
 //    and no more cells than its width nor than the columns kept;
 //  - a reader that stops either reached the end or says why.
+#include <unistd.h>
+#include <zip.h>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
-#include <zip.h>
 
 #include "common/formats/xlsxreader.h"
 
@@ -48,10 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {"_rels/.rels", "<Relationships><Relationship Id=\"r\" Type=\"" + ns +
                             "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
         {"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" r:id=\"r1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<Relationships><Relationship Id=\"r1\" Type=\"" + ns + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-         "<Relationship Id=\"r2\" Type=\"" + ns + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-         "<Relationship Id=\"r3\" Type=\"" + ns + "/styles\" Target=\"styles.xml\"/></Relationships>"},
+        {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"r1\" Type=\"" + ns +
+                                           "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                                           "<Relationship Id=\"r2\" Type=\"" +
+                                           ns +
+                                           "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                                           "<Relationship Id=\"r3\" Type=\"" +
+                                           ns + "/styles\" Target=\"styles.xml\"/></Relationships>"},
         {"xl/worksheets/sheet1.xml", part[0]},
         {"xl/sharedStrings.xml", part[1]},
         {"xl/styles.xml", part[2]},

@@ -43,8 +43,10 @@ void TAnimate::SetActive(bool active) {
 void TAnimate::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (kind_ == Kind::Tree) PaintTree(p, Frame());
-    else PaintFileCopy(p, Frame());
+    if (kind_ == Kind::Tree)
+        PaintTree(p, Frame());
+    else
+        PaintFileCopy(p, Frame());
 }
 
 // A structure tree in 32 by 32: the root box on top, three children and
@@ -55,9 +57,8 @@ void TAnimate::PaintTree(QPainter& p, int frame) {
         int parent;
     };
     static const Node nodes[] = {
-        {{12, 1, 8, 6}, -1}, {{2, 12, 7, 5}, 0},  {{12.5, 12, 7, 5}, 0}, {{23, 12, 7, 5}, 0},
-        {{0, 23, 5, 4}, 1},  {{6, 23, 5, 4}, 1},  {{13.5, 23, 5, 4}, 2}, {{21, 23, 5, 4}, 3},
-        {{27, 23, 5, 4}, 3},
+        {{12, 1, 8, 6}, -1}, {{2, 12, 7, 5}, 0},    {{12.5, 12, 7, 5}, 0}, {{23, 12, 7, 5}, 0}, {{0, 23, 5, 4}, 1},
+        {{6, 23, 5, 4}, 1},  {{13.5, 23, 5, 4}, 2}, {{21, 23, 5, 4}, 3},   {{27, 23, 5, 4}, 3},
     };
     const int count = static_cast<int>(sizeof nodes / sizeof nodes[0]);
     const int lit = frame <= count ? frame : count;  // the last frames hold the full tree

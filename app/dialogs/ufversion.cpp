@@ -95,9 +95,7 @@ TfrmVersion::TfrmVersion(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSW
 
 void TfrmVersion::Label4Click() { Platform().ShellOpen(QString::fromUtf8(kWebPage)); }
 
-void TfrmVersion::Label5Click() {
-    Platform().ShellOpen(QStringLiteral("mailto:") + QString::fromUtf8(kMailAddress));
-}
+void TfrmVersion::Label5Click() { Platform().ShellOpen(QStringLiteral("mailto:") + QString::fromUtf8(kMailAddress)); }
 
 void TfrmVersion::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);

@@ -155,7 +155,8 @@ TfrmInpExp::TableControls TfrmInpExp::Table(int t) const {
 
 void TfrmInpExp::Prepare() {
     bool exportMode = Mode == 1;
-    setWindowTitle(exportMode ? QStringLiteral("構成表管理ﾌﾟﾛｸﾞﾗﾑ [ｴｸｽﾎﾟｰﾄ]") : QStringLiteral("構成表管理ﾌﾟﾛｸﾞﾗﾑ [ｲﾝﾎﾟｰﾄ]"));
+    setWindowTitle(exportMode ? QStringLiteral("構成表管理ﾌﾟﾛｸﾞﾗﾑ [ｴｸｽﾎﾟｰﾄ]")
+                              : QStringLiteral("構成表管理ﾌﾟﾛｸﾞﾗﾑ [ｲﾝﾎﾟｰﾄ]"));
     lblMdb->setText(exportMode ? QStringLiteral("ｴｸｽﾎﾟｰﾄ元MDBﾌｧｲﾙ") : QStringLiteral("ｲﾝﾎﾟｰﾄ先MDBﾌｧｲﾙ"));
     edtMdb->clear();
     chkDel->setVisible(!exportMode);
@@ -178,14 +179,18 @@ void TfrmInpExp::UpdateTableControls() {
 }
 
 void TfrmInpExp::BrowseMdb() {
-    if (Mode == 1) Browse(edtMdb, QStringLiteral("ｴｸｽﾎﾟｰﾄ元MDB"), kMdbFilter, "mdb", false, false);
-    else Browse(edtMdb, QStringLiteral("ｲﾝﾎﾟｰﾄ先MDB"), kMdbFilter, "mdb", true, false);
+    if (Mode == 1)
+        Browse(edtMdb, QStringLiteral("ｴｸｽﾎﾟｰﾄ元MDB"), kMdbFilter, "mdb", false, false);
+    else
+        Browse(edtMdb, QStringLiteral("ｲﾝﾎﾟｰﾄ先MDB"), kMdbFilter, "mdb", true, false);
 }
 
 void TfrmInpExp::BrowseCsv(int table) {
     QLineEdit* edit = Table(table).path;
-    if (Mode == 1) Browse(edit, QStringLiteral("ｴｸｽﾎﾟｰﾄ先CSV"), kCsvFilter, "csv", true, false);
-    else Browse(edit, QStringLiteral("ｲﾝﾎﾟｰﾄ元CSV"), kCsvFilter, "csv", false, true);
+    if (Mode == 1)
+        Browse(edit, QStringLiteral("ｴｸｽﾎﾟｰﾄ先CSV"), kCsvFilter, "csv", true, false);
+    else
+        Browse(edit, QStringLiteral("ｲﾝﾎﾟｰﾄ元CSV"), kCsvFilter, "csv", false, true);
 }
 
 void TfrmInpExp::Browse(QLineEdit* edit, const QString& title, const char* filter, const char* ext, bool save,
@@ -213,7 +218,9 @@ void TfrmInpExp::RunOK() {
     o.deleteFirst = chkDel->isChecked();
     DialogListener listener(stsBar);
     RunCommand([&] {
-        if (Mode == 1) clsCsvExport(listener).Run(o);
-        else clsCsvImport(listener).Run(o);
+        if (Mode == 1)
+            clsCsvExport(listener).Run(o);
+        else
+            clsCsvImport(listener).Run(o);
     });
 }

@@ -2,12 +2,12 @@
 
 #include <QBoxLayout>
 #include <QButtonGroup>
+#include <QGridLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QGridLayout>
-#include <QKeyEvent>
 #include <QRadioButton>
-#include <QInputMethodEvent>
 
 #include "app/platform/platform.h"
 #include "app/widgets/winutil.h"

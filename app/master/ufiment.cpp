@@ -121,13 +121,15 @@ void TfrmMasItem::BuildForm() {
     r = 0;
     AddRow(g, r++, new QLabel(QStringLiteral("主材費"), pgCost), numShuzaihi, new QLabel(QStringLiteral("円"), pgCost));
     AddRow(g, r++, new QLabel(QStringLiteral("加工費"), pgCost), numKakouhi, new QLabel(QStringLiteral("円"), pgCost));
-    AddRow(g, r++, new QLabel(QStringLiteral("外注費"), pgCost), numGaichuuhi, new QLabel(QStringLiteral("円"), pgCost));
+    AddRow(g, r++, new QLabel(QStringLiteral("外注費"), pgCost), numGaichuuhi,
+           new QLabel(QStringLiteral("円"), pgCost));
     AddRow(g, r++, dsplblEtchi, numEtchi, new QLabel(QStringLiteral("円"), pgCost));
     auto* rule = new QFrame(pgCost);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
     g->addWidget(rule, r++, 0, 1, 3);
-    AddRow(g, r++, BoldLabel(QStringLiteral("基準単価"), pgCost), dsplblTanka, new QLabel(QStringLiteral("円"), pgCost));
+    AddRow(g, r++, BoldLabel(QStringLiteral("基準単価"), pgCost), dsplblTanka,
+           new QLabel(QStringLiteral("円"), pgCost));
     g->setRowStretch(r, 1);
     g->setColumnStretch(2, 1);
     pgcMain->addTab(pgCost, QStringLiteral("経費"));
@@ -201,9 +203,12 @@ void TfrmMasItem::BuildForm() {
 
     // Captions of the user-named fields are read on every Prepare; these
     // give the layout its size.
-    for (auto [label, c] : {std::pair{dsplblHinban, ItemCaption::Hinban}, {dsplblMcode, ItemCaption::Mcode},
-                            {dsplblEtchi, ItemCaption::Etchi}, {dsplblYobi1, ItemCaption::Yobi1},
-                            {dsplblYobi2, ItemCaption::Yobi2}, {dsplblYobi3, ItemCaption::Yobi3}})
+    for (auto [label, c] : {std::pair{dsplblHinban, ItemCaption::Hinban},
+                            {dsplblMcode, ItemCaption::Mcode},
+                            {dsplblEtchi, ItemCaption::Etchi},
+                            {dsplblYobi1, ItemCaption::Yobi1},
+                            {dsplblYobi2, ItemCaption::Yobi2},
+                            {dsplblYobi3, ItemCaption::Yobi3}})
         label->setText(ToQ(ItemCaptionDefault(c)));
     rgKBN->SetItemIndex(0);
     rgJANKBN->SetItemIndex(0);
@@ -371,8 +376,8 @@ void TfrmMasItem::LoadItem(const QString& code) {
 void TfrmMasItem::actCalcTotal() {
     // While a field does not hold a number yet (the user is typing ".5"),
     // the label keeps what it showed; saving reports the field.
-    auto total = CostTotal({ToStd(numShuzaihi->text()), ToStd(numKakouhi->text()), ToStd(numGaichuuhi->text()),
-                            ToStd(numEtchi->text())});
+    auto total = CostTotal(
+        {ToStd(numShuzaihi->text()), ToStd(numKakouhi->text()), ToStd(numGaichuuhi->text()), ToStd(numEtchi->text())});
     if (total) dsplblTanka->setText(ToQ(FormatMoney(*total)));
 }
 

@@ -101,8 +101,8 @@ TfrmMasTori::TfrmMasTori(QWidget* parent) : TPositionedDialog(parent, "FTM_TOP",
 }
 
 QList<QLineEdit*> TfrmMasTori::Edits() const {
-    return {edtCd,   edtName, edtRname, edtKana,       numYubin1, numYubin2, edtAdrs1,     edtAdrs2,    edtAdrs3,
-            numTel1, numTel2, numTel3,  numTelkensaku, numFax1,   numFax2,   numFax3,      edtDaihyosha, edtMadoguchi};
+    return {edtCd,   edtName, edtRname, edtKana,       numYubin1, numYubin2, edtAdrs1, edtAdrs2,     edtAdrs3,
+            numTel1, numTel2, numTel3,  numTelkensaku, numFax1,   numFax2,   numFax3,  edtDaihyosha, edtMadoguchi};
 }
 
 void TfrmMasTori::Prepare(const QString& code, int kbn) {

@@ -100,7 +100,9 @@ void TfrmSet::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
 }
 
-QList<QLineEdit*> TfrmSet::CaptionEdits() const { return {edtEtchi, edtHinban, edtMcode, edtYobi1, edtYobi2, edtYobi3}; }
+QList<QLineEdit*> TfrmSet::CaptionEdits() const {
+    return {edtEtchi, edtHinban, edtMcode, edtYobi1, edtYobi2, edtYobi3};
+}
 
 void TfrmSet::LoadSettings() {
     pgcMain->setCurrentIndex(0);
@@ -152,7 +154,8 @@ void TfrmSet::EntryEdited(int list, const QString& text) {
     if (e == EntryEdit::Refuse) {
         // Shown after the box has finished its own handling of the input.
         QString message = ToQ(SelectionListTooLongMessage(id));
-        QMetaObject::invokeMethod(this, [message] { Platform().Info(message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [message] { Platform().Info(message); }, Qt::QueuedConnection);
     }
 }
 

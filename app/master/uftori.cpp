@@ -14,10 +14,10 @@
 
 #include "app/dialogs/ufprint.h"
 #include "app/platform/platform.h"
-#include "app/widgets/fracommon.h"
 #include "app/shell/globals.h"
-#include "app/widgets/listmodel.h"
 #include "app/shell/windowcalls.h"
+#include "app/widgets/fracommon.h"
+#include "app/widgets/listmodel.h"
 #include "app/widgets/winutil.h"
 #include "common/installpaths.h"
 #include "common/settings.h"
@@ -182,9 +182,7 @@ void TfrmTori::SaveBands() {
     if (!shown_) return;
     // Bands in their order on screen: by row, then from the left.
     QToolBar* bands[2] = {tbarTool, bandSearch};
-    auto before = [](QToolBar* a, QToolBar* b) {
-        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
-    };
+    auto before = [](QToolBar* a, QToolBar* b) { return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x(); };
     if (before(bands[1], bands[0])) std::swap(bands[0], bands[1]);
     bool secondBreaks = bands[1]->y() > bands[0]->y();
     auto id = [this](QToolBar* b) { return b == tbarTool ? std::string("1") : std::string("2"); };
@@ -227,8 +225,8 @@ void TfrmTori::SearchTori(const QString& code, int kbn) {
     rows.reserve(found.size());
     for (const auto& r : found) {
         ListRow row;
-        row.texts = QStringList{ToQ(r.caption), ToQ(r.cd), ToQ(r.name), ToQ(r.rname), ToQ(r.tel), ToQ(r.fax),
-                                ToQ(r.adrs1)};
+        row.texts =
+            QStringList{ToQ(r.caption), ToQ(r.cd), ToQ(r.name), ToQ(r.rname), ToQ(r.tel), ToQ(r.fax), ToQ(r.adrs1)};
         row.image = r.image;
         rows.push_back(std::move(row));
     }

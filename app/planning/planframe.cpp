@@ -21,9 +21,9 @@
 
 #include "app/dialogs/ufprg.h"
 #include "app/platform/platform.h"
-#include "app/widgets/fracommon.h"
 #include "app/shell/globals.h"
 #include "app/shell/windowcalls.h"
+#include "app/widgets/fracommon.h"
 #include "app/widgets/winutil.h"
 #include "common/fileutil.h"
 #include "common/installpaths.h"
@@ -251,8 +251,8 @@ TfrmPlanFrame::TfrmPlanFrame(sPlanFrameConfig config, const sPlanWindowDesign& d
 
     sPlanFrameSettings s = LoadPlanFrameSettings(AppSettings(), frame_.Config().keys);
     for (int i = 0; i < 2; ++i) chk[i]->setChecked(s.checks[static_cast<size_t>(i)]);
-    ArrangeBands(this, s.toolBarFirst ? tbarTool : pnlSearch, s.toolBarFirst ? pnlSearch : tbarTool, s.break2,
-                 s.width1, s.width2);
+    ArrangeBands(this, s.toolBarFirst ? tbarTool : pnlSearch, s.toolBarFirst ? pnlSearch : tbarTool, s.break2, s.width1,
+                 s.width2);
     LoadFormGeometry(this, ToQ(frame_.Config().keys.geometryPrefix), design.size.width(), design.size.height());
     InitGrid();
     datD->setDate(QDate::currentDate());
@@ -328,9 +328,8 @@ void TfrmPlanFrame::BuildBands() {
         const char* hint;
     };
     const Button buttons[] = {
-        {actClose, "閉じる"}, {actPrint, "印刷"},   {actCsv, "CSV出力"},        {nullptr, nullptr},
-        {actClear, "ﾃﾞｰﾀｸﾘｱ"}, {actSave, "保存"},  {nullptr, nullptr},         {actView, "品目情報表示"},
-        {nullptr, nullptr},   {actHelp, "ヘルプ"},
+        {actClose, "閉じる"}, {actPrint, "印刷"}, {actCsv, "CSV出力"},       {nullptr, nullptr}, {actClear, "ﾃﾞｰﾀｸﾘｱ"},
+        {actSave, "保存"},    {nullptr, nullptr}, {actView, "品目情報表示"}, {nullptr, nullptr}, {actHelp, "ヘルプ"},
     };
     for (const auto& b : buttons) {
         if (!b.action) {
@@ -537,9 +536,7 @@ void TfrmPlanFrame::RunSearch() {
     grMain->setFocus(Qt::OtherFocusReason);
 }
 
-QString TfrmPlanFrame::HitText() const {
-    return ToQ(PlanHitText(static_cast<long long>(frame_.Rows().size())));
-}
+QString TfrmPlanFrame::HitText() const { return ToQ(PlanHitText(static_cast<long long>(frame_.Rows().size()))); }
 
 void TfrmPlanFrame::FillGrid() {
     grMain->setUpdatesEnabled(false);
@@ -600,9 +597,10 @@ void TfrmPlanFrame::UpdateEditOption() {
     // In-cell editing follows the item flags: only the editable columns
     // carry Qt::ItemIsEditable, so the current column decides.
     int c = grMain->currentColumn();
-    grMain->setEditTriggers(frame_.Editable(c) ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
-                                               : QAbstractItemView::NoEditTriggers);
+    grMain->setEditTriggers(frame_.Editable(c)
+                                ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                      QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+                                : QAbstractItemView::NoEditTriggers);
 }
 
 void TfrmPlanFrame::ShowItemInfo() {
@@ -694,16 +692,16 @@ void TfrmPlanFrame::actCloseExecute() {
     SaveGridWidths();
     EndCellEdit();
     switch (frame_.CloseCommand()) {
-    case PlanClose::CloseWindow: close(); return;
-    case PlanClose::AskLeave:
-        if (!Platform().Question(ToQ(kPlanLeaveQuestion), ToQ(kPlanQuestionTitle), false)) return;
-        [[fallthrough]];
-    case PlanClose::Leave:
-        frame_.Leave();
-        SetEditState(false);
-        // The next search is typed where it starts.
-        edtFind->setFocus(Qt::OtherFocusReason);
-        return;
+        case PlanClose::CloseWindow: close(); return;
+        case PlanClose::AskLeave:
+            if (!Platform().Question(ToQ(kPlanLeaveQuestion), ToQ(kPlanQuestionTitle), false)) return;
+            [[fallthrough]];
+        case PlanClose::Leave:
+            frame_.Leave();
+            SetEditState(false);
+            // The next search is typed where it starts.
+            edtFind->setFocus(Qt::OtherFocusReason);
+            return;
     }
 }
 
@@ -712,8 +710,7 @@ void TfrmPlanFrame::actHelpExecute() { OpenHelpPage(); }
 void TfrmPlanFrame::closeEvent(QCloseEvent* e) {
     SaveGridWidths();
     EndCellEdit();
-    if (frame_.ExitNeedsQuestion() &&
-        !Platform().Question(ToQ(kPlanExitQuestion), ToQ(kPlanQuestionTitle), false)) {
+    if (frame_.ExitNeedsQuestion() && !Platform().Question(ToQ(kPlanExitQuestion), ToQ(kPlanQuestionTitle), false)) {
         e->ignore();
         return;
     }

@@ -108,10 +108,10 @@ private:
 };
 
 struct sPlanWindowDesign {
-    QString caption;                 // window title
-    QStringList checkCaptions;       // the two category boxes
-    QStringList checkNames;          // their object names ("chkSet", ...)
-    QSize size;                      // designed window size
+    QString caption;            // window title
+    QStringList checkCaptions;  // the two category boxes
+    QStringList checkNames;     // their object names ("chkSet", ...)
+    QSize size;                 // designed window size
 };
 
 class TfrmPlanFrame : public QMainWindow {

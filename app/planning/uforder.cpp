@@ -12,8 +12,10 @@
 namespace {
 
 sPlanWindowDesign OrderDesign() {
-    return {QStringLiteral("構成表管理プログラム [生産計画]"), {QStringLiteral("ｾｯﾄ"), QStringLiteral("本体")},
-            {QStringLiteral("chkSet"), QStringLiteral("chkHontai")}, QSize(800, 500)};
+    return {QStringLiteral("構成表管理プログラム [生産計画]"),
+            {QStringLiteral("ｾｯﾄ"), QStringLiteral("本体")},
+            {QStringLiteral("chkSet"), QStringLiteral("chkHontai")},
+            QSize(800, 500)};
 }
 
 }  // namespace
@@ -53,7 +55,6 @@ void TfrmOrder::PrintRows() {
     const auto& rows = Frame().Rows();
     frmPrint->InitOrderList(static_cast<int>(rows.size()));
     frmPrint->SetMonthTitle(ToQ(PlanMonthTitle(Month().year(), Month().month())));
-    for (const auto& r : rows)
-        frmPrint->AddOrderLine(ToQ(r[0]), ToQ(r[1]), ToQ(r[2]), ToQ(r[3]), ToQ(r[4]));
+    for (const auto& r : rows) frmPrint->AddOrderLine(ToQ(r[0]), ToQ(r[1]), ToQ(r[2]), ToQ(r[3]), ToQ(r[4]));
     frmPrint->Preview(ReportId::Order);
 }

@@ -14,7 +14,7 @@ struct FileDialogOptions {
     QString title;
     // Pairs of description and pattern: "MDBﾌｧｲﾙ|*.mdb|全てのﾌｧｲﾙ|*.*".
     QString filter;
-    QString defaultExt;       // added when the name has no extension
+    QString defaultExt;  // added when the name has no extension
     bool overwritePrompt = false;
     bool mustExist = false;
     QString initialPath;

@@ -173,8 +173,10 @@ bool QtPlatform::ShellOpen(const QString& target) {
 }
 
 void QtPlatform::SetWaitCursor(bool on) {
-    if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
-    else QApplication::restoreOverrideCursor();
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 int QtPlatform::ShowModal(QWidget* window) {

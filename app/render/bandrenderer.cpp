@@ -1,11 +1,11 @@
 #include "app/render/bandrenderer.h"
 
 #include <QFontMetricsF>
-#include <algorithm>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 #include "app/render/fonts.h"
 #include "app/render/reportlayout.h"
@@ -48,8 +48,10 @@ public:
         QFontMetricsF fm(font, p_.device());
         double advance = fm.horizontalAdvance(shown);
         double x = left * kx_;
-        if (align == TextAlign::Right) x += width * kx_ - advance;
-        else if (align == TextAlign::Center) x += (width * kx_ - advance) / 2;
+        if (align == TextAlign::Right)
+            x += width * kx_ - advance;
+        else if (align == TextAlign::Center)
+            x += (width * kx_ - advance) / 2;
         p_.drawText(QPointF(x, top * ky_ + fm.ascent()), shown);
     }
 

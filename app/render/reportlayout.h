@@ -33,8 +33,8 @@ struct ReportLayout {
     const char* legend;  // page footer legend, or nullptr
     double legendTop;
     double pageNumberTop;
-    bool monthText;      // repOrder, repSup
-    bool genkaTotals;    // repGenka
+    bool monthText;         // repOrder, repSup
+    bool genkaTotals;       // repGenka
     bool subtitle = false;  // repCompare: the snapshot's subtitle lines below the title
 };
 

@@ -12,10 +12,10 @@
 #include "app/planning/uforder.h"
 #include "app/planning/ufsup.h"
 #include "app/shell/ufitem.h"
-#include "app/widgets/winutil.h"
 #include "app/structure/ufparentse.h"
 #include "app/structure/ufparts.h"
 #include "app/structure/ufstsedit.h"
+#include "app/widgets/winutil.h"
 
 TfrmItem* frmItem = nullptr;
 TfrmMasItem* frmMasItem = nullptr;

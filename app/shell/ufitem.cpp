@@ -22,14 +22,14 @@
 #include "app/planning/uforder.h"
 #include "app/planning/ufsup.h"
 #include "app/platform/platform.h"
-#include "app/widgets/fracommon.h"
 #include "app/shell/globals.h"
-#include "app/widgets/listmodel.h"
-#include "app/widgets/winutil.h"
 #include "app/structure/ufcompare.h"
 #include "app/structure/ufcopystruct.h"
 #include "app/structure/ufparts.h"
 #include "app/structure/ufreplace.h"
+#include "app/widgets/fracommon.h"
+#include "app/widgets/listmodel.h"
+#include "app/widgets/winutil.h"
 #include "common/installpaths.h"
 #include "core/records/listsort.h"
 #include "core/shell/filecommands.h"
@@ -176,11 +176,11 @@ void TfrmItem::BuildBands() {
         const char* hint;
     };
     const Button buttons[] = {
-        {ProgramEndAct, "終了"},        {PrintAct, "印刷"},         {nullptr, nullptr},
-        {PartsFormCallAct, "構成表"},   {nullptr, nullptr},         {ItemEditAct, "ｱｲﾃﾑ編集"},
-        {ItemAddAct, "ｱｲﾃﾑ追加"},       {ItemDelAct, "ｱｲﾃﾑ削除"},   {ItemCopyAddAct, "ｱｲﾃﾑｺﾋﾟｰして追加"},
-        {nullptr, nullptr},             {KankyoSetAct, "環境設定"}, {TMastaSetAct, "取引先設定"},
-        {OrderAct, "生産計画"},         {SupAct, "発注支援"},       {nullptr, nullptr},
+        {ProgramEndAct, "終了"},      {PrintAct, "印刷"},         {nullptr, nullptr},
+        {PartsFormCallAct, "構成表"}, {nullptr, nullptr},         {ItemEditAct, "ｱｲﾃﾑ編集"},
+        {ItemAddAct, "ｱｲﾃﾑ追加"},     {ItemDelAct, "ｱｲﾃﾑ削除"},   {ItemCopyAddAct, "ｱｲﾃﾑｺﾋﾟｰして追加"},
+        {nullptr, nullptr},           {KankyoSetAct, "環境設定"}, {TMastaSetAct, "取引先設定"},
+        {OrderAct, "生産計画"},       {SupAct, "発注支援"},       {nullptr, nullptr},
         {HelpAct, "ヘルプ"},
     };
     for (const auto& b : buttons) {
@@ -254,8 +254,8 @@ void TfrmItem::ApplySettings(const sMainSettings& s) {
     chkParts->setChecked(s.chkParts);
     chkSet->setChecked(s.chkSet);
     // The first band always begins a row, so COOL_1B changes nothing.
-    ArrangeBands(this, s.toolBarFirst ? tbarTool : pnlSearch, s.toolBarFirst ? pnlSearch : tbarTool, s.break2,
-                 s.width1, s.width2);
+    ArrangeBands(this, s.toolBarFirst ? tbarTool : pnlSearch, s.toolBarFirst ? pnlSearch : tbarTool, s.break2, s.width1,
+                 s.width2);
     LoadFormGeometry(this, QStringLiteral("FM_"), kMainDesignWidth, kMainDesignHeight);
 }
 
@@ -312,7 +312,8 @@ void TfrmItem::SearchItem(const QString& selectCode) {
     {
         WaitCursor wait;
         UpdatesSuspended suspended(lvMain);
-        std::vector<sItemRow> found = RunItemSearch(Dao->GetDatabase(), ItemSearchSql(categories, ToStd(edtFind->text())));
+        std::vector<sItemRow> found =
+            RunItemSearch(Dao->GetDatabase(), ItemSearchSql(categories, ToStd(edtFind->text())));
         sbarPanel1->setText(ToQ(HitCountText(static_cast<long long>(found.size()))));
         // Sorted once, before the rows go into the list.
         SortItemRows(found, SortColumn);
@@ -449,9 +450,7 @@ void TfrmItem::OpenNamed(const std::string& n) {
             InitList(false);
             SetCaptionFor(n);
             return;
-        case OpenResult::OldVersion:
-            Platform().Info(Q(kMsgOldVersion));
-            break;
+        case OpenResult::OldVersion: Platform().Info(Q(kMsgOldVersion)); break;
         case OpenResult::Failed: break;
     }
     if (hadFile && Dao->GetPath().empty()) FileLost();
@@ -465,9 +464,7 @@ void TfrmItem::FileSaveActExecute() {
     std::string error;
     switch (SaveDataFileAs(*Dao, n, &error)) {
         case SaveAsResult::Saved: SetCaptionFor(n); return;
-        case SaveAsResult::CopyFailed:
-            Platform().Info(ToQ(error));
-            break;
+        case SaveAsResult::CopyFailed: Platform().Info(ToQ(error)); break;
         case SaveAsResult::OpenFailed: break;
     }
     if (Dao->GetPath().empty()) FileLost();
@@ -585,7 +582,8 @@ void TfrmItem::PrintActExecute() {
                         ToStd(row.texts.value(3)), row.image});
     }
     frmPrint->InitItemList(n);
-    for (const auto& l : ItemListLines(rows)) frmPrint->AddItemLine(ToQ(l[0]), ToQ(l[1]), ToQ(l[2]), ToQ(l[3]), ToQ(l[4]));
+    for (const auto& l : ItemListLines(rows))
+        frmPrint->AddItemLine(ToQ(l[0]), ToQ(l[1]), ToQ(l[2]), ToQ(l[3]), ToQ(l[4]));
     frmPrint->Preview(ReportId::Item);
 }
 
@@ -668,7 +666,9 @@ void TfrmItem::CopyStructActExecute() {
     TfrmCopyStruct w(this);
     // The item just made by ｱｲﾃﾑｺﾋﾟｰ追加 receives its source's structure;
     // any other item is the source.
-    if (!selected.isEmpty() && ToStd(selected) == copyTarget_) w.Prepare(ToQ(copySource_), selected);
-    else w.Prepare(selected, QString());
+    if (!selected.isEmpty() && ToStd(selected) == copyTarget_)
+        w.Prepare(ToQ(copySource_), selected);
+    else
+        w.Prepare(selected, QString());
     Platform().ShowModal(&w);
 }

@@ -20,8 +20,8 @@
 
 #include "app/platform/platform.h"
 #include "app/render/reportpreview.h"
-#include "app/widgets/listmodel.h"
 #include "app/shell/windowcalls.h"
+#include "app/widgets/listmodel.h"
 #include "app/widgets/winutil.h"
 #include "common/fileutil.h"
 #include "common/ucommon.h"
@@ -67,9 +67,7 @@ QIcon MarkImage(int i) {
                     g.drawPath(wave);
                     break;
                 }
-                default:
-                    g.drawLine(QPointF(4, 6.5), QPointF(12, 6.5));
-                    g.drawLine(QPointF(4, 10), QPointF(12, 10));
+                default: g.drawLine(QPointF(4, 6.5), QPointF(12, 6.5)); g.drawLine(QPointF(4, 10), QPointF(12, 10));
             }
             g.end();
             cache.push_back(QIcon(p));

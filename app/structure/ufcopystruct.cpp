@@ -111,8 +111,10 @@ bool TfrmCopyStruct::Try(bool quiet) {
         preview_ = std::make_unique<sCopyPreview>(
             clsStructCopy(&MainDao()).Preview(Trim(ToStd(edtFrom->text())), Trim(ToStd(edtTo->text()))));
     } catch (const StructToolError& e) {
-        if (!quiet) Platform().Info(ToQ(e.what()));
-        else sbarCounts->setText(ToQ(e.what()));
+        if (!quiet)
+            Platform().Info(ToQ(e.what()));
+        else
+            sbarCounts->setText(ToQ(e.what()));
         return false;
     }
     ShowPreview();

@@ -15,10 +15,10 @@
 #include "app/dialogs/ufprint.h"
 #include "app/platform/platform.h"
 #include "app/shell/globals.h"
-#include "app/widgets/listmodel.h"
 #include "app/shell/windowcalls.h"
-#include "app/widgets/winutil.h"
 #include "app/structure/ufparts.h"
+#include "app/widgets/listmodel.h"
+#include "app/widgets/winutil.h"
 #include "common/installpaths.h"
 #include "common/ucommon.h"
 #include "common/verror.h"
@@ -152,9 +152,9 @@ void TfrmParentSe::treeStChange() {
 void TfrmParentSe::InitList(bool rebuildColumns) {
     TListModel* model = lvMain->Model();
     if (rebuildColumns) {
-        panes_.SetColumns({QStringLiteral("品番"), QStringLiteral("種類"), QStringLiteral("通称名"),
-                           QStringLiteral("員数")},
-                          kWidthKeys, {120, 70, 120, 50});
+        panes_.SetColumns(
+            {QStringLiteral("品番"), QStringLiteral("種類"), QStringLiteral("通称名"), QStringLiteral("員数")},
+            kWidthKeys, {120, 70, 120, 50});
         model->SetColumnAlignment(3, Qt::AlignRight);
     }
     model->Clear();

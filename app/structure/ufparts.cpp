@@ -25,12 +25,12 @@
 #include "app/dialogs/ufprint.h"
 #include "app/platform/platform.h"
 #include "app/shell/globals.h"
-#include "app/widgets/listmodel.h"
 #include "app/shell/windowcalls.h"
-#include "app/widgets/winutil.h"
 #include "app/structure/ufparentse.h"
 #include "app/structure/ufreplace.h"
 #include "app/structure/ufstsedit.h"
+#include "app/widgets/listmodel.h"
+#include "app/widgets/winutil.h"
 #include "common/installpaths.h"
 #include "common/ucommon.h"
 #include "common/verror.h"
@@ -115,8 +115,10 @@ QIcon StructureImage(int index) {
                         double a = -3.14159265 / 2 + k * 3.14159265 / 5;
                         double r = k % 2 ? 3 : 7;
                         QPointF pt(8 + r * std::cos(a), 8.5 + r * std::sin(a));
-                        if (k == 0) star.moveTo(pt);
-                        else star.lineTo(pt);
+                        if (k == 0)
+                            star.moveTo(pt);
+                        else
+                            star.lineTo(pt);
                     }
                     star.closeSubpath();
                     g.setPen(set.darker(130));
@@ -157,8 +159,10 @@ QStatusBar* StructureStatusBar(QWidget* parent, QLabel* (&panels)[5]) {
     const int widths[5] = {200, 100, 100, 180, 120};
     for (int i = 0; i < 5; ++i) {
         panels[i] = new QLabel(bar);
-        if (i < 4) panels[i]->setFixedWidth(widths[i]);
-        else panels[i]->setMinimumWidth(widths[i]);
+        if (i < 4)
+            panels[i]->setFixedWidth(widths[i]);
+        else
+            panels[i]->setMinimumWidth(widths[i]);
         panels[i]->setFrameStyle(i == 0 ? QFrame::NoFrame : QFrame::StyledPanel | QFrame::Sunken);
         panels[i]->setContentsMargins(3, 0, 3, 0);
         bar->addWidget(panels[i], i == 4 ? 1 : 0);
@@ -257,13 +261,16 @@ void TfrmParts::BuildForm() {
 }
 
 void TfrmParts::Command(QAction* action, void (TfrmParts::*execute)()) {
-    connect(action, &QAction::triggered, this, [this, execute] { RunCommand([this, execute] { (this->*execute)(); }); });
+    connect(action, &QAction::triggered, this,
+            [this, execute] { RunCommand([this, execute] { (this->*execute)(); }); });
 }
 
 bool TfrmParts::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
-        if (watched == treeSt) RunCommand([this] { treeStEnter(); });
-        else if (watched == lvMain) RunCommand([this] { lvMainEnter(); });
+        if (watched == treeSt)
+            RunCommand([this] { treeStEnter(); });
+        else if (watched == lvMain)
+            RunCommand([this] { lvMainEnter(); });
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -380,7 +387,8 @@ void TfrmParts::BuildTree(QTreeWidgetItem* node, const QString& code) {
 void TfrmParts::ChooseTreeBuild() {
     unsigned long long nodes = 0;
     for (int line : S.RootLines())
-        nodes = SaturatingAdd(SaturatingAdd(nodes, 1), S.CountTreeNodes(S.Lines()[static_cast<size_t>(line)].ChildCode));
+        nodes =
+            SaturatingAdd(SaturatingAdd(nodes, 1), S.CountTreeNodes(S.Lines()[static_cast<size_t>(line)].ChildCode));
     if (nodes > kRowsAskAbove) ProgressClose();
     treeByLevel_ = StructurePanes::BuildByLevel(nodes);
 }
@@ -604,7 +612,8 @@ void StructurePanes::AddLevel(QTreeWidgetItem* node, const std::vector<int>& lin
     node->setData(0, kChildrenLaterRole, false);
     node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     std::vector<QTreeWidgetItem*> made = AddNodes(
-        node, [&](const std::function<int(int, int)>& add) {
+        node,
+        [&](const std::function<int(int, int)>& add) {
             for (int a : lines) add(0, a);
         },
         text, image, dimmed, false);
@@ -700,8 +709,10 @@ void TfrmParts::UpdateListActions() {
 
 void TfrmParts::ShowItemInfo() {
     QString code;
-    if (ActiveControl == QLatin1String("treeSt")) code = NodeCode(SelectedNode());
-    else if (int row = SelectedRow(); row >= 0) code = lvMain->Model()->Row(row).texts[0];
+    if (ActiveControl == QLatin1String("treeSt"))
+        code = NodeCode(SelectedNode());
+    else if (int row = SelectedRow(); row >= 0)
+        code = lvMain->Model()->Row(row).texts[0];
     ShowItemView(code);
 }
 
@@ -796,7 +807,8 @@ bool TfrmParts::PickLine(const QString& verb, QString& parent, QString& child, i
         parent = ToQ(l.ParentCode);
         child = ToQ(l.ChildCode);
         if (parent.isEmpty()) {
-            Platform().Info(QStringLiteral("ルートの") + verb + QStringLiteral("はできません(後にﾒﾆｭｰ自体を無効にします)"));
+            Platform().Info(QStringLiteral("ルートの") + verb +
+                            QStringLiteral("はできません(後にﾒﾆｭｰ自体を無効にします)"));
             return false;
         }
         parentKbn = std::max(0, S.Category(l.ParentCode));
@@ -808,7 +820,8 @@ bool TfrmParts::PickLine(const QString& verb, QString& parent, QString& child, i
     parent = NodeCode(node);
     child = lvMain->Model()->Row(row).texts[0];
     if (lvMain->Model()->Row(row).data.toInt() == 0) {
-        Platform().Info(QStringLiteral("淡色表示行の") + verb + QStringLiteral("はできません(後にﾒﾆｭｰ自体を無効にします)"));
+        Platform().Info(QStringLiteral("淡色表示行の") + verb +
+                        QStringLiteral("はできません(後にﾒﾆｭｰ自体を無効にします)"));
         return false;
     }
     return true;
@@ -933,8 +946,10 @@ void TfrmParts::ApplyReplaced(const sReplacePreview& preview, const sReplaceResu
     for (const sReplaceLine& l : result.lines) {
         if (!S.FirstLiveLine(l.parent, l.child)) continue;
         changed = true;
-        if (preview.request.remove) S.ApplyLineChange(2, l.parent, l.child, "", "");
-        else S.ApplyLineChange(1, l.parent, l.child, l.parent, preview.newCode);
+        if (preview.request.remove)
+            S.ApplyLineChange(2, l.parent, l.child, "", "");
+        else
+            S.ApplyLineChange(1, l.parent, l.child, l.parent, preview.newCode);
     }
     if (!changed) return;
     RebuildTree();

@@ -92,8 +92,8 @@ struct StructurePanes {
         auto image = [&](int a) { return ChildImage(m.Category(shown(line(a))), line(a).Cflg); };
         auto dimmed = [&](int a) { return line(a).Kflg == 0; };
         if (!byLevel) {
-            AddNodes(node, [&](const std::function<int(int, int)>& add) { m.WalkTree(code, 0, add); }, text, image,
-                     dimmed);
+            AddNodes(
+                node, [&](const std::function<int(int, int)>& add) { m.WalkTree(code, 0, add); }, text, image, dimmed);
             return;
         }
         AddLevel(node, m.TreeLines(code), text, image, dimmed, nodeCode,

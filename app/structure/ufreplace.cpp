@@ -239,9 +239,10 @@ void TfrmReplace::ShowCounts() {
         if (preview_->lines[static_cast<size_t>(i)].kind == sReplaceLine::Kind::Refused) ++refusedTicked;
     }
     using K = sReplaceLine::Kind;
-    QString text = preview_->request.remove
-                       ? QStringLiteral("削除: %1件").arg(preview_->Count(K::Remove))
-                       : QStringLiteral("置換: %1件　合算: %2件").arg(preview_->Count(K::Replace)).arg(preview_->Count(K::Merge));
+    QString text =
+        preview_->request.remove
+            ? QStringLiteral("削除: %1件").arg(preview_->Count(K::Remove))
+            : QStringLiteral("置換: %1件　合算: %2件").arg(preview_->Count(K::Replace)).arg(preview_->Count(K::Merge));
     text += QStringLiteral("　不可: %1件　選択: %2件").arg(preview_->Count(K::Refused)).arg(ticked);
     if (refusedTicked) text += QStringLiteral("（不可の行が選択されています）");
     sbarCounts->setText(text);

@@ -13,10 +13,10 @@
 
 #include "app/platform/platform.h"
 #include "app/shell/globals.h"
-#include "app/widgets/listmodel.h"
 #include "app/shell/windowcalls.h"
-#include "app/widgets/winutil.h"
 #include "app/structure/ufparts.h"
+#include "app/widgets/listmodel.h"
+#include "app/widgets/winutil.h"
 #include "common/settings.h"
 #include "common/ucommon.h"
 #include "common/verror.h"
@@ -213,8 +213,7 @@ void TfrmStrEdit::SaveLine() {
     // lines the structure window holds nor in the file (an item outside the
     // opened structure that holds the parent closes a loop just the same).
     std::string parent = ToStd(ParentCode);
-    if (frmParts->IsAncestorOrSelf(ParentCode, ToQ(code)) == 1 ||
-        frmParts->Structure().ReachesInFile(code, parent)) {
+    if (frmParts->IsAncestorOrSelf(ParentCode, ToQ(code)) == 1 || frmParts->Structure().ReachesInFile(code, parent)) {
         Platform().Info(QStringLiteral("構成がループになるので、登録できません。"));
         return;
     }

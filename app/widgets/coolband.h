@@ -12,7 +12,10 @@ class TCoolBand : public QToolBar {
     Q_OBJECT
 public:
     TCoolBand(const QString& text, int designWidth, QWidget* parent);
-    void SetBandWidth(int width) { bandWidth_ = width > 0 ? width : designWidth_; updateGeometry(); }
+    void SetBandWidth(int width) {
+        bandWidth_ = width > 0 ? width : designWidth_;
+        updateGeometry();
+    }
     QSize sizeHint() const override;
 
 private:

@@ -124,8 +124,10 @@ void Gear(QPainter& p, qreal cx, qreal cy, qreal r, const QColor& c) {
         qreal a = i * M_PI / teeth;
         qreal rr = (i % 2 == 0) ? r : r * 0.72;
         QPointF pt(cx + rr * std::cos(a), cy + rr * std::sin(a));
-        if (i == 0) path.moveTo(pt);
-        else path.lineTo(pt);
+        if (i == 0)
+            path.moveTo(pt);
+        else
+            path.lineTo(pt);
     }
     path.closeSubpath();
     p.setPen(Pen(c.darker(150)));
@@ -150,8 +152,8 @@ void Star(QPainter& p, qreal cx, qreal cy, qreal r, const QColor& c) {
 void Tray(QPainter& p) {
     p.setPen(Pen(kInk));
     p.setBrush(kShade);
-    p.drawPolygon(QPolygonF{{1.5, 10.5}, {4.5, 10.5}, {6, 12.5}, {10, 12.5}, {11.5, 10.5}, {14.5, 10.5},
-                            {14.5, 14.5}, {1.5, 14.5}});
+    p.drawPolygon(QPolygonF{
+        {1.5, 10.5}, {4.5, 10.5}, {6, 12.5}, {10, 12.5}, {11.5, 10.5}, {14.5, 10.5}, {14.5, 14.5}, {1.5, 14.5}});
 }
 
 // --- imglstToolbar --------------------------------------------------------
@@ -367,10 +369,10 @@ void DrawClose(QPainter& p) {
 }
 
 const Draw kToolbar[tiCount] = {
-    DrawSearch,   DrawAdd,     DrawItemView,   DrawPrint,      DrawSave,    DrawSaveAs,  DrawOpen,
-    DrawClear,    DrawCopyAdd, DrawHelp,       DrawExit,       DrawStructure, DrawNew,   DrawDelete,
-    DrawEdit,     DrawCsv,     DrawImport,     DrawExport,     DrawSettings, DrawPartners, DrawPlan,
-    DrawSupport,  DrawAllLevels, DrawNameDisp, DrawParentSearch, DrawGenkaPrint, DrawExplode, DrawClose,
+    DrawSearch,  DrawAdd,       DrawItemView, DrawPrint,        DrawSave,       DrawSaveAs,   DrawOpen,
+    DrawClear,   DrawCopyAdd,   DrawHelp,     DrawExit,         DrawStructure,  DrawNew,      DrawDelete,
+    DrawEdit,    DrawCsv,       DrawImport,   DrawExport,       DrawSettings,   DrawPartners, DrawPlan,
+    DrawSupport, DrawAllLevels, DrawNameDisp, DrawParentSearch, DrawGenkaPrint, DrawExplode,  DrawClose,
 };
 
 // --- imglstGriditem ---------------------------------------------------------
@@ -417,8 +419,8 @@ void DrawOwnStock(QPainter& p) {
     p.drawRect(QRectF(6.5, 10, 3, 4.5));
 }
 
-const Draw kGrid[kGridItemCount] = {DrawBody, DrawUnit, DrawParts, DrawAscending,
-                                    DrawDescending, DrawSet, DrawPartner, DrawOwnStock};
+const Draw kGrid[kGridItemCount] = {DrawBody,       DrawUnit, DrawParts,   DrawAscending,
+                                    DrawDescending, DrawSet,  DrawPartner, DrawOwnStock};
 
 // The picture on a size by size pixmap, margin pixels in from each side.
 QPixmap Render(Draw draw, int size, int margin = 0) {

@@ -69,11 +69,10 @@ void TListModel::RowChanged(int i) { emit dataChanged(index(i, 0), index(i, colu
 void TListModel::Sort(int sortColumn) {
     if (sortColumn == 0 || Count() == 0) return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<size_t> order = source_ ? source_->Sort(sortColumn)
-                                        : SortRows(rows_, sortColumn, [](const ListRow& r, int column) {
-                                              return column < r.texts.size() ? r.texts[column].toStdString()
-                                                                             : std::string();
-                                          });
+    std::vector<size_t> order =
+        source_ ? source_->Sort(sortColumn) : SortRows(rows_, sortColumn, [](const ListRow& r, int column) {
+            return column < r.texts.size() ? r.texts[column].toStdString() : std::string();
+        });
     std::vector<int> newRow(order.size());
     for (size_t i = 0; i < order.size(); ++i) newRow[order[i]] = static_cast<int>(i);
     // Selected rows and the current row move with their rows.
@@ -128,9 +127,9 @@ QVariant TListModel::data(const QModelIndex& index, int role) const {
 QVariant TListModel::headerData(int section, Qt::Orientation o, int role) const {
     if (o != Qt::Horizontal || section < 0 || section >= captions_.size()) return {};
     if (role == Qt::DisplayRole) return captions_[section];
-    if (role == Qt::TextAlignmentRole && section < alignments_.size())
-        return QVariant::fromValue(alignments_[section]);
-    if (role == Qt::DecorationRole && section == markColumn_) return TframeCommon::GridItemIcon(markDescending_ ? 4 : 3);
+    if (role == Qt::TextAlignmentRole && section < alignments_.size()) return QVariant::fromValue(alignments_[section]);
+    if (role == Qt::DecorationRole && section == markColumn_)
+        return TframeCommon::GridItemIcon(markDescending_ ? 4 : 3);
     return {};
 }
 

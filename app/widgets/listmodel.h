@@ -8,8 +8,8 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QColor>
-#include <QIcon>
 #include <QHeaderView>
+#include <QIcon>
 #include <QTableView>
 #include <QVariant>
 #include <functional>
@@ -17,11 +17,11 @@
 #include <vector>
 
 struct ListRow {
-    QStringList texts;   // column 0 is the row caption
-    int image = -1;      // image index; -1 none
-    QVariant data;       // the row's value (item category, direct flag, ...)
-    QColor color;        // text colour; invalid = default
-    bool dimmed = false; // drawn in grey
+    QStringList texts;    // column 0 is the row caption
+    int image = -1;       // image index; -1 none
+    QVariant data;        // the row's value (item category, direct flag, ...)
+    QColor color;         // text colour; invalid = default
+    bool dimmed = false;  // drawn in grey
 };
 
 // Rows a list shows without holding them: the model asks for a row's texts

@@ -157,7 +157,6 @@ std::string CsvNumberText(double v) {
             auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
             std::string_view t(buf, r.ptr - buf);
             if (t.find('e') == std::string_view::npos) return std::string(t);  // else rounded up to 10^15
-
         }
     }
     return FloatToStr(v);

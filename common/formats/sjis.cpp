@@ -1,10 +1,10 @@
 #include "common/formats/sjis.h"
 
+#include <iconv.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iconv.h>
 #include <mutex>
 
 namespace {
@@ -210,11 +210,16 @@ bool IsValidUtf8(std::string_view s) {
     while (i < s.size()) {
         unsigned char b = static_cast<unsigned char>(s[i]);
         size_t n = 1;
-        if (b < 0x80) n = 1;
-        else if ((b & 0xE0) == 0xC0 && b >= 0xC2) n = 2;
-        else if ((b & 0xF0) == 0xE0) n = 3;
-        else if ((b & 0xF8) == 0xF0 && b <= 0xF4) n = 4;
-        else return false;
+        if (b < 0x80)
+            n = 1;
+        else if ((b & 0xE0) == 0xC0 && b >= 0xC2)
+            n = 2;
+        else if ((b & 0xF0) == 0xE0)
+            n = 3;
+        else if ((b & 0xF8) == 0xF0 && b <= 0xF4)
+            n = 4;
+        else
+            return false;
         if (i + n > s.size()) return false;
         for (size_t k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;

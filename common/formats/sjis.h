@@ -35,9 +35,7 @@ std::string DescribeChar(std::string_view utf8);
 std::string DescribeBytes(std::string_view bytes);
 
 // True when b is a lead byte of a CP932 double-byte character.
-inline bool IsSjisLead(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+inline bool IsSjisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // The number of bytes the text occupies in CP932.
 size_t SjisLength(std::string_view utf8);

@@ -48,7 +48,6 @@ void AppendUtf8(string& out, unsigned long cp) {
     }
 }
 
-
 // ---------------------------------------------------------------------------
 // Dates
 
@@ -406,7 +405,6 @@ string DecodeEscapes(string_view s) {
     }
     return out;
 }
-
 
 bool ParseCellName(string_view s, long& column, long& row) {
     size_t i = 0;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "common/formats/csv.h"
 #include "common/fileutil.h"
+#include "common/formats/csv.h"
 #include "common/ucommon.h"
 
 namespace {

@@ -20,5 +20,4 @@ const char* Attr(const char** atts, string_view name) {
 
 bool IsTrue(const char* v) { return v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0); }
 
-
 }  // namespace xlsx

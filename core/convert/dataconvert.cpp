@@ -41,8 +41,7 @@ bool ParseNumber(const std::string& text, double* value) {
     std::string t = text.substr(b, e - b);
     // Only plain decimal forms: no hexadecimal, no "inf" or "nan".
     for (char c : t)
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || c == 'e' ||
-              c == 'E'))
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E'))
             return false;
     char* end = nullptr;
     double v = StrToDoubleC(t.c_str(), &end);
@@ -85,8 +84,14 @@ std::string Convert(const SchemaColumn& from, const SchemaColumn& to, const Vari
     bool number = false;
     switch (v.GetType()) {
         case Variant::Type::Int:
-        case Variant::Type::Bool: d = static_cast<double>(v.AsInt()); number = true; break;
-        case Variant::Type::Double: d = v.AsDouble(); number = true; break;
+        case Variant::Type::Bool:
+            d = static_cast<double>(v.AsInt());
+            number = true;
+            break;
+        case Variant::Type::Double:
+            d = v.AsDouble();
+            number = true;
+            break;
         case Variant::Type::Text: number = ParseNumber(text, &d); break;
         case Variant::Type::Null: break;
     }

@@ -27,9 +27,9 @@ struct CsvColumn {
     const char* heading;  // header text; nullptr: the user caption `caption`
     ItemCaption caption;
     CsvKind kind;
-    int size;               // bytes of a Text value
-    const char* emptyKey;   // a required value: the message when it is empty (nullptr: not required)
-    bool money = false;     // a price: "#,##0.##" in a workbook
+    int size;              // bytes of a Text value
+    const char* emptyKey;  // a required value: the message when it is empty (nullptr: not required)
+    bool money = false;    // a price: "#,##0.##" in a workbook
 };
 
 struct CsvLayout {
@@ -56,7 +56,7 @@ struct CsvTexts {
     const char* duplicate;    // + key + "]\n"
     const char* deleting;
     const char* importProgress;
-    const char* name;         // "構造ﾃﾞｰﾀ", in messages of failed runs
+    const char* name;  // "構造ﾃﾞｰﾀ", in messages of failed runs
 };
 
 const CsvLayout& GetCsvLayout(CsvTable t);

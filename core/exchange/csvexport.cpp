@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "common/formats/csv.h"
 #include "common/fileutil.h"
+#include "common/formats/csv.h"
 #include "common/formats/sjis.h"
 #include "common/formats/xlsxreader.h"
 #include "common/formats/xlsxwriter.h"
@@ -156,7 +156,8 @@ clsCsvExport::Result clsCsvExport::ExportTable(CsvTable t, const std::string& cs
         Out o;
         for (int i = 0; i < st->ColumnCount(); ++i)
             if (strcasecmp(st->ColumnName(i).c_str(), c.column) == 0) o.index = i;
-        if (o.index < 0) throw EngineError("テーブル " + std::string(layout.table) + " に列 " + c.column + " がありません。");
+        if (o.index < 0)
+            throw EngineError("テーブル " + std::string(layout.table) + " に列 " + c.column + " がありません。");
         if (const ColumnInfo* ci = info.Find(c.column)) o.type = ci->type;
         out.push_back(o);
     }
@@ -224,8 +225,9 @@ bool clsCsvExport::Run(CsvRunOptions o) {
         int i = static_cast<int>(t);
         if (!ready[i]) continue;
         if (!WriteFileAtomic(o.csvPath[i], files[i]))
-            throw VelmoError("EFileError", std::string(GetCsvTexts(t).name) + "のｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙを作成できません。[" +
-                                               o.csvPath[i] + ": " + std::strerror(errno) + "]");
+            throw VelmoError("EFileError", std::string(GetCsvTexts(t).name) +
+                                               "のｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙを作成できません。[" + o.csvPath[i] + ": " +
+                                               std::strerror(errno) + "]");
         std::string().swap(files[i]);
     }
     running.End();

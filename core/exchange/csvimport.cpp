@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "common/formats/csv.h"
 #include "common/fileutil.h"
+#include "common/formats/csv.h"
 #include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "core/exchange/importsource.h"
@@ -32,9 +32,10 @@ size_t SjisBytesAtMost(std::string_view s) {
             continue;
         }
         size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        bool halfKana = len == 3 && i + 2 < s.size() && b == 0xEF &&
-                        ((static_cast<unsigned char>(s[i + 1]) == 0xBD && static_cast<unsigned char>(s[i + 2]) >= 0xA1) ||
-                         (static_cast<unsigned char>(s[i + 1]) == 0xBE && static_cast<unsigned char>(s[i + 2]) <= 0x9F));
+        bool halfKana =
+            len == 3 && i + 2 < s.size() && b == 0xEF &&
+            ((static_cast<unsigned char>(s[i + 1]) == 0xBD && static_cast<unsigned char>(s[i + 2]) >= 0xA1) ||
+             (static_cast<unsigned char>(s[i + 1]) == 0xBE && static_cast<unsigned char>(s[i + 2]) <= 0x9F));
         n += halfKana ? 1 : 2;
         i += len;
     }
@@ -180,8 +181,10 @@ void AppendKey(std::string& out, const CsvLayout& layout, const std::vector<Slot
         if (!first) out += layout.keySeparator;
         first = false;
         const Slot& s = slots[c];
-        if (s.text) out += r.text[i * r.texts + s.index];
-        else out += std::to_string(static_cast<long long>(r.number[i * r.numbers + s.index]));
+        if (s.text)
+            out += r.text[i * r.texts + s.index];
+        else
+            out += std::to_string(static_cast<long long>(r.number[i * r.numbers + s.index]));
     }
 }
 
@@ -262,8 +265,10 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
     std::vector<int> costs;  // slots of the cost columns
     for (size_t c = 0; c < ncol; ++c) {
         CsvKind k = layout.columns[c].kind;
-        if (k == CsvKind::Text || k == CsvKind::Memo) slots[c] = {true, r.texts++};
-        else if (k != CsvKind::CostSum) slots[c] = {false, r.numbers++};
+        if (k == CsvKind::Text || k == CsvKind::Memo)
+            slots[c] = {true, r.texts++};
+        else if (k != CsvKind::CostSum)
+            slots[c] = {false, r.numbers++};
         for (const char* cost : kCostColumns)
             if (std::strcmp(layout.columns[c].column, cost) == 0) costs.push_back(slots[c].index);
     }
@@ -316,11 +321,14 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
                         continue;
                     }
                     double d = 0;
-                    if (s.index >= 0) d = num[s.index];
+                    if (s.index >= 0)
+                        d = num[s.index];
                     else
                         for (int k : costs) d += num[k];
-                    if (types[c] == jtShort || types[c] == jtLong) st.Bind(p, Variant(static_cast<long long>(d)));
-                    else st.Bind(p, Variant(d));
+                    if (types[c] == jtShort || types[c] == jtLong)
+                        st.Bind(p, Variant(static_cast<long long>(d)));
+                    else
+                        st.Bind(p, Variant(d));
                 }
             };
             auto tag = [&](size_t i) { return static_cast<long long>(base + i) * 2; };

@@ -58,9 +58,12 @@ std::optional<double> CostTotal(const std::array<std::string, 4>& costs) {
 std::vector<sTehaiEntry> clsItemMaster::TehaiEntries(bool viewMode, int tehaiIndex) {
     std::vector<sTehaiEntry> out;
     std::string sql;
-    if (viewMode) sql = "SELECT CD,RNAME FROM MasTori";
-    else if (tehaiIndex == 1 || tehaiIndex == 2) sql = "SELECT CD,RNAME FROM MasTori WHERE KBN = " + std::to_string(tehaiIndex);
-    else return out;
+    if (viewMode)
+        sql = "SELECT CD,RNAME FROM MasTori";
+    else if (tehaiIndex == 1 || tehaiIndex == 2)
+        sql = "SELECT CD,RNAME FROM MasTori WHERE KBN = " + std::to_string(tehaiIndex);
+    else
+        return out;
     clsDaoRs rs(dao_.GetDatabase());
     rs.OpenRecordset(sql);
     while (!rs.IsEOF()) {

@@ -74,14 +74,15 @@ ReportSnapshot ToriReport(const std::vector<sToriRow>& rows) {
     ReportSnapshot r;
     r.id = ReportId::Tori;
     r.title = GetReportInfo(ReportId::Tori).title;
-    for (const auto& row : rows) r.lines.push_back({row.cd, row.caption, row.name, row.rname, row.tel, row.fax, row.adrs1});
+    for (const auto& row : rows)
+        r.lines.push_back({row.cd, row.caption, row.name, row.rname, row.tel, row.fax, row.adrs1});
     return r;
 }
 
 bool IsToriUsed(clsDao& dao, const std::string& code, int kbn) {
     clsDaoRs rs(dao.GetDatabase());
-    rs.OpenRecordset("SELECT * FROM MasItem WHERE TEHAICD = " + SqlText(code) + " AND TEHAIKBN = " +
-                     std::to_string(kbn));
+    rs.OpenRecordset("SELECT * FROM MasItem WHERE TEHAICD = " + SqlText(code) +
+                     " AND TEHAIKBN = " + std::to_string(kbn));
     bool used = !rs.IsEOF();
     rs.Close();
     return used;
@@ -203,8 +204,8 @@ int clsPartnerMaster::SaveTori(int mode, const std::string& prepareCode, int pre
 int clsPartnerMaster::DeleteTori(const std::vector<std::pair<std::string, int>>& keys) {
     return WriteInTransaction(dao_, [&] {
         for (const auto& [code, kbn] : keys)
-            if (dao_.Execute("DELETE FROM MasTori WHERE CD = " + SqlText(code) + " AND KBN = " +
-                             std::to_string(kbn)) != 0)
+            if (dao_.Execute("DELETE FROM MasTori WHERE CD = " + SqlText(code) + " AND KBN = " + std::to_string(kbn)) !=
+                0)
                 return false;
         return true;
     });

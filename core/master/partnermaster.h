@@ -88,8 +88,8 @@ public:
     // (the record of prepareCode/prepareKbn is replaced in one transaction).
     // Returns 0 with the saved code and category, 1 when the dialog must
     // stay open. Engine refusals raise EngineError; nothing has changed then.
-    int SaveTori(int mode, const std::string& prepareCode, int prepareKbn, const sToriForm& form,
-                 const sToriSaveUi& ui, std::string& savedCode, int& savedKbn);
+    int SaveTori(int mode, const std::string& prepareCode, int prepareKbn, const sToriForm& form, const sToriSaveUi& ui,
+                 std::string& savedCode, int& savedKbn);
 
     // Deletes the partners in one transaction; 0 when all are gone, 1 when
     // the connection reported an error and none is deleted.

@@ -26,7 +26,9 @@ template <class T>
 struct Buckets {
     std::vector<int> start;
     std::vector<T> items;
-    size_t Size(int n) const { return static_cast<size_t>(start[static_cast<size_t>(n) + 1] - start[static_cast<size_t>(n)]); }
+    size_t Size(int n) const {
+        return static_cast<size_t>(start[static_cast<size_t>(n) + 1] - start[static_cast<size_t>(n)]);
+    }
     const T& At(int n, size_t i) const { return items[static_cast<size_t>(start[static_cast<size_t>(n)]) + i]; }
     // Fills the buckets from (node, item) pairs, keeping their order.
     template <class Pairs>
@@ -52,17 +54,17 @@ struct Graph {
     // node -> its code as first met: arena[offset[n], offset[n + 1]).
     std::string arena;
     std::vector<uint32_t> offset{0};
-    std::vector<int> kbn;                      // node -> MasItem.KBN, -1 without a record
-    std::vector<long long> production;         // node -> SEISAN of the month, 0 without a row
-    Buckets<Down> down;                        // node -> its lines, as SELECT ... WHERE CD1 = orders them
+    std::vector<int> kbn;               // node -> MasItem.KBN, -1 without a record
+    std::vector<long long> production;  // node -> SEISAN of the month, 0 without a row
+    Buckets<Down> down;                 // node -> its lines, as SELECT ... WHERE CD1 = orders them
     // node -> the lines using it whose parent has an item record: the
     // parent and the quantity, side by side in two arrays.
     std::vector<int> upStart;
     std::vector<int> upParent;
     std::vector<long long> upQty;
-    std::vector<std::string> owns;             // child codes spelt otherwise than their node
-    std::vector<int> plan;                     // planned nodes in the order of the plan statement
-    std::string planStamp;                     // the stamp of the month's plan as read
+    std::vector<std::string> owns;  // child codes spelt otherwise than their node
+    std::vector<int> plan;          // planned nodes in the order of the plan statement
+    std::string planStamp;          // the stamp of the month's plan as read
 
     // Folded code -> node: open addressing over a power-of-two table, each
     // slot the node and its code's hash (an empty slot has node -1). Every
@@ -435,8 +437,7 @@ void Compute(Database& db, const std::string& monthKey,
     std::string outOfRange;
     x.demand = Demands(x.g, x.codes, cycles, outOfRange);
     if (!cycles.Empty()) throw ExplosionError(cycles.Message());
-    if (!outOfRange.empty())
-        throw ExplosionError(ExactRangeMessage(outOfRange, "必要数"));
+    if (!outOfRange.empty()) throw ExplosionError(ExactRangeMessage(outOfRange, "必要数"));
 }
 
 }  // namespace
@@ -481,7 +482,8 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         // (a later spelling of the same key is written after it).
         std::vector<int> firstRow(g.Nodes(), -1);
         for (size_t i = 0; i < rows.size(); ++i)
-            if (firstRow[static_cast<size_t>(nodeOf[i])] < 0) firstRow[static_cast<size_t>(nodeOf[i])] = static_cast<int>(i);
+            if (firstRow[static_cast<size_t>(nodeOf[i])] < 0)
+                firstRow[static_cast<size_t>(nodeOf[i])] = static_cast<int>(i);
 
         // The month's rows of these codes, found by their key as the key
         // columns compare it (a row whose key is no code's is not reached),
@@ -592,9 +594,8 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         };
         std::vector<uint32_t> order(rows.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-            return FoldLess(g.Text(nodeOf[a]), g.Text(nodeOf[b]));
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint32_t a, uint32_t b) { return FoldLess(g.Text(nodeOf[a]), g.Text(nodeOf[b])); });
         const size_t kStep = std::max<size_t>(1, rows.size() / 100);
         for (size_t k = 0; k < order.size(); ++k) {
             if (OnProgress && k > 0 && k % kStep == 0) OnProgress("書込", k, rows.size());

@@ -5,11 +5,13 @@
 #include <optional>
 
 #include "common/formats/sjis.h"
-#include "common/ucommon.h"
 #include "common/formats/xlsxreader.h"
+#include "common/ucommon.h"
 
-const char* const kPlanLeaveQuestion = "ﾃﾞｰﾀが変更された形跡がありますが、保存しないまま\nこのまま戻ってよろしいですか？\n";
-const char* const kPlanExitQuestion = "ﾃﾞｰﾀが変更された形跡がありますが、保存しないまま\nこのまま終了してよろしいですか？\n";
+const char* const kPlanLeaveQuestion =
+    "ﾃﾞｰﾀが変更された形跡がありますが、保存しないまま\nこのまま戻ってよろしいですか？\n";
+const char* const kPlanExitQuestion =
+    "ﾃﾞｰﾀが変更された形跡がありますが、保存しないまま\nこのまま終了してよろしいですか？\n";
 const char* const kPlanPrintFirst = "検索をしてから、印刷を実行してください。";
 const char* const kPlanCsvDone = "CSVﾃﾞｰﾀを出力しました。";
 const char* const kPlanCsvFilter = "CSVﾌｧｲﾙ|*.csv|Excelﾌｧｲﾙ|*.xlsx|全てのﾌｧｲﾙ|*.*";
@@ -185,9 +187,9 @@ std::string clsPlanFrame::CsvBytes() const {
         fields.clear();
         for (size_t i = 0; i < config_.columns.size(); ++i) {
             switch (config_.columns[i].csv) {
-            case PlanCsv::Plain: fields.push_back(r[i]); break;
-            case PlanCsv::Quoted: fields.push_back("\"" + r[i] + "\""); break;
-            case PlanCsv::Number: fields.push_back(CleanNumber(r[i], true)); break;
+                case PlanCsv::Plain: fields.push_back(r[i]); break;
+                case PlanCsv::Quoted: fields.push_back("\"" + r[i] + "\""); break;
+                case PlanCsv::Number: fields.push_back(CleanNumber(r[i], true)); break;
             }
         }
         endLine(fields);

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/settings.h"
 #include "common/formats/xlsxwriter.h"
+#include "common/settings.h"
 
 // How a cell goes into the CSV output.
 enum class PlanCsv {
@@ -27,9 +27,9 @@ struct sPlanColumn {
     bool editable = false;      // in-cell editing; drawn blue
     bool rightAligned = false;  // header too
     PlanCsv csv = PlanCsv::Plain;
-    bool hidden = false;        // width always 0, whatever the settings say
+    bool hidden = false;             // width always 0, whatever the settings say
     bool viewOnDoubleClick = false;  // a double click shows the item
-    bool wide = false;  // names: sized to their text, the first to give up room when the list must fit
+    bool wide = false;               // names: sized to their text, the first to give up room when the list must fit
     // A workbook shows the numbers of the column with this pattern; quoted
     // columns are text, and so is a cell of a plain column that holds no
     // number.
@@ -38,10 +38,10 @@ struct sPlanColumn {
 
 // Key names of a window in section PREFORM.
 struct sPlanFrameKeys {
-    std::string geometryPrefix;          // "FO_": FO_WIDTH, FO_HEIGHT, FO_TOP, FO_LEFT
-    std::array<std::string, 2> checks;   // the two category boxes, e.g. CHKS_BODY_OR, CHKS_SET_OR
-    std::string coolPrefix;              // "OCOOL_": OCOOL_1, _2, _1B, _2B, _1W, _2W
-    std::string gridPrefix;              // "OGRIDW" + column index
+    std::string geometryPrefix;         // "FO_": FO_WIDTH, FO_HEIGHT, FO_TOP, FO_LEFT
+    std::array<std::string, 2> checks;  // the two category boxes, e.g. CHKS_BODY_OR, CHKS_SET_OR
+    std::string coolPrefix;             // "OCOOL_": OCOOL_1, _2, _1B, _2B, _1W, _2W
+    std::string gridPrefix;             // "OGRIDW" + column index
 };
 
 using PlanRow = std::vector<std::string>;
@@ -232,7 +232,7 @@ struct sPlanFrameSettings {
     bool toolBarFirst = true;  // band 0 holds the tool bar
     bool break1 = false;       // band 0 / band 1 start a new row
     bool break2 = false;
-    int width1 = 0;            // band widths; 0 keeps the designed width
+    int width1 = 0;  // band widths; 0 keeps the designed width
     int width2 = 0;
 };
 sPlanFrameSettings LoadPlanFrameSettings(const IniFile& ini, const sPlanFrameKeys& keys);

@@ -27,9 +27,7 @@ sPlanFrameConfig OrderFrameConfig() {
     };
     c.keys = {"FO_", {"CHKS_SET_OR", "CHKS_BODY_OR"}, "OCOOL_", "OGRIDW"};
     c.clearColumns = {ocShipments, ocStock, ocProduction};
-    c.recompute = [](PlanRow& r) {
-        r[ocProduction] = std::to_string(PlanInt(r[ocShipments]) - PlanInt(r[ocStock]));
-    };
+    c.recompute = [](PlanRow& r) { r[ocProduction] = std::to_string(PlanInt(r[ocShipments]) - PlanInt(r[ocStock])); };
     c.codeColumn = ocCode;
     c.saveQuestion = kOrderSaveQuestion;
     c.savedMessage = kOrderSaved;
@@ -92,7 +90,8 @@ std::vector<PlanRow> SearchOrderPlan(clsDao& dao, bool body, bool set, const std
         }
         if (stamps) stamps->push_back(StampOf(plan));
         plan.Close();
-        rows.push_back({code, name, std::to_string(shipments), std::to_string(stock), std::to_string(shipments - stock)});
+        rows.push_back(
+            {code, name, std::to_string(shipments), std::to_string(stock), std::to_string(shipments - stock)});
         rs.MoveRecord(0);
     }
     rs.Close();
@@ -111,7 +110,10 @@ sOrderValues OrderValuesOf(const PlanRow& row) {
 std::string OrderRangeMessage(const std::vector<sOrderValues>& rows) {
     auto out = [](long long v) { return v < -32768 || v > 32767; };
     for (const auto& r : rows) {
-        const char* column = out(r.shipments) ? "出荷数" : out(r.stock) ? "在庫数" : out(r.production) ? "生産数" : nullptr;
+        const char* column = out(r.shipments)    ? "出荷数"
+                             : out(r.stock)      ? "在庫数"
+                             : out(r.production) ? "生産数"
+                                                 : nullptr;
         if (column)
             return "品番[" + r.code + "]の" + column + "が -32768～32767 の範囲を超えています。\n保存できません。";
     }

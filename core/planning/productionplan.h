@@ -86,7 +86,7 @@ struct sPlanSaveResult {
 };
 std::string OrderChangedMessage(const std::string& monthKey, const std::string& code);
 sPlanSaveResult SaveOrderPlan(clsDao& dao, IniFile& ini, const std::string& monthKey,
-                          const std::vector<sOrderValues>& rows, const std::string& today);
+                              const std::vector<sOrderValues>& rows, const std::string& today);
 
 // Today as "yyyymmdd" (local time).
 std::string TodayKey();

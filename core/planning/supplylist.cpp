@@ -118,9 +118,10 @@ void SupRecompute(std::vector<std::string>& row) {
 
 std::vector<std::string> SupPrintLine(const std::vector<std::string>& row) {
     std::string mark = row[kSupHinKbn] == "ﾕﾆｯﾄ" ? "□" : "＊";
-    return {row[kSupTehaiKbn], row[kSupTehaiSaki], mark + " " + row[kSupCode], row[kSupName],
-            row[kSupNeed],     row[kSupStock],     row[kSupSupply],            row[kSupPrice],
-            row[kSupAmount],   row[kSupPackageForm], row[kSupPerPackage],      row[kSupPackages]};
+    return {row[kSupTehaiKbn],    row[kSupTehaiSaki],  mark + " " + row[kSupCode],
+            row[kSupName],        row[kSupNeed],       row[kSupStock],
+            row[kSupSupply],      row[kSupPrice],      row[kSupAmount],
+            row[kSupPackageForm], row[kSupPerPackage], row[kSupPackages]};
 }
 
 int clsSupplyList::IsManagedChild(const std::string& code) {
@@ -136,7 +137,8 @@ int clsSupplyList::IsManagedChild(const std::string& code) {
             managedText_ += folded;
         }
         managed_.shrink_to_fit();
-        std::sort(managed_.begin(), managed_.end(), [&](const Managed& a, const Managed& b) { return text(a) < text(b); });
+        std::sort(managed_.begin(), managed_.end(),
+                  [&](const Managed& a, const Managed& b) { return text(a) < text(b); });
         managedRead_ = true;
     }
     std::string folded = FoldCode(code);
@@ -156,7 +158,9 @@ std::string SupplyChangedMessage(const std::string& monthKey, const std::string&
 namespace {
 
 // A stored number exactly, as a stamp holds it ("" for null).
-std::string StampNumber(Statement& st, int c) { return st.ColumnIsNull(c) ? std::string() : StampOf(st.ColumnDouble(c)); }
+std::string StampNumber(Statement& st, int c) {
+    return st.ColumnIsNull(c) ? std::string() : StampOf(st.ColumnDouble(c));
+}
 
 }  // namespace
 
@@ -181,7 +185,8 @@ void clsSupplyList::Each(const std::string& monthKey, bool unit, bool parts, con
         "SELECT MasTori.NAME AS TNAME,MasItem.TEHAIKBN,MasTori.CD AS TCODE,Supply.CD,MasItem.NAME AS PNAME,"
         "Supply.NEED,Supply.ZAIKO,Supply.SUPPLY,MasItem.TANKA,MasItem.TEHAINI,MasItem.TEHAINISU,MasItem.KBN AS IKBN,"
         "MasItem.SOUKO FROM (Supply INNER JOIN MasItem ON Supply.CD = MasItem.CD) LEFT JOIN MasTori ON "
-        "(MasItem.TEHAICD = MasTori.CD) AND (MasItem.TEHAIKBN = MasTori.KBN)  WHERE MasItem.KBN IN (" + kbn + ")";
+        "(MasItem.TEHAICD = MasTori.CD) AND (MasItem.TEHAIKBN = MasTori.KBN)  WHERE MasItem.KBN IN (" +
+        kbn + ")";
     if (!Trim(text).empty()) sql += " AND Supply.CD LIKE '" + SqlEsc(text) + "*'";
     sql += " AND Supply.OYM = '" + SqlEsc(monthKey) + "' ORDER BY  MasItem.TEHAIKBN,MasTori.CD,Supply.CD";
 

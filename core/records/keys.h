@@ -13,9 +13,7 @@
 std::string FoldCode(std::string_view code);
 
 // One byte of a code as the key columns compare it.
-inline unsigned char FoldChar(char c) {
-    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
+inline unsigned char FoldChar(char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
 
 // FoldCode(a) == FoldCode(b), without making the folded texts.
 inline bool FoldEqual(std::string_view a, std::string_view b) {

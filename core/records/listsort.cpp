@@ -15,9 +15,8 @@ std::vector<size_t> SortedOrder(const std::vector<std::string>& texts, int sortC
     std::vector<std::pair<std::string, size_t>> keys;
     keys.reserve(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) keys.emplace_back(SjisKey(texts[i]), i);
-    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-        return CompareSortKeys(a.first, b.first, sortColumn) < 0;
-    });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](const auto& a, const auto& b) { return CompareSortKeys(a.first, b.first, sortColumn) < 0; });
     std::vector<size_t> order;
     order.reserve(keys.size());
     for (const auto& k : keys) order.push_back(k.second);

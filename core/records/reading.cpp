@@ -37,8 +37,7 @@ void SelectByCodes(Database& db, const std::string& select, const std::vector<st
         for (size_t i = 0; i < places; ++i) sql += i ? ",?" : "?";
         sql += ")";
         auto st = db.Prepare(sql, true);
-        for (size_t i = 0; i < places; ++i)
-            st->Bind(static_cast<int>(i) + 1, Variant(codes[std::min(g + i, end - 1)]));
+        for (size_t i = 0; i < places; ++i) st->Bind(static_cast<int>(i) + 1, Variant(codes[std::min(g + i, end - 1)]));
         while (st->Step()) {
             row(*st);
             ++count;
@@ -48,7 +47,8 @@ void SelectByCodes(Database& db, const std::string& select, const std::vector<st
 }
 
 void SelectItemsByCode(clsDao* dao, const std::vector<std::string>& codes,
-                       const std::function<void(Statement& st)>& row, const std::function<void(int count)>& afterGroup) {
+                       const std::function<void(Statement& st)>& row,
+                       const std::function<void(int count)>& afterGroup) {
     if (codes.empty()) return;
     SelectByCodes(OpenDatabaseOf(dao), "SELECT * FROM MasItem WHERE CD IN (", codes, row, afterGroup);
 }

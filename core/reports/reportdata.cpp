@@ -4,9 +4,9 @@
 
 const ReportInfo& GetReportInfo(ReportId id) {
     static const ReportInfo infos[] = {
-        {ReportId::Item, "repItem", 5, "品目リスト", true},   {ReportId::Tori, "repTori", 7, "取引先リスト", false},
-        {ReportId::Parts, "repParts", 8, "構成表", false},    {ReportId::Genka, "repGenka", 8, "原価表", false},
-        {ReportId::Order, "repOrder", 5, "生産計画", true},   {ReportId::Sup, "repSup", 12, "発注支援", true},
+        {ReportId::Item, "repItem", 5, "品目リスト", true},      {ReportId::Tori, "repTori", 7, "取引先リスト", false},
+        {ReportId::Parts, "repParts", 8, "構成表", false},       {ReportId::Genka, "repGenka", 8, "原価表", false},
+        {ReportId::Order, "repOrder", 5, "生産計画", true},      {ReportId::Sup, "repSup", 12, "発注支援", true},
         {ReportId::Compare, "repCompare", 9, "構成比較", false},
     };
     return infos[static_cast<int>(id)];

@@ -11,10 +11,10 @@ enum class ReportId { Item, Tori, Parts, Genka, Order, Sup, Compare };
 
 struct ReportInfo {
     ReportId id;
-    const char* name;          // "repItem", ...
-    int texts;                 // texts per line
-    const char* title;         // designed title
-    bool previewWaits;         // the print command waits for the preview
+    const char* name;   // "repItem", ...
+    int texts;          // texts per line
+    const char* title;  // designed title
+    bool previewWaits;  // the print command waits for the preview
 };
 
 const ReportInfo& GetReportInfo(ReportId id);

@@ -50,9 +50,10 @@ bool clsReportLines::GroupBandVisible() const {
 }
 
 clsReportForm::clsReportForm()
-    : reports_{clsReportLines(ReportId::Item), clsReportLines(ReportId::Tori), clsReportLines(ReportId::Parts),
+    : reports_{clsReportLines(ReportId::Item),  clsReportLines(ReportId::Tori),  clsReportLines(ReportId::Parts),
                clsReportLines(ReportId::Genka), clsReportLines(ReportId::Order), clsReportLines(ReportId::Sup)},
-      partsTitle_(GetReportInfo(ReportId::Parts).title), month_("XXXX年MM月"),
+      partsTitle_(GetReportInfo(ReportId::Parts).title),
+      month_("XXXX年MM月"),
       genkaHeading_("その他費") {}
 
 void clsReportForm::SetGenkaTotals(const std::string& total, const std::string& heading) {

@@ -23,14 +23,11 @@ const char* const kMsgCompactDone = "最適化が終了しました。";
 const char* const kMsgCompactReadOnly = "ﾃﾞｰﾀﾌｧｲﾙが読み取り専用のため、最適化できません。\n";
 
 // A server's URI is shown without its password.
-std::string DataFileCaption(const std::string& path) {
-    return std::string(kAppTitle) + " [" + DisplayPath(path) + "]";
-}
+std::string DataFileCaption(const std::string& path) { return std::string(kAppTitle) + " [" + DisplayPath(path) + "]"; }
 
 std::string NoDataFileMessage(bool search) {
     return std::string("現在ﾃﾞｰﾀﾌｧｲﾙが選択されていない状態です。\n") +
-           "(ﾌｧｲﾙ - 新規作成)ｺﾏﾝﾄﾞでﾃﾞｰﾀﾌｧｲﾙを作成するか、\n" +
-           "(ﾌｧｲﾙ - 開く)ｺﾏﾝﾄﾞでﾃﾞｰﾀﾌｧｲﾙを読み込むかしてから、\n" +
+           "(ﾌｧｲﾙ - 新規作成)ｺﾏﾝﾄﾞでﾃﾞｰﾀﾌｧｲﾙを作成するか、\n" + "(ﾌｧｲﾙ - 開く)ｺﾏﾝﾄﾞでﾃﾞｰﾀﾌｧｲﾙを読み込むかしてから、\n" +
            (search ? "検索を行ってください。" : "編集を行ってください。");
 }
 
@@ -92,8 +89,7 @@ namespace {
 // checksums compared), which then replaces name at once and is opened. The
 // server's data is only read; on failure it stays open and nothing is left
 // in the folder.
-SaveAsResult SaveServerDataAs(clsDao& dao, const std::string& server, const std::string& name,
-                              std::string* error) {
+SaveAsResult SaveServerDataAs(clsDao& dao, const std::string& server, const std::string& name, std::string* error) {
     try {
         CopyDataStore(server, name, CopyTarget::ReplaceFile);
     } catch (const VelmoError& e) {

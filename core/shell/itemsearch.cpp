@@ -107,16 +107,14 @@ sItemActionState ItemActionState(const std::vector<int>& images) {
 
 std::string SelectionMessage(ItemCommand command, int selected) {
     switch (command) {
-        case ItemCommand::PartsForm:
-            return selected == 0 ? "表示する項目を選んでください。\n" : "";
+        case ItemCommand::PartsForm: return selected == 0 ? "表示する項目を選んでください。\n" : "";
         case ItemCommand::Edit:
             if (selected > 1) return "一度に指定できる項目はひとつのみです。\n";
             return selected == 0 ? "編集する項目を選んでください。\n" : "";
         case ItemCommand::CopyAdd:
             if (selected > 1) return "一度に指定できるｺﾋﾟｰ元項目はひとつのみです。\n";
             return selected == 0 ? "ｺﾋﾟｰ元項目を選んでください。\n" : "";
-        case ItemCommand::Delete:
-            return selected == 0 ? "削除項目を選んでください。\n" : "";
+        case ItemCommand::Delete: return selected == 0 ? "削除項目を選んでください。\n" : "";
     }
     return "";
 }

@@ -94,6 +94,6 @@ sDeleteQuestion DeleteQuestion(const std::vector<sItemRow>& selected);
 int DeleteItemRecords(clsDao& dao, const std::vector<std::string>& codes);
 
 // Messages of the item commands.
-extern const char* const kMsgNoCategory;     // no category box checked
+extern const char* const kMsgNoCategory;  // no category box checked
 extern const char* const kMsgUsedInStructure;
 extern const char* const kMsgPrintFirstSearch;

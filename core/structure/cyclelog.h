@@ -36,7 +36,10 @@ public:
     // the loop is named in reverse.
     bool Enter(const std::string& code, clsCycleLog& log, bool reverse = false);
     void Leave();
-    void Clear() { codes_.clear(); on_.clear(); }
+    void Clear() {
+        codes_.clear();
+        on_.clear();
+    }
 
 private:
     std::vector<std::string> codes_;

@@ -196,7 +196,10 @@ void clsParentSearch::WalkTree(const std::string& code, int node, const std::fun
     WalkDepthFirst(
         FindId(code), node, path, [this](int id) -> const std::vector<int>& { return ChildLines(id); },
         [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ParentId(a); },
-        [&](int a, int childNode) { return WalkStep{true, addNode(childNode, a)}; }, [](int) {});
+        [&](int a, int childNode) {
+            return WalkStep{true, addNode(childNode, a)};
+        },
+        [](int) {});
 }
 
 std::vector<int> clsParentSearch::TreeLines(const std::string& code) const {
@@ -226,12 +229,15 @@ std::vector<int> clsParentSearch::CollectAbove(const std::string& code, bool all
     WalkDepthFirst(
         FindId(code), 0, path, [this](int id) -> const std::vector<int>& { return ChildLines(id); },
         [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ParentId(a); },
-        [&](int, int) { return WalkStep{allLevels, 0}; }, [&](int a) { out.push_back(a); });
+        [&](int, int) {
+            return WalkStep{allLevels, 0};
+        },
+        [&](int a) { out.push_back(a); });
     return out;
 }
 
 std::vector<clsParentSearch::sListEdt> clsParentSearch::ListRows(const std::string& code,
-                                                                  const std::vector<int>& collected) const {
+                                                                 const std::vector<int>& collected) const {
     // 員数 of a row: the quantity of the first collected line from that code.
     std::vector<long long> first(codes_.size(), 0);
     std::vector<char> met(codes_.size(), 0);
@@ -290,12 +296,14 @@ clsParentSearch::ListStream::ListStream(clsParentSearch& p, const std::string& c
         WalkDepthFirst(
             top, 0, path, [&p](int id) -> const std::vector<int>& { return p.ChildLines(id); },
             [&p](int a) { return p.lines_[static_cast<size_t>(a)].Removed ? -1 : p.ParentId(a); },
-            [&](int, int) { return WalkStep{allLevels, 0}; }, post);
+            [&](int, int) {
+                return WalkStep{allLevels, 0};
+            },
+            post);
     };
     auto walk = [&](const std::function<void(int, bool)>& note) {
-        walkLines([&](int a) {
-            note(spelling[static_cast<size_t>(a)], p.lineIds_[static_cast<size_t>(a)].second == top);
-        });
+        walkLines(
+            [&](int a) { note(spelling[static_cast<size_t>(a)], p.lineIds_[static_cast<size_t>(a)].second == top); });
     };
     // Per row its code and whether it is direct; per code the quantity of
     // its first collected line.
@@ -319,7 +327,8 @@ clsParentSearch::ListStream::ListStream(clsParentSearch& p, const std::string& c
         UnitCount += static_cast<int>(static_cast<unsigned long long>(units) * n);
         PartsCount += static_cast<int>(static_cast<unsigned long long>(parts) * n);
     }
-    rows_.Order(shown, [&](int c) { return std::string_view(spelt_[static_cast<size_t>(c)]); }, walk);
+    rows_.Order(
+        shown, [&](int c) { return std::string_view(spelt_[static_cast<size_t>(c)]); }, walk);
     RowCount = rows_.RowCount;
 }
 
@@ -372,11 +381,10 @@ void clsParentSearch::ForEachPrintEntry(const std::function<void(const sData& en
     start.Quantity = 1;
     entries.Add(std::move(start));
     clsIdPath path(codes_, cycles_, true);
-    VisitLevelledLines(
-        [this](int a) { return lines_[static_cast<size_t>(a)]; }, FindId(StartCode), 0, path,
-        [this](int id) -> const std::vector<int>& { return ChildLines(id); },
-        [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ParentId(a); },
-        [&](sData&& l) { entries.Add(std::move(l)); });
+    VisitLevelledLines([this](int a) { return lines_[static_cast<size_t>(a)]; }, FindId(StartCode), 0, path,
+                       [this](int id) -> const std::vector<int>& { return ChildLines(id); },
+                       [this](int a) { return lines_[static_cast<size_t>(a)].Removed ? -1 : ParentId(a); },
+                       [&](sData&& l) { entries.Add(std::move(l)); });
     entries.End();
 }
 

@@ -85,7 +85,7 @@ public:
     // The report lines, held or handed to line(texts) as they are made.
     std::vector<std::vector<std::string>> ReportLines();
     void ForEachReportLine(const clsStructure::ReportLine& line);
-    ReportSnapshot Report();  // repParts titled "親検索"
+    ReportSnapshot Report();            // repParts titled "親検索"
     ReportSnapshot ReportHead() const;  // the same without its lines
 
     clsCycleLog& Cycles() { return cycles_; }
@@ -112,11 +112,11 @@ private:
     std::vector<sData> lines_;
     std::vector<sMstData> items_;
     int startLine_ = 0;
-    std::unordered_map<std::string, int> ids_;    // folded code -> number
-    std::vector<std::string> codes_;              // number -> code
-    std::vector<std::vector<int>> byChild_;       // number -> lines with that child
-    std::vector<int> itemOf_;                     // number -> first item entry, 0 none
-    std::vector<std::pair<int, int>> lineIds_;    // line -> numbers of parent and child
+    std::unordered_map<std::string, int> ids_;  // folded code -> number
+    std::vector<std::string> codes_;            // number -> code
+    std::vector<std::vector<int>> byChild_;     // number -> lines with that child
+    std::vector<int> itemOf_;                   // number -> first item entry, 0 none
+    std::vector<std::pair<int, int>> lineIds_;  // line -> numbers of parent and child
     // folded code -> 1 being read or 2 read, and the code as it was read
     std::unordered_map<std::string, std::pair<char, std::string>> loadState_;
     clsCodePath loadPath_;

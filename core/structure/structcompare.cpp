@@ -4,14 +4,14 @@
 
 #include <unordered_map>
 
-#include "common/formats/csv.h"
 #include "common/exactsum.h"
+#include "common/formats/csv.h"
 #include "common/ucommon.h"
 #include "core/records/keys.h"
 #include "core/records/listsort.h"
 #include "core/records/reading.h"
-#include "core/structure/structure.h"
 #include "core/structure/structtools.h"
+#include "core/structure/structure.h"
 
 // ---------------------------------------------------------------------------
 // The memory side
@@ -100,7 +100,8 @@ std::vector<clsStructure::sPathTotal> clsStructure::PathTotals(const std::string
                 std::vector<std::string> codes;
                 size_t k = stack.size();
                 while (stack[k - 1].node != to) --k;
-                for (size_t j = k - 1; j < stack.size(); ++j) codes.push_back(names[static_cast<size_t>(stack[j].node)]);
+                for (size_t j = k - 1; j < stack.size(); ++j)
+                    codes.push_back(names[static_cast<size_t>(stack[j].node)]);
                 codes.push_back(names[static_cast<size_t>(to)]);
                 cycles_.Record(codes);
                 loop = true;

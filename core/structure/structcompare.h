@@ -36,9 +36,9 @@ struct sCompareSide {
 };
 
 struct sCompareRow {
-    char Mark = '=';    // '+' only in B, '-' only in A, '~' changed, '=' unchanged
-    std::string Code;   // as B's line spells it, else as A's
-    std::string Name;   // of B's item, else of A's
+    char Mark = '=';   // '+' only in B, '-' only in A, '~' changed, '=' unchanged
+    std::string Code;  // as B's line spells it, else as A's
+    std::string Name;  // of B's item, else of A's
     bool InA = false, InB = false;
     long long QtyA = 0, QtyB = 0;
     int KflgA = 0, CflgA = 0, KflgB = 0, CflgB = 0;  // one level
@@ -74,5 +74,4 @@ bool CompareCsvBytes(const sCompareResult& r, bool all, std::string& bytes, std:
 // The printout (repCompare): the texts of the shown rows, the flags as "○";
 // the subtitle names each side (code, name, data) on a line of its own and
 // gives the counts and the cost totals on a third.
-ReportSnapshot CompareReport(const sCompareResult& r, bool all, const std::string& whereA,
-                             const std::string& whereB);
+ReportSnapshot CompareReport(const sCompareResult& r, bool all, const std::string& whereA, const std::string& whereB);

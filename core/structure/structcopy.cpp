@@ -9,8 +9,8 @@
 #include "core/records/reading.h"
 #include "core/records/usersettings.h"
 #include "core/structure/structreplace.h"
-#include "core/structure/structure.h"
 #include "core/structure/structtools.h"
+#include "core/structure/structure.h"
 #include "datastore/engine.h"
 #include "datastore/udaors.h"
 
@@ -45,7 +45,8 @@ std::vector<sCopyLine> LinesOf(clsDao* dao, const std::string& parent) {
         out.push_back(std::move(l));
     }
     rs.Close();
-    std::stable_sort(out.begin(), out.end(), [](const sCopyLine& a, const sCopyLine& b) { return FoldLess(a.child, b.child); });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const sCopyLine& a, const sCopyLine& b) { return FoldLess(a.child, b.child); });
     return out;
 }
 
@@ -104,7 +105,8 @@ sCopyResult clsStructCopy::Apply(const sCopyPreview& p) {
         bool same = now.size() == p.lines.size();
         for (size_t i = 0; same && i < now.size(); ++i) same = now[i].stamp == p.lines[i].stamp;
         if (result.message.empty() && !same)
-            result.message = "品番[" + p.from + "]の構成は、プレビューの後で他のユーザーが変更しました。コピーしていません。"
+            result.message = "品番[" + p.from +
+                             "]の構成は、プレビューの後で他のユーザーが変更しました。コピーしていません。"
                              "もう一度プレビューしてください。";
         if (result.message.empty()) {
             CheckLoops(dao_, p.to, now);

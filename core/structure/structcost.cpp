@@ -12,11 +12,11 @@ void clsStructure::CostChanged() {
 }
 
 struct clsStructure::RollUpCall {
-    int al = 0;                // allLevels as an index
-    std::vector<char> state;   // by code number: 1 on the path, 2 done (its sum in costMemo_)
+    int al = 0;               // allLevels as an index
+    std::vector<char> state;  // by code number: 1 on the path, 2 done (its sum in costMemo_)
     std::vector<int> path;
     std::vector<int> done;
-    bool cut = false;          // a loop was cut short
+    bool cut = false;  // a loop was cut short
 };
 
 double clsStructure::RollUpCost(const std::string& code, bool allLevels) {
@@ -102,8 +102,10 @@ double clsStructure::RollUp(int top, RollUpCall& call) {
         call.done.push_back(f.id);
         double total = f.total;
         stack.pop_back();
-        if (stack.empty()) result = total;
-        else stack.back().total += stack.back().pending * total;
+        if (stack.empty())
+            result = total;
+        else
+            stack.back().total += stack.back().pending * total;
     }
     return result;
 }

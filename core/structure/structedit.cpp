@@ -34,8 +34,8 @@ bool clsStructure::ReadLine(const std::string& parent, const std::string& child,
                             int& cflg) {
     quantity = 0;
     kflg = cflg = 0;
-    auto st = Db().PrepareJet("SELECT * FROM iStruct WHERE CD1 = '" + SqlEsc(parent) +
-                                              "' AND CD2 = '" + SqlEsc(child) + "'");
+    auto st =
+        Db().PrepareJet("SELECT * FROM iStruct WHERE CD1 = '" + SqlEsc(parent) + "' AND CD2 = '" + SqlEsc(child) + "'");
     if (!st->Step()) return false;
     quantity = st->Column(StatementColumn(*st, "INZU")).AsInt();
     kflg = static_cast<int>(st->Column(StatementColumn(*st, "KFLG")).AsInt());
@@ -44,8 +44,8 @@ bool clsStructure::ReadLine(const std::string& parent, const std::string& child,
 }
 
 int clsStructure::DeleteLine(const std::string& parent, const std::string& child) {
-    int rc = dao_->Execute("DELETE FROM iStruct WHERE CD1 = '" + SqlEsc(parent) + "' AND CD2 = '" + SqlEsc(child) +
-                           "'");
+    int rc =
+        dao_->Execute("DELETE FROM iStruct WHERE CD1 = '" + SqlEsc(parent) + "' AND CD2 = '" + SqlEsc(child) + "'");
     if (rc == 0) MarkProcurementChanged();
     return rc;
 }

@@ -24,7 +24,10 @@ std::vector<int> clsStructure::CollectBelow(const std::string& code, bool allLev
     WalkDepthFirst(
         FindKey(code), 0, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
         [this](int a) { return Removed(a) ? -1 : ChildKey(a); },
-        [&](int, int) { return WalkStep{allLevels, 0}; }, [&](int a) { out.push_back(a); });
+        [&](int, int) {
+            return WalkStep{allLevels, 0};
+        },
+        [&](int a) { out.push_back(a); });
     return out;
 }
 
@@ -46,8 +49,12 @@ class PathQuantities {
 public:
     PathQuantities(size_t codes, int top, std::function<int(int)> first, std::function<int(int)> parentOf,
                    std::function<long long(int)> quantityOf)
-        : top_(top), first_(std::move(first)), parentOf_(std::move(parentOf)), quantityOf_(std::move(quantityOf)),
-          state_(codes, 0), path_(codes, 0) {}
+        : top_(top),
+          first_(std::move(first)),
+          parentOf_(std::move(parentOf)),
+          quantityOf_(std::move(quantityOf)),
+          state_(codes, 0),
+          path_(codes, 0) {}
 
     long long operator()(int p) {
         chain_.clear();
@@ -105,7 +112,12 @@ template <class Lines, class LineKeys>
 class RowQuantities {
 public:
     RowQuantities(const Lines& lines, const LineKeys& key, size_t codes, int code, const std::vector<int>& collected)
-        : lines_(lines), key_(key), code_(code), collected_(collected), byChild_(codes), known_(codes, 0),
+        : lines_(lines),
+          key_(key),
+          code_(code),
+          collected_(collected),
+          byChild_(codes),
+          known_(codes, 0),
           indirect_(codes, 0),
           paths_(
               codes, code,
@@ -153,7 +165,7 @@ private:
 }  // namespace
 
 std::vector<unsigned long long> clsStructure::IndirectQuantities(int top, const std::vector<unsigned long long>& visits,
-                                                                const std::vector<int>& first) const {
+                                                                 const std::vector<int>& first) const {
     const size_t codes = CodeCount();
     auto quantityOf = [this](int a) { return lines_[static_cast<size_t>(a)].quantity; };
     PathQuantities pathQuantity(
@@ -177,8 +189,7 @@ std::vector<long long> clsStructure::ListQuantities(const std::string& code, con
     return out;
 }
 
-std::vector<clsStructure::sListEdt> clsStructure::ListRows(const std::string& code,
-                                                            const std::vector<int>& collected) {
+std::vector<clsStructure::sListEdt> clsStructure::ListRows(const std::string& code, const std::vector<int>& collected) {
     std::vector<long long> quantities = ListQuantities(code, collected);
     std::vector<sListEdt> rows;
     rows.reserve(collected.size());
@@ -392,7 +403,12 @@ clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, b
     auto nextOf = [&](int a) { return s.Removed(a) ? -1 : childKey(a); };
     auto walk = [&](const auto& post) {
         clsIdPath path = s.WalkPath();
-        WalkDepthFirst(top, 0, path, linesOf, nextOf, [&](int, int) { return WalkStep{allLevels, 0}; }, post);
+        WalkDepthFirst(
+            top, 0, path, linesOf, nextOf,
+            [&](int, int) {
+                return WalkStep{allLevels, 0};
+            },
+            post);
     };
 
     // The walk of CollectBelow: per line the rows it makes (one per path),
@@ -445,8 +461,8 @@ void clsStructure::ListStream::ForEach(const std::function<void(const sListRow&,
                 price = FormatMoney(m.Tanka);
                 text = s_.CodeText(code);
             }
-            long long quantity = direct ? direct_.at(code)
-                                        : static_cast<long long>(indirect_[static_cast<size_t>(s_.Key(code))]);
+            long long quantity =
+                direct ? direct_.at(code) : static_cast<long long>(indirect_[static_cast<size_t>(s_.Key(code))]);
             ListRowTexts(texts, text, m, quantity, direct, price);
         },
         row);
@@ -458,7 +474,8 @@ void clsStructure::ListStream::ForEach(const std::function<void(const sListRow&,
 void clsCodeRows::Order(const std::function<bool(int)>& shown, const std::function<std::string_view(int)>& text,
                         const std::function<void(const std::function<void(int, bool)>&)>& walk) {
     const size_t codes = rows_.size();
-    std::stable_sort(directs_.begin(), directs_.end(), [](const Direct& x, const Direct& y) { return x.code < y.code; });
+    std::stable_sort(directs_.begin(), directs_.end(),
+                     [](const Direct& x, const Direct& y) { return x.code < y.code; });
     // The shown codes sorted on their Shift-JIS bytes (a code of ASCII only
     // is its own key); codes that share a key keep their rows in collection
     // order, from a second walk that notes just theirs.
@@ -517,8 +534,8 @@ void clsCodeRows::Emit(int code, const Make& make,
                        const std::function<void(const Row&, unsigned long long)>& row) const {
     // The rows of one code: indirect ones, with its direct rows at their
     // places among them.
-    auto from = std::lower_bound(directs_.begin(), directs_.end(), code,
-                                 [](const Direct& d, int x) { return d.code < x; });
+    auto from =
+        std::lower_bound(directs_.begin(), directs_.end(), code, [](const Direct& d, int x) { return d.code < x; });
     auto to = std::find_if(from, directs_.end(), [&](const Direct& d) { return d.code != code; });
     Row indirect, direct;
     unsigned long long done = 0, all = rows_[static_cast<size_t>(code)];

@@ -94,7 +94,7 @@ int clsStructure::LoadLinesId(int top) {
         int id;
         std::vector<Row> rows;
         size_t next = 0;
-        size_t ahead = 0;  // rows whose child has been considered for reading ahead
+        size_t ahead = 0;        // rows whose child has been considered for reading ahead
         bool childDone = false;  // the lines below rows[next] are held
         bool any = false;
     };
@@ -213,8 +213,10 @@ std::vector<clsStructure::Row> clsStructure::LinesOf(int id, const std::vector<i
             groups.push_back(v);
             taken = taken || bulkTaken_[g];
         };
-        if (caseTwins_) ForEachVariant(CodeOf(id), group);
-        else group(id);
+        if (caseTwins_)
+            ForEachVariant(CodeOf(id), group);
+        else
+            group(id);
         if (groups.empty()) return rows;
         if (!taken) {
             // One group is in key order already; a code held in several

@@ -95,9 +95,7 @@ int clsStructMemory::Id(std::string_view code, unsigned hash) {
     return id;
 }
 
-int clsStructMemory::FindId(std::string_view code) const {
-    return idSlots_[FindSlot(code, CodeHash(code))].Id();
-}
+int clsStructMemory::FindId(std::string_view code) const { return idSlots_[FindSlot(code, CodeHash(code))].Id(); }
 
 // ---------------------------------------------------------------------------
 // Lines

@@ -215,9 +215,9 @@ private:
     // twin: the number of a slot of the same code in another case passed,
     // else left as it was.
     size_t FindSlot(std::string_view code, unsigned hash, int* twin = nullptr) const;
-    std::vector<int> keyOf_;                     // number -> key, once a code is met in two cases
-    std::string codeText_;                       // the codes one after another
-    std::vector<unsigned> codeAt_;               // number -> start of its code in codeText_; last: the end
+    std::vector<int> keyOf_;        // number -> key, once a code is met in two cases
+    std::string codeText_;          // the codes one after another
+    std::vector<unsigned> codeAt_;  // number -> start of its code in codeText_; last: the end
     // key -> lines with that parent, for the codes that have lines (most
     // codes are parts): parentSlot_ key -> place in byParent_, -1 none.
     std::vector<int> parentSlot_;

@@ -6,8 +6,8 @@
 
 #include "common/ucommon.h"
 #include "core/records/keys.h"
-#include "core/reports/reportdata.h"
 #include "core/records/usersettings.h"
+#include "core/reports/reportdata.h"
 #include "core/structure/kbntext.h"
 #include "core/structure/structwalk.h"
 
@@ -75,10 +75,10 @@ void clsStructure::ForEachPrintEntry(const std::function<void(const sData&, bool
         int top = FindKey(root.ChildCode);
         entries.Add(std::move(root));
         clsIdPath path = WalkPath();
-        VisitLevelledLines(
-            [this](int a) { return LineAt(static_cast<size_t>(a)); }, top, 0, path,
-            [this](int id) -> const std::vector<int>& { return ParentLines(id); },
-            [this](int a) { return Removed(a) ? -1 : ChildKey(a); }, [&](sData&& l) { entries.Add(std::move(l)); });
+        VisitLevelledLines([this](int a) { return LineAt(static_cast<size_t>(a)); }, top, 0, path,
+                           [this](int id) -> const std::vector<int>& { return ParentLines(id); },
+                           [this](int a) { return Removed(a) ? -1 : ChildKey(a); },
+                           [&](sData&& l) { entries.Add(std::move(l)); });
     }
     entries.End();
 }
@@ -116,8 +116,14 @@ std::string PrintCodeText(int level, bool siblingFollows, const clsStructure::sM
 
 std::vector<std::string> PartsLineTexts(const std::string& codeColumn, const clsStructure::sData& l,
                                         const clsStructure::sMstData* m) {
-    return {codeColumn,        m ? m->Name : "",   std::to_string(l.Quantity), l.Kflg == 1 ? "○" : "",
-            l.Cflg == 1 ? "○" : "", m ? m->Keitai : "", m ? m->Kikaku : "",        m ? FormatMoney(m->Tanka) : ""};
+    return {codeColumn,
+            m ? m->Name : "",
+            std::to_string(l.Quantity),
+            l.Kflg == 1 ? "○" : "",
+            l.Cflg == 1 ? "○" : "",
+            m ? m->Keitai : "",
+            m ? m->Kikaku : "",
+            m ? FormatMoney(m->Tanka) : ""};
 }
 
 std::string clsStructure::PrintCodeColumn(const std::vector<sData>& list, size_t q, const sMstData* item) const {
@@ -184,9 +190,7 @@ std::vector<std::vector<std::string>> clsStructure::GenkaReportLines() {
     return out;
 }
 
-std::string clsStructure::GenkaTotalText() {
-    return FormatMoney(RootCount() > 1 ? CostTotal(RootCodes[1], true) : 0);
-}
+std::string clsStructure::GenkaTotalText() { return FormatMoney(RootCount() > 1 ? CostTotal(RootCodes[1], true) : 0); }
 
 ReportSnapshot clsStructure::StructureReport(const std::string& title) {
     ReportSnapshot r = StructureReportHead(title);

@@ -9,8 +9,8 @@
 #include "core/records/listsort.h"
 #include "core/records/reading.h"
 #include "core/records/usersettings.h"
-#include "core/structure/structure.h"
 #include "core/structure/structtools.h"
+#include "core/structure/structure.h"
 #include "datastore/engine.h"
 #include "datastore/udaors.h"
 
@@ -52,8 +52,12 @@ std::unordered_map<std::string, Held> LinesHolding(clsDao* dao, const std::strin
     clsDaoRs rs(dao->GetDatabase());
     rs.OpenRecordset("SELECT * FROM iStruct WHERE CD2 = '" + SqlEsc(code) + "'");
     for (; !rs.IsEOF(); rs.MoveRecord(0)) {
-        Held h{rs.Text("CD1"), rs.Text("CD2"), rs.Int("INZU"), static_cast<int>(rs.Int("KFLG")),
-               static_cast<int>(rs.Int("CFLG")), rs.RowStamp()};
+        Held h{rs.Text("CD1"),
+               rs.Text("CD2"),
+               rs.Int("INZU"),
+               static_cast<int>(rs.Int("KFLG")),
+               static_cast<int>(rs.Int("CFLG")),
+               rs.RowStamp()};
         std::string key = FoldCode(h.parent);
         out.emplace(std::move(key), std::move(h));
     }
@@ -192,8 +196,10 @@ sReplaceResult clsStructReplace::Apply(const sReplacePreview& p) {
             bool changed = now == holding.end() || now->second.stamp != l->stamp;
             if (!remove) {
                 auto has = holdingNew.find(key);
-                if (l->kind == sReplaceLine::Kind::Merge) changed = changed || has == holdingNew.end() || has->second.stamp != l->newStamp;
-                else changed = changed || has != holdingNew.end();
+                if (l->kind == sReplaceLine::Kind::Merge)
+                    changed = changed || has == holdingNew.end() || has->second.stamp != l->newStamp;
+                else
+                    changed = changed || has != holdingNew.end();
             }
             bool loop = !remove && belowNew.count(key) != 0;
             if (!changed && !loop) continue;

@@ -68,7 +68,7 @@ struct sReplaceResult {
 };
 
 // Why a line cannot be replaced (the texts of the preview and of velmo-cli).
-extern const char* const kReplaceLoop;           // "構成がループになるので、登録できません。"
+extern const char* const kReplaceLoop;  // "構成がループになるので、登録できません。"
 std::string ReplaceHasNewReason(const std::string& newCode);
 std::string ReplaceNoOldReason(const std::string& oldCode);
 extern const char* const kReplaceChangedReason;  // changed or removed by another desk since the preview

@@ -367,12 +367,12 @@ private:
     // index, the groups by number).
     std::vector<Row> bulkAll_;
     std::vector<int> bulkOrder_;
-    size_t bulkCodes_ = 0;          // codes numbered when the table was read
-    std::vector<int> bulkStart_;    // number -> first of its rows in bulkOrder_
-    std::vector<char> bulkTaken_;   // number -> its rows taken by a code
-    std::vector<int> foldRank_;     // number -> place of the code in key order
-    long long itemRows_ = -1;                               // rows of MasItem, -1 until asked
-    size_t itemsScanned_ = 1;  // Lines examined by LoadItems
+    size_t bulkCodes_ = 0;         // codes numbered when the table was read
+    std::vector<int> bulkStart_;   // number -> first of its rows in bulkOrder_
+    std::vector<char> bulkTaken_;  // number -> its rows taken by a code
+    std::vector<int> foldRank_;    // number -> place of the code in key order
+    long long itemRows_ = -1;      // rows of MasItem, -1 until asked
+    size_t itemsScanned_ = 1;      // Lines examined by LoadItems
 
     // Roll-ups of codes whose structure holds no loop, kept until the lines
     // or the items change; [allLevels].
@@ -422,9 +422,9 @@ private:
         unsigned long long rank;  // rows of that code before it
     };
     void Emit(int code, const Make& make, const std::function<void(const Row&, unsigned long long)>& row) const;
-    std::vector<unsigned long long> rows_;  // code -> its rows
-    std::vector<Direct> directs_;           // in collection order; by code, then rank, once ordered
-    std::vector<int> order_;                // shown codes in list order; -1 - g: group g
+    std::vector<unsigned long long> rows_;                   // code -> its rows
+    std::vector<Direct> directs_;                            // in collection order; by code, then rank, once ordered
+    std::vector<int> order_;                                 // shown codes in list order; -1 - g: group g
     std::vector<std::vector<std::pair<int, bool>>> groups_;  // (code, direct) in collection order
 };
 
@@ -449,8 +449,8 @@ public:
 
 private:
     const clsStructure& s_;
-    clsCodeRows rows_;                          // by the child's code as the line spells it
-    std::vector<unsigned long long> indirect_;  // key -> 員数 of its indirect rows (two's complement)
+    clsCodeRows rows_;                           // by the child's code as the line spells it
+    std::vector<unsigned long long> indirect_;   // key -> 員数 of its indirect rows (two's complement)
     std::unordered_map<int, long long> direct_;  // code -> quantity of its first direct line
 };
 

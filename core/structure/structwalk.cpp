@@ -13,7 +13,8 @@ int clsStructure::TreeNext(int line) const {
 }
 
 clsIdPath clsStructure::WalkPath() {
-    return clsIdPath(CodeCount(), [this](int id) { return CodeText(id); }, cycles_);
+    return clsIdPath(
+        CodeCount(), [this](int id) { return CodeText(id); }, cycles_);
 }
 
 void clsStructure::RecordLoop(const std::vector<int>& ids) {
@@ -27,7 +28,10 @@ void clsStructure::WalkTree(const std::string& code, int node, const std::functi
     WalkDepthFirst(
         FindKey(code), node, path, [this](int id) -> const std::vector<int>& { return ParentLines(id); },
         [this](int a) { return TreeNext(a); },
-        [&](int a, int parentNode) { return WalkStep{true, addNode(parentNode, a)}; }, [](int) {});
+        [&](int a, int parentNode) {
+            return WalkStep{true, addNode(parentNode, a)};
+        },
+        [](int) {});
 }
 
 std::vector<int> clsStructure::TreeLines(const std::string& code) const {

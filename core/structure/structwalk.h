@@ -63,8 +63,8 @@ struct WalkStep {
 // the top) and post(line) after them. A step that would enter a code already
 // on the path records the loop and goes no further.
 template <class LinesOf, class NextOf, class Pre, class Post>
-void WalkDepthFirst(int top, int topTag, clsIdPath& path, const LinesOf& linesOf, const NextOf& nextOf,
-                    const Pre& pre, const Post& post) {
+void WalkDepthFirst(int top, int topTag, clsIdPath& path, const LinesOf& linesOf, const NextOf& nextOf, const Pre& pre,
+                    const Post& post) {
     struct Frame {
         int code;
         size_t next;
@@ -182,7 +182,8 @@ unsigned long long CountLinesOnPaths(int top, size_t codes, const LinesOf& lines
             if (next < 0) continue;
             size_t n = static_cast<size_t>(next);
             if (counts(a)) f.total = SaturatingAdd(f.total, 1);
-            if (state[n] == 2) f.total = SaturatingAdd(f.total, memo[n]);
+            if (state[n] == 2)
+                f.total = SaturatingAdd(f.total, memo[n]);
             else if (state[n] == 1) {
                 std::vector<int> loop;
                 size_t k = stack.size();
@@ -200,8 +201,10 @@ unsigned long long CountLinesOnPaths(int top, size_t codes, const LinesOf& lines
         state[i] = 2;
         memo[i] = f.total;
         stack.pop_back();
-        if (stack.empty()) result = memo[i];
-        else stack.back().total = SaturatingAdd(stack.back().total, memo[i]);
+        if (stack.empty())
+            result = memo[i];
+        else
+            stack.back().total = SaturatingAdd(stack.back().total, memo[i]);
     }
     return result;
 }

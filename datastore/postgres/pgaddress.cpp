@@ -45,11 +45,16 @@ std::string ServerAddressShown(const std::string& uri, const std::string& withou
     std::string host, port, dbname, user, rest;
     for (const auto& [k, v] : all) {
         if (IsSecret(k.c_str())) continue;
-        if (k == "host") host = v;
-        else if (k == "port") port = v;
-        else if (k == "dbname") dbname = v;
-        else if (k == "user") user = v;
-        else rest += "&" + UriEscape(k) + "=" + UriEscape(v);
+        if (k == "host")
+            host = v;
+        else if (k == "port")
+            port = v;
+        else if (k == "dbname")
+            dbname = v;
+        else if (k == "user")
+            user = v;
+        else
+            rest += "&" + UriEscape(k) + "=" + UriEscape(v);
     }
     // Several hosts without ports give a list of empty ports (",").
     if (port.find_first_not_of(',') == std::string::npos) port.clear();
@@ -57,7 +62,8 @@ std::string ServerAddressShown(const std::string& uri, const std::string& withou
     std::string out;
     if (host.find(',') != std::string::npos) {
         out = ServerUri("", port.find(',') == std::string::npos ? port : "", dbname, user);
-        rest = "&host=" + UriEscape(host) + (port.find(',') == std::string::npos ? "" : "&port=" + UriEscape(port)) + rest;
+        rest =
+            "&host=" + UriEscape(host) + (port.find(',') == std::string::npos ? "" : "&port=" + UriEscape(port)) + rest;
     } else {
         out = ServerUri(host, port, dbname, user);
     }

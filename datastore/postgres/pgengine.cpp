@@ -98,9 +98,12 @@ Variant ServerValue(const PGresult* r, int row, int col) {
             double d = 0;
             std::string s = t;
             if (!ParseDouble(s, &d)) {
-                if (s == "NaN") d = std::nan("");
-                else if (s == "Infinity") d = HUGE_VAL;
-                else if (s == "-Infinity") d = -HUGE_VAL;
+                if (s == "NaN")
+                    d = std::nan("");
+                else if (s == "Infinity")
+                    d = HUGE_VAL;
+                else if (s == "-Infinity")
+                    d = -HUGE_VAL;
             }
             return Variant(d);
         }
@@ -125,9 +128,10 @@ ServerConnection::ServerConnection(const std::string& uri) : display_(DisplayPat
     PQsetNoticeProcessor(conn_, NoticeToDebug, nullptr);
     // Texts in UTF-8 as in the files; a wait for another user's lock is
     // bounded as a file's is; floats read back exactly.
-    Command("SET client_encoding = 'UTF8'; SET standard_conforming_strings = on; SET extra_float_digits = 1; "
-            "SET client_min_messages = warning; SET lock_timeout = " +
-            std::to_string(kBusyTimeoutMs));
+    Command(
+        "SET client_encoding = 'UTF8'; SET standard_conforming_strings = on; SET extra_float_digits = 1; "
+        "SET client_min_messages = warning; SET lock_timeout = " +
+        std::to_string(kBusyTimeoutMs));
 }
 
 ServerConnection::~ServerConnection() {
@@ -239,7 +243,10 @@ std::string ServerConnection::PreparedName(const std::string& sql, Description* 
         PQclear(r);
         PGresult* d = PQdescribePrepared(conn_, name.c_str());
         if (PQresultStatus(d) != PGRES_COMMAND_OK) Fail(d);
-        it = prepared_.emplace(sql, Prepared{name, Description(d, [](const PGresult* p) { PQclear(const_cast<PGresult*>(p)); })}).first;
+        it = prepared_
+                 .emplace(sql,
+                          Prepared{name, Description(d, [](const PGresult* p) { PQclear(const_cast<PGresult*>(p)); })})
+                 .first;
     }
     *description = it->second.description;
     return it->second.name;
@@ -259,10 +266,10 @@ void ServerConnection::Fail(PGresult* r, const std::vector<std::optional<std::st
     if (r) PQclear(r);
     // The connection is gone (the server stopped, or ended it): this
     // program's message; the server's own words go to the debug output.
-    if (state.empty() || PQstatus(conn_) != CONNECTION_OK || state.rfind("08", 0) == 0 ||
-        state.rfind("57P", 0) == 0) {
+    if (state.empty() || PQstatus(conn_) != CONNECTION_OK || state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0) {
         NotifyDebug("server: " + primary);
-        throw DataFileError("サーバーのデータベース '" + display_ + "' との接続が切れました。変更は書き込まれていない"
+        throw DataFileError("サーバーのデータベース '" + display_ +
+                            "' との接続が切れました。変更は書き込まれていない"
                             "ことがあります。開き直してください。");
     }
     if (state == "23514") throw EngineError(CheckMessage(constraint));
@@ -288,7 +295,7 @@ void ServerConnection::Fail(PGresult* r, const std::vector<std::optional<std::st
                     if (Upper(c.name) != Upper(target.substr(dot + 1))) continue;
                     double d = 0;
                     bool number = ParseDouble(*(*params)[i], &d);
-                    const char* kind = c.type == jtShort ? "short"
+                    const char* kind = c.type == jtShort                         ? "short"
                                        : c.type == jtLong || c.type == jtCounter ? "long"
                                        : c.type == jtDouble || c.type == jtDate  ? "double"
                                        : c.type == jtBoolean                     ? "boolean"
@@ -473,11 +480,11 @@ bool PgStatement::Step() {
     PGconn* conn = c.Conn();
     if (write_ && db_->transDepth_ > 0 && PQenterPipelineMode(conn) == 1) {
         PGresult* res[3] = {};
-        bool sent = PQsendQueryParams(conn, "SAVEPOINT velmo_statement", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-                    PQsendQueryPrepared(conn, name_.c_str(), n, values.data(), nullptr, nullptr, 0) &&
-                    PQsendQueryParams(conn, "RELEASE SAVEPOINT velmo_statement", 0, nullptr, nullptr, nullptr,
-                                      nullptr, 0) &&
-                    PQpipelineSync(conn);
+        bool sent =
+            PQsendQueryParams(conn, "SAVEPOINT velmo_statement", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+            PQsendQueryPrepared(conn, name_.c_str(), n, values.data(), nullptr, nullptr, 0) &&
+            PQsendQueryParams(conn, "RELEASE SAVEPOINT velmo_statement", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+            PQpipelineSync(conn);
         if (sent) {
             for (auto& q : res) {
                 q = PQgetResult(conn);
@@ -727,7 +734,8 @@ void PgDatabase::Rollback() {
     int depth = transDepth_--;
     // Writes still queued are undone with the rest.
     c.Discard();
-    if (depth == 1) c.Command("ROLLBACK");
+    if (depth == 1)
+        c.Command("ROLLBACK");
     else
         c.Command("ROLLBACK TO SAVEPOINT velmo" + std::to_string(depth - 1) + "; RELEASE SAVEPOINT velmo" +
                   std::to_string(depth - 1));

@@ -15,46 +15,45 @@
 #include <string>
 #include <type_traits>
 
-#define VELMO_LIBPQ_FORWARDED(X)                                                                                  \
-    X(PQfinish, void, (PGconn * conn), (conn))                                                                    \
-    X(PQconninfoFree, void, (PQconninfoOption * connOptions), (connOptions))                                      \
-    X(PQtransactionStatus, PGTransactionStatusType, (const PGconn* conn), (conn))                                 \
-    X(PQsetNoticeProcessor, PQnoticeProcessor, (PGconn * conn, PQnoticeProcessor proc, void* arg),                \
-      (conn, proc, arg))                                                                                          \
-    X(PQexec, PGresult*, (PGconn * conn, const char* query), (conn, query))                                       \
-    X(PQprepare, PGresult*,                                                                                       \
-      (PGconn * conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes),               \
-      (conn, stmtName, query, nParams, paramTypes))                                                               \
-    X(PQexecPrepared, PGresult*,                                                                                  \
-      (PGconn * conn, const char* stmtName, int nParams, const char* const* paramValues, const int* paramLengths, \
-       const int* paramFormats, int resultFormat),                                                                \
-      (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))                           \
-    X(PQsendQueryParams, int,                                                                                     \
-      (PGconn * conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues,    \
-       const int* paramLengths, const int* paramFormats, int resultFormat),                                       \
-      (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))                \
-    X(PQsendQueryPrepared, int,                                                                                   \
-      (PGconn * conn, const char* stmtName, int nParams, const char* const* paramValues, const int* paramLengths, \
-       const int* paramFormats, int resultFormat),                                                                \
-      (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))                           \
-    X(PQgetResult, PGresult*, (PGconn * conn), (conn))                                                            \
-    X(PQenterPipelineMode, int, (PGconn * conn), (conn))                                                          \
-    X(PQexitPipelineMode, int, (PGconn * conn), (conn))                                                           \
-    X(PQpipelineSync, int, (PGconn * conn), (conn))                                                               \
-    X(PQdescribePrepared, PGresult*, (PGconn * conn, const char* stmt), (conn, stmt))                             \
-    X(PQresultStatus, ExecStatusType, (const PGresult* res), (res))                                               \
-    X(PQresultErrorField, char*, (const PGresult* res, int fieldcode), (res, fieldcode))                          \
-    X(PQntuples, int, (const PGresult* res), (res))                                                               \
-    X(PQnfields, int, (const PGresult* res), (res))                                                               \
-    X(PQnparams, int, (const PGresult* res), (res))                                                               \
-    X(PQfname, char*, (const PGresult* res, int field_num), (res, field_num))                                     \
-    X(PQftable, Oid, (const PGresult* res, int field_num), (res, field_num))                                      \
-    X(PQftablecol, int, (const PGresult* res, int field_num), (res, field_num))                                   \
-    X(PQftype, Oid, (const PGresult* res, int field_num), (res, field_num))                                       \
-    X(PQgetvalue, char*, (const PGresult* res, int tup_num, int field_num), (res, tup_num, field_num))            \
-    X(PQgetlength, int, (const PGresult* res, int tup_num, int field_num), (res, tup_num, field_num))             \
-    X(PQgetisnull, int, (const PGresult* res, int tup_num, int field_num), (res, tup_num, field_num))             \
-    X(PQclear, void, (PGresult * res), (res))                                                                     \
+#define VELMO_LIBPQ_FORWARDED(X)                                                                                      \
+    X(PQfinish, void, (PGconn * conn), (conn))                                                                        \
+    X(PQconninfoFree, void, (PQconninfoOption * connOptions), (connOptions))                                          \
+    X(PQtransactionStatus, PGTransactionStatusType, (const PGconn* conn), (conn))                                     \
+    X(PQsetNoticeProcessor, PQnoticeProcessor, (PGconn * conn, PQnoticeProcessor proc, void* arg), (conn, proc, arg)) \
+    X(PQexec, PGresult*, (PGconn * conn, const char* query), (conn, query))                                           \
+    X(PQprepare, PGresult*,                                                                                           \
+      (PGconn * conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes),                   \
+      (conn, stmtName, query, nParams, paramTypes))                                                                   \
+    X(PQexecPrepared, PGresult*,                                                                                      \
+      (PGconn * conn, const char* stmtName, int nParams, const char* const* paramValues, const int* paramLengths,     \
+       const int* paramFormats, int resultFormat),                                                                    \
+      (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))                               \
+    X(PQsendQueryParams, int,                                                                                         \
+      (PGconn * conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues,        \
+       const int* paramLengths, const int* paramFormats, int resultFormat),                                           \
+      (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))                    \
+    X(PQsendQueryPrepared, int,                                                                                       \
+      (PGconn * conn, const char* stmtName, int nParams, const char* const* paramValues, const int* paramLengths,     \
+       const int* paramFormats, int resultFormat),                                                                    \
+      (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))                               \
+    X(PQgetResult, PGresult*, (PGconn * conn), (conn))                                                                \
+    X(PQenterPipelineMode, int, (PGconn * conn), (conn))                                                              \
+    X(PQexitPipelineMode, int, (PGconn * conn), (conn))                                                               \
+    X(PQpipelineSync, int, (PGconn * conn), (conn))                                                                   \
+    X(PQdescribePrepared, PGresult*, (PGconn * conn, const char* stmt), (conn, stmt))                                 \
+    X(PQresultStatus, ExecStatusType, (const PGresult* res), (res))                                                   \
+    X(PQresultErrorField, char*, (const PGresult* res, int fieldcode), (res, fieldcode))                              \
+    X(PQntuples, int, (const PGresult* res), (res))                                                                   \
+    X(PQnfields, int, (const PGresult* res), (res))                                                                   \
+    X(PQnparams, int, (const PGresult* res), (res))                                                                   \
+    X(PQfname, char*, (const PGresult* res, int field_num), (res, field_num))                                         \
+    X(PQftable, Oid, (const PGresult* res, int field_num), (res, field_num))                                          \
+    X(PQftablecol, int, (const PGresult* res, int field_num), (res, field_num))                                       \
+    X(PQftype, Oid, (const PGresult* res, int field_num), (res, field_num))                                           \
+    X(PQgetvalue, char*, (const PGresult* res, int tup_num, int field_num), (res, tup_num, field_num))                \
+    X(PQgetlength, int, (const PGresult* res, int tup_num, int field_num), (res, tup_num, field_num))                 \
+    X(PQgetisnull, int, (const PGresult* res, int tup_num, int field_num), (res, tup_num, field_num))                 \
+    X(PQclear, void, (PGresult * res), (res))                                                                         \
     X(PQfreemem, void, (void* ptr), (ptr))
 
 // Those written out below: they answer for a library that could not be
@@ -139,11 +138,11 @@ R Nothing() {
 
 // Without libpq no connection exists, so no result or connection of libpq
 // reaches these; they only answer the unloaded connection.
-#define VELMO_LIBPQ_DEFINE(name, ret, params, args)                          \
-    ret name params {                                                        \
-        const Api& api = Libpq();                                            \
-        if (!api.loaded) return Nothing<ret>();                              \
-        return api.name args;                                                \
+#define VELMO_LIBPQ_DEFINE(name, ret, params, args) \
+    ret name params {                               \
+        const Api& api = Libpq();                   \
+        if (!api.loaded) return Nothing<ret>();     \
+        return api.name args;                       \
     }
 VELMO_LIBPQ_FORWARDED(VELMO_LIBPQ_DEFINE)
 #undef VELMO_LIBPQ_DEFINE
@@ -174,8 +173,7 @@ PQconninfoOption* PQconninfoParse(const char* conninfo, char** errmsg) {
 
 // Each definition above is libpq-fe.h's declaration: one that differed would
 // be a second function of that name, and &name ambiguous.
-#define VELMO_LIBPQ_SAME(name, ...) \
-    static_assert(std::is_same_v<decltype(&::name), decltype(Api::name)>, #name);
+#define VELMO_LIBPQ_SAME(name, ...) static_assert(std::is_same_v<decltype(&::name), decltype(Api::name)>, #name);
 VELMO_LIBPQ_FORWARDED(VELMO_LIBPQ_SAME)
 VELMO_LIBPQ_OWN(VELMO_LIBPQ_SAME)
 #undef VELMO_LIBPQ_SAME

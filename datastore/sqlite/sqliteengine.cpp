@@ -1,12 +1,12 @@
 #include "datastore/sqlite/sqliteengine.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "datastore/jetsql.h"
 
@@ -40,8 +40,7 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // number equal to the change counter; otherwise there is nothing to compare.
 bool SizeMatchesHeader(sqlite3* db) {
     sqlite3_file* f = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
-        return true;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods) return true;
     sqlite3_int64 fileSize = 0;
     unsigned char h[100] = {};
     if (f->pMethods->xFileSize(f, &fileSize) != SQLITE_OK) return true;
@@ -239,12 +238,10 @@ std::shared_ptr<Database> Database::CreateFile(const std::string& path) { return
 
 std::shared_ptr<SqliteDatabase> SqliteDatabase::Open(const std::string& path, bool readOnly) {
     struct stat st;
-    if (path.empty() || stat(path.c_str(), &st) != 0)
-        throw EngineError("ファイル '" + path + "' が見つかりません。");
+    if (path.empty() || stat(path.c_str(), &st) != 0) throw EngineError("ファイル '" + path + "' が見つかりません。");
     if (!S_ISREG(st.st_mode)) throw EngineError("'" + path + "' はファイルではありません。");
     if (access(path.c_str(), R_OK) != 0) throw EngineError("ファイル '" + path + "' を読めません。");
-    if (!LooksLikeDataFile(path))
-        throw EngineError("'" + path + "' はデータファイルではないか、壊れています。");
+    if (!LooksLikeDataFile(path)) throw EngineError("'" + path + "' はデータファイルではないか、壊れています。");
     std::shared_ptr<SqliteDatabase> db(new SqliteDatabase(path));
     int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &db->db_, flags, nullptr);
@@ -412,8 +409,8 @@ std::unique_ptr<SqliteStatement> SqliteDatabase::PrepareKeyed(const std::string&
         return std::make_unique<SqliteStatement>(Self(), st, sql);
     }
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
-                                nullptr);
+    int rc =
+        sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
     if (rc != SQLITE_OK) Fail(rc);
     if (!st) throw EngineError("実行する文がありません。");
     return std::make_unique<SqliteStatement>(Self(), st, sql);
@@ -512,10 +509,9 @@ void SqliteDatabase::CommitTrans() {
 void SqliteDatabase::Rollback() {
     if (!db_) throw EngineError("データファイルが開かれていません。");
     if (transDepth_ == 0) throw EngineError("トランザクションが開始されていません。");
-    std::string sql = transDepth_ == 1
-                          ? std::string("ROLLBACK")
-                          : "ROLLBACK TO velmo" + std::to_string(transDepth_ - 1) + "; RELEASE velmo" +
-                                std::to_string(transDepth_ - 1);
+    std::string sql = transDepth_ == 1 ? std::string("ROLLBACK")
+                                       : "ROLLBACK TO velmo" + std::to_string(transDepth_ - 1) + "; RELEASE velmo" +
+                                             std::to_string(transDepth_ - 1);
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
     --transDepth_;
     if (rc != SQLITE_OK) Fail(rc);
@@ -587,4 +583,3 @@ void SqliteDatabase::ReadingOnce() { Prepare("PRAGMA cache_size = -256")->Step()
 void SqliteDatabase::WritingMany() { Prepare("PRAGMA temp_store = MEMORY")->Step(); }
 
 void SqliteDatabase::Vacuum() { Prepare("VACUUM")->Step(); }
-

@@ -109,8 +109,8 @@ private:
     };
     std::multimap<std::string, Idle> idle_;  // cached statements not in use
     unsigned long long releases_ = 0;
-    long long waitUntil_ = 0;  // end of the current wait allowance (ms of a steady clock); 0: none yet
-    bool replaced_ = false;    // the last commit was refused: the file at the path is another one
+    long long waitUntil_ = 0;   // end of the current wait allowance (ms of a steady clock); 0: none yet
+    bool replaced_ = false;     // the last commit was refused: the file at the path is another one
     long long failedTag_ = -1;  // see FailedTag
 };
 

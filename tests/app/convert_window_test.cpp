@@ -126,7 +126,8 @@ TEST_F(ConvertWindowTest, VelmoOpensTheConvertedFileAndShowsItsStructure) {
         for (QTreeWidgetItemIterator it(p->treeSt); *it; ++it) {
             int depth = 0;
             for (QTreeWidgetItem* q = (*it)->parent(); q; q = q->parent()) ++depth;
-            tree << QString(depth, ' ') + (*it)->text(0) + ((*it)->foreground(0).color() == QColor(Qt::gray) ? "~" : "");
+            tree << QString(depth, ' ') + (*it)->text(0) +
+                        ((*it)->foreground(0).color() == QColor(Qt::gray) ? "~" : "");
         }
         for (int i = 0; i < p->lvMain->Model()->Count(); ++i)
             list << QStringList(p->lvMain->Model()->Row(i).texts.mid(0, 3)).join('|');

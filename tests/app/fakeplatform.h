@@ -12,17 +12,17 @@
 class FakePlatform : public IPlatform {
 public:
     struct Call {
-        QString kind;  // "info", "question", "error", "open", "save", "shell", "modal", "preview"
-        QString text;  // message, dialog title, target, window class or report name
-        QString extra; // caption, error kind, filter ...
+        QString kind;   // "info", "question", "error", "open", "save", "shell", "modal", "preview"
+        QString text;   // message, dialog title, target, window class or report name
+        QString extra;  // caption, error kind, filter ...
     };
 
     FakePlatform() { SetPlatform(this); }
     ~FakePlatform() override { SetPlatform(nullptr); }
 
     // Script.
-    std::deque<bool> answers;          // Question results, in order (default: No)
-    std::deque<QString> fileNames;     // OpenFileName / SaveFileName results (default: cancel)
+    std::deque<bool> answers;       // Question results, in order (default: No)
+    std::deque<QString> fileNames;  // OpenFileName / SaveFileName results (default: cancel)
     // What a modal window does when shown; returns its result. Default: 0.
     std::deque<std::function<int(QWidget*)>> modal;
 
@@ -69,7 +69,11 @@ public:
             if (c.kind == kind) out << c.text;
         return out;
     }
-    void Clear() { calls.clear(); previews.clear(); dialogs.clear(); }
+    void Clear() {
+        calls.clear();
+        previews.clear();
+        dialogs.clear();
+    }
 
 private:
     QString File(const QString& kind, const FileDialogOptions& o) {

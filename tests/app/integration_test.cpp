@@ -71,7 +71,8 @@ TEST_F(Integration, AddAndEditAnItemThroughTheItemDialog) {
 }
 
 TEST_F(Integration, StructureWindowOpensOnTheSelectedBodies) {
-    std::string path = DataFile("s.mdb", {{"B01", 2, "本体1"}, {"B02", 2, "本体2"}, {"U01", 1, "ﾕﾆｯﾄ"}, {"P01", 0, "部品"}});
+    std::string path =
+        DataFile("s.mdb", {{"B01", 2, "本体1"}, {"B02", 2, "本体2"}, {"U01", 1, "ﾕﾆｯﾄ"}, {"P01", 0, "部品"}});
     {
         clsDao dao;
         dao.OpenDatabase(path);

@@ -1,12 +1,12 @@
 // The item dialog offscreen: modes, loading, the partner drop-down, the cost
 // total, and every save path driven through the platform fake.
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <gtest/gtest.h>
 
 #include "app/master/masterwidgets.h"
 #include "app/master/ufiment.h"
@@ -22,12 +22,13 @@ protected:
     void SetUp() override {
         MasterWindowTest::SetUp();
         WriteText(dir.File("Velmo.ini"), ToSjis("[TANI]\r\nCNT=2\r\n1=個\r\n2=箱\r\n[SOUKO]\r\nCNT=1\r\n1=第1倉庫\r\n"
-                                                 "[MASITEM]\r\nETCHI=送料\r\n"));
+                                                "[MASITEM]\r\nETCHI=送料\r\n"));
         Exec("INSERT INTO MasTori (KBN, CD, RNAME) VALUES (1, 'S01', '山田商店')");
         Exec("INSERT INTO MasTori (KBN, CD, RNAME) VALUES (2, 'G01', '外注加工')");
-        Exec("INSERT INTO MasItem (CD, KBN, NAME, TANI, SYUZAIHI, KAKOUHI, TANKA, TEHAIKBN, TEHAICD, TEHAINI, "
-             "TEHAINISU, SOUKO, MEMO) VALUES ('P01', 0, 'ボルト', '個', 1000, 234.5, 99, 1, 'S01', '箱', 50, "
-             "'第1倉庫', 'メモ')");
+        Exec(
+            "INSERT INTO MasItem (CD, KBN, NAME, TANI, SYUZAIHI, KAKOUHI, TANKA, TEHAIKBN, TEHAICD, TEHAINI, "
+            "TEHAINISU, SOUKO, MEMO) VALUES ('P01', 0, 'ボルト', '個', 1000, 234.5, 99, 1, 'S01', '箱', 50, "
+            "'第1倉庫', 'メモ')");
         dlg = new TfrmMasItem(frmItem);
     }
     void TearDown() override {

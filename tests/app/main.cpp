@@ -1,7 +1,7 @@
 // Window tests run offscreen with a QApplication and never wait on a real
 // modal dialog: the platform fake answers for the user.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -186,8 +186,8 @@ TEST_F(FileCommandsTest, SaveAsIntoAReadOnlyFolderSaysSoInWords) {
     ASSERT_EQ(mkdir(ro.c_str(), 0555), 0);
     fake.fileNames.push_back(QString::fromStdString(ro + "/copy.mdb"));
     frmItem->FileSaveAct->trigger();
-    EXPECT_EQ(Infos(), QStringList{QString::fromStdString("フォルダ '" + ro + "' に書き込めないため、データファイル '" + ro +
-                                                          "/copy.mdb' に保存できません。\n")});
+    EXPECT_EQ(Infos(), QStringList{QString::fromStdString("フォルダ '" + ro + "' に書き込めないため、データファイル '" +
+                                                          ro + "/copy.mdb' に保存できません。\n")});
     EXPECT_EQ(OpenPath(), data);
     EXPECT_EQ(Caption(), CaptionOf(data));
     Search();

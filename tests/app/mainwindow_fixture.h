@@ -1,14 +1,14 @@
 // The main window with the other fourteen windows, a settings file and data
 // files in a temporary folder, and the platform fake answering for the user.
 #pragma once
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <gtest/gtest.h>
 
 #include "app/shell/globals.h"
-#include "app/widgets/listmodel.h"
 #include "app/shell/ufitem.h"
+#include "app/widgets/listmodel.h"
 #include "common/settings.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"

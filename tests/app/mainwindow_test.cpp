@@ -19,9 +19,9 @@
 namespace {
 
 const std::vector<TestItem> kItems = {
-    {"B-200", 2, "本体B", "箱", "L"},  {"B-100", 2, "本体A", "箱", "M"}, {"U-1", 1, "ﾕﾆｯﾄ1", "組", ""},
-    {"P-1", 0, "ねじ", "M3", "10mm"},  {"P-2", 0, "ナット", "M3", ""},  {"S-1", 3, "セットα", "", ""},
-    {"A'1", 0, "引用符", "", ""},       {"Ａ2", 1, "全角", "", ""},
+    {"B-200", 2, "本体B", "箱", "L"}, {"B-100", 2, "本体A", "箱", "M"}, {"U-1", 1, "ﾕﾆｯﾄ1", "組", ""},
+    {"P-1", 0, "ねじ", "M3", "10mm"}, {"P-2", 0, "ナット", "M3", ""},   {"S-1", 3, "セットα", "", ""},
+    {"A'1", 0, "引用符", "", ""},     {"Ａ2", 1, "全角", "", ""},
 };
 
 }  // namespace
@@ -44,12 +44,12 @@ TEST_F(MainWindowTest, StartsWithTheDefaultsAndWritesEveryKeyAtExit) {
 
     // Start states: the selection commands wait for a selection, 印刷 for rows.
     std::vector<std::pair<QAction*, bool>> states = {
-        {frmItem->FileNewAct, true},        {frmItem->FileOpenAct, true},   {frmItem->FileSaveAct, true},
-        {frmItem->FileCompactAct, true},    {frmItem->PrintAct, false},     {frmItem->ProgramEndAct, true},
-        {frmItem->PartsFormCallAct, false}, {frmItem->ItemEditAct, false},  {frmItem->ItemAddAct, true},
+        {frmItem->FileNewAct, true},        {frmItem->FileOpenAct, true},     {frmItem->FileSaveAct, true},
+        {frmItem->FileCompactAct, true},    {frmItem->PrintAct, false},       {frmItem->ProgramEndAct, true},
+        {frmItem->PartsFormCallAct, false}, {frmItem->ItemEditAct, false},    {frmItem->ItemAddAct, true},
         {frmItem->ItemDelAct, false},       {frmItem->ItemCopyAddAct, false}, {frmItem->KankyoSetAct, true},
-        {frmItem->TMastaSetAct, true},      {frmItem->OrderAct, true},      {frmItem->SupAct, true},
-        {frmItem->ImportFileAct, true},     {frmItem->ExportFileAct, true}, {frmItem->HelpAct, true},
+        {frmItem->TMastaSetAct, true},      {frmItem->OrderAct, true},        {frmItem->SupAct, true},
+        {frmItem->ImportFileAct, true},     {frmItem->ExportFileAct, true},   {frmItem->HelpAct, true},
         {frmItem->VersionDspAct, true},     {frmItem->ItemListFindAct, true},
     };
     for (auto [a, enabled] : states) EXPECT_EQ(a->isEnabled(), enabled) << a->text().toStdString();
@@ -57,9 +57,9 @@ TEST_F(MainWindowTest, StartsWithTheDefaultsAndWritesEveryKeyAtExit) {
 
     Stop();
     std::map<std::string, std::string> expected = {
-        {"CHKS_BODY", "1"}, {"CHKS_UNIT", "1"},  {"CHKS_PARTS", "1"}, {"CHKS_SET", "1"},   {"COOL_1", "1"},
-        {"COOL_2", "2"},    {"COOL_1B", "1"},    {"COOL_2B", "0"},    {"COOL_1W", "398"},  {"MLIST1W", "250"},
-        {"MLIST2W", "200"}, {"MLIST3W", "200"},  {"MLIST4W", "200"},  {"FM_WIDTH", "733"}, {"FM_HEIGHT", "510"},
+        {"CHKS_BODY", "1"}, {"CHKS_UNIT", "1"}, {"CHKS_PARTS", "1"}, {"CHKS_SET", "1"},   {"COOL_1", "1"},
+        {"COOL_2", "2"},    {"COOL_1B", "1"},   {"COOL_2B", "0"},    {"COOL_1W", "398"},  {"MLIST1W", "250"},
+        {"MLIST2W", "200"}, {"MLIST3W", "200"}, {"MLIST4W", "200"},  {"FM_WIDTH", "733"}, {"FM_HEIGHT", "510"},
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(Setting("PREFORM", key), value) << key;
     for (const char* key : {"COOL_2W", "FM_TOP", "FM_LEFT"}) EXPECT_NE(Setting("PREFORM", key), "<missing>") << key;
@@ -190,7 +190,7 @@ TEST_F(MainWindowTest, SettingsFileThatCannotBeWrittenIsReportedAtExit) {
     Stop();
     ASSERT_EQ(Infos().size(), 1);
     EXPECT_EQ(Infos()[0].toStdString(), "設定ファイル " + unwritable + " に書き込めません。(" + std::strerror(ENOTDIR) +
-                                             ")\nｳｨﾝﾄﾞｳの配置と開いているﾃﾞｰﾀﾌｧｲﾙは次回の起動に引き継がれません。\n");
+                                            ")\nｳｨﾝﾄﾞｳの配置と開いているﾃﾞｰﾀﾌｧｲﾙは次回の起動に引き継がれません。\n");
     EXPECT_TRUE(Errors().isEmpty());
     EXPECT_FALSE(FileExists(unwritable));
 }
@@ -207,8 +207,7 @@ TEST_F(MainWindowTest, MenusAndToolBarFollowTheDesign) {
     };
     EXPECT_EQ(names(frmItem->menuBar()->actions()[0]->menu()->actions()),
               (QStringList{"新規作成(&N)", "ﾌｧｲﾙを開く(&O)", "ｻｰﾊﾞｰに接続(&V)...", "名前をつけて保存(&S)", "-",
-                           "MDBﾌｧｲﾙ最適化(&C)", "-",
-                           "印刷(&P)", "-", "終了(&X)"}));
+                           "MDBﾌｧｲﾙ最適化(&C)", "-", "印刷(&P)", "-", "終了(&X)"}));
     // The designed pop-up, then the structure tools after a separator.
     EXPECT_EQ(names(frmItem->mnuListView->actions()),
               (QStringList{"ｱｲﾃﾑ追加(&A)", "ｱｲﾃﾑｺﾋﾟｰ追加(&C)", "ｱｲﾃﾑ編集(&E)", "ｱｲﾃﾑ削除(&D)", "-", "構成表(&P)", "-",
@@ -218,12 +217,14 @@ TEST_F(MainWindowTest, MenusAndToolBarFollowTheDesign) {
                            "構成比較(&M)...", "一括置換(&R)...", "構成コピー(&Y)..."}));
     QStringList hints;
     for (QAction* a : frmItem->tbarTool->actions()) {
-        if (a->isSeparator()) hints << "-";
-        else if (auto* b = qobject_cast<QToolButton*>(frmItem->tbarTool->widgetForAction(a))) hints << b->toolTip();
+        if (a->isSeparator())
+            hints << "-";
+        else if (auto* b = qobject_cast<QToolButton*>(frmItem->tbarTool->widgetForAction(a)))
+            hints << b->toolTip();
     }
-    EXPECT_EQ(hints, (QStringList{"終了", "印刷", "-", "構成表", "-", "ｱｲﾃﾑ編集", "ｱｲﾃﾑ追加", "ｱｲﾃﾑ削除",
-                                  "ｱｲﾃﾑｺﾋﾟｰして追加", "-", "環境設定", "取引先設定", "生産計画", "発注支援", "-",
-                                  "ヘルプ"}));
+    EXPECT_EQ(hints,
+              (QStringList{"終了", "印刷", "-", "構成表", "-", "ｱｲﾃﾑ編集", "ｱｲﾃﾑ追加", "ｱｲﾃﾑ削除", "ｱｲﾃﾑｺﾋﾟｰして追加",
+                           "-", "環境設定", "取引先設定", "生産計画", "発注支援", "-", "ヘルプ"}));
 }
 
 TEST(FrameImages, EveryIndexHasItsOwnPicture) {
@@ -407,10 +408,10 @@ TEST_F(MainWindowTest, ListKeysMoveByRowsAndScrollSideways) {
     const int last = List()->Count() - 1;
     struct Case {
         Qt::Key key;
-        int row;           // the selected row after the key
-        int scrolled;      // -1 left of where it was, 0 unchanged, 1 right of it
+        int row;       // the selected row after the key
+        int scrolled;  // -1 left of where it was, 0 unchanged, 1 right of it
     } cases[] = {
-        {Qt::Key_End, last, 0}, {Qt::Key_Home, 0, 0}, {Qt::Key_Down, 1, 0},
+        {Qt::Key_End, last, 0}, {Qt::Key_Home, 0, 0},  {Qt::Key_Down, 1, 0},
         {Qt::Key_Right, 1, 1},  {Qt::Key_Left, 1, -1}, {Qt::Key_Tab, 1, 0},
     };
     for (const Case& c : cases) {
@@ -436,9 +437,8 @@ TEST_F(MainWindowTest, PrintHandsTheListInListOrderToTheItemReport) {
     EXPECT_EQ(r.id, ReportId::Item);
     EXPECT_EQ(r.title, "品目リスト");
     std::vector<std::vector<std::string>> expected = {
-        {"Ａ2", "Unit", "全角", "", ""},        {"U-1", "Unit", "ﾕﾆｯﾄ1", "組", ""},
-        {"S-1", "Set", "セットα", "", ""},       {"B-200", "Body", "本体B", "箱", "L"},
-        {"B-100", "Body", "本体A", "箱", "M"},
+        {"Ａ2", "Unit", "全角", "", ""},       {"U-1", "Unit", "ﾕﾆｯﾄ1", "組", ""},    {"S-1", "Set", "セットα", "", ""},
+        {"B-200", "Body", "本体B", "箱", "L"}, {"B-100", "Body", "本体A", "箱", "M"},
     };
     EXPECT_EQ(r.lines, expected);
 }
@@ -506,9 +506,12 @@ TEST_F(MainWindowTest, CommandsOpenTheirWindows) {
         const char* window;
     };
     const std::vector<Case> cases = {
-        {frmItem->PartsFormCallAct, "TfrmParts"}, {frmItem->KankyoSetAct, "TfrmSet"},
-        {frmItem->TMastaSetAct, "TfrmTori"},      {frmItem->OrderAct, "TfrmOrder"},
-        {frmItem->SupAct, "TfrmSup"},             {frmItem->VersionDspAct, "TfrmVersion"},
+        {frmItem->PartsFormCallAct, "TfrmParts"},
+        {frmItem->KankyoSetAct, "TfrmSet"},
+        {frmItem->TMastaSetAct, "TfrmTori"},
+        {frmItem->OrderAct, "TfrmOrder"},
+        {frmItem->SupAct, "TfrmSup"},
+        {frmItem->VersionDspAct, "TfrmVersion"},
         {frmItem->ItemAddAct, "TfrmMasItem"},
     };
     for (const auto& c : cases) {

@@ -1,15 +1,15 @@
 // The partner dialog and the partner list offscreen, driven through the
 // platform fake: modes, composite fields, every save path, the in-use
 // rules, sorting, printing and the window's settings keys.
+#include <gtest/gtest.h>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QMainWindow>
-#include <gtest/gtest.h>
 
 #include "app/dialogs/ufprint.h"
 #include "app/master/masterwidgets.h"
@@ -26,8 +26,9 @@ class PartnerWindowsTest : public MasterWindowTest {
 protected:
     void SetUp() override {
         MasterWindowTest::SetUp();
-        Exec("INSERT INTO MasTori (KBN, CD, NAME, RNAME, YUBIN, TEL, FAX, ADRS1) VALUES "
-             "(1, 'S01', '山田商店', '山田', '123-4567', '03-1234-5678', '--', '東京都')");
+        Exec(
+            "INSERT INTO MasTori (KBN, CD, NAME, RNAME, YUBIN, TEL, FAX, ADRS1) VALUES "
+            "(1, 'S01', '山田商店', '山田', '123-4567', '03-1234-5678', '--', '東京都')");
         Exec("INSERT INTO MasTori (KBN, CD, NAME, RNAME) VALUES (2, 'S01', '山田外注', '山外')");
         Exec("INSERT INTO MasTori (KBN, CD, NAME) VALUES (1, 'A02', '青木工業')");
         Exec("INSERT INTO MasTori (KBN, CD, NAME) VALUES (0, 'Z09', '自社')");
@@ -184,8 +185,9 @@ TEST_F(PartnerWindowsTest, EditChoosesTheModeByTheInUseCheck) {
         d->btnOK->click();
     });
     frmTori->ItemEditAct->trigger();
-    EXPECT_EQ(All(), (std::vector<std::string>{"0|Z09|自社|||", "1|A02|青木工業|||", "1|S05|山田商店|123-4567|03-1234-5678|--",
-                                               "2|S01|山田外注(改)|-|--|--"}));
+    EXPECT_EQ(All(),
+              (std::vector<std::string>{"0|Z09|自社|||", "1|A02|青木工業|||", "1|S05|山田商店|123-4567|03-1234-5678|--",
+                                        "2|S01|山田外注(改)|-|--|--"}));
     EXPECT_EQ(Selected(), QStringList{"仕入先/S05"});
 
     // Nothing selected, or two: a message and no dialog.
@@ -195,7 +197,8 @@ TEST_F(PartnerWindowsTest, EditChoosesTheModeByTheInUseCheck) {
     Select({"仕入先/S05", "仕入先/A02"});
     frmTori->ItemCopyAddAct->setEnabled(true);
     frmTori->ItemCopyAddAct->trigger();
-    EXPECT_EQ(Infos(), (QStringList{"編集する項目を選んでください。\n", "一度に指定できるｺﾋﾟｰ元項目はひとつのみです。\n"}));
+    EXPECT_EQ(Infos(),
+              (QStringList{"編集する項目を選んでください。\n", "一度に指定できるｺﾋﾟｰ元項目はひとつのみです。\n"}));
 }
 
 TEST_F(PartnerWindowsTest, AddAndCopyAddSavePathsThroughTheDialog) {
@@ -245,16 +248,17 @@ TEST_F(PartnerWindowsTest, AddAndCopyAddSavePathsThroughTheDialog) {
         d->btnCancel->click();
     });
     frmTori->ItemAddAct->trigger();
-    EXPECT_EQ(Infos(), (QStringList{"コードを入力してください。",
-                                    "電話番号はハイフンを含めて13文字以内で入力してください。"}));
+    EXPECT_EQ(Infos(),
+              (QStringList{"コードを入力してください。", "電話番号はハイフンを含めて13文字以内で入力してください。"}));
     EXPECT_EQ(All(), before);
 }
 
 TEST_F(PartnerWindowsTest, ModeTwoRefusedWriteKeepsThePartner) {
     Search("");
     dao.GetDatabase()
-        ->Prepare("CREATE TRIGGER refuse BEFORE INSERT ON MasTori WHEN NEW.CD = 'BAD' "
-                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+        ->Prepare(
+            "CREATE TRIGGER refuse BEFORE INSERT ON MasTori WHEN NEW.CD = 'BAD' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END")
         ->Step();
     Select({"仕入先/A02"});
     OnDialog([](TfrmMasTori* d) {
@@ -302,7 +306,8 @@ TEST_F(PartnerWindowsTest, PrintHandsTheListLinesToTheReport) {
     EXPECT_EQ(fake.calls.back().extra, "nowait");
     const ReportSnapshot& r = fake.previews[0];
     ASSERT_EQ(r.lines.size(), 2u);
-    EXPECT_EQ(r.lines[0], (std::vector<std::string>{"S01", "仕入先", "山田商店", "山田", "03-1234-5678", "--", "東京都"}));
+    EXPECT_EQ(r.lines[0],
+              (std::vector<std::string>{"S01", "仕入先", "山田商店", "山田", "03-1234-5678", "--", "東京都"}));
     EXPECT_EQ(r.lines[1][1], "払出先");
     frmTori->HelpAct->trigger();
     EXPECT_TRUE(fake.Texts("shell").back().endsWith("/Help/index.html"));

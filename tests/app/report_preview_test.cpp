@@ -74,9 +74,9 @@ TEST(PrintForm, PreviewHandsOverTheReportAndWaitsOnlyForItemOrderAndSup) {
         size_t lines;
     };
     const Case cases[] = {
-        {ReportId::Item, "wait", "品目リスト", 1},  {ReportId::Tori, "nowait", "取引先リスト", 1},
-        {ReportId::Parts, "nowait", "親検索", 1},   {ReportId::Genka, "nowait", "原価表", 0},
-        {ReportId::Order, "wait", "生産計画", 1},   {ReportId::Sup, "wait", "発注支援", 1},
+        {ReportId::Item, "wait", "品目リスト", 1}, {ReportId::Tori, "nowait", "取引先リスト", 1},
+        {ReportId::Parts, "nowait", "親検索", 1},  {ReportId::Genka, "nowait", "原価表", 0},
+        {ReportId::Order, "wait", "生産計画", 1},  {ReportId::Sup, "wait", "発注支援", 1},
     };
     for (const auto& c : cases) frm.Preview(c.id);
     ASSERT_EQ(fake.calls.size(), std::size(cases));

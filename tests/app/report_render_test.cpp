@@ -17,7 +17,7 @@ namespace {
 constexpr double kTol = 0.3;  // mm
 constexpr double kMargin = 10.0;
 
-const ReportId kAll[] = {ReportId::Item, ReportId::Tori, ReportId::Parts,
+const ReportId kAll[] = {ReportId::Item,  ReportId::Tori,  ReportId::Parts,
                          ReportId::Genka, ReportId::Order, ReportId::Sup};
 
 ReportSnapshot Report(ReportId id, std::vector<std::vector<std::string>> lines = {}) {
@@ -80,9 +80,9 @@ protected:
                             const std::string& what) {
         double x = kMargin + left;
         switch (align) {
-        case TextAlign::Left: EXPECT_NEAR(w.left, x, kTol) << what; break;
-        case TextAlign::Right: EXPECT_NEAR(w.right, x + width, kTol) << what; break;
-        case TextAlign::Center: EXPECT_NEAR((w.left + w.right) / 2, x + width / 2, kTol) << what; break;
+            case TextAlign::Left: EXPECT_NEAR(w.left, x, kTol) << what; break;
+            case TextAlign::Right: EXPECT_NEAR(w.right, x + width, kTol) << what; break;
+            case TextAlign::Center: EXPECT_NEAR((w.left + w.right) / 2, x + width / 2, kTol) << what; break;
         }
         EXPECT_GE(w.left, x - kTol) << what << " starts before its column";
         EXPECT_LE(w.right, x + width + kTol) << what << " runs past its column";
@@ -132,18 +132,13 @@ TEST_F(ReportPdf, ColumnsAgreeWithTheDesign) {
         double x;
     };
     const Spot spots[] = {
-        {ReportId::Item, "品番", TextAlign::Left, 24.6},
-        {ReportId::Item, "L4", TextAlign::Left, 214.0},
-        {ReportId::Tori, "L1", TextAlign::Left, 24.5},   // text 1 under 区分
-        {ReportId::Tori, "L0", TextAlign::Left, 38.9},   // text 0 under コード
-        {ReportId::Parts, "L2", TextAlign::Right, 110.6},
-        {ReportId::Parts, "L3", TextAlign::Center, 132.35},
-        {ReportId::Genka, "梱包費", TextAlign::Right, 191.6},
-        {ReportId::Genka, "L1", TextAlign::Right, 213.5},
-        {ReportId::Order, "L4", TextAlign::Right, 247.4},
-        {ReportId::Sup, "L1", TextAlign::Left, 47.9},
-        {ReportId::Sup, "必要数", TextAlign::Right, 124.6},
-        {ReportId::Sup, "L4", TextAlign::Right, 125.4},
+        {ReportId::Item, "品番", TextAlign::Left, 24.6},      {ReportId::Item, "L4", TextAlign::Left, 214.0},
+        {ReportId::Tori, "L1", TextAlign::Left, 24.5},  // text 1 under 区分
+        {ReportId::Tori, "L0", TextAlign::Left, 38.9},  // text 0 under コード
+        {ReportId::Parts, "L2", TextAlign::Right, 110.6},     {ReportId::Parts, "L3", TextAlign::Center, 132.35},
+        {ReportId::Genka, "梱包費", TextAlign::Right, 191.6}, {ReportId::Genka, "L1", TextAlign::Right, 213.5},
+        {ReportId::Order, "L4", TextAlign::Right, 247.4},     {ReportId::Sup, "L1", TextAlign::Left, 47.9},
+        {ReportId::Sup, "必要数", TextAlign::Right, 124.6},   {ReportId::Sup, "L4", TextAlign::Right, 125.4},
         {ReportId::Sup, "L8", TextAlign::Right, 268.5},
     };
     for (const auto& s : spots) {
@@ -296,7 +291,8 @@ TEST_F(ReportPdf, LongTextsAreClippedToTheirColumn) {
     // 品番 of repItem is 45 mm wide; the next column starts right after it.
     std::string longCode = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJ";
     std::string longName(40, 'W');
-    PdfDoc doc = Render(Report(ReportId::Item, {{longCode, "Body", "通称名が長い場合でも次の列に重ならない" + longName, "F", "S"}}));
+    PdfDoc doc = Render(
+        Report(ReportId::Item, {{longCode, "Body", "通称名が長い場合でも次の列に重ならない" + longName, "F", "S"}}));
     const PdfPage& page = doc.pages.at(0);
     auto starts = [](const std::string& full, const std::string& part) {
         return !part.empty() && part.size() < full.size() && full.compare(0, part.size(), part) == 0;
@@ -324,8 +320,7 @@ TEST_F(ReportPdf, SupCodesAreCondensedToTheirColumnRatherThanCut) {
     const double right = 10 + 14.8 + 23.5 - 1.0;
     std::string beyond(40, 'W');
     std::vector<std::vector<std::string>> lines;
-    for (const char* code :
-         {"＊ P-BOARD-1200", "＊ P-BOARD-1400", "□ U-ABCDEFGHIJKLMNOP", "＊ P-MTR-24V", "＊ P-1"})
+    for (const char* code : {"＊ P-BOARD-1200", "＊ P-BOARD-1400", "□ U-ABCDEFGHIJKLMNOP", "＊ P-MTR-24V", "＊ P-1"})
         lines.push_back({"仕入先", "S004", code, "N", "1", "0", "1", "1", "1", "枚", "3400", "3,400"});
     lines.push_back({"仕入先", "S004", "＊ " + beyond, "N", "1", "0", "1", "1", "1", "枚", "3400", "3,400"});
     PdfDoc doc = Render(Report(ReportId::Sup, lines));

@@ -1,5 +1,6 @@
 // The environment settings dialog offscreen: what it loads, how its buttons
 // drive the lists, and that only OK writes the settings file.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -7,11 +8,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
-#include <gtest/gtest.h>
 
 #include "app/master/ufset.h"
-#include "common/settings.h"
 #include "common/formats/sjis.h"
+#include "common/settings.h"
 #include "tests/app/fakeplatform.h"
 #include "tests/support/testutil.h"
 

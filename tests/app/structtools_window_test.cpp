@@ -1,6 +1,7 @@
 // 構成比較, 一括置換 and 構成コピー as a user reaches them: from the main
 // window's item list (and 一括置換 from the structure window), offscreen, the
 // platform fake answering the dialogs.
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -8,18 +9,17 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <gtest/gtest.h>
 
 #include "app/master/ufiment.h"
 #include "app/shell/globals.h"
-#include "app/widgets/listmodel.h"
 #include "app/shell/ufitem.h"
 #include "app/structure/ufcompare.h"
 #include "app/structure/ufcopystruct.h"
 #include "app/structure/ufparts.h"
 #include "app/structure/ufreplace.h"
-#include "common/settings.h"
+#include "app/widgets/listmodel.h"
 #include "common/formats/sjis.h"
+#include "common/settings.h"
 #include "datastore/udaoment.h"
 #include "datastore/udaors.h"
 #include "tests/app/fakeplatform.h"
@@ -152,7 +152,7 @@ TEST_F(StructToolsWindow, CompareAProductWithItsCopyInAnotherFile) {
         fake.fileNames.push_back(QString::fromStdString(dir.File("diff.csv")));
         w.actCsv->trigger();
         EXPECT_EQ(ReadText(dir.File("diff.csv")), ToSjis("差異,品番,通称名,員数A,員数B\r\n~,P,\"name of P\",7,8\r\n"
-                                                          "=,U1,\"name of U1\",2,2\r\n"));
+                                                         "=,U1,\"name of U1\",2,2\r\n"));
         fake.fileNames.push_back(QString::fromStdString(dir.File("diff.pdf")));
         w.actPdf->trigger();
         PdfDoc pdf = ReadPdf(dir.File("diff.pdf"));
@@ -160,7 +160,8 @@ TEST_F(StructToolsWindow, CompareAProductWithItsCopyInAnotherFile) {
         ASSERT_EQ(pdf.pages.size(), 1u);
         EXPECT_TRUE(pdf.pages[0].Has("構成比較"));
         EXPECT_TRUE(pdf.pages[0].Has("name"));
-        EXPECT_EQ(fake.Texts("info").back(), "PDFﾌｧｲﾙを出力しました。\n" + QString::fromStdString(dir.File("diff.pdf")));
+        EXPECT_EQ(fake.Texts("info").back(),
+                  "PDFﾌｧｲﾙを出力しました。\n" + QString::fromStdString(dir.File("diff.pdf")));
 
         // One level, in the same data again, against another product.
         fake.Clear();
@@ -169,8 +170,7 @@ TEST_F(StructToolsWindow, CompareAProductWithItsCopyInAnotherFile) {
         w.rbOneLevel->setChecked(true);
         w.chkUnchanged->setChecked(false);
         w.actRun->trigger();
-        EXPECT_EQ(Rows(w.lvMain), (V{"~|P|name of P|1|4|○||○|", "+|PN|name of PN||1|||○|",
-                                     "-|U1|name of U1|2||○|||"}));
+        EXPECT_EQ(Rows(w.lvMain), (V{"~|P|name of P|1|4|○||○|", "+|PN|name of PN||1|||○|", "-|U1|name of U1|2||○|||"}));
         // A code that is no item: the message, and the list emptied.
         w.edtCodeB->setText("NONE");
         w.actRun->trigger();
@@ -189,15 +189,17 @@ TEST_F(StructToolsWindow, ReplaceAfterThePreviewWithRefusedLinesUnticked) {
         fake.Clear();
         w.edtNew->setText("PN");
         w.actPreview->trigger();
-        EXPECT_EQ(Rows(w.lvLines), (V{"[x]B1|name of B1|P|1|1|置換|", "[x]B2|name of B2|P|4||不可|既に子品番[PN]があります。",
-                                      "[x]U1|name of U1|P|3|3|置換|"}));
+        EXPECT_EQ(Rows(w.lvLines),
+                  (V{"[x]B1|name of B1|P|1|1|置換|", "[x]B2|name of B2|P|4||不可|既に子品番[PN]があります。",
+                     "[x]U1|name of U1|P|3|3|置換|"}));
         EXPECT_EQ(w.lvLines->topLevelItem(1)->foreground(0).color(), QColor(200, 0, 0));
         EXPECT_EQ(w.sbarCounts->text(), "置換: 2件　合算: 0件　不可: 1件　選択: 3件（不可の行が選択されています）");
         // A refused line still ticked: nothing is written.
         w.actRun->trigger();
-        EXPECT_EQ(fake.Texts("info"),
-                  QStringList{"次の構成を置換できないため、何も書き込んでいません。\n親[B2] 既に子品番[PN]があります。\n"
-                              "不可の行の選択をはずしてから、実行してください。"});
+        EXPECT_EQ(
+            fake.Texts("info"),
+            QStringList{"次の構成を置換できないため、何も書き込んでいません。\n親[B2] 既に子品番[PN]があります。\n"
+                        "不可の行の選択をはずしてから、実行してください。"});
         EXPECT_TRUE(fake.Texts("question").isEmpty());
         EXPECT_EQ(FileLines().size(), 5u);
         // Unticked, and the question answered: the rest is written.

@@ -1,6 +1,7 @@
 // The structure window, the line dialog and the parent search, offscreen:
 // the windows are driven through their operations and actions, the platform
 // fake answers the messages and plays the modal dialogs.
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -8,17 +9,16 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
-#include <gtest/gtest.h>
 
 #include "app/dialogs/ufmsg.h"
 #include "app/dialogs/ufprg.h"
 #include "app/master/ufiment.h"
 #include "app/shell/globals.h"
-#include "app/widgets/listmodel.h"
 #include "app/shell/ufitem.h"
 #include "app/structure/ufparentse.h"
 #include "app/structure/ufparts.h"
 #include "app/structure/ufstsedit.h"
+#include "app/widgets/listmodel.h"
 #include "common/settings.h"
 #include "datastore/udaoment.h"
 #include "datastore/udaors.h"
@@ -115,8 +115,8 @@ TEST_F(StructureWindow, OpensTreeListAndPanels) {
     EXPECT_EQ(Tree(frmParts->treeSt), "B1\n U1\n U2\n");
     EXPECT_TRUE(Node(frmParts->treeSt, "B1")->isExpanded());
     EXPECT_EQ(frmParts->treeSt->currentItem(), Node(frmParts->treeSt, "B1"));
-    EXPECT_EQ(List(frmParts->lvMain), (V{"P3|Parts|4|name of P3|30", "U1|Unit|2|name of U1|100",
-                                         "U2|Unit|1|name of U2|200"}));
+    EXPECT_EQ(List(frmParts->lvMain),
+              (V{"P3|Parts|4|name of P3|30", "U1|Unit|2|name of U1|100", "U2|Unit|1|name of U2|200"}));
     EXPECT_EQ(Panel(0), "B1");
     EXPECT_EQ(Panel(1), "Unit: 2");
     EXPECT_EQ(Panel(2), "Parts: 1");
@@ -209,8 +209,8 @@ TEST_F(StructureWindow, AddALineThroughTheDialog) {
         bodyOffered = d->chkHontai->isVisibleTo(d) || d->chkHontai->isChecked();
         d->edtFind->setText("P");
         d->actSearch->trigger();
-        EXPECT_EQ(List(d->lvMain), (V{"P1|name of P1|F|S", "P2|name of P2|F|S", "P3|name of P3|F|S",
-                                      "P4|name of P4|F|S"}));
+        EXPECT_EQ(List(d->lvMain),
+                  (V{"P1|name of P1|F|S", "P2|name of P2|F|S", "P3|name of P3|F|S", "P4|name of P4|F|S"}));
         d->lvMain->SelectRow(3);
         EXPECT_EQ(d->edtCd->text(), "P4");
         d->numInzu->setText("5");
@@ -298,12 +298,14 @@ TEST_F(StructureWindow, RefusedSavesKeepTheDialogOpenAndChangeNothing) {
         QString message;  // the whole text, or for errors a part of it
     } cases[] = {
         {"", "info", "品番を入力してください。"},
-        {"U1", "info", "構成がループになるので、登録できません。"},   // below itself
-        {"B1", "info", "構成がループになるので、登録できません。"},   // below an item under it
-        {"S1", "info", "構成がループになるので、登録できません。"},   // holds B1 outside the window
+        {"U1", "info", "構成がループになるので、登録できません。"},  // below itself
+        {"B1", "info", "構成がループになるので、登録できません。"},  // below an item under it
+        {"S1", "info", "構成がループになるので、登録できません。"},  // holds B1 outside the window
         // A code the Shift-JIS CSV files cannot hold.
-        {"P𠮷", "info", "品番にShift-JISで表せない文字「𠮷」(U+20BB7)があります。\nこの文字は保存できません。別の文字で入力してください。"},
-        {"P1", "error", "iStruct"},                                   // U1 holds P1 already
+        {"P𠮷", "info",
+         "品番にShift-JISで表せない文字「𠮷」(U+20BB7)"
+         "があります。\nこの文字は保存できません。別の文字で入力してください。"},
+        {"P1", "error", "iStruct"},  // U1 holds P1 already
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code.toStdString());
@@ -320,8 +322,10 @@ TEST_F(StructureWindow, RefusedSavesKeepTheDialogOpenAndChangeNothing) {
         frmParts->actTreeAdd->trigger();
         EXPECT_TRUE(stayedOpen);
         ASSERT_EQ(fake.Texts(c.kind).size(), 1);
-        if (c.kind == "info") EXPECT_EQ(fake.Texts("info")[0], c.message);
-        else EXPECT_TRUE(fake.Texts("error")[0].contains(c.message)) << fake.Texts("error")[0].toStdString();
+        if (c.kind == "info")
+            EXPECT_EQ(fake.Texts("info")[0], c.message);
+        else
+            EXPECT_TRUE(fake.Texts("error")[0].contains(c.message)) << fake.Texts("error")[0].toStdString();
         EXPECT_EQ(FileLines(), before);
         EXPECT_EQ(List(frmParts->lvMain), (V{"P1|Parts|3|name of P1|10", "P2|Parts|1|name of P2|20"}));
     }
@@ -417,8 +421,7 @@ TEST_F(StructureWindow, SortingAndMarks) {
     frmParts->FillList("B1", "");
     EXPECT_EQ(List(frmParts->lvMain)[0].substr(0, 2), "P3");
     EXPECT_TRUE(frmParts->lvMain->Model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).isNull());
-    EXPECT_EQ(frmParts->lvMain->Model()->headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).toInt() &
-                  Qt::AlignRight,
+    EXPECT_EQ(frmParts->lvMain->Model()->headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
               Qt::AlignRight);
 }
 
@@ -490,7 +493,8 @@ TEST_F(StructureWindow, ListsAndPrintoutsOfMillionsOfRowsOnlyWhenAgreed) {
         for (char k : {'A', 'B'}) {
             std::string c = std::string("L") + k + std::to_string(lv);
             items += c + ":1:1 ";
-            if (lv == 1) lines += "W>" + c + "*1 ";
+            if (lv == 1)
+                lines += "W>" + c + "*1 ";
             else
                 for (char p : {'A', 'B'}) lines += std::string("L") + p + std::to_string(lv - 1) + ">" + c + "*1 ";
             if (lv == 10)
@@ -593,7 +597,8 @@ TEST_F(StructureWindow, TreeOfMillionsOfNodesIsBuiltByLevelUnlessAgreed) {
     EXPECT_EQ(fake.Texts("question"), QStringList{"ツリーは 1,572,865 項目になります。\nすべて表示しますか？"});
     // The loop through R, by whichever of the units the upward walk met it.
     ASSERT_EQ(fake.Texts("info").size(), 1);
-    EXPECT_TRUE(fake.Texts("info")[0].startsWith("構成がループしています: R → L1")) << fake.Texts("info")[0].toStdString();
+    EXPECT_TRUE(fake.Texts("info")[0].startsWith("構成がループしています: R → L1"))
+        << fake.Texts("info")[0].toStdString();
     EXPECT_TRUE(fake.Texts("info")[0].endsWith("→ L20a → R")) << fake.Texts("info")[0].toStdString();
     QTreeWidget* up = frmParentSe->treeSt;
     EXPECT_EQ(Tree(up), "P\n R\n");

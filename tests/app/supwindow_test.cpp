@@ -20,7 +20,10 @@
 namespace {
 
 const std::vector<TestItem> kSupItems = {
-    {"S-1", 3, "Set one"}, {"U-1", 1, "Unit one"}, {"P-1", 0, "Part one"}, {"P-2", 0, "Part two"},
+    {"S-1", 3, "Set one"},
+    {"U-1", 1, "Unit one"},
+    {"P-1", 0, "Part one"},
+    {"P-2", 0, "Part two"},
 };
 
 class SupWindow : public MainWindowTest {
@@ -106,7 +109,8 @@ TEST_F(SupWindow, TheMonthIsListedOnlyAfterItsExplosion) {
     EXPECT_EQ(frmSup->sbarPanel0->text(), QString("所要展開: 2024年05月 3件"));
     frmSup->actSearch->trigger();
     ASSERT_EQ(Grid()->rowCount(), 2);  // P-2 is no managed child
-    EXPECT_EQ(Row(0), (QStringList{"自達", "部品倉庫", "ﾕﾆｯﾄ", "U-1", "Unit one", "20", "0", "20", "0", "0", "", "50", "0"}));
+    EXPECT_EQ(Row(0),
+              (QStringList{"自達", "部品倉庫", "ﾕﾆｯﾄ", "U-1", "Unit one", "20", "0", "20", "0", "0", "", "50", "0"}));
     EXPECT_EQ(Row(1), (QStringList{"仕入先", "T1:東海ネジ", "ﾊﾟｰﾂ", "P-1", "Part one", "60", "0", "60", "10", "6", "箱",
                                    "120", "7,200"}));
     EXPECT_EQ(frmSup->sbarPanel1->text(), QString("該当件数: 2件　　"));
@@ -195,8 +199,9 @@ TEST_F(SupWindow, ASaveOverANeedChangedSinceTheSearchIsRefusedNamingTheItem) {
     Type(1, 6, "25");
     fake.answers.push_back(true);
     frmSup->actSave->trigger();
-    EXPECT_EQ(Infos(), QStringList{"発注支援 202405 品番[P-1] は、読み込んだ後で所要展開または他のユーザーが変更しました。"
-                                   "保存していません。検索し直してから入力してください。"});
+    EXPECT_EQ(Infos(),
+              QStringList{"発注支援 202405 品番[P-1] は、読み込んだ後で所要展開または他のユーザーが変更しました。"
+                          "保存していません。検索し直してから入力してください。"});
     EXPECT_EQ(Supply(), (std::vector<std::string>{"P-1|99|0|99", "P-2|10|0|10", "U-1|20|0|20"}));
     EXPECT_TRUE(frmSup->Frame().Modified());
     EXPECT_EQ(Cell(1, 6), "25");
@@ -276,10 +281,11 @@ TEST_F(SupWindow, PrintAndCsvOfTheList) {
     fake.fileNames.push_back(QString::fromStdString(out));
     frmSup->actCsv->trigger();
     EXPECT_EQ(Infos(), QStringList{"CSVﾃﾞｰﾀを出力しました。"});
-    EXPECT_EQ(FromSjis(ReadText(out)),
-              "手配先区分,手配先,品区分,品番,通称名,必要数,在庫数,調達数,荷姿入り数,発注数,手配荷姿,調達単価,調達金額\r\n"
-              "\"自達\",\"部品倉庫\",\"ﾕﾆｯﾄ\",\"U-1\", \"Unit  one\" ,20,0,20,0,0,\"\",50,0\r\n"
-              "\"仕入先\",\"T1:東海ネジ\",\"ﾊﾟｰﾂ\",\"P-1\", \"Part  one\" ,60,0,60,10,6,\"箱\",120,7200\r\n");
+    EXPECT_EQ(
+        FromSjis(ReadText(out)),
+        "手配先区分,手配先,品区分,品番,通称名,必要数,在庫数,調達数,荷姿入り数,発注数,手配荷姿,調達単価,調達金額\r\n"
+        "\"自達\",\"部品倉庫\",\"ﾕﾆｯﾄ\",\"U-1\", \"Unit  one\" ,20,0,20,0,0,\"\",50,0\r\n"
+        "\"仕入先\",\"T1:東海ネジ\",\"ﾊﾟｰﾂ\",\"P-1\", \"Part  one\" ,60,0,60,10,6,\"箱\",120,7200\r\n");
 }
 
 TEST_F(SupWindow, SettingsUnderTheWindowsOwnKeys) {

@@ -10,8 +10,8 @@
 
 #include "app/exchange/ufinpexp.h"
 #include "common/fileutil.h"
-#include "common/settings.h"
 #include "common/formats/sjis.h"
+#include "common/settings.h"
 #include "datastore/udaoment.h"
 #include "tests/app/fakeplatform.h"
 #include "tests/support/testutil.h"
@@ -158,11 +158,11 @@ TEST_F(InpExpDialog, RunsShowTheirMessagesAndLeaveTheDialogOpen) {
     form.edtSCsv->setText(QString::fromStdString(dir.File("out.csv")));
     form.edtTCsv->setText(QString::fromStdString(t));
     form.actOK->trigger();
-    EXPECT_EQ(fake.Texts("info"),
-              (QStringList{QString::fromUtf8("ｴｸｽﾎﾟｰﾄの対象になる取引先ﾃﾞｰﾀが1件もありません。\n"
-                                             "取引先ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄﾌｧｲﾙは作られません。\n"),
-                           QString::fromUtf8("エクスポートが終了しました。\n")}));
-    EXPECT_EQ(ReadText(dir.File("out.csv")), ToSjis("親品番,子品番,員数,管理対象フラグ,チェックフラグ\r\nソ表,能,2,1,0\r\n"));
+    EXPECT_EQ(fake.Texts("info"), (QStringList{QString::fromUtf8("ｴｸｽﾎﾟｰﾄの対象になる取引先ﾃﾞｰﾀが1件もありません。\n"
+                                                                 "取引先ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄﾌｧｲﾙは作られません。\n"),
+                                               QString::fromUtf8("エクスポートが終了しました。\n")}));
+    EXPECT_EQ(ReadText(dir.File("out.csv")),
+              ToSjis("親品番,子品番,員数,管理対象フラグ,チェックフラグ\r\nソ表,能,2,1,0\r\n"));
     EXPECT_EQ(fake.waitDepth, 0);
 
     // A workbook out and in again, by the names' extension.
@@ -195,8 +195,10 @@ TEST_F(InpExpDialog, RunsShowTheirMessagesAndLeaveTheDialogOpen) {
     fake.Clear();
     form.edtSCsv->setText(QString::fromStdString(t));  // the partners' file too
     form.btnOK->click();
-    EXPECT_EQ(fake.Texts("info"), QStringList{QString::fromStdString("構造ﾃﾞｰﾀと取引先ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙが同じです。\n"
-                                                                     "別のﾌｧｲﾙを指定してください。\n[" + t + "]\n")});
+    EXPECT_EQ(fake.Texts("info"),
+              QStringList{QString::fromStdString("構造ﾃﾞｰﾀと取引先ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙが同じです。\n"
+                                                 "別のﾌｧｲﾙを指定してください。\n[" +
+                                                 t + "]\n")});
     EXPECT_FALSE(FileExists(t));
     fake.Clear();
     WriteText(dir.File("notes.mdb"), "not a data file");

@@ -3,12 +3,12 @@
 // leftovers of interrupted runs.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include <algorithm>
 
@@ -53,7 +53,8 @@ void MakeForeignDatabase(const std::string& path, const std::vector<std::string>
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr);  // a database even without tables
-    for (const auto& t : tables) sqlite3_exec(db, ("CREATE TABLE " + t + " (ID INTEGER, CD TEXT)").c_str(), nullptr, nullptr, nullptr);
+    for (const auto& t : tables)
+        sqlite3_exec(db, ("CREATE TABLE " + t + " (ID INTEGER, CD TEXT)").c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "INSERT INTO MasItem (CD) VALUES ('x')", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }

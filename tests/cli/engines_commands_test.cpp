@@ -77,7 +77,8 @@ TEST(CliEngines, ImportBomWhereUsedPlanAndExplodeGiveTheSameResultsOnAServer) {
     }
     EXPECT_EQ(ReadText(db.dir.File("s.csv")), ReadText(file.dir.File("s.csv")));
     EXPECT_EQ(ReadText(db.dir.File("i.csv")), ReadText(Example("items.csv")));
-    EXPECT_EQ(file.Run({"info", "{DATA}"}).out, "version: 2\niStruct: 84\nMasItem: 50\nMasTori: 10\nOrderPlan: 2\nSupply: 35\n");
+    EXPECT_EQ(file.Run({"info", "{DATA}"}).out,
+              "version: 2\niStruct: 84\nMasItem: 50\nMasTori: 10\nOrderPlan: 2\nSupply: 35\n");
 }
 
 TEST(CliEngines, TheUriIsShownWithoutItsPasswordAndNewNeedsAnEmptyDatabase) {
@@ -204,8 +205,8 @@ TEST(CliEngines, ConvertFromAndToAServer) {
     };
     auto sameAsTheSample = [&](const std::string& data) {
         SCOPED_TRACE(data);
-        CliResult r = run({"export", data, "--structure", dir.File("s.csv"), "--items", dir.File("i.csv"),
-                           "--partners", dir.File("t.csv"), "--header"});
+        CliResult r = run({"export", data, "--structure", dir.File("s.csv"), "--items", dir.File("i.csv"), "--partners",
+                           dir.File("t.csv"), "--header"});
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(ReadText(dir.File("s.csv")), ReadText(Example("structure.csv")));
         EXPECT_EQ(ReadText(dir.File("i.csv")), ReadText(Example("items.csv")));
@@ -278,8 +279,7 @@ TEST(CliEngines, WithoutTheServerEngineAUriIsRefusedWithOneMessage) {
         EXPECT_NE(r.err.find(message), std::string::npos) << command[0] << ": " << r.err;
         EXPECT_EQ(r.err.find("topsecret"), std::string::npos) << r.err;
     }
-    for (const char* made : {"from.mdb", "converted.mdb"})
-        EXPECT_FALSE(FileExists(dir.File(made))) << made;
+    for (const char* made : {"from.mdb", "converted.mdb"}) EXPECT_FALSE(FileExists(dir.File(made))) << made;
 }
 #endif
 

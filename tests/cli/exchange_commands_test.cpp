@@ -2,12 +2,12 @@
 // messages on stderr, exit codes, --replace and --header.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
-#include "common/formats/csv.h"
 #include "common/fileutil.h"
+#include "common/formats/csv.h"
 #include "common/formats/sjis.h"
 #include "common/formats/xlsxreader.h"
 #include "tests/support/clirun.h"
@@ -201,8 +201,8 @@ TEST_F(CliExchange, ExportRefusesTwoTablesIntoOneFile) {
         SCOPED_TRACE(c.b);
         auto r = Run({"export", mdb, c.first, c.a, c.other, c.b});
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, "velmo-cli: " + std::string(c.names) + "のｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙが同じです。\n別のﾌｧｲﾙを指定してください。\n[" +
-                             c.b + "]\n");
+        EXPECT_EQ(r.err, "velmo-cli: " + std::string(c.names) +
+                             "のｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙが同じです。\n別のﾌｧｲﾙを指定してください。\n[" + c.b + "]\n");
         EXPECT_FALSE(FileExists(dir.File("out.csv"))) << "nothing is written before the check";
         EXPECT_EQ(ReadText(dir.File("old.csv")), "kept\r\n");
     }
@@ -226,7 +226,8 @@ TEST_F(CliExchange, ExportRefusesOutputsItCannotWrite) {
     };
     const Case cases[] = {
         {dir.File("ro"), "品目ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙ '" + ro + "' はフォルダです。\n別のﾌｧｲﾙを指定してください。\n"},
-        {ro + "/i.csv", "フォルダ '" + ro + "' に書き込めないため、品目ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙ '" + ro + "/i.csv' を作成できません。\n"},
+        {ro + "/i.csv", "フォルダ '" + ro + "' に書き込めないため、品目ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙ '" + ro +
+                            "/i.csv' を作成できません。\n"},
         {kept, "品目ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙ '" + kept + "' は読み取り専用です。\n別のﾌｧｲﾙを指定してください。\n"},
     };
     for (const Case& c : cases) {
@@ -251,8 +252,10 @@ TEST_F(CliExchange, FilesSavedByASpreadsheetImportToTheSameData) {
                   .code,
               0);
     auto exportTo = [&](const std::string& from, const std::string& prefix, std::vector<std::string> more) {
-        std::vector<std::string> args = {"export", from, "--structure", dir.File(prefix + "s.csv"), "--items",
-                                         dir.File(prefix + "i.csv"), "--partners", dir.File(prefix + "t.csv"),
+        std::vector<std::string> args = {"export",      from,
+                                         "--structure", dir.File(prefix + "s.csv"),
+                                         "--items",     dir.File(prefix + "i.csv"),
+                                         "--partners",  dir.File(prefix + "t.csv"),
                                          "--header"};
         args.insert(args.end(), more.begin(), more.end());
         auto r = Run(args);
@@ -295,11 +298,12 @@ TEST_F(CliExchange, FilesSavedByASpreadsheetImportToTheSameData) {
     // as the same data.
     exportTo(mdb, "quoted-", {"--quote-text"});
     std::string quoted = ReadText(dir.File("quoted-i.csv"));
-    EXPECT_EQ(quoted.substr(0, quoted.find("\r\n")),
-              ToSjis("\"品番\",\"区分\",\"通称名\",\"検索名\",\"形態\",\"規格\",\"(外部品番)\",\"(ﾒｰｶｰｺｰﾄﾞ)\",\"JAN区分\","
-                     "\"JANコード\",\"単位\",\"基準単価\",\"主材費\",\"加工費\",\"外注費\",\"(その他費用)\",\"手配先区分\","
-                     "\"手配先コード\",\"手配荷姿\",\"手配荷姿の入数\",\"倉庫\",\"工程\",\"ライン\",\"(予備1)\",\"(予備2)\","
-                     "\"(予備3)\",\"メモ\""));
+    EXPECT_EQ(
+        quoted.substr(0, quoted.find("\r\n")),
+        ToSjis("\"品番\",\"区分\",\"通称名\",\"検索名\",\"形態\",\"規格\",\"(外部品番)\",\"(ﾒｰｶｰｺｰﾄﾞ)\",\"JAN区分\","
+               "\"JANコード\",\"単位\",\"基準単価\",\"主材費\",\"加工費\",\"外注費\",\"(その他費用)\",\"手配先区分\","
+               "\"手配先コード\",\"手配荷姿\",\"手配荷姿の入数\",\"倉庫\",\"工程\",\"ライン\",\"(予備1)\",\"(予備2)\","
+               "\"(予備3)\",\"メモ\""));
     EXPECT_NE(quoted.find(ToSjis("\r\n\"ED-1200-BK\",2,\"電動昇降デスク本体 1200 黒\",\"ｼｮｳｺｳﾃﾞｽｸ\",\"本体\",")),
               std::string::npos);
     std::string requoted = dir.File("requoted.mdb");

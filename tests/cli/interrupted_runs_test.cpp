@@ -91,10 +91,9 @@ void MakeData(const std::string& path, int n) {
 // regular expression.
 int Running(const std::string& admin, const std::string& name, const std::string& query) {
     std::vector<std::string> rows;
-    ServerDatabase::Run(admin,
-                        "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + name + "' AND query ~ '" + query +
-                            "'",
-                        &rows);
+    ServerDatabase::Run(
+        admin, "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + name + "' AND query ~ '" + query + "'",
+        &rows);
     return rows.empty() ? 0 : std::stoi(rows[0]);
 }
 
@@ -168,7 +167,8 @@ TEST(InterruptedRuns, AWriteIntoAServerKilledMidwayLeavesTheDatabaseAsItWas) {
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(RunCli({"info", uri}, dir.Path()).out, "version: 2\niStruct: " + std::to_string(lines) +
                                                              "\nMasItem: 0\nMasTori: 0\nOrderPlan: 0\nSupply: 0\n");
-        ServerDatabase::Run(uri, "DROP TABLE IF EXISTS \"iStruct\", \"MasItem\", \"MasTori\", \"OrderPlan\", \"Supply\", "
-                                 "\"PlanState\"");
+        ServerDatabase::Run(uri,
+                            "DROP TABLE IF EXISTS \"iStruct\", \"MasItem\", \"MasTori\", \"OrderPlan\", \"Supply\", "
+                            "\"PlanState\"");
     }
 }

@@ -15,7 +15,7 @@ namespace {
 using Words = std::set<std::string>;
 
 struct CliUsage {
-    std::map<std::string, Words> commands;  // "report items" -> its options
+    std::map<std::string, Words> commands;     // "report items" -> its options
     std::map<std::string, std::string> lines;  // "report items" -> "velmo-cli report items FILE ..."
 };
 
@@ -51,8 +51,10 @@ CliUsage ParseHelp(const std::string& help) {
         std::string rest;
         while (words >> w) {
             bool nameWord = rest.empty() && !w.empty() && std::islower(static_cast<unsigned char>(w[0]));
-            if (nameWord) name += (name.empty() ? "" : " ") + w;
-            else rest += " " + w;
+            if (nameWord)
+                name += (name.empty() ? "" : " ") + w;
+            else
+                rest += " " + w;
         }
         u.commands[name] = OptionsIn(rest);
         u.lines[name] = line.substr(2);
@@ -66,9 +68,19 @@ std::string PlainRoff(const std::string& roff) {
     for (size_t i = 0; i < roff.size(); ++i) {
         if (roff[i] == '\\' && i + 1 < roff.size()) {
             char c = roff[i + 1];
-            if (c == '-') { out += '-'; ++i; continue; }
-            if (c == '%' || c == '&') { ++i; continue; }
-            if (c == 'f' && i + 2 < roff.size()) { i += 2; continue; }
+            if (c == '-') {
+                out += '-';
+                ++i;
+                continue;
+            }
+            if (c == '%' || c == '&') {
+                ++i;
+                continue;
+            }
+            if (c == 'f' && i + 2 < roff.size()) {
+                i += 2;
+                continue;
+            }
         }
         out += roff[i];
     }
@@ -140,8 +152,8 @@ protected:
     Words Complete(const std::vector<std::string>& typed) {
         std::string words = "velmo-cli";
         for (const auto& t : typed) words += " " + ShellQuote(t);
-        std::string script = "source " + ShellQuote(VELMO_SOURCE_DIR "/dist/velmo-cli.bash-completion") +
-                             "\ncd " + ShellQuote(dir.Path()) + "\nCOMP_WORDS=(" + words +
+        std::string script = "source " + ShellQuote(VELMO_SOURCE_DIR "/dist/velmo-cli.bash-completion") + "\ncd " +
+                             ShellQuote(dir.Path()) + "\nCOMP_WORDS=(" + words +
                              ")\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n_velmo_cli\n"
                              "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
         WriteText(dir.File("complete.sh"), script);
@@ -177,8 +189,8 @@ TEST_F(CliDocs, ManualPageDescribesEveryCommandAndOption) {
         EXPECT_TRUE(missing.empty()) << "the manual page's entry for " << name << " lacks " << Join(missing);
     }
     for (const auto& [name, text] : man.commands)
-        EXPECT_TRUE(usage.commands.count(name)) << "the manual page describes " << name
-                                                << ", which velmo-cli --help does not list";
+        EXPECT_TRUE(usage.commands.count(name))
+            << "the manual page describes " << name << ", which velmo-cli --help does not list";
     Words general = OptionsIn(man.sections["OPTIONS"]);
     for (const std::string& o : {std::string("--help"), std::string("--version")}) globalOptions.insert(o);
     for (const auto& o : globalOptions) EXPECT_TRUE(general.count(o)) << "OPTIONS lacks " << o;

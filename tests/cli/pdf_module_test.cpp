@@ -81,7 +81,8 @@ TEST_F(CliPdfModule, PdfNeedsTheModuleAndNothingElseDoes) {
             std::string beside = DirName(program) + "/velmo-pdf.so";
             EXPECT_NE(r.err.find(beside), std::string::npos) << r.err;
             if (c.module == Module::None) {
-                EXPECT_NE(r.err.find(InstalledModuleDir(DirName(program)) + "/velmo-pdf.so"), std::string::npos) << r.err;
+                EXPECT_NE(r.err.find(InstalledModuleDir(DirName(program)) + "/velmo-pdf.so"), std::string::npos)
+                    << r.err;
             }
             EXPECT_FALSE(fs::exists(pdf));
             EXPECT_TRUE(r.out.empty());

@@ -3,9 +3,9 @@
 // and the printout.
 #include <gtest/gtest.h>
 
-#include "common/settings.h"
 #include "common/formats/sjis.h"
 #include "common/formats/xlsxreader.h"
+#include "common/settings.h"
 #include "tests/support/clirun.h"
 #include "tests/support/dbfixture.h"
 #include "tests/support/zipfile.h"
@@ -17,10 +17,12 @@ protected:
         CreateSchema(data, 0);
         clsDao dao;
         ASSERT_EQ(dao.OpenDatabase(data), 0);
-        for (const char* v : {"'S-1', 3, 'Set, \"one\"'", "'B-1', 2, 'Body one'", "'B''2', 2, 'Body two'",
-                              "'U-1', 1, 'Unit'"})
+        for (const char* v :
+             {"'S-1', 3, 'Set, \"one\"'", "'B-1', 2, 'Body one'", "'B''2', 2, 'Body two'", "'U-1', 1, 'Unit'"})
             ASSERT_EQ(dao.Execute(std::string("INSERT INTO MasItem (CD, KBN, NAME) VALUES (") + v + ")"), 0);
-        ASSERT_EQ(dao.Execute("INSERT INTO OrderPlan (OYM, CD, [ORDER], ZAIKO, SEISAN) VALUES ('202405', 'S-1', 9, 2, 7)"), 0);
+        ASSERT_EQ(
+            dao.Execute("INSERT INTO OrderPlan (OYM, CD, [ORDER], ZAIKO, SEISAN) VALUES ('202405', 'S-1', 9, 2, 7)"),
+            0);
         dao.Close();
     }
     CliResult Run(std::vector<std::string> args) {

@@ -283,8 +283,8 @@ TEST_P(PlanningDesks, AStockSaveBesideAnExplosionNeverWritesBackOldNeeds) {
             args.push_back("WP" + std::to_string(u) + "_" + std::to_string(p) + "=1");
         }
     const std::string stop = dir.File("stop"), log = dir.File("stock.log");
-    Background stock("while [ ! -e " + ShellQuote(stop) + " ]; do " + CliLine(args) +
-                         " 2>" + ShellQuote(dir.File("stock.err")) + "; echo \"$?|$(tr '\\n' ' ' <" +
+    Background stock("while [ ! -e " + ShellQuote(stop) + " ]; do " + CliLine(args) + " 2>" +
+                         ShellQuote(dir.File("stock.err")) + "; echo \"$?|$(tr '\\n' ' ' <" +
                          ShellQuote(dir.File("stock.err")) + ")\" >>" + ShellQuote(log) + "; done",
                      dir.File("background.err"));
     auto runs = [&] { return SpecLines(ReadText(log)).size(); };

@@ -14,7 +14,8 @@ protected:
         ASSERT_EQ(dao.OpenDatabase(data), 0);
         for (const char* v : {"'B-2', 2, '本体2', '箱', 'L'", "'B-1', 2, '本体1', '', ''", "'U-1', 1, 'ﾕﾆｯﾄ', '組', ''",
                               "'P''1', 0, '部品', 'ねじ', 'M3'", "'Ａ-1', 3, 'セット', '', ''", "'X', 8, '?', '', ''"})
-            ASSERT_EQ(dao.Execute(std::string("INSERT INTO MasItem (CD, KBN, NAME, KEITAI, KIKAKU) VALUES (") + v + ")"), 0);
+            ASSERT_EQ(
+                dao.Execute(std::string("INSERT INTO MasItem (CD, KBN, NAME, KEITAI, KIKAKU) VALUES (") + v + ")"), 0);
         dao.Close();
     }
     CliResult Run(std::vector<std::string> args) {

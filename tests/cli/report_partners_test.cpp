@@ -10,8 +10,9 @@ class CliReportPartners : public DataFileTest {
 protected:
     void SetUp() override {
         DataFileTest::SetUp();
-        Exec("INSERT INTO MasTori (KBN, CD, NAME, RNAME, TEL, FAX, ADRS1) VALUES "
-             "(2, 'G01', '山田外注', '山外', '06-111-2222', '06-111-3333', '大阪府')");
+        Exec(
+            "INSERT INTO MasTori (KBN, CD, NAME, RNAME, TEL, FAX, ADRS1) VALUES "
+            "(2, 'G01', '山田外注', '山外', '06-111-2222', '06-111-3333', '大阪府')");
         Exec("INSERT INTO MasTori (KBN, CD, NAME, RNAME, TEL) VALUES (1, 'S''1', 'O''Neil [株]', 'ｵﾆｰﾙ', '--')");
         Exec("INSERT INTO MasTori (KBN, CD, NAME) VALUES (1, 'S02', '山田商店')");
         Exec("INSERT INTO MasTori (KBN, CD, NAME) VALUES (0, 'Z9', '自社')");
@@ -45,12 +46,14 @@ TEST_F(CliReportPartners, TextListsTheSearchInTheListOrder) {
     const Case cases[] = {
         {"山田", "S02\t仕入先\t山田商店\t\t\t\t\nG01\t払出先\t山田外注\t山外\t06-111-2222\t06-111-3333\t大阪府\n"},
         {"o'neil [", "S'1\t仕入先\tO'Neil [株]\tｵﾆｰﾙ\t--\t\t\n"},
-        {"   ", "S'1\t仕入先\tO'Neil [株]\tｵﾆｰﾙ\t--\t\t\nS02\t仕入先\t山田商店\t\t\t\t\nZ9\t自達\t自社\t\t\t\t\n"
-               "G01\t払出先\t山田外注\t山外\t06-111-2222\t06-111-3333\t大阪府\n"},
+        {"   ",
+         "S'1\t仕入先\tO'Neil [株]\tｵﾆｰﾙ\t--\t\t\nS02\t仕入先\t山田商店\t\t\t\t\nZ9\t自達\t自社\t\t\t\t\n"
+         "G01\t払出先\t山田外注\t山外\t06-111-2222\t06-111-3333\t大阪府\n"},
         // The text is a pattern with the data file's wildcards; a '[' without
         // its ']' stands for itself.
-        {"*", "S'1\t仕入先\tO'Neil [株]\tｵﾆｰﾙ\t--\t\t\nS02\t仕入先\t山田商店\t\t\t\t\nZ9\t自達\t自社\t\t\t\t\n"
-              "G01\t払出先\t山田外注\t山外\t06-111-2222\t06-111-3333\t大阪府\n"},
+        {"*",
+         "S'1\t仕入先\tO'Neil [株]\tｵﾆｰﾙ\t--\t\t\nS02\t仕入先\t山田商店\t\t\t\t\nZ9\t自達\t自社\t\t\t\t\n"
+         "G01\t払出先\t山田外注\t山外\t06-111-2222\t06-111-3333\t大阪府\n"},
         {"?田", "S02\t仕入先\t山田商店\t\t\t\t\nG01\t払出先\t山田外注\t山外\t06-111-2222\t06-111-3333\t大阪府\n"},
         {"o'neil [株]", ""},
         {"o'neil [[]株]", "S'1\t仕入先\tO'Neil [株]\tｵﾆｰﾙ\t--\t\t\n"},

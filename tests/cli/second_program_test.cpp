@@ -80,10 +80,8 @@ TEST_F(SecondProgram, WaitsForTheFileAreBoundedAndNameTheBusyFile) {
     // The large import fills the page cache many times over: every attempt
     // to write it out meets the other program's lock.
     const Case cases[] = {
-        {"small import behind a write", Hold::Write, 3},
-        {"small import behind a read", Hold::Read, 3},
-        {"large import behind a read", Hold::Read, 100000},
-        {"compaction behind a write", Hold::Write, 0},
+        {"small import behind a write", Hold::Write, 3},    {"small import behind a read", Hold::Read, 3},
+        {"large import behind a read", Hold::Read, 100000}, {"compaction behind a write", Hold::Write, 0},
         {"compaction behind a read", Hold::Read, 0},
     };
     for (const Case& c : cases) {
@@ -93,8 +91,10 @@ TEST_F(SecondProgram, WaitsForTheFileAreBoundedAndNameTheBusyFile) {
         stat(mdb.c_str(), &before);
         auto db = Database::Open(mdb);
         db->BeginTrans();
-        if (c.hold == Hold::Write) db->Execute("INSERT INTO MasItem (CD) VALUES ('HELD')");
-        else db->Prepare("SELECT COUNT(*) FROM MasItem")->Step();
+        if (c.hold == Hold::Write)
+            db->Execute("INSERT INTO MasItem (CD) VALUES ('HELD')");
+        else
+            db->Prepare("SELECT COUNT(*) FROM MasItem")->Step();
 
         CliResult r = c.csvLines ? Run({"import", mdb, "--structure", csv}) : Run({"compact", mdb});
         EXPECT_EQ(r.code, 1) << r.err;

@@ -41,10 +41,10 @@ TEST(CliServerLibrary, AnUnloadableLibpqFailsOnlyTheServerAddress) {
         if (!libFolder.empty()) wrapper = {"env", "LD_LIBRARY_PATH=" + libFolder};
         return RunCliProgram(VELMO_CLI_PATH, args, dir.Path(), wrapper);
     };
-    ASSERT_EQ(run("", {"import", data, "--structure", Example("structure.csv"), "--items", Example("items.csv"),
-                       "--header"})
-                  .code,
-              0);
+    ASSERT_EQ(
+        run("", {"import", data, "--structure", Example("structure.csv"), "--items", Example("items.csv"), "--header"})
+            .code,
+        0);
     const CliResult infoAsIs = run("", {"info", data});
     const CliResult bomAsIs = run("", {"bom", data, "ED-1200-BK", "--all-levels"});
     ASSERT_EQ(infoAsIs.code, 0) << infoAsIs.err;
@@ -68,8 +68,10 @@ TEST(CliServerLibrary, AnUnloadableLibpqFailsOnlyTheServerAddress) {
         fs::create_directories(folder);
         std::string text;
         for (int i = 0; i < 20; ++i) text += "not a library\n";
-        if (c.library.empty()) WriteText(folder + "/libpq.so.5", text);
-        else fs::copy_file(c.library, folder + "/libpq.so.5");
+        if (c.library.empty())
+            WriteText(folder + "/libpq.so.5", text);
+        else
+            fs::copy_file(c.library, folder + "/libpq.so.5");
         for (const auto& command : std::vector<std::vector<std::string>>{
                  {"info", uri},
                  {"bom", uri, "A"},

@@ -2,8 +2,8 @@
 // files (and on a server database).
 #include <gtest/gtest.h>
 
-#include "common/settings.h"
 #include "common/formats/sjis.h"
+#include "common/settings.h"
 #include "datastore/udaoment.h"
 #include "datastore/udaors.h"
 #include "tests/support/clirun.h"
@@ -112,8 +112,10 @@ TEST_F(CliStructTools, CompareFailuresExitOne) {
         auto r = Run(c.args);
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, "");
-        if (c.err.empty()) EXPECT_EQ(r.err.rfind("velmo-cli: ", 0), 0u) << r.err;
-        else EXPECT_EQ(r.err, c.err);
+        if (c.err.empty())
+            EXPECT_EQ(r.err.rfind("velmo-cli: ", 0), 0u) << r.err;
+        else
+            EXPECT_EQ(r.err, c.err);
     }
     // The last side named in a refusal when it lies in another file.
     auto r = Run({"compare", path, "B1", "NONE", "--with", last});
@@ -164,8 +166,9 @@ TEST_F(CliStructTools, ReplaceUsageAndRequestRefusals) {
         V args;
         std::string err;
     };
-    const std::string usage = "usage: velmo-cli replace FILE OLD (NEW [--quantity N] [--merge] | --remove) "
-                              "[--parent P ...] [--dry-run]\n";
+    const std::string usage =
+        "usage: velmo-cli replace FILE OLD (NEW [--quantity N] [--merge] | --remove) "
+        "[--parent P ...] [--dry-run]\n";
     const Case cases[] = {
         {{"replace", path, "P1"}, usage},
         {{"replace", path, "P1", "PN", "--remove"}, usage},
@@ -194,7 +197,8 @@ TEST_F(CliStructTools, CopyStructureToANewItem) {
     EXPECT_EQ(Mark(), "");
     r = Run({"copy-structure", path, "B2", "B1-COPY"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "velmo-cli: 品番[B1-COPY]には既に構成があります。コピー先には構成のない品目を指定してください。\n");
+    EXPECT_EQ(r.err,
+              "velmo-cli: 品番[B1-COPY]には既に構成があります。コピー先には構成のない品目を指定してください。\n");
     // U1's line to P2 copied below P2 itself would close a loop.
     r = Run({"copy-structure", path, "U1", "P2"});
     EXPECT_EQ(r.code, 1);

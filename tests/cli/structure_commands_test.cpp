@@ -125,8 +125,9 @@ TEST_F(CliStructure, Reports) {
 
     r = Run({"report", "parents", path, "--code", "B1", "--text"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "# report: repParts\n# title: 親検索\n■B1\tname of B1\t1\t\t\tF\tS\t1,000\n"
-                     "└─☆S1\tname of S1\t1\t○\t\tF\tS\t0\n");
+    EXPECT_EQ(r.out,
+              "# report: repParts\n# title: 親検索\n■B1\tname of B1\t1\t\t\tF\tS\t1,000\n"
+              "└─☆S1\tname of S1\t1\t○\t\tF\tS\t0\n");
 }
 
 TEST_F(CliStructure, UnitSpeltInTwoCasesByItsParents) {
@@ -175,8 +176,9 @@ TEST_F(CliStructure, WrittenAsMadeEqualsTheListsAndReportsHeld) {
     // and a chain deeper than the printed columns.
     ExecAll(dao, {"DELETE FROM MasItem", "DELETE FROM iStruct"});
     InsertItems(dao, "S:3:5 B1:2:1 Q2:2:2 U:1:3 P:0:7 X😀:0:11 X😃:0:13");
-    InsertLines(dao, "S>B1*2 S>Q2*3 S>P*5 S>X😀*1 B1>P*2 B1>U*4 B1>X😃*1 Q2>u*1 Q2>X😀*2 U>P*3 U>X😀*1 U>N*6 "
-                     "Q2>P*9 P>D000000*1");
+    InsertLines(dao,
+                "S>B1*2 S>Q2*3 S>P*5 S>X😀*1 B1>P*2 B1>U*4 B1>X😃*1 Q2>u*1 Q2>X😀*2 U>P*3 U>X😀*1 U>N*6 "
+                "Q2>P*9 P>D000000*1");
     InsertChain(dao, 40);
     auto lines = [](const std::vector<std::string>& fields) {
         std::string out;
@@ -216,10 +218,11 @@ TEST_F(CliStructure, WrittenAsMadeEqualsTheListsAndReportsHeld) {
 
 TEST_F(CliStructure, StoredLoopEndsWithTheLoopNamed) {
     InsertLines(dao, "U1>B1*1");
-    for (std::vector<std::string> args :
-         {std::vector<std::string>{"bom", path, "S1", "--all-levels"}, {"where-used", path, "P1", "--all-levels"},
-          {"report", "structure", path, "--root", "S1", "--text"}, {"report", "cost", path, "--root", "B1", "--text"},
-          {"report", "parents", path, "--code", "U1", "--text"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"bom", path, "S1", "--all-levels"},
+                                          {"where-used", path, "P1", "--all-levels"},
+                                          {"report", "structure", path, "--root", "S1", "--text"},
+                                          {"report", "cost", path, "--root", "B1", "--text"},
+                                          {"report", "parents", path, "--code", "U1", "--text"}}) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         auto r = Run(args);
         EXPECT_EQ(r.code, 1);
@@ -233,10 +236,12 @@ TEST_F(CliStructure, StoredLoopEndsWithTheLoopNamed) {
 
 TEST_F(CliStructure, UsageAndFileErrors) {
     WriteText(dir.File("text.mdb"), "not a data file");
-    for (std::vector<std::string> args :
-         {std::vector<std::string>{"bom", path}, {"bom", dir.File("missing.mdb"), "B1"},
-          {"where-used", dir.File("text.mdb"), "B1"}, {"report", "structure", path, "--text"},
-          {"report", "cost", path, "--root", "B1"}, {"report", "parents", path, "--text"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"bom", path},
+                                          {"bom", dir.File("missing.mdb"), "B1"},
+                                          {"where-used", dir.File("text.mdb"), "B1"},
+                                          {"report", "structure", path, "--text"},
+                                          {"report", "cost", path, "--root", "B1"},
+                                          {"report", "parents", path, "--text"}}) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         auto r = Run(args);
         EXPECT_EQ(r.code, 1);
@@ -301,8 +306,7 @@ TEST_F(CliStructure, RowsPerPathAreCountedFirstAndRefusedAboveTheLimit) {
         auto r = Run(c.args);
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.out.empty());
-        EXPECT_NE(r.err.find(std::string("出力は ") + c.count + " 行になります (上限 1,000,000 行)"),
-                  std::string::npos)
+        EXPECT_NE(r.err.find(std::string("出力は ") + c.count + " 行になります (上限 1,000,000 行)"), std::string::npos)
             << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("cost.pdf")));

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "common/fileutil.h"
-#include "common/settings.h"
 #include "common/formats/sjis.h"
 #include "common/formats/xlsxreader.h"
+#include "common/settings.h"
 #include "datastore/udaoment.h"
 #include "datastore/udaors.h"
 #include "tests/support/clirun.h"
@@ -35,7 +35,8 @@ protected:
         std::string out;
         clsDaoRs rs(dao.GetDatabase());
         rs.OpenRecordset("SELECT * FROM Supply ORDER BY CD", 0);
-        for (; !rs.IsEOF(); rs.MoveRecord(0)) out += rs.Text("CD") + "|" + rs.Text("NEED") + "|" + rs.Text("SUPPLY") + " ";
+        for (; !rs.IsEOF(); rs.MoveRecord(0))
+            out += rs.Text("CD") + "|" + rs.Text("NEED") + "|" + rs.Text("SUPPLY") + " ";
         rs.Close();
         return out;
     }
@@ -64,8 +65,10 @@ TEST_F(CliSupply, ExplodeRefusals) {
     const Case cases[] = {
         {{"explode", path, "--month", "202405"},
          "velmo-cli: 構成がループしています: B → X → S → B\n構成がループしています: X → S → U → X\n"},
-        {{"explode", path, "--month", "202413"}, "velmo-cli: --month は年月を YYYYMM の形で指定してください。(202413)\n"},
-        {{"explode", path, "--month", "2024-5"}, "velmo-cli: --month は年月を YYYYMM の形で指定してください。(2024-5)\n"},
+        {{"explode", path, "--month", "202413"},
+         "velmo-cli: --month は年月を YYYYMM の形で指定してください。(202413)\n"},
+        {{"explode", path, "--month", "2024-5"},
+         "velmo-cli: --month は年月を YYYYMM の形で指定してください。(2024-5)\n"},
         {{"explode", path}, "usage: velmo-cli explode FILE --month YYYYMM\n"},
     };
     for (const auto& c : cases) {
@@ -98,7 +101,8 @@ TEST_F(CliSupply, SupplyListsAndSavesStock) {
                       u = "自達\tW\tﾕﾆｯﾄ\tU\tname of U\t20\t0\t20\t0\t0\t\t0\t0\n";
     r = Run({"supply", path, "--month", "202405"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, q + u + "仕入先\tS1:東海ネジ\tﾊﾟｰﾂ\tX\tname of X\t50\t60\t-10\t10\t0\t箱\t120\t0\n# 該当件数: 3\n");
+    EXPECT_EQ(r.out,
+              q + u + "仕入先\tS1:東海ネジ\tﾊﾟｰﾂ\tX\tname of X\t50\t60\t-10\t10\t0\t箱\t120\t0\n# 該当件数: 3\n");
     r = Run({"supply", path, "--month", "202405", "--kbn", "1"});
     EXPECT_EQ(r.out, u + "# 該当件数: 1\n");
     r = Run({"supply", path, "--month", "202405", "--kbn", "0", "--find", "q'"});
@@ -112,9 +116,10 @@ TEST_F(CliSupply, SupplyListsAndSavesStock) {
     // The window's CSV output of the list.
     r = Run({"supply", path, "--month", "202405", "--find", "X", "--csv", dir.File("sup.csv")});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(FromSjis(ReadText(dir.File("sup.csv"))),
-              "手配先区分,手配先,品区分,品番,通称名,必要数,在庫数,調達数,荷姿入り数,発注数,手配荷姿,調達単価,調達金額\r\n"
-              "\"仕入先\",\"S1:東海ネジ\",\"ﾊﾟｰﾂ\",\"X\", \"name  of  X\" ,50,20,30,10,3,\"箱\",120,3600\r\n");
+    EXPECT_EQ(
+        FromSjis(ReadText(dir.File("sup.csv"))),
+        "手配先区分,手配先,品区分,品番,通称名,必要数,在庫数,調達数,荷姿入り数,発注数,手配荷姿,調達単価,調達金額\r\n"
+        "\"仕入先\",\"S1:東海ネジ\",\"ﾊﾟｰﾂ\",\"X\", \"name  of  X\" ,50,20,30,10,3,\"箱\",120,3600\r\n");
 
     // Print: the twelve texts, the mark before the code.
     r = Run({"report", "supply", path, "--month", "202405", "--kbn", "0", "--text"});

@@ -28,7 +28,7 @@ TEST(CsvLines, SplitAtEveryKindOfLineBreakRegardlessOfQuotes) {
         {"a\r\n", {"a"}},
         {"a\r\nb", {"a", "b"}},
         {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
-        {"a\n\r\nb", {"a", "", "b"}},    // LF, then CR LF: an empty line between
+        {"a\n\r\nb", {"a", "", "b"}},  // LF, then CR LF: an empty line between
         {"a\r\rb", {"a", "", "b"}},
         {"\"x\r\ny\"", {"\"x", "y\""}},  // quotes do not join lines
         {"\r\n\r\n", {"", ""}},
@@ -47,13 +47,13 @@ TEST(CsvValues, ReaderRules) {
     } cases[] = {
         {"a,b,c", {"a", "b", "c"}},
         {"", {}},
-        {"  \t ", {}},                                // blanks only: no values
-        {"a,", {"a", ""}},                            // a comma is always followed by a value
+        {"  \t ", {}},      // blanks only: no values
+        {"a,", {"a", ""}},  // a comma is always followed by a value
         {"a, ", {"a", ""}},
         {",a", {"", "a"}},
         {"a,,b", {"a", "", "b"}},
         {"a, ,b", {"a", "", "b"}},
-        {"  a ,  b", {"a", "b"}},                     // blanks around values are skipped
+        {"  a ,  b", {"a", "b"}},  // blanks around values are skipped
         // Blanks and tabs inside an unquoted value belong to it, as
         // spreadsheet programs write them; only the comma ends it.
         {"a b,c", {"a b", "c"}},
@@ -61,13 +61,13 @@ TEST(CsvValues, ReaderRules) {
         {" Bolt M6 x 12 , 3 ", {"Bolt M6 x 12", "3"}},
         {"\"a b\",c", {"a b", "c"}},
         {"\"a,b\"", {"a,b"}},
-        {"\"say \"\"hi\"\"\"", {"say \"hi\""}},       // doubled quotes
+        {"\"say \"\"hi\"\"\"", {"say \"hi\""}},  // doubled quotes
         {"\"\"", {""}},
         {"\"\",\"\"", {"", ""}},
-        {"\"ab\"cd,e", {"ab", "cd", "e"}},            // text after the closing quote is a further value
+        {"\"ab\"cd,e", {"ab", "cd", "e"}},  // text after the closing quote is a further value
         {"\"ab\" \"cd\"", {"ab", "cd"}},
-        {"\"open to the end", {"open to the end"}},   // no closing quote: the rest of the line
-        {"x\"y\",z", {"x\"y\"", "z"}},                // a quote inside an unquoted value is kept
+        {"\"open to the end", {"open to the end"}},  // no closing quote: the rest of the line
+        {"x\"y\",z", {"x\"y\"", "z"}},               // a quote inside an unquoted value is kept
         {"'q',O'Neil", {"'q'", "O'Neil"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Show(CsvSplitValues(c.line)), Show(c.want)) << "line: " << c.line;
@@ -122,9 +122,26 @@ TEST(CsvValues, WrittenValuesReadBackUnchanged) {
 TEST(CsvNumbers, SameTextAsTheGeneralForm) {
     // The writer's short cuts for common values must give exactly the shortest
     // general form with 15 significant digits.
-    std::vector<double> values = {0,     -0.0,   1,      -1,        12.5,     0.001,    0.0001,  0.00012345678901234567,
-                                  1e-5,  1.5e-7, 0.1 + 0.2, 1234.5678, 1e15 - 1, 1e15 - 0.5, 1e15,   1e20,
-                                  -3.75, 2.0 / 3, 99999999999999.9, 123456789.123456789};
+    std::vector<double> values = {0,
+                                  -0.0,
+                                  1,
+                                  -1,
+                                  12.5,
+                                  0.001,
+                                  0.0001,
+                                  0.00012345678901234567,
+                                  1e-5,
+                                  1.5e-7,
+                                  0.1 + 0.2,
+                                  1234.5678,
+                                  1e15 - 1,
+                                  1e15 - 0.5,
+                                  1e15,
+                                  1e20,
+                                  -3.75,
+                                  2.0 / 3,
+                                  99999999999999.9,
+                                  123456789.123456789};
     unsigned x = 12345;
     for (int i = 0; i < 2000; ++i) {
         x = x * 1103515245u + 12345u;
@@ -203,7 +220,12 @@ TEST(CsvReaderEncodings, ReadWholeOrRefused) {
         {ToSjis("表ソ能,ｱｲ"), false, {"表ソ能", "ｱｲ"}, 0, ""},
         // UTF-8 without a byte-order mark, as editors and scripts write it.
         {"表ソ能予十,x\n", true, {"表ソ能予十", "x"}, 0, ""},
-        {"\xEF\xBB\xBF" "a,表", true, {"a", "表"}, 0, ""},
+        {"\xEF\xBB\xBF"
+         "a,表",
+         true,
+         {"a", "表"},
+         0,
+         ""},
         {"plain,ascii", false, {"plain", "ascii"}, 0, ""},
         {"P\x81", false, {}, 1, "Shift-JISの文字ではないﾊﾞｲﾄ(0x81)があります。"},
         {"A,P\x80", false, {}, 2, "Shift-JISの文字ではないﾊﾞｲﾄ(0x80)があります。"},
@@ -239,7 +261,10 @@ TEST(CsvReaderEncodings, ReadWholeOrRefused) {
         S bytes;
         const char* encoding;
     } refused[] = {
-        {S("\xFF\xFE" "a\0,\0", 6), "UTF-16"},
+        {S("\xFF\xFE"
+           "a\0,\0",
+           6),
+         "UTF-16"},
         {S("\xFE\xFF\0a", 4), "UTF-16"},
         {S("\xFF\xFE\0\0a\0\0\0", 8), "UTF-32"},
     };
@@ -274,7 +299,9 @@ TEST(CsvFileReader, ReadsInPiecesWhatTheWholeFileReaderReads) {
         {"UTF-8 with its mark", "\xEF\xBB\xBF品番,\"ソ,表\"\r\n\r\nx"},
         {"UTF-8 without a mark", "a,b\r\n表ソ能予十,x\n"},
         {"a bad byte", "a,b\r\nP\x81,c\r\n"},
-        {"UTF-16", std::string("\xFF\xFE" "a\0,\0", 6)},
+        {"UTF-16", std::string("\xFF\xFE"
+                               "a\0,\0",
+                               6)},
         {"CR LF across a piece end", upTo(kPiece - 1, "A,B\r\n", "\r\nC,D\r\n")},
         {"CR at a piece end", upTo(kPiece - 1, "A,B\r\n", "\rC,D")},
         {"CR at the end of the file", upTo(kPiece - 1, "A,B\r\n", "\r")},

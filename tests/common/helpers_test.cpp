@@ -12,10 +12,17 @@ struct TokenCase {
 
 TEST(GetToken, PartsBetweenSeparators) {
     const TokenCase cases[] = {
-        {"A01:部品A", 1, ":", "A01"},   {"A01:部品A", 2, ":", "部品A"},  {"A01:部品A", 3, ":", ""},
-        {"03-1234-5678", 3, "-", "5678"}, {"0312345678", 1, "-", "0312345678"}, {"0312345678", 2, "-", ""},
-        {"", 1, "-", ""},                {"a--b", 2, "-", ""},          {"a--b", 3, "-", "b"},
-        {"x:y:z", 2, ":", "y"},          {"123-", 2, "-", ""},
+        {"A01:部品A", 1, ":", "A01"},
+        {"A01:部品A", 2, ":", "部品A"},
+        {"A01:部品A", 3, ":", ""},
+        {"03-1234-5678", 3, "-", "5678"},
+        {"0312345678", 1, "-", "0312345678"},
+        {"0312345678", 2, "-", ""},
+        {"", 1, "-", ""},
+        {"a--b", 2, "-", ""},
+        {"a--b", 3, "-", "b"},
+        {"x:y:z", 2, ":", "y"},
+        {"123-", 2, "-", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(GetToken(c.text, c.n, c.sep), c.want) << c.text << " n=" << c.n;
 }
@@ -26,9 +33,15 @@ TEST(CleanNumber, KeepsDigitsLeadingMinusAndOneDot) {
         bool dec;
         const char* want;
     } cases[] = {
-        {"1,234.50", true, "1234.50"}, {"1.2.3", true, "1.23"},  {"1.2.3", false, "123"},
-        {"-12", true, "-12"},          {"1-2", true, "12"},      {" 12 ", false, "12"},
-        {"abc", true, ""},             {"１２", true, ""},       {"-", true, "-"},
+        {"1,234.50", true, "1234.50"},
+        {"1.2.3", true, "1.23"},
+        {"1.2.3", false, "123"},
+        {"-12", true, "-12"},
+        {"1-2", true, "12"},
+        {" 12 ", false, "12"},
+        {"abc", true, ""},
+        {"１２", true, ""},
+        {"-", true, "-"},
     };
     for (const auto& c : cases) EXPECT_EQ(CleanNumber(c.in, c.dec), c.want) << c.in;
 }
@@ -137,7 +150,9 @@ TEST(Sjis, DecodingBrokenBytesNeverFails) {
     EXPECT_EQ(FromSjis("A\x95"), "A\xEF\xBF\xBD");  // lead byte cut off at the end
     EXPECT_FALSE(FromSjis("\xFF\xFE").empty());
     // A lead byte before a byte that cannot follow it does not swallow it.
-    EXPECT_EQ(FromSjis("\x81\x0A" "A"), "\xEF\xBF\xBD\nA");
+    EXPECT_EQ(FromSjis("\x81\x0A"
+                       "A"),
+              "\xEF\xBF\xBD\nA");
 }
 
 TEST(Sjis, ExactConversionsRefuseWhatTheyCannotCarry) {
@@ -155,28 +170,28 @@ TEST(Sjis, ExactConversionsRefuseWhatTheyCannotCarry) {
         std::string out, bad;
         EXPECT_EQ(ToSjisExact(c.utf8, out, &bad), c.fits) << c.utf8;
         EXPECT_EQ(FirstNonSjisChar(c.utf8), c.bad) << c.utf8;
-        if (c.fits) EXPECT_EQ(out, ToSjis(c.utf8));
-        else EXPECT_EQ(bad, c.bad);
+        if (c.fits)
+            EXPECT_EQ(out, ToSjis(c.utf8));
+        else
+            EXPECT_EQ(bad, c.bad);
     }
     struct {
         std::string sjis;
         bool ok;
         std::string bad;  // the bytes refused
     } fromSjis[] = {
-        {"P\x95\x5C", true, ""},
-        {"P\x80", false, "\x80"},
-        {"\xA0", false, "\xA0"},
-        {"a\xFD", false, "\xFD"},
-        {"a\xFF", false, "\xFF"},
-        {"\x81 A", false, "\x81"},        // a lead byte before a byte that cannot follow it
-        {"\x85\x40", false, "\x85\x40"},  // a code without a character
-        {"A\x95", false, "\x95"},         // cut at the end
+        {"P\x95\x5C", true, ""},         {"P\x80", false, "\x80"},  {"\xA0", false, "\xA0"}, {"a\xFD", false, "\xFD"},
+        {"a\xFF", false, "\xFF"},        {"\x81 A", false, "\x81"},  // a lead byte before a byte that cannot follow it
+        {"\x85\x40", false, "\x85\x40"},                             // a code without a character
+        {"A\x95", false, "\x95"},                                    // cut at the end
     };
     for (const auto& c : fromSjis) {
         std::string out, bad;
         EXPECT_EQ(FromSjisExact(c.sjis, out, &bad), c.ok) << DescribeBytes(c.sjis);
-        if (c.ok) EXPECT_EQ(out, FromSjis(c.sjis));
-        else EXPECT_EQ(bad, c.bad) << DescribeBytes(c.sjis);
+        if (c.ok)
+            EXPECT_EQ(out, FromSjis(c.sjis));
+        else
+            EXPECT_EQ(bad, c.bad) << DescribeBytes(c.sjis);
     }
     EXPECT_EQ(DescribeChar("𠮷"), "「𠮷」(U+20BB7)");
     EXPECT_EQ(DescribeChar("\xE2\x80\x8B"), "「\xE2\x80\x8B」(U+200B)");  // an invisible character gets its code

@@ -2,8 +2,8 @@
 #include <sys/stat.h>
 
 #include "common/fileutil.h"
-#include "common/settings.h"
 #include "common/formats/sjis.h"
+#include "common/settings.h"
 #include "common/verror.h"
 #include "tests/support/testutil.h"
 
@@ -26,9 +26,8 @@ TEST(IniFile, WritesCp932AndKeepsUnknownLines) {
     ini.WriteString("DATABASE", "PATH", "/data/品目.mdb");
     ini.WriteInteger("masitem", "etchi", 5);  // names compare without case
     std::string bytes = ReadText(path);
-    EXPECT_EQ(bytes,
-              "; comment kept\r\n[USER]\r\nfoo=bar\r\n[MASITEM]\r\nETCHI=5\r\nYOBI1=" + ToSjis("予備") +
-                  "\r\n\r\n[DATABASE]\r\nPATH=" + ToSjis("/data/品目.mdb") + "\r\n");
+    EXPECT_EQ(bytes, "; comment kept\r\n[USER]\r\nfoo=bar\r\n[MASITEM]\r\nETCHI=5\r\nYOBI1=" + ToSjis("予備") +
+                         "\r\n\r\n[DATABASE]\r\nPATH=" + ToSjis("/data/品目.mdb") + "\r\n");
     EXPECT_EQ(ini.ReadString("DATABASE", "PATH", ""), "/data/品目.mdb");
 }
 

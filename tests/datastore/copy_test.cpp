@@ -33,8 +33,9 @@ TEST_P(CopyChecks, AValueChangedOnTheWayRefusesTheCopy) {
     dao.Close();
     if (GetParam() == Engine::File) {
         Database::Open(path)
-            ->Prepare("CREATE TRIGGER change AFTER INSERT ON MasItem WHEN NEW.CD = 'B01' BEGIN "
-                      "UPDATE MasItem SET NAME = 'changed' WHERE rowid = NEW.rowid; END")
+            ->Prepare(
+                "CREATE TRIGGER change AFTER INSERT ON MasItem WHEN NEW.CD = 'B01' BEGIN "
+                "UPDATE MasItem SET NAME = 'changed' WHERE rowid = NEW.rowid; END")
             ->Step();
     } else {
         ASSERT_TRUE(ServerDatabase::Run(path,
@@ -53,8 +54,10 @@ TEST_P(CopyChecks, AValueChangedOnTheWayRefusesTheCopy) {
     }
     EXPECT_EQ(Contents(path), before);
     // Without the trigger the same copy goes through.
-    if (GetParam() == Engine::File) Database::Open(path)->Prepare("DROP TRIGGER change")->Step();
-    else ASSERT_TRUE(ServerDatabase::Run(path, "DROP TRIGGER change ON \"MasItem\""));
+    if (GetParam() == Engine::File)
+        Database::Open(path)->Prepare("DROP TRIGGER change")->Step();
+    else
+        ASSERT_TRUE(ServerDatabase::Run(path, "DROP TRIGGER change ON \"MasItem\""));
     CopyDataStore(source, path);
     EXPECT_EQ(Contents(path), Contents(source));
 }

@@ -2,10 +2,10 @@
 // the refusal of files that are not data files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <sys/stat.h>
 
 #include "common/fileutil.h"
 #include "datastore/jetsql.h"

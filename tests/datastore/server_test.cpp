@@ -171,8 +171,9 @@ TEST(ServerLayout, AnotherProgramsDatabaseIsNeverWrittenInto) {
     if (other.empty()) return;
     std::string same = lookalike.Create();
     ASSERT_TRUE(ServerDatabase::Run(other, "CREATE TABLE foo (t text)"));
-    ASSERT_TRUE(ServerDatabase::Run(same, "CREATE TABLE \"iStruct\" (a int); CREATE TABLE \"MasItem\" (b int); "
-                                          "CREATE TABLE \"MasTori\" (c int)"));
+    ASSERT_TRUE(ServerDatabase::Run(same,
+                                    "CREATE TABLE \"iStruct\" (a int); CREATE TABLE \"MasItem\" (b int); "
+                                    "CREATE TABLE \"MasTori\" (c int)"));
     TempDir dir;
     std::string file = dir.File("data.mdb");
     CreateSchema(file, 0);
@@ -182,7 +183,8 @@ TEST(ServerLayout, AnotherProgramsDatabaseIsNeverWrittenInto) {
         const std::pair<const char*, std::function<void()>> writes[] = {
             {"new", [&] { CreateSchema(uri, 0); }},
             {"copy", [&] { CopyDataStore(file, uri); }},
-            {"import", [&] {
+            {"import",
+             [&] {
                  clsDao dao;
                  if (dao.OpenForFilling(uri) != 0) throw EngineError(notes.errors.back());
              }},
@@ -195,8 +197,9 @@ TEST(ServerLayout, AnotherProgramsDatabaseIsNeverWrittenInto) {
                 ADD_FAILURE() << "written into";
             } catch (const EngineError& e) {
                 // (new in a database with tables of this program's names says so)
-                std::string says = uri == same && std::string(what) == "new" ? "すでにテーブル iStruct があります"
-                                                                            : "このプログラムのデータファイルではありません";
+                std::string says = uri == same && std::string(what) == "new"
+                                       ? "すでにテーブル iStruct があります"
+                                       : "このプログラムのデータファイルではありません";
                 EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
             }
             EXPECT_EQ(Database::Open(uri)->TableNames(), tables);
@@ -260,8 +263,9 @@ TEST(ServerLayout, CompactionIsTheServersVacuumAndSaysSo) {
     std::string uri = db.Create();
     if (uri.empty()) return;
     CreateSchema(uri, 0);
-    Database::Open(uri)->Execute("INSERT INTO MasItem (CD) VALUES ('A'); INSERT INTO MasItem (CD) VALUES ('B'); "
-                                 "DELETE FROM MasItem WHERE CD = 'a'");
+    Database::Open(uri)->Execute(
+        "INSERT INTO MasItem (CD) VALUES ('A'); INSERT INTO MasItem (CD) VALUES ('B'); "
+        "DELETE FROM MasItem WHERE CD = 'a'");
     clsDaoMent ment;
     EXPECT_NE(ment.CompactDatabase(uri).find("VACUUM ANALYZE"), std::string::npos);
     auto open = Database::Open(uri);
@@ -280,10 +284,11 @@ TEST(ServerLike, RegularExpressionsMatchAsTheFilesMatcher) {
     std::string uri = db.Create();
     if (uri.empty()) return;
     auto conn = Database::Open(uri);
-    const char* patterns[] = {"AB*", "*", "A?C", "A#", "[a-c]*", "[!a-c]*", "[*]*", "a*b*c", "表*", "?示",
-                              "ｱ*",  "A[?]", "a.b", "a+b", "(x)", "[A-z]", "[_]", "a\\b", "[!]x", "^$|"};
-    const char* texts[] = {"ab01", "xAB", "", "ABC", "AC", "A7", "AB", "B1", "*x", "aXbYc", "aXbY", "表示",
-                           "ｱｲ", "A?", "axb", "a.b", "a+b", "aab", "(x)", "_", "[", "a\\b", "!x", "zx", "^$|", "Q", "A9", "A0"};
+    const char* patterns[] = {"AB*", "*",    "A?C", "A#",  "[a-c]*", "[!a-c]*", "[*]*", "a*b*c", "表*",  "?示",
+                              "ｱ*",  "A[?]", "a.b", "a+b", "(x)",    "[A-z]",   "[_]",  "a\\b",  "[!]x", "^$|"};
+    const char* texts[] = {"ab01", "xAB",  "",   "ABC", "AC",  "A7",  "AB",  "B1",  "*x",  "aXbYc",
+                           "aXbY", "表示", "ｱｲ", "A?",  "axb", "a.b", "a+b", "aab", "(x)", "_",
+                           "[",    "a\\b", "!x", "zx",  "^$|", "Q",   "A9",  "A0"};
     auto st = conn->Prepare("SELECT CAST(? AS text) ~ CAST(? AS text)");
     for (const char* p : patterns)
         for (const char* t : texts) {

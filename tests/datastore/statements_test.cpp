@@ -13,7 +13,9 @@ protected:
         if (this->IsSkipped() || this->HasFatalFailure()) return;
         auto Exec = [this](const std::string& sql) { this->Exec(sql); };
         Exec("INSERT INTO MasItem (CD, KBN, NAME, TEHAIKBN, TEHAICD, TANKA) VALUES ('AB01', 2, '本体A', 1, 'S1', 10)");
-        Exec("INSERT INTO MasItem (CD, KBN, NAME, TEHAIKBN, TEHAICD, TANKA) VALUES ('ab02', 1, 'ユニットB', 2, 'G1', 5)");
+        Exec(
+            "INSERT INTO MasItem (CD, KBN, NAME, TEHAIKBN, TEHAICD, TANKA) VALUES ('ab02', 1, 'ユニットB', 2, 'G1', "
+            "5)");
         Exec("INSERT INTO MasItem (CD, KBN, NAME, TEHAIKBN, TEHAICD) VALUES ('AC03', 0, '部品C', 1, 'S9')");
         Exec("INSERT INTO MasItem (CD, KBN, NAME) VALUES ('A''01', 0, 'quote')");
         Exec("INSERT INTO MasItem (CD, KBN, NAME) VALUES ('A*[1]', 3, 'wild')");
@@ -38,8 +40,7 @@ TEST_P(Statements, SelectForms) {
     };
     const Case cases[] = {
         {"SELECT * FROM MasItem WHERE KBN IN (2,1,0,3) AND CD LIKE 'AB*' ORDER BY CD", {"CD"}, {"AB01", "ab02"}},
-        {"SELECT * FROM MasItem WHERE KBN IN (2,0) AND CD LIKE 'a*' ORDER BY CD", {"CD"},
-         {"A'01", "AB01", "AC03"}},
+        {"SELECT * FROM MasItem WHERE KBN IN (2,0) AND CD LIKE 'a*' ORDER BY CD", {"CD"}, {"A'01", "AB01", "AC03"}},
         {"select * from MasItem where CD like 'A''*'", {"CD"}, {"A'01"}},
         {"SELECT * FROM MasItem WHERE CD LIKE 'A[*]*'", {"CD"}, {"A*[1]"}},
         {"SELECT * FROM MasItem WHERE CD LIKE 'A?0#' ORDER BY CD", {"CD"}, {"A'01", "AB01", "ab02", "AC03"}},
@@ -80,7 +81,8 @@ TEST_P(Statements, SelectForms) {
 // Keys sort as the file sorts them: byte order of UTF-8 with ASCII letters
 // folded to lower case, so '_' (between 'Z' and 'a') sorts before letters.
 TEST_P(Statements, KeysSortAndCompareAsInTheFile) {
-    for (const char* cd : {"a_1", "AZ", "ab", "A_0", "Ａ1", "ａ1"}) Exec(std::string("INSERT INTO iStruct (CD1, CD2) VALUES ('S', '") + cd + "')");
+    for (const char* cd : {"a_1", "AZ", "ab", "A_0", "Ａ1", "ａ1"})
+        Exec(std::string("INSERT INTO iStruct (CD1, CD2) VALUES ('S', '") + cd + "')");
     EXPECT_EQ(Rows("SELECT CD2 FROM iStruct WHERE CD1 = 's' ORDER BY CD2", {"CD2"}),
               (std::vector<std::string>{"A_0", "a_1", "ab", "AZ", "Ａ1", "ａ1"}));
     // Full-width letters are not ASCII: they keep their case.
@@ -129,12 +131,12 @@ TEST_P(Statements, PrefixSearchUsesTheKeyIndex) {
 
 TEST_P(Statements, ConversionStatementsRebuildStructureColumns) {
     const char* steps[] = {
-        "alter table iStruct add buf double", "update iStruct set buf = INZU",  "alter table iStruct drop INZU",
+        "alter table iStruct add buf double",  "update iStruct set buf = INZU", "alter table iStruct drop INZU",
         "alter table iStruct add INZU double", "update iStruct set INZU = buf", "alter table iStruct drop buf",
-        "alter table iStruct add buf short",  "update iStruct set buf = KFLG",  "alter table iStruct drop KFLG",
-        "alter table iStruct add KFLG short", "update iStruct set KFLG = buf",  "alter table iStruct drop buf",
-        "alter table iStruct add buf short",  "update iStruct set buf = CFLG",  "alter table iStruct drop CFLG",
-        "alter table iStruct add CFLG short", "update iStruct set CFLG = buf",  "alter table iStruct drop buf",
+        "alter table iStruct add buf short",   "update iStruct set buf = KFLG", "alter table iStruct drop KFLG",
+        "alter table iStruct add KFLG short",  "update iStruct set KFLG = buf", "alter table iStruct drop buf",
+        "alter table iStruct add buf short",   "update iStruct set buf = CFLG", "alter table iStruct drop CFLG",
+        "alter table iStruct add CFLG short",  "update iStruct set CFLG = buf", "alter table iStruct drop buf",
     };
     for (const char* s : steps) Exec(s);
     const TableInfo& t = dao.GetDatabase()->Table("iStruct");
@@ -162,12 +164,27 @@ TEST(JetLikeMatcher, Wildcards) {
         const char* text;
         bool want;
     } cases[] = {
-        {"AB*", "ab01", true},    {"AB*", "xAB", false},  {"*", "", true},          {"A?C", "ABC", true},
-        {"A?C", "AC", false},     {"A#", "A7", true},     {"A#", "AB", false},      {"[a-c]*", "B1", true},
-        {"[!a-c]*", "B1", false}, {"[*]*", "*x", true},   {"a*b*c", "aXbYc", true}, {"a*b*c", "aXbY", false},
-        {"表*", "表示", true},    {"?示", "表示", true},  {"ｱ*", "ｱｲ", true},       {"A[?]", "A?", true},
+        {"AB*", "ab01", true},
+        {"AB*", "xAB", false},
+        {"*", "", true},
+        {"A?C", "ABC", true},
+        {"A?C", "AC", false},
+        {"A#", "A7", true},
+        {"A#", "AB", false},
+        {"[a-c]*", "B1", true},
+        {"[!a-c]*", "B1", false},
+        {"[*]*", "*x", true},
+        {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXbY", false},
+        {"表*", "表示", true},
+        {"?示", "表示", true},
+        {"ｱ*", "ｱｲ", true},
+        {"A[?]", "A?", true},
         // '#' is every digit, the first and the last of them too.
-        {"AB0#", "AB09", true},   {"AB0#", "AB00", true}, {"AB0#", "AB0:", false},  {"AB0#", "AB0/", false},
+        {"AB0#", "AB09", true},
+        {"AB0#", "AB00", true},
+        {"AB0#", "AB0:", false},
+        {"AB0#", "AB0/", false},
     };
     for (const auto& c : cases) EXPECT_EQ(JetLike(c.pat, c.text), c.want) << c.pat << " ~ " << c.text;
     // A '[' without its ']' is no class: it matches itself.

@@ -18,8 +18,9 @@ TEST(DataFileVersion, TellsTheLayoutFromTheTables) {
     // The three tables by their names, with other columns: not this
     // program's either.
     std::string lookalike = d.File("lookalike.mdb");
-    Database::Create(lookalike)->Execute("CREATE TABLE iStruct (a text); CREATE TABLE MasItem (CD text(18)); "
-                                         "CREATE TABLE MasTori (c text)");
+    Database::Create(lookalike)->Execute(
+        "CREATE TABLE iStruct (a text); CREATE TABLE MasItem (CD text(18)); "
+        "CREATE TABLE MasTori (c text)");
     // A current file that lost one column of a table of the current layout.
     std::string cut = d.File("cut.mdb");
     CreateSchema(cut, 0);
@@ -28,8 +29,8 @@ TEST(DataFileVersion, TellsTheLayoutFromTheTables) {
         std::string path;
         int version;
     };
-    for (const auto& c : std::vector<Case>{{current, 2}, {old, 1}, {foreign, 0}, {partial, 0}, {lookalike, 0},
-                                           {cut, 0}}) {
+    for (const auto& c :
+         std::vector<Case>{{current, 2}, {old, 1}, {foreign, 0}, {partial, 0}, {lookalike, 0}, {cut, 0}}) {
         SCOPED_TRACE(c.path);
         clsDao dao;
         EXPECT_EQ(DataFileVersion(*Database::Open(c.path)), c.version);
@@ -48,7 +49,8 @@ TEST(DataFileVersion, TellsTheLayoutFromTheTables) {
     ASSERT_EQ(notes.errors.size(), 4u);
     // The refusal names what is missing.
     EXPECT_NE(notes.errors[2].find("(テーブル iStruct の列 CD1 がありません)"), std::string::npos) << notes.errors[2];
-    EXPECT_NE(notes.errors[3].find("(テーブル Supply の列 TEHAISU がありません)"), std::string::npos) << notes.errors[3];
+    EXPECT_NE(notes.errors[3].find("(テーブル Supply の列 TEHAISU がありません)"), std::string::npos)
+        << notes.errors[3];
 }
 
 TEST(Version1File, OlderStructureTypesWithTheirOwnLimits) {

@@ -14,8 +14,8 @@ TEST_P(Wrappers, NullReadsFollowTheDeclaredType) {
         const char* col;
         Variant want;
     } cases[] = {
-        {"NAME", Variant(std::string())}, {"MEMO", Variant(std::string())}, {"KBN", Variant(0)},
-        {"TANKA", Variant(0)},            {"JANKBN", Variant(0)},           {"TEHAINISU", Variant(0)},
+        {"NAME", Variant(std::string())}, {"MEMO", Variant(std::string())}, {"KBN", Variant(0)}, {"TANKA", Variant(0)},
+        {"JANKBN", Variant(0)},           {"TEHAINISU", Variant(0)},
     };
     for (const auto& c : cases) {
         Variant v;
@@ -65,7 +65,8 @@ TEST_P(Wrappers, AddEditDeleteInStatementOrder) {
     std::vector<std::string> seen;
     while (!rs.IsEOF()) {
         seen.push_back(rs.Text("CD"));
-        if (rs.Text("CD") == "C2") rs.EditMode(3);
+        if (rs.Text("CD") == "C2")
+            rs.EditMode(3);
         else {
             rs.EditMode(1);
             // Changing the key of the row being visited must not visit it again.
@@ -184,8 +185,8 @@ TEST_P(Wrappers, QueuedWritesEndAtTheFirstRefusedOneAsStepsWould) {
         return m;
     };
     struct Case {
-        int refused;       // index of the refused write; -1: none
-        const char* why;   // duplicate key or too long a text
+        int refused;      // index of the refused write; -1: none
+        const char* why;  // duplicate key or too long a text
     };
     // Past the first batch of queued writes too.
     const Case cases[] = {{-1, ""}, {0, "long"}, {3, "duplicate"}, {40, "long"}, {777, "long"}};

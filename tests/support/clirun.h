@@ -1,8 +1,8 @@
 // Runs velmo-cli as a separate program, as a user's script would.
 #pragma once
+#include <sys/wait.h>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "tests/support/testutil.h"
@@ -16,8 +16,10 @@ struct CliResult {
 inline std::string ShellQuote(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q.push_back(c);
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q.push_back(c);
     }
     return q + "'";
 }

@@ -45,7 +45,8 @@ inline LatticeSpec Lattice(const std::string& top, int levels) {
         for (char k : {'a', 'b'}) {
             std::string c = "L" + std::to_string(lv) + k;
             l.items += c + ":1:1 ";
-            if (lv == 1) l.lines += top + ">" + c + "*1 ";
+            if (lv == 1)
+                l.lines += top + ">" + c + "*1 ";
             else
                 for (char p : {'a', 'b'}) l.lines += "L" + std::to_string(lv - 1) + p + ">" + c + "*1 ";
         }
@@ -56,9 +57,11 @@ inline void InsertItems(clsDao& dao, const std::string& spec) {
     std::vector<std::string> sql;
     for (const auto& w : SpecWords(spec)) {
         std::string code = GetToken(w, 1, ":"), kbn = GetToken(w, 2, ":"), price = GetToken(w, 3, ":");
-        sql.push_back("INSERT INTO MasItem (CD, KBN, NAME, KEITAI, KIKAKU, TANKA, SYUZAIHI, KAKOUHI, GAICHUUHI, "
-                      "ETCHI, TANI) VALUES ('" + SqlEsc(code) + "', " + kbn + ", 'name of " + SqlEsc(code) +
-                      "', 'F', 'S', " + (price.empty() ? "0" : price) + ", 1, 2, 3, 4, '個')");
+        sql.push_back(
+            "INSERT INTO MasItem (CD, KBN, NAME, KEITAI, KIKAKU, TANKA, SYUZAIHI, KAKOUHI, GAICHUUHI, "
+            "ETCHI, TANI) VALUES ('" +
+            SqlEsc(code) + "', " + kbn + ", 'name of " + SqlEsc(code) + "', 'F', 'S', " +
+            (price.empty() ? "0" : price) + ", 1, 2, 3, 4, '個')");
     }
     ExecAll(dao, sql);
 }

@@ -1,9 +1,9 @@
 // Shared test fixtures: a fresh temporary folder per test.
 #pragma once
-#include <cstdlib>
-#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,8 +21,7 @@ public:
     ~TempDir() {
         std::error_code ec;
         // A test may have made a folder read-only; make it removable again.
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path_, ec);
     }
     const std::string& Path() const { return path_; }

@@ -75,8 +75,8 @@ inline bool RerunAsNobody() {
         chmod(copy.c_str(), 0755);
         cliSetting += " VELMO_EXAMPLES_DIR=" + ShellQuote(copy);
     }
-    std::string cmd = "env -u XDG_RUNTIME_DIR HOME=" + ShellQuote(home.Path()) + cliSetting + asNobody + ShellQuote(exe) +
-                      " --gtest_filter=" + ShellQuote(filter) + " >" + ShellQuote(out) + " 2>&1";
+    std::string cmd = "env -u XDG_RUNTIME_DIR HOME=" + ShellQuote(home.Path()) + cliSetting + asNobody +
+                      ShellQuote(exe) + " --gtest_filter=" + ShellQuote(filter) + " >" + ShellQuote(out) + " 2>&1";
     int st = std::system(cmd.c_str());
     std::string text = ReadText(out);
     bool passed = WIFEXITED(st) && WEXITSTATUS(st) == 0 && text.find("[  PASSED  ] 1 test.") != std::string::npos &&

@@ -1,12 +1,12 @@
 // Conversion of version-1 data files: what the target holds, the outcomes of
 // the run, and the refusals that leave every file as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <utility>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/convert/dataconvert.h"
 #include "datastore/jetsql.h"
@@ -72,10 +72,9 @@ TEST_F(ConvertTest, VersionOneFileKeepsEveryRowWithTheCurrentTypes) {
 
     EXPECT_EQ(Columns(dst, "iStruct"),
               (std::vector<std::string>{"CD1:10", "CD2:10", "INZU:" + kDouble, "KFLG:" + kShort, "CFLG:" + kShort}));
-    EXPECT_EQ(StructRows(dst), (std::vector<std::string>{"B01|P'01|3.0:real|0:integer|1:integer",
-                                                         "B01|U01|2.0:real|1:integer|0:integer",
-                                                         "U01|P'01|-5.0:real|1:integer|1:integer",
-                                                         "U01|P02|:null|:null|:null"}));
+    EXPECT_EQ(StructRows(dst),
+              (std::vector<std::string>{"B01|P'01|3.0:real|0:integer|1:integer", "B01|U01|2.0:real|1:integer|0:integer",
+                                        "U01|P'01|-5.0:real|1:integer|1:integer", "U01|P02|:null|:null|:null"}));
     clsDao dao;
     ASSERT_EQ(dao.OpenDatabase(dst), 0);
     EXPECT_EQ(DataFileVersion(dao), 2);
@@ -189,14 +188,22 @@ TEST_F(ConvertTest, RefusalsLeaveEveryFileAsItWas) {
         {"cut-off data file", cutOff, "", {"変換元ﾌｧｲﾙを開けません。", "cut.mdb"}},
         {"another program's database", foreign, "", {"変換元ﾌｧｲﾙを開けません", "データファイルではありません"}},
         {"same file", [&] { return Version1("old.mdb", {}); }, "same", {"同じﾌｧｲﾙ"}},
-        {"quantity out of range", withLine({"B01", "P'01", 3000000000LL, "1", "0"}), "",
+        {"quantity out of range",
+         withLine({"B01", "P'01", 3000000000LL, "1", "0"}),
+         "",
          {"列 INZU " + keyParts, "'3000000000'", "範囲"}},
-        {"quantity not a number", withLine({"B01", "P'01", "2x", "1", "0"}), "",
+        {"quantity not a number",
+         withLine({"B01", "P'01", "2x", "1", "0"}),
+         "",
          {"列 INZU " + keyParts, "'2x'", "数値ではありません"}},
         {"text in a flag column", withLine({"B01", "P'01", 1, "x", "0"}), "", {"列 KFLG " + keyParts, "'x'"}},
-        {"flag out of range", withLine({"B01", "P'01", 1, "1", 40000}), "",
+        {"flag out of range",
+         withLine({"B01", "P'01", 1, "1", 40000}),
+         "",
          {"列 CFLG " + keyParts, "'40000'", "-32768～32767"}},
-        {"flag not a whole number", withLine({"B01", "P'01", 1, "1.5", "0"}), "",
+        {"flag not a whole number",
+         withLine({"B01", "P'01", 1, "1.5", "0"}),
+         "",
          {"列 KFLG " + keyParts, "'1.5'", "整数ではありません"}},
     };
     for (const auto& k : cases) {
@@ -302,21 +309,27 @@ TEST_F(ConvertTest, AValueBeyondTheTargetsLimitsIsRefusedByRowAndValue) {
     };
     const std::string longCode(26, 'A');
     const std::vector<Case> cases = {
-        {"a key without a value", {"iStruct", {{"CD2", Variant("P01")}, {"INZU", Variant(1LL)}}},
+        {"a key without a value",
+         {"iStruct", {{"CD2", Variant("P01")}, {"INZU", Variant(1LL)}}},
          "テーブル iStruct の列 CD1 (CD1 = NULL, CD2 = 'P01'): キーの列に値がありません。"},
-        {"a key twice, in another case", {"MasItem", {{"CD", Variant("b01")}, {"KBN", Variant(0LL)}}},
+        {"a key twice, in another case",
+         {"MasItem", {{"CD", Variant("b01")}, {"KBN", Variant(0LL)}}},
          "テーブル MasItem の行 (CD = 'b01') のキーは、行 (CD = 'B01') のキーと同じです。"},
-        {"text for a price", {"MasItem", {{"CD", Variant("I1")}, {"TANKA", Variant("zz")}}},
+        {"text for a price",
+         {"MasItem", {{"CD", Variant("I1")}, {"TANKA", Variant("zz")}}},
          "テーブル MasItem の列 TANKA (CD = 'I1'): 値 'zz' は数値ではありません。"},
-        {"a category beyond 16 bits", {"MasItem", {{"CD", Variant("I1")}, {"KBN", Variant(99999LL)}}},
+        {"a category beyond 16 bits",
+         {"MasItem", {{"CD", Variant("I1")}, {"KBN", Variant(99999LL)}}},
          "テーブル MasItem の列 KBN (CD = 'I1'): 値 '99999' は整数 (short) の範囲 -32768～32767 を超えています。"},
-        {"bytes that are no text", {"MasItem", {{"CD", Variant("I1")}, {"NAME", Variant(std::string("A\x82\xa0"))}}},
+        {"bytes that are no text",
+         {"MasItem", {{"CD", Variant("I1")}, {"NAME", Variant(std::string("A\x82\xa0"))}}},
          "テーブル MasItem の列 NAME (CD = 'I1'): 値 (0x41 0x82 0xA0) は文字として読めないバイトを含んでいます。"},
         {"a parent code of 26 characters",
          {"iStruct", {{"CD1", Variant(longCode)}, {"CD2", Variant("P01")}, {"INZU", Variant(1LL)}}},
          "テーブル iStruct の列 CD1 (CD1 = '" + longCode + "', CD2 = 'P01'): 値 '" + longCode +
              "' は文字数が列の長さ 18 文字を超えています。"},
-        {"a partner category in words", {"MasTori", {{"KBN", Variant("one")}, {"CD", Variant("S2")}}},
+        {"a partner category in words",
+         {"MasTori", {{"KBN", Variant("one")}, {"CD", Variant("S2")}}},
          "テーブル MasTori の列 KBN (KBN = 'one', CD = 'S2'): 値 'one' は整数 (short) の列に変換できない文字です。"},
         {"a quantity beyond 32 bits",
          {"iStruct", {{"CD1", Variant("B01")}, {"CD2", Variant("P01")}, {"INZU", Variant(3000000000LL)}}},
@@ -356,10 +369,10 @@ TEST_F(ConvertTest, QuantitiesAndFlagsWithinTheirRangesConvert) {
     std::string dst = dir.File("new.mdb");
     clsConvert c;
     ASSERT_EQ(c.Run(src, dst), ConvertStatus::Converted) << c.Message();
-    EXPECT_EQ(StructRows(dst), (std::vector<std::string>{"B01|P1|2.5:real|12345:integer|0:integer",
-                                                         "B01|P2|1.0:real|-1:integer|1:integer",
-                                                         "B01|P3|1.0:real|1:integer|-32768:integer",
-                                                         "B01|P4|-2147483648.0:real|32767:integer|1:integer"}));
+    EXPECT_EQ(StructRows(dst),
+              (std::vector<std::string>{
+                  "B01|P1|2.5:real|12345:integer|0:integer", "B01|P2|1.0:real|-1:integer|1:integer",
+                  "B01|P3|1.0:real|1:integer|-32768:integer", "B01|P4|-2147483648.0:real|32767:integer|1:integer"}));
 }
 
 // A new target follows the umask as any file the user makes.

@@ -43,8 +43,8 @@ TEST_F(CsvExport, ChecksOfBothDirectionsInOrder) {
          "ｴｸｽﾎﾟｰﾄするﾃﾞｰﾀの種類を選んでください。\n", "ｲﾝﾎﾟｰﾄするﾃﾞｰﾀの種類を選んでください。\n"},
         {[](CsvRunOptions& o) { o.mdbPath = "  "; }, "ｴｸｽﾎﾟｰﾄ元のMDBﾌｧｲﾙを指定してください。\n",
          "ｲﾝﾎﾟｰﾄ先のMDBﾌｧｲﾙを指定してください。\n"},
-        {[&](CsvRunOptions& o) { o.mdbPath = dir.File("nope/data.mdb"); },
-         "ｴｸｽﾎﾟｰﾄ元のMDBﾌｧｲﾙのﾃﾞｨﾚｸﾄﾘは無効です。\n", "ｲﾝﾎﾟｰﾄ先のMDBﾌｧｲﾙのﾃﾞｨﾚｸﾄﾘは無効です。\n"},
+        {[&](CsvRunOptions& o) { o.mdbPath = dir.File("nope/data.mdb"); }, "ｴｸｽﾎﾟｰﾄ元のMDBﾌｧｲﾙのﾃﾞｨﾚｸﾄﾘは無効です。\n",
+         "ｲﾝﾎﾟｰﾄ先のMDBﾌｧｲﾙのﾃﾞｨﾚｸﾄﾘは無効です。\n"},
         // A bare file name has no folder.
         {[](CsvRunOptions& o) { o.mdbPath = "data.mdb"; }, "ｴｸｽﾎﾟｰﾄ元のMDBﾌｧｲﾙのﾃﾞｨﾚｸﾄﾘは無効です。\n",
          "ｲﾝﾎﾟｰﾄ先のMDBﾌｧｲﾙのﾃﾞｨﾚｸﾄﾘは無効です。\n"},
@@ -58,8 +58,7 @@ TEST_F(CsvExport, ChecksOfBothDirectionsInOrder) {
          "品目ﾃﾞｰﾀのｲﾝﾎﾟｰﾄ元のCSVﾌｧｲﾙのﾃﾞｨﾚｸﾄﾘは無効です。\n"},
         {[](CsvRunOptions& o) { o.csvPath[2] = ""; }, "取引先ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙを指定してください。\n",
          "取引先ﾃﾞｰﾀのｲﾝﾎﾟｰﾄ元のCSVﾌｧｲﾙを指定してください。\n"},
-        {[&](CsvRunOptions& o) { o.csvPath[2] = "x.csv"; },
-         "取引先ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙのﾃﾞｨﾚｸﾄﾘは無効です。\n",
+        {[&](CsvRunOptions& o) { o.csvPath[2] = "x.csv"; }, "取引先ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙのﾃﾞｨﾚｸﾄﾘは無効です。\n",
          "取引先ﾃﾞｰﾀのｲﾝﾎﾟｰﾄ元のCSVﾌｧｲﾙのﾃﾞｨﾚｸﾄﾘは無効です。\n"},
         // A table that is not chosen is not checked.
         {[](CsvRunOptions& o) { o.chosen[0] = false, o.csvPath[0] = "", o.csvPath[1] = "x.csv"; },
@@ -79,9 +78,10 @@ TEST_F(CsvExport, ChecksOfBothDirectionsInOrder) {
 
 TEST_F(CsvExport, LayoutsOrderQuotingAndCaptions) {
     AppSettings().WriteString("MASITEM", "YOBI1", "色");
-    Exec("INSERT INTO MasItem VALUES ('B-2', 0, 'A,B', 'ｶﾅ', 'say \"hi\"', 'a b', 'H', 'M', 1, '4900000000000', "
-         "'個', 1200, 1000, 150.5, 0.001, 49.499, 1, 'S01', '箱', 12.5, '倉庫1', '工程', 'ライン', '赤', '', '', "
-         "'line1' || char(13,10) || 'line2' || char(10) || 'line3' || char(13) || 'end')");
+    Exec(
+        "INSERT INTO MasItem VALUES ('B-2', 0, 'A,B', 'ｶﾅ', 'say \"hi\"', 'a b', 'H', 'M', 1, '4900000000000', "
+        "'個', 1200, 1000, 150.5, 0.001, 49.499, 1, 'S01', '箱', 12.5, '倉庫1', '工程', 'ライン', '赤', '', '', "
+        "'line1' || char(13,10) || 'line2' || char(10) || 'line3' || char(13) || 'end')");
     // A line break in any other text would end the line in the file: it is
     // replaced like the memo's.
     Exec("INSERT INTO MasItem (CD, NAME, KEITAI) VALUES ('A-1', '全角　空白', 'a' || char(10) || 'b')");
@@ -94,8 +94,8 @@ TEST_F(CsvExport, LayoutsOrderQuotingAndCaptions) {
     CsvRunOptions o = Options(dir.File("s.csv"), dir.File("i.csv"), dir.File("t.csv"));
     o.header[1] = o.header[2] = true;
     ASSERT_TRUE(clsCsvExport(listener).Run(o));
-    for (const char* progress : {"status:品目ﾃｰﾌﾞﾙをｴｸｽﾎﾟｰﾄしています... [ 2 / 2 ]",
-                                 "status:取引先ﾃｰﾌﾞﾙをｴｸｽﾎﾟｰﾄしています... [ 3 / 3 ]"})
+    for (const char* progress :
+         {"status:品目ﾃｰﾌﾞﾙをｴｸｽﾎﾟｰﾄしています... [ 2 / 2 ]", "status:取引先ﾃｰﾌﾞﾙをｴｸｽﾎﾟｰﾄしています... [ 3 / 3 ]"})
         EXPECT_NE(std::find(listener.shown.begin(), listener.shown.end(), progress), listener.shown.end()) << progress;
     EXPECT_EQ(ReadText(dir.File("s.csv")), ToSjis("P1,C1,3,1,1\r\nP1,C2,2,0,1\r\nP2,C1,1,1,0\r\n"));
     EXPECT_EQ(ReadText(dir.File("i.csv")),
@@ -165,13 +165,15 @@ TEST_F(CsvExport, AFileThatIsNoDataFileIsReportedAndNothingWritten) {
 TEST_F(CsvExport, ExportThenImportGivesTheSameData) {
     // Values that need quoting, quotes, inner blanks, "'", Shift-JIS
     // characters whose second byte is 0x5C, a memo with line breaks.
-    Exec("INSERT INTO MasItem VALUES ('ソ''表,能\"1', 3, 'a, \"b\" c', 'ｿﾋｮｳ', '表 示', '能力''s', '', '', 0, '', "
-         "'ｾｯﾄ', 1234.5, 1000, 200, 0.5, 34, 2, 'G-01', 'ｹｰｽ', 24, '', '', '', '', '', '', "
-         "'一行目' || char(13,10) || '二行目')");
+    Exec(
+        "INSERT INTO MasItem VALUES ('ソ''表,能\"1', 3, 'a, \"b\" c', 'ｿﾋｮｳ', '表 示', '能力''s', '', '', 0, '', "
+        "'ｾｯﾄ', 1234.5, 1000, 200, 0.5, 34, 2, 'G-01', 'ｹｰｽ', 24, '', '', '', '', '', '', "
+        "'一行目' || char(13,10) || '二行目')");
     // Numbers that large and that small are written in exponent form.
     Exec("INSERT INTO MasItem (CD, TANKA, ETCHI, TEHAINISU) VALUES ('TINY', 0.00000015, 0.00000015, 1e20)");
-    Exec("INSERT INTO MasTori VALUES (2, 'G-01', '外注, \"塗装\"', 'ソ表', '', '123-4567', '東京都', '', '', "
-         "'03-1234-5678', '5678', '', '代表 太郎', '')");
+    Exec(
+        "INSERT INTO MasTori VALUES (2, 'G-01', '外注, \"塗装\"', 'ソ表', '', '123-4567', '東京都', '', '', "
+        "'03-1234-5678', '5678', '', '代表 太郎', '')");
     Exec("INSERT INTO iStruct VALUES ('ソ''表,能\"1', 'G-01', 2, 1, 0)");
     CsvRunOptions o = Options(dir.File("s.csv"), dir.File("i.csv"), dir.File("t.csv"));
     o.header[0] = o.header[1] = o.header[2] = true;
@@ -206,11 +208,13 @@ TEST_F(CsvExport, ACharacterShiftJisCannotHoldStopsTheRunBeforeAnyFile) {
         std::string change;
         std::string want;  // the message after its first line
     } cases[] = {
-        {"UPDATE MasItem SET NAME = '吉野家の𠮷'", "品番 A-1 の 通称名 にShift-JISで表せない文字「𠮷」(U+20BB7)があります。\n"},
+        {"UPDATE MasItem SET NAME = '吉野家の𠮷'",
+         "品番 A-1 の 通称名 にShift-JISで表せない文字「𠮷」(U+20BB7)があります。\n"},
         {"UPDATE MasItem SET YOBI1 = 'x😀'", "品番 A-1 の 色 にShift-JISで表せない文字「😀」(U+1F600)があります。\n"},
         {"UPDATE MasTori SET MADOGUCHI = '𠮷田'",
          "取引先区分 1 取引先コード S1 の 窓口担当者名 にShift-JISで表せない文字「𠮷」(U+20BB7)があります。\n"},
-        {"UPDATE iStruct SET CD2 = 'C𠮷'", "親品番 P 子品番 C𠮷 の 子品番 にShift-JISで表せない文字「𠮷」(U+20BB7)があります。\n"},
+        {"UPDATE iStruct SET CD2 = 'C𠮷'",
+         "親品番 P 子品番 C𠮷 の 子品番 にShift-JISで表せない文字「𠮷」(U+20BB7)があります。\n"},
     };
     const char* names[] = {"品目ﾃﾞｰﾀ", "品目ﾃﾞｰﾀ", "取引先ﾃﾞｰﾀ", "構造ﾃﾞｰﾀ"};
     const int table[] = {1, 1, 2, 0};
@@ -240,8 +244,9 @@ TEST_F(CsvExport, QuoteTextQuotesEveryTextValueAndNoNumber) {
     o.quoteText = true;
     o.header[0] = true;
     ASSERT_TRUE(clsCsvExport(listener).Run(o));
-    EXPECT_EQ(ReadText(dir.File("s.csv")),
-              ToSjis("\"親品番\",\"子品番\",\"員数\",\"管理対象フラグ\",\"チェックフラグ\"\r\n\"0012\",\"C 1\",2,1,0\r\n"));
+    EXPECT_EQ(
+        ReadText(dir.File("s.csv")),
+        ToSjis("\"親品番\",\"子品番\",\"員数\",\"管理対象フラグ\",\"チェックフラグ\"\r\n\"0012\",\"C 1\",2,1,0\r\n"));
     EXPECT_EQ(ReadText(dir.File("t.csv")),
               ToSjis("1,\"007\",\"ソ表\",\"\",\"\",\"\",\"\",\"\",\"\",\"03-1234-5678\",\"\",\"\",\"\",\"\"\r\n"));
     // It reads back as the same data.

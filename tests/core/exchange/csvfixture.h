@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "common/settings.h"
 #include "common/formats/sjis.h"
+#include "common/settings.h"
 #include "core/exchange/csvexchange.h"
 #include "tests/support/dbfixture.h"
 

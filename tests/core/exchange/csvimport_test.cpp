@@ -34,11 +34,11 @@ TEST(CsvConversions, TextIsTrimmedAndCutInShiftJisBytes) {
     } cases[] = {
         {"  ABC \t", 18, "ABC"},
         {"ABCDEFGHIJKLMNOPQRST", 18, "ABCDEFGHIJKLMNOPQR"},
-        {"ソ表能ソ表能", 5, "ソ表"},      // never half a double-byte character
-        {"ソ表能", 4, "ソ表"},            // three characters, but six bytes
+        {"ソ表能ソ表能", 5, "ソ表"},  // never half a double-byte character
+        {"ソ表能", 4, "ソ表"},        // three characters, but six bytes
         {"Aソ表", 2, "A"},
-        {"ｱｲｳｴｵｶ", 4, "ｱｲｳｴ"},          // half-width katakana take one byte
-        {"　全角　", 10, "　全角　"},   // the ideographic space is no blank
+        {"ｱｲｳｴｵｶ", 4, "ｱｲｳｴ"},         // half-width katakana take one byte
+        {"　全角　", 10, "　全角　"},  // the ideographic space is no blank
         {"\r\n", 10, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(CsvConvText(c.in, c.size), c.want) << c.in << " / " << c.size;
@@ -52,12 +52,27 @@ TEST(CsvConversions, DigitAndQuantity) {
         int digit;
         int quantity;
     } cases[] = {
-        {"3", 3, 3},         {"12", 1, 12},         {"12345", 1, 1234}, {"1.5", 1, 0},   {"2.5", 2, 0},
-        {"", 0, 0},          {"-1", 0, -1},         {"-", 0, 0},        {".5", 0, 0},    {" 7 ", 7, 7},
-        {"a7", 7, 7},        {"1,000", 1, 1000},    {"x", 0, 0},        {"99.", 9, 0},
+        {"3", 3, 3},
+        {"12", 1, 12},
+        {"12345", 1, 1234},
+        {"1.5", 1, 0},
+        {"2.5", 2, 0},
+        {"", 0, 0},
+        {"-1", 0, -1},
+        {"-", 0, 0},
+        {".5", 0, 0},
+        {" 7 ", 7, 7},
+        {"a7", 7, 7},
+        {"1,000", 1, 1000},
+        {"x", 0, 0},
+        {"99.", 9, 0},
         // Full-width digits, minus and point count as their ASCII forms.
-        {"１２３４５", 1, 1234}, {"－５", 0, -5},     {"１．５", 1, 0},   {"　３　", 3, 3},
-        {"９", 9, 9},            {"６７８９０", 6, 6789},
+        {"１２３４５", 1, 1234},
+        {"－５", 0, -5},
+        {"１．５", 1, 0},
+        {"　３　", 3, 3},
+        {"９", 9, 9},
+        {"６７８９０", 6, 6789},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CsvConvDigit(c.in), c.digit) << c.in;
@@ -70,11 +85,26 @@ TEST(CsvConversions, Number) {
         std::string in;
         std::optional<double> want;
     } cases[] = {
-        {"100", 100},           {"12.5", 12.5},     {"1.2.3", 1.23},    {"1,200", 1200},    {"", 0},
-        {".", 0},               {" -0.5 ", -0.5},   {"¥1,200円", 1200}, {"1E20", 1e20},     {"1.5E-7", 1.5e-7},
-        {"-", std::nullopt},    {"-.", std::nullopt}, {"1E999", std::nullopt},
-        {"１２３４", 1234},     {"－５", -5},         {"−５", -5},        {"１．５", 1.5},    {"１，２００円", 1200},
-        {"１９", 19},           {"９８７６５０", 987650},
+        {"100", 100},
+        {"12.5", 12.5},
+        {"1.2.3", 1.23},
+        {"1,200", 1200},
+        {"", 0},
+        {".", 0},
+        {" -0.5 ", -0.5},
+        {"¥1,200円", 1200},
+        {"1E20", 1e20},
+        {"1.5E-7", 1.5e-7},
+        {"-", std::nullopt},
+        {"-.", std::nullopt},
+        {"1E999", std::nullopt},
+        {"１２３４", 1234},
+        {"－５", -5},
+        {"−５", -5},
+        {"１．５", 1.5},
+        {"１，２００円", 1200},
+        {"１９", 19},
+        {"９８７６５０", 987650},
         {"－", std::nullopt},
         {"9" + std::string(400, '0'), std::nullopt},
     };
@@ -98,7 +128,7 @@ TEST_F(CsvImport, EveryFileErrorHasItsMessageAndChangesNothing) {
     const std::string kMissing = "<no file>";
     const std::string code20 = "ABCDEFGHIJKLMNOPQR";  // + two more characters below
     struct {
-        int table;  // 0 structure, 1 items, 2 partners
+        int table;            // 0 structure, 1 items, 2 partners
         std::string content;  // kMissing: the file does not exist
         bool header;
         std::string want;
@@ -129,8 +159,9 @@ TEST_F(CsvImport, EveryFileErrorHasItsMessageAndChangesNothing) {
         {2, "1,A001,name", false, "取引先ﾃﾞｰﾀの読み込みCSVﾚｺｰﾄﾞの形式が違います。[1行目]\n"},
         {2, "1" + std::string(13, ','), false, "取引先ﾃﾞｰﾀの読み込みCSVの取引先ｺｰﾄﾞが空白です。[1行目]\n"},
         // The first record, in file order, whose key another record has too.
-        {2, "2,B" + std::string(12, ',') + "\r\n1,A" + std::string(12, ',') + "\r\n1,A" + std::string(12, ',') +
-                "\r\n2,B" + std::string(12, ','),
+        {2,
+         "2,B" + std::string(12, ',') + "\r\n1,A" + std::string(12, ',') + "\r\n1,A" + std::string(12, ',') +
+             "\r\n2,B" + std::string(12, ','),
          false, "取引先区分と取引先ｺｰﾄﾞが重複しています[2B]\n"},
     };
     // Good files for the tables after the failing one: the run stops at the
@@ -139,8 +170,10 @@ TEST_F(CsvImport, EveryFileErrorHasItsMessageAndChangesNothing) {
                                 Csv("good2.csv", ToriLine({{1, "1"}, {2, "NEW"}}))};
     for (const auto& c : cases) {
         std::string file = dir.File("f" + std::to_string(c.table) + ".csv");
-        if (c.content != kMissing) WriteText(file, ToSjis(c.content));
-        else std::remove(file.c_str());
+        if (c.content != kMissing)
+            WriteText(file, ToSjis(c.content));
+        else
+            std::remove(file.c_str());
         std::string p[3];
         for (int t = 0; t < 3; ++t) p[t] = t == c.table ? file : t > c.table ? good[t] : "";
         CsvRunOptions o = Options(p[0], p[1], p[2]);
@@ -156,40 +189,39 @@ TEST_F(CsvImport, EveryFileErrorHasItsMessageAndChangesNothing) {
 }
 
 TEST_F(CsvImport, ValuesAreStoredAsConverted) {
-    std::string items = Csv("items.csv",
-                            ItemLine({{1, "  ITEM-1 "},
-                                      {2, "12"},
-                                      {3, "\"名前, \"\"引用\"\"\""},
-                                      {4, "ｹﾝｻｸﾒｲﾅｶﾞｲﾖ"},
-                                      {9, ""},
-                                      {11, "ｹｰｽ"},
-                                      {12, "999"},
-                                      {13, "100"},
-                                      {14, "200"},
-                                      {16, "50"},
-                                      {17, "2"},
-                                      {18, "S01"},
-                                      {20, "1.2.3"},
-                                      {27, "\"  備考 1  \""}}) +
-                                "\r\n" + ItemLine({{1, "ITEM-2"}}) +
-                                // As a spreadsheet program writes it: a name with
-                                // blanks unquoted, full-width numbers, a LF line end.
-                                "\n" +
-                                ItemLine({{1, "ITEM-3"},
-                                          {3, "六角ボルト M6×12"},
-                                          {13, "１２３４"},
-                                          {14, "－３４"},
-                                          {15, "１．５"},
-                                          {20, "１２"}}));
+    std::string items = Csv("items.csv", ItemLine({{1, "  ITEM-1 "},
+                                                   {2, "12"},
+                                                   {3, "\"名前, \"\"引用\"\"\""},
+                                                   {4, "ｹﾝｻｸﾒｲﾅｶﾞｲﾖ"},
+                                                   {9, ""},
+                                                   {11, "ｹｰｽ"},
+                                                   {12, "999"},
+                                                   {13, "100"},
+                                                   {14, "200"},
+                                                   {16, "50"},
+                                                   {17, "2"},
+                                                   {18, "S01"},
+                                                   {20, "1.2.3"},
+                                                   {27, "\"  備考 1  \""}}) +
+                                             "\r\n" + ItemLine({{1, "ITEM-2"}}) +
+                                             // As a spreadsheet program writes it: a name with
+                                             // blanks unquoted, full-width numbers, a LF line end.
+                                             "\n" +
+                                             ItemLine({{1, "ITEM-3"},
+                                                       {3, "六角ボルト M6×12"},
+                                                       {13, "１２３４"},
+                                                       {14, "－３４"},
+                                                       {15, "１．５"},
+                                                       {20, "１２"}}));
     std::string structure = Csv("s.csv", "NO-SUCH-PARENT,NO-SUCH-CHILD,3,1,0\r\nNO-SUCH-PARENT,C2,1.5,7,x\r\n");
     ASSERT_TRUE(clsCsvImport(listener).Run(Options(structure, items, "")));
     EXPECT_EQ(listener.messages, std::vector<std::string>{"インポートが終了しました。\n"});
-    EXPECT_EQ(Rows("SELECT * FROM MasItem ORDER BY CD",
-                   {"CD", "KBN", "NAME", "KANA", "JANKBN", "TANI", "TANKA", "SYUZAIHI", "GAICHUUHI", "ETCHI",
-                    "TEHAIKBN", "TEHAICD", "TEHAINISU", "MEMO"}),
-              (std::vector<std::string>{"ITEM-1|1|名前, \"引用\"|ｹﾝｻｸﾒｲﾅｶﾞｲ|0|ｹｰｽ|350|100|0|50|2|S01|1.23|備考 1",
-                                        "ITEM-2|0|||0||0|0|0|0|0||0|",
-                                        "ITEM-3|0|六角ボルト M6×12||0||1201.5|1234|1.5|0|0||12|"}));
+    EXPECT_EQ(
+        Rows("SELECT * FROM MasItem ORDER BY CD", {"CD", "KBN", "NAME", "KANA", "JANKBN", "TANI", "TANKA", "SYUZAIHI",
+                                                   "GAICHUUHI", "ETCHI", "TEHAIKBN", "TEHAICD", "TEHAINISU", "MEMO"}),
+        (std::vector<std::string>{"ITEM-1|1|名前, \"引用\"|ｹﾝｻｸﾒｲﾅｶﾞｲ|0|ｹｰｽ|350|100|0|50|2|S01|1.23|備考 1",
+                                  "ITEM-2|0|||0||0|0|0|0|0||0|",
+                                  "ITEM-3|0|六角ボルト M6×12||0||1201.5|1234|1.5|0|0||12|"}));
     // Structure lines may name items that do not exist.
     EXPECT_EQ(Rows("SELECT * FROM iStruct ORDER BY CD2", {"CD1", "CD2", "INZU", "KFLG", "CFLG"}),
               (std::vector<std::string>{"NO-SUCH-PARENT|C2|0|7|0", "NO-SUCH-PARENT|NO-SUCH-CHILD|3|1|0"}));
@@ -248,16 +280,18 @@ protected:
     void RefuseBadPartner() {
         if (GetParam() == Engine::File) {
             dao.GetDatabase()
-                ->Prepare("CREATE TRIGGER refuse BEFORE INSERT ON MasTori WHEN NEW.CD = 'BAD' "
-                          "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                ->Prepare(
+                    "CREATE TRIGGER refuse BEFORE INSERT ON MasTori WHEN NEW.CD = 'BAD' "
+                    "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
                 ->Step();
             return;
         }
-        ServerDatabase::Run(path,
-                            "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                            "IF NEW.\"CD\" = 'BAD' THEN RAISE EXCEPTION 'refused by the test'; END IF; "
-                            "RETURN NEW; END $$; "
-                            "CREATE TRIGGER refuse BEFORE INSERT ON \"MasTori\" FOR EACH ROW EXECUTE FUNCTION refuse()");
+        ServerDatabase::Run(
+            path,
+            "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "IF NEW.\"CD\" = 'BAD' THEN RAISE EXCEPTION 'refused by the test'; END IF; "
+            "RETURN NEW; END $$; "
+            "CREATE TRIGGER refuse BEFORE INSERT ON \"MasTori\" FOR EACH ROW EXECUTE FUNCTION refuse()");
     }
 };
 VELMO_BOTH_ENGINES(CsvImportEngines);
@@ -300,7 +334,8 @@ TEST_P(CsvImportEngines, AServerRenewsItsStatisticsOfTheImportedTables) {
     for (int n = 1; n <= 200; ++n) text += "A" + std::to_string(n % 7) + ",P" + std::to_string(n) + ",1,1,1\r\n";
     ASSERT_TRUE(clsCsvImport(listener).Run(Options(Csv("s.csv", text), "", ""))) << listener.messages.at(0);
     std::vector<std::string> analyzed;
-    ASSERT_TRUE(ServerDatabase::Run(path, "SELECT tablename FROM pg_stats WHERE attname = 'CD1' ORDER BY 1", &analyzed));
+    ASSERT_TRUE(
+        ServerDatabase::Run(path, "SELECT tablename FROM pg_stats WHERE attname = 'CD1' ORDER BY 1", &analyzed));
     EXPECT_EQ(analyzed, std::vector<std::string>{"iStruct"});
 }
 
@@ -349,13 +384,21 @@ TEST_P(CsvImportEngines, AFailureAfterTheFirstBatchLeavesTheTableAsItWas) {
     const std::string undone = "\nこのｲﾝﾎﾟｰﾄの内容はすべて取り消されます。\n";
     const Case cases[] = {
         {"a bad line in the last batch", {}, 8999, "取引先ﾃﾞｰﾀの読み込みCSVﾚｺｰﾄﾞの形式が違います。[8999行目]\n"},
-        {"a refused write before a bad line", {{100, "BAD"}}, 8999,
+        {"a refused write before a bad line",
+         {{100, "BAD"}},
+         8999,
          "取引先ﾃﾞｰﾀの読み込みCSVﾚｺｰﾄﾞの形式が違います。[8999行目]\n"},
-        {"a refused write in the second batch", {{5000, "BAD"}}, 0,
+        {"a refused write in the second batch",
+         {{5000, "BAD"}},
+         0,
          "取引先ﾃﾞｰﾀをｲﾝﾎﾟｰﾄできません。[<path> 5000行目]\nrefused by the test" + undone},
-        {"the first key that comes again, in file order", {{10, "D1"}, {5000, "D2"}, {5001, "D2"}, {8000, "D1"}}, 0,
+        {"the first key that comes again, in file order",
+         {{10, "D1"}, {5000, "D2"}, {5001, "D2"}, {8000, "D1"}},
+         0,
          "取引先区分と取引先ｺｰﾄﾞが重複しています[1D1]\n"},
-        {"a refused write before a duplicate", {{100, "BAD"}, {10, "D1"}, {8000, "D1"}}, 0,
+        {"a refused write before a duplicate",
+         {{100, "BAD"}, {10, "D1"}, {8000, "D1"}},
+         0,
          "取引先区分と取引先ｺｰﾄﾞが重複しています[1D1]\n"},
     };
     for (const Case& c : cases) {
@@ -398,9 +441,9 @@ TEST_P(CsvImportEngines, AFileOfManyBatchesIsWrittenWholeWithItsProgress) {
     o.header[static_cast<int>(CsvTable::Tori)] = true;
     ASSERT_TRUE(clsCsvImport(listener).Run(o)) << listener.messages.at(0);
     EXPECT_EQ(Count("MasTori"), kRecords - 1);
-    EXPECT_EQ(Rows("SELECT * FROM MasTori WHERE CD IN ('A001', 'T1', 'T4096', 'T4097', 'T9000') ORDER BY CD",
-                   {"CD", "NAME"}),
-              (std::vector<std::string>{"A001|n6000", "T1|n1", "T4096|n4096", "T4097|n4097", "T9000|n9000"}));
+    EXPECT_EQ(
+        Rows("SELECT * FROM MasTori WHERE CD IN ('A001', 'T1', 'T4096', 'T4097', 'T9000') ORDER BY CD", {"CD", "NAME"}),
+        (std::vector<std::string>{"A001|n6000", "T1|n1", "T4096|n4096", "T4097|n4097", "T9000|n9000"}));
     // (A server refuses the plain insert that meets A001 again: its records
     // go again one by one and the statements sent after it go again, with
     // their progress.)
@@ -419,9 +462,8 @@ TEST_F(CsvImport, RowsAreAddedOrReplacedByKey) {
     Exec("INSERT INTO iStruct (CD1, CD2, INZU) VALUES ('S', 'T', 9)");
     Exec("INSERT INTO MasTori (KBN, CD, NAME) VALUES (2, 'Z', 'stays')");
     std::string items = Csv("i.csv", ItemLine({{1, "X"}, {3, "new"}}) + "\r\n" + ItemLine({{1, "W"}}) + "\r\n");
-    std::string partners =
-        Csv("t.csv", ToriLine({{1, "1"}, {2, "A001"}, {3, "仕入先"}}) + "\r\n" +
-                         ToriLine({{1, "2"}, {2, "A001"}, {3, "外注先"}}) + "\r\n");
+    std::string partners = Csv("t.csv", ToriLine({{1, "1"}, {2, "A001"}, {3, "仕入先"}}) + "\r\n" +
+                                            ToriLine({{1, "2"}, {2, "A001"}, {3, "外注先"}}) + "\r\n");
     // Twice without delete-first: the second run changes nothing.
     for (int run = 0; run < 2; ++run) {
         ASSERT_TRUE(clsCsvImport(listener).Run(Options("", items, partners)));
@@ -475,10 +517,10 @@ TEST_F(CsvImport, ValuesThatCannotBeReadWholeAreRefused) {
         S want;  // after "品目ﾃﾞｰﾀの読み込みCSV"
     } cases[] = {
         // Two different bad codes no longer collapse into one key.
-        {"P\x81" + rest + "\r\nP\x9F" + rest, "の値を読み込めません。[" + items +
-                                                " 1行目 1項目目]\nShift-JISの文字ではないﾊﾞｲﾄ(0x81)があります。\n"},
-        {"OK" + rest + "\r\nX,0,N\xFD" + S(24, ','), "の値を読み込めません。[" + items +
-                                                " 2行目 3項目目]\nShift-JISの文字ではないﾊﾞｲﾄ(0xFD)があります。\n"},
+        {"P\x81" + rest + "\r\nP\x9F" + rest,
+         "の値を読み込めません。[" + items + " 1行目 1項目目]\nShift-JISの文字ではないﾊﾞｲﾄ(0x81)があります。\n"},
+        {"OK" + rest + "\r\nX,0,N\xFD" + S(24, ','),
+         "の値を読み込めません。[" + items + " 2行目 3項目目]\nShift-JISの文字ではないﾊﾞｲﾄ(0xFD)があります。\n"},
         {S("P\0Q", 3) + rest, "の値を読み込めません。[" + items + " 1行目 1項目目]\nNULﾊﾞｲﾄ(0x00)があります。\n"},
         {"\xEF\xBB\xBFP,0,吉野家の𠮷" + S(24, ','),
          "の値を読み込めません。[" + items + " 1行目 3項目目]\nShift-JISで表せない文字「𠮷」(U+20BB7)があります。\n"},
@@ -504,8 +546,8 @@ TEST_F(CsvImport, MessagesNameTheFileWhenAsked) {
         CsvRunOptions o;
         std::string want;
     } cases[] = {
-        {Options(s, "", ""), "構造ﾃﾞｰﾀの読み込みCSVﾚｺｰﾄﾞの形式が違います。[" + s +
-                                 " 2行目]\n1行に5個の値が必要ですが、4個あります。\n"},
+        {Options(s, "", ""),
+         "構造ﾃﾞｰﾀの読み込みCSVﾚｺｰﾄﾞの形式が違います。[" + s + " 2行目]\n1行に5個の値が必要ですが、4個あります。\n"},
         {Options("", "", t), "取引先ﾃﾞｰﾀの読み込みCSVの取引先ｺｰﾄﾞが空白です。[" + t + " 1行目]\n"},
         {Options("", dir.File("none.csv"), ""),
          "品目ﾃﾞｰﾀのｲﾝﾎﾟｰﾄ元ﾌｧｲﾙが見つかりません。[" + dir.File("none.csv") + "]\n"},

@@ -31,9 +31,9 @@ protected:
         return master.SaveItem(mode, prepareCode, f, ui, savedCode);
     }
     std::string Item(const std::string& code) {
-        auto rows = Rows("SELECT * FROM MasItem WHERE CD = '" + SqlEsc(code) + "'",
-                         {"CD", "KBN", "NAME", "TANI", "TANKA", "SYUZAIHI", "KAKOUHI", "TEHAIKBN", "TEHAICD",
-                          "TEHAINISU"});
+        auto rows =
+            Rows("SELECT * FROM MasItem WHERE CD = '" + SqlEsc(code) + "'",
+                 {"CD", "KBN", "NAME", "TANI", "TANKA", "SYUZAIHI", "KAKOUHI", "TEHAIKBN", "TEHAICD", "TEHAINISU"});
         return rows.empty() ? "" : rows[0];
     }
     static sItemForm Form(const std::string& code) {
@@ -203,8 +203,9 @@ TEST_F(ItemMasterTest, ModeThreeMovesTheRecordToItsNewCode) {
 }
 
 TEST_F(ItemMasterTest, RefusedWritesInModeThreeKeepTheOldRecord) {
-    Exec("INSERT INTO MasItem (CD, KBN, NAME, TANI, SYUZAIHI, TANKA, TEHAINISU) "
-         "VALUES ('KEEP', 1, '残す', '個', 100, 100, 10)");
+    Exec(
+        "INSERT INTO MasItem (CD, KBN, NAME, TANI, SYUZAIHI, TANKA, TEHAINISU) "
+        "VALUES ('KEEP', 1, '残す', '個', 100, 100, 10)");
     const std::string before = Item("KEEP");
     struct Case {
         const char* name;
@@ -218,9 +219,11 @@ TEST_F(ItemMasterTest, RefusedWritesInModeThreeKeepTheOldRecord) {
         // A character the Shift-JIS CSV files cannot hold could never be
         // exported unchanged.
         {"name outside Shift-JIS", [](sItemForm& f) { f.Name = "吉野家の𠮷"; },
-         "通称名にShift-JISで表せない文字「𠮷」(U+20BB7)があります。\nこの文字は保存できません。別の文字で入力してください。"},
+         "通称名にShift-JISで表せない文字「𠮷」(U+20BB7)"
+         "があります。\nこの文字は保存できません。別の文字で入力してください。"},
         {"memo with an emoji", [](sItemForm& f) { f.Memo = "ok 😀"; },
-         "備考にShift-JISで表せない文字「😀」(U+1F600)があります。\nこの文字は保存できません。別の文字で入力してください。"},
+         "備考にShift-JISで表せない文字「😀」(U+1F600)"
+         "があります。\nこの文字は保存できません。別の文字で入力してください。"},
         {"cost 1.2.3", [](sItemForm& f) { f.Costs[1] = "1.2.3"; }, nullptr},
         {"cost of a lone point", [](sItemForm& f) { f.Costs[0] = "."; }, nullptr},
         {"cost with a comma", [](sItemForm& f) { f.Costs[0] = "1,000"; }, nullptr},
@@ -246,8 +249,10 @@ TEST_F(ItemMasterTest, EngineRefusalAfterTheDeletionRollsBack) {
     Exec("INSERT INTO MasItem (CD, KBN, NAME) VALUES ('KEEP', 1, '残す')");
     // The data file refuses the new row (as a full disk or a foreign writer
     // would): the deletion of the old one must be undone with it.
-    dao.GetDatabase()->Prepare("CREATE TRIGGER refuse BEFORE INSERT ON MasItem WHEN NEW.CD = 'MOVED' "
-                               "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+    dao.GetDatabase()
+        ->Prepare(
+            "CREATE TRIGGER refuse BEFORE INSERT ON MasItem WHEN NEW.CD = 'MOVED' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END")
         ->Step();
     sItemForm f = *master.LoadItem("KEEP");
     f.Cd = "MOVED";
@@ -262,8 +267,8 @@ TEST_F(ItemMasterTest, EngineRefusalAfterTheDeletionRollsBack) {
 }
 
 TEST_F(ItemMasterTest, UnusualCodesAndTextsRoundTripExactly) {
-    const std::string codes[] = {"A'B", "A*", "[X]", "ｱｲﾃﾑ-ｺｰﾄﾞ", "全角コード１", "１２３４５６７８９０１２３４５６７８",
-                                 "%_?#"};
+    const std::string codes[] = {
+        "A'B", "A*", "[X]", "ｱｲﾃﾑ-ｺｰﾄﾞ", "全角コード１", "１２３４５６７８９０１２３４５６７８", "%_?#"};
     for (const auto& code : codes) {
         sItemForm f = Form(code);
         f.Name = "名前'" + code;
@@ -275,7 +280,7 @@ TEST_F(ItemMasterTest, UnusualCodesAndTextsRoundTripExactly) {
         EXPECT_EQ(g->Name, "名前'" + code);
         EXPECT_EQ(g->Kana, "ｹﾝｻｸﾒｲｱｲｳｴ");
     }
-    EXPECT_FALSE(master.LoadItem("A"));  // '*' is not a wildcard here
+    EXPECT_FALSE(master.LoadItem("A"));                            // '*' is not a wildcard here
     sItemForm f = Form("１２３４５６７８９０１２３４５６７８９");  // 19 characters
     EXPECT_EQ(Save(0, "", f), 1);
     EXPECT_EQ(infos.back(), "品番は18文字以内で入力してください。");

@@ -51,10 +51,8 @@ TEST(PartnerComposite, JoinAlwaysWritesTheDashesAndSplitGivesThemBack) {
         std::string joined;
     };
     const Case cases[] = {
-        {{"123", "4567"}, "123-4567"},
-        {{"", ""}, "-"},
-        {{"", "", ""}, "--"},
-        {{" 03 ", "1234", "5678 "}, "03-1234-5678"},
+        {{"123", "4567"}, "123-4567"}, {{"", ""}, "-"},
+        {{"", "", ""}, "--"},          {{" 03 ", "1234", "5678 "}, "03-1234-5678"},
         {{"", "1234", ""}, "-1234-"},
     };
     for (const auto& c : cases) {
@@ -97,7 +95,8 @@ TEST(PartnerSearch, StatementMatchesTheTextAsTyped) {
 // The search text is a pattern with the engine's wildcards, as in the item
 // search; a '[' without its ']' stands for itself.
 TEST_F(PartnerTest, SearchTakesWildcardsAsTyped) {
-    const char* names[] = {"山田商店", "山本", "大山", "O'Brien", "A*Z", "AZ", "[株]三共", "株三共", "#1工業", "11工業"};
+    const char* names[] = {"山田商店", "山本",     "大山",   "O'Brien", "A*Z",
+                           "AZ",       "[株]三共", "株三共", "#1工業",  "11工業"};
     int i = 0;
     for (const char* n : names)
         Exec("INSERT INTO MasTori (KBN, CD, NAME) VALUES (1, 'C" + std::to_string(i++) + "', '" + SqlEsc(n) + "')");
@@ -197,7 +196,9 @@ TEST_F(PartnerTest, EmptyCodeAndTooLongTextsAreRefused) {
         {tel, "電話番号はハイフンを含めて13文字以内で入力してください。"},
         {code, "コードは10文字以内で入力してください。"},
         {rname, "略名は20文字以内で入力してください。"},
-        {emoji, "住所２にShift-JISで表せない文字「😀」(U+1F600)があります。\nこの文字は保存できません。別の文字で入力してください。"},
+        {emoji,
+         "住所２にShift-JISで表せない文字「😀」(U+1F600)"
+         "があります。\nこの文字は保存できません。別の文字で入力してください。"},
     };
     for (const auto& c : cases) {
         infos.clear();
@@ -223,8 +224,9 @@ TEST_F(PartnerTest, ModeTwoMovesThePartnerInOneTransaction) {
 
     // A refusal by the data file after the deletion keeps the old partner.
     dao.GetDatabase()
-        ->Prepare("CREATE TRIGGER refuse BEFORE INSERT ON MasTori WHEN NEW.CD = 'X' "
-                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+        ->Prepare(
+            "CREATE TRIGGER refuse BEFORE INSERT ON MasTori WHEN NEW.CD = 'X' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END")
         ->Step();
     f = *master.LoadTori("TAKEN", 2);
     f.Cd = "X";
@@ -247,8 +249,9 @@ TEST_F(PartnerTest, InUseCheckAndDeletion) {
     // A failing statement undoes the deletions before it.
     Exec("INSERT INTO MasTori (KBN, CD) VALUES (1, 'S3')");
     dao.GetDatabase()
-        ->Prepare("CREATE TRIGGER refuse BEFORE DELETE ON MasTori WHEN OLD.CD = 'S3' "
-                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+        ->Prepare(
+            "CREATE TRIGGER refuse BEFORE DELETE ON MasTori WHEN OLD.CD = 'S3' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END")
         ->Step();
     EXPECT_EQ(master.DeleteTori({{"S'1", 2}, {"S3", 1}}), 1);
     EXPECT_EQ(notes.errors.size(), 1u);

@@ -3,8 +3,8 @@
 // settings file.
 #include <gtest/gtest.h>
 
-#include "common/settings.h"
 #include "common/formats/sjis.h"
+#include "common/settings.h"
 #include "common/ucommon.h"
 #include "core/master/masterwrite.h"
 #include "core/master/selectionlists.h"
@@ -98,7 +98,7 @@ TEST(EnvSettings, GapsCloseUpAndKeysAboveTheCountStay) {
     EXPECT_EQ(env.Lists[0].Selected, 0);
     EXPECT_EQ(env.Lists[0].EditText, "個");
     EXPECT_EQ(env.Lists[1].Entries, (std::vector<std::string>{"第1倉庫"}));  // key 2 missing
-    EXPECT_TRUE(env.Lists[2].Entries.empty());                             // no CNT
+    EXPECT_TRUE(env.Lists[2].Entries.empty());                               // no CNT
     EXPECT_EQ(env.Lists[2].Selected, -1);
     EXPECT_TRUE(env.Lists[3].Entries.empty());  // CNT not a number
     // The item dialog takes every value as read, gaps included.
@@ -173,9 +173,9 @@ TEST(EnvSettings, EntryBoxEditsStopOrAreRefusedAtTheLength) {
     };
     const Case cases[] = {
         {SelectionListId::Tani, "ｹｰｽ", "ｹｰｽ箱", EntryEdit::Take},
-        {SelectionListId::Tani, "ｹｰｽ箱", "ｹｰｽ箱入", EntryEdit::Stop},         // a typed key
-        {SelectionListId::Tani, "", "ｹｰｽ箱入", EntryEdit::Refuse},           // a paste
-        {SelectionListId::Tani, "ｹｰ", "ｹｰｽ箱入", EntryEdit::Refuse},         // two at once
+        {SelectionListId::Tani, "ｹｰｽ箱", "ｹｰｽ箱入", EntryEdit::Stop},  // a typed key
+        {SelectionListId::Tani, "", "ｹｰｽ箱入", EntryEdit::Refuse},     // a paste
+        {SelectionListId::Tani, "ｹｰ", "ｹｰｽ箱入", EntryEdit::Refuse},   // two at once
         {SelectionListId::Souko, "", "第一倉庫東棟一階", EntryEdit::Take},
         {SelectionListId::Souko, "", "第一倉庫東棟一階奥", EntryEdit::Refuse},
         {SelectionListId::Linen, "LINE-001", "LINE-0010", EntryEdit::Stop},
@@ -192,8 +192,8 @@ TEST(EnvSettings, CaptionsDefaultOnlyWhenMissingAndSaveTrimmed) {
     WriteText(s.path, ToSjis("[MASITEM]\r\nHINBAN=\r\nMCODE=メーカー品番\r\n"));
     clsEnvSettings env;
     env.Load();
-    EXPECT_EQ(env.Captions, (std::array<std::string, 6>{"(その他費用)", "", "メーカー品番", "(予備1)", "(予備2)",
-                                                        "(予備3)"}));
+    EXPECT_EQ(env.Captions,
+              (std::array<std::string, 6>{"(その他費用)", "", "メーカー品番", "(予備1)", "(予備2)", "(予備3)"}));
     env.Captions[0] = "  送料 ";
     env.Captions[3] = "";
     env.Save();

@@ -24,14 +24,17 @@ protected:
     std::string Needs(const std::string& month = "202405") {
         clsExplosion e(&dao);
         std::string out;
-        for (const auto& n : e.ComputeNeeds(month)) out += (out.empty() ? "" : " ") + n.Code + ":" + std::to_string(n.Need);
+        for (const auto& n : e.ComputeNeeds(month))
+            out += (out.empty() ? "" : " ") + n.Code + ":" + std::to_string(n.Need);
         return out;
     }
     std::vector<std::string> SupplyRows(const std::string& month = "202405") {
         return Rows("SELECT * FROM Supply WHERE OYM = '" + month + "' ORDER BY CD",
                     {"CD", "NEED", "ZAIKO", "SUPPLY", "SUPTAN"});
     }
-    std::string Mark(const std::string& month = "202405") { return AppSettings().ReadString("SupEnt", month, "(none)"); }
+    std::string Mark(const std::string& month = "202405") {
+        return AppSettings().ReadString("SupEnt", month, "(none)");
+    }
     // Empties the tables an explosion reads and writes, for the next case.
     void Empty() {
         for (const char* t : {"MasItem", "iStruct", "OrderPlan", "Supply"}) Exec(std::string("DELETE FROM ") + t);
@@ -47,12 +50,12 @@ TEST_F(Explosion, NeedsFollowThePlanThroughTheStructure) {
         const char* needs;
     };
     const Case cases[] = {
-        {"worked example: B takes the set's demand, not its own 4", "S:3 B:2 U:1 X:0",
-         "U>X*1 S>U*2 B>X*3 S>B*1", "S=10 B=4", "X:50 B:10 U:20"},
-        {"worked example with the set's production 0: B passes its own 4", "S:3 B:2 U:1 X:0",
-         "U>X*1 S>U*2 B>X*3 S>B*1", "S=0 B=4", "X:12 B:0 U:0"},
-        {"a part under two units of one set gets both paths", "S:3 U1:1 U2:1 P:0",
-         "S>U1*2 S>U2*3 U1>P*1 U2>P*2", "S=5", "P:40 U1:10 U2:15"},
+        {"worked example: B takes the set's demand, not its own 4", "S:3 B:2 U:1 X:0", "U>X*1 S>U*2 B>X*3 S>B*1",
+         "S=10 B=4", "X:50 B:10 U:20"},
+        {"worked example with the set's production 0: B passes its own 4", "S:3 B:2 U:1 X:0", "U>X*1 S>U*2 B>X*3 S>B*1",
+         "S=0 B=4", "X:12 B:0 U:0"},
+        {"a part under two units of one set gets both paths", "S:3 U1:1 U2:1 P:0", "S>U1*2 S>U2*3 U1>P*1 U2>P*2", "S=5",
+         "P:40 U1:10 U2:15"},
         {"a negative production lowers the parts below, only the final need is limited", "S:3 B:2 T:3 X:0 Y:0",
          "S>B*1 B>X*2 B>Y*1 T>X*1", "S=-5 B=7 T=20", "X:10 Y:0 B:0"},
         {"a parent without an item record is not climbed", "S:3 X:0", "S>M*1 M>X*4", "S=10 M=3", "X:0 M:10"},
@@ -99,9 +102,11 @@ TEST_F(Explosion, WritesNeedAndSupplyKeepsStockAndRowsNotReached) {
     auto rows = e.Explode("202405", "20240517");
     std::string written;
     for (const auto& r : rows)
-        written += r.Code + ":" + std::to_string(r.Need) + "," + std::to_string(r.Stock) + "," + std::to_string(r.Supply) + " ";
+        written += r.Code + ":" + std::to_string(r.Need) + "," + std::to_string(r.Stock) + "," +
+                   std::to_string(r.Supply) + " ";
     EXPECT_EQ(written, "X:50,30,20 B:10,0,10 U:20,0,20 ");
-    EXPECT_EQ(SupplyRows(), (std::vector<std::string>{"B|10|0|10|0", "OLD|99|1|98|0", "U|20|0|20|0", "X|50|30|20|5.5"}));
+    EXPECT_EQ(SupplyRows(),
+              (std::vector<std::string>{"B|10|0|10|0", "OLD|99|1|98|0", "U|20|0|20|0", "X|50|30|20|5.5"}));
     EXPECT_EQ(SupplyRows("202404"), (std::vector<std::string>{"X|1|0|1|0"}));
     EXPECT_EQ(Mark(), "20240517");
     EXPECT_TRUE(IsSupplyCurrent(*dao.GetDatabase(), "202405"));
@@ -181,10 +186,10 @@ TEST_F(Explosion, AMonthIsCurrentWhenItsLastExplosionReadThePlanStoredNow) {
     AppSettings().WriteString("SupEnt", "202405", "");
     EXPECT_TRUE(IsSupplyCurrent(db, "202405"));
     // Any change of the month's plan, by whatever program, and back.
-    for (const char* sql : {"UPDATE OrderPlan SET SEISAN = 6 WHERE CD = 'S'", "UPDATE OrderPlan SET SEISAN = NULL",
-                            "UPDATE OrderPlan SET [ORDER] = 4", "UPDATE OrderPlan SET CD = 's'",
-                            "INSERT INTO OrderPlan (OYM, CD, SEISAN) VALUES ('202405', 'X', 0)",
-                            "DELETE FROM OrderPlan"}) {
+    for (const char* sql :
+         {"UPDATE OrderPlan SET SEISAN = 6 WHERE CD = 'S'", "UPDATE OrderPlan SET SEISAN = NULL",
+          "UPDATE OrderPlan SET [ORDER] = 4", "UPDATE OrderPlan SET CD = 's'",
+          "INSERT INTO OrderPlan (OYM, CD, SEISAN) VALUES ('202405', 'X', 0)", "DELETE FROM OrderPlan"}) {
         SCOPED_TRACE(sql);
         Exec("DELETE FROM OrderPlan");
         Plan("S=5");
@@ -231,8 +236,8 @@ TEST_F(Explosion, RefusalsWriteNothingAndKeepTheMarks) {
          "構成がループしています: A → B → A"},
         {"a need beyond what NEED holds exactly", "S:3 A:1 B:0", "S>A*1000000000 A>B*1000000000",
          "品番 B の必要数が扱える範囲(±9,007,199,254,740,992)を超えています。"},
-        {"a product beyond 64 bits", "S:3 A:1 B:0",
-         "S>A*9000000000000000000 A>B*9000000000000000000", "品番 A の必要数が扱える範囲(±9,007,199,254,740,992)を超えています。"},
+        {"a product beyond 64 bits", "S:3 A:1 B:0", "S>A*9000000000000000000 A>B*9000000000000000000",
+         "品番 A の必要数が扱える範囲(±9,007,199,254,740,992)を超えています。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -263,7 +268,8 @@ TEST_F(Explosion, ARepeatedExplosionWritesOnlyTheRowsThatChange) {
     e.Explode("202405", "20240517");
     // Any write of a row other than U's is refused from here on.
     dao.GetDatabase()
-        ->Prepare("CREATE TRIGGER only_u BEFORE UPDATE ON Supply WHEN OLD.CD <> 'U' BEGIN SELECT RAISE(ABORT, 'no'); END")
+        ->Prepare(
+            "CREATE TRIGGER only_u BEFORE UPDATE ON Supply WHEN OLD.CD <> 'U' BEGIN SELECT RAISE(ABORT, 'no'); END")
         ->Step();
     EXPECT_NO_THROW(e.Explode("202405", "20240518"));
     Exec("UPDATE Supply SET NEED = 1 WHERE CD = 'U'");
@@ -292,8 +298,9 @@ TEST_F(Explosion, AStockThatLeavesTheSupplyOutOfRangeRefusesTheExplosion) {
         } catch (const ExplosionError& err) {
             EXPECT_EQ(std::string(err.what()), "品番 X の調達数が扱える範囲(±9,007,199,254,740,992)を超えています。");
         }
-        EXPECT_EQ(SupplyRows(), (std::vector<std::string>{std::string(spelling) + "|1|-9.00719925474099E15|9.00719925474099E15|0",
-                                                          "Y|1|0|1|0"}));
+        EXPECT_EQ(SupplyRows(),
+                  (std::vector<std::string>{std::string(spelling) + "|1|-9.00719925474099E15|9.00719925474099E15|0",
+                                            "Y|1|0|1|0"}));
         EXPECT_EQ(Mark(), "");
     }
 }
@@ -305,7 +312,8 @@ TEST_F(Explosion, EngineErrorLeavesSupplyAsItWas) {
     Exec("INSERT INTO Supply (OYM, CD, NEED, ZAIKO, SUPPLY) VALUES ('202405', 'X', 1, 0, 1)");
     // The third row (U) is refused by the engine after X and B were written.
     dao.GetDatabase()
-        ->Prepare("CREATE TRIGGER refuse_u BEFORE INSERT ON Supply WHEN NEW.CD = 'U' BEGIN SELECT RAISE(ABORT, 'no U'); END")
+        ->Prepare(
+            "CREATE TRIGGER refuse_u BEFORE INSERT ON Supply WHEN NEW.CD = 'U' BEGIN SELECT RAISE(ABORT, 'no U'); END")
         ->Step();
     clsExplosion e(&dao);
     EXPECT_THROW(e.Explode("202405", "20240517"), EngineError);

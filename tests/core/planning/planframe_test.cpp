@@ -54,11 +54,9 @@ TEST(PlanFrame, EditRecomputesProductionAndKeepsTheTypedText) {
         std::string shipments, stock, production;
     };
     const Case cases[] = {
-        {ocShipments, "12", "12", "5", "7"},
-        {ocShipments, "12a", "12a", "5", "-5"},  // not an integer: 0
-        {ocStock, "20", "10", "20", "-10"},      // negative production
-        {ocStock, "", "10", "", "10"},
-        {ocShipments, " 8 ", " 8 ", "5", "3"},
+        {ocShipments, "12", "12", "5", "7"}, {ocShipments, "12a", "12a", "5", "-5"},  // not an integer: 0
+        {ocStock, "20", "10", "20", "-10"},                                           // negative production
+        {ocStock, "", "10", "", "10"},       {ocShipments, " 8 ", " 8 ", "5", "3"},
     };
     for (const auto& c : cases) {
         clsPlanFrame f = OrderFrameWithRows({{"A1", "A", "10", "5", "5"}});
@@ -201,9 +199,10 @@ TEST(PlanFrame, CsvFieldRule) {
 
 TEST(PlanFrame, CsvBytesOfTheProductionPlan) {
     clsPlanFrame f = OrderFrameWithRows({{"S-1", "Set \"A\", big", "12a", "3", "-3"}, {"B1", "本体", "5", "0", "5"}});
-    std::string expected = "品番,通称名,出荷数,在庫数,生産数\r\n"
-                           "\"S-1\", \"Set  \"A\",  big\" ,12a,3,-3\r\n"
-                           "\"B1\",\"本体\",5,0,5\r\n";
+    std::string expected =
+        "品番,通称名,出荷数,在庫数,生産数\r\n"
+        "\"S-1\", \"Set  \"A\",  big\" ,12a,3,-3\r\n"
+        "\"B1\",\"本体\",5,0,5\r\n";
     EXPECT_EQ(f.CsvBytes(), ToSjis(expected));
 }
 

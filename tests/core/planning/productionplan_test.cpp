@@ -15,9 +15,14 @@ protected:
     void SetUp() override {
         DataFileTest::SetUp();
         // Sets, bodies, a unit and a part; codes out of order on purpose.
-        for (const auto& [cd, kbn, name] : std::vector<std::tuple<std::string, int, std::string>>{
-                 {"B2", 2, "Body two"}, {"AB1", 3, "Set ab"}, {"A1", 2, "Body a"}, {"ABX", 2, "Body abx"},
-                 {"U1", 1, "Unit"}, {"P1", 0, "Part"}, {"O'K", 3, "Quoted"}})
+        for (const auto& [cd, kbn, name] :
+             std::vector<std::tuple<std::string, int, std::string>>{{"B2", 2, "Body two"},
+                                                                    {"AB1", 3, "Set ab"},
+                                                                    {"A1", 2, "Body a"},
+                                                                    {"ABX", 2, "Body abx"},
+                                                                    {"U1", 1, "Unit"},
+                                                                    {"P1", 0, "Part"},
+                                                                    {"O'K", 3, "Quoted"}})
             Exec("INSERT INTO MasItem (CD, KBN, NAME) VALUES ('" + SqlEsc(cd) + "', " + std::to_string(kbn) + ", '" +
                  name + "')");
         // A stored production that disagrees with shipments - stock.
@@ -35,7 +40,8 @@ protected:
         return out;
     }
     std::vector<std::string> Plan(const std::string& month) {
-        return Rows("SELECT * FROM OrderPlan WHERE OYM = '" + month + "' ORDER BY CD", {"CD", "ORDER", "ZAIKO", "SEISAN"});
+        return Rows("SELECT * FROM OrderPlan WHERE OYM = '" + month + "' ORDER BY CD",
+                    {"CD", "ORDER", "ZAIKO", "SEISAN"});
     }
     sPlanSaveResult Save(const std::vector<PlanRow>& rows, const std::string& month = "202405") {
         std::vector<sOrderValues> v;
@@ -52,10 +58,14 @@ TEST_F(ProductionPlanTest, SearchListsSetsAndBodiesByCodeWithTheMonthsPlan) {
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        {true, true, "", {"A1|Body a|10|4|6", "AB1|Set ab|0|0|0", "ABX|Body abx|0|0|0", "B2|Body two|0|0|0",
-                          "O'K|Quoted|0|0|0"}},
-        {true, true, "   ", {"A1|Body a|10|4|6", "AB1|Set ab|0|0|0", "ABX|Body abx|0|0|0", "B2|Body two|0|0|0",
-                             "O'K|Quoted|0|0|0"}},
+        {true,
+         true,
+         "",
+         {"A1|Body a|10|4|6", "AB1|Set ab|0|0|0", "ABX|Body abx|0|0|0", "B2|Body two|0|0|0", "O'K|Quoted|0|0|0"}},
+        {true,
+         true,
+         "   ",
+         {"A1|Body a|10|4|6", "AB1|Set ab|0|0|0", "ABX|Body abx|0|0|0", "B2|Body two|0|0|0", "O'K|Quoted|0|0|0"}},
         {true, true, "AB", {"AB1|Set ab|0|0|0", "ABX|Body abx|0|0|0"}},
         {false, true, "", {"AB1|Set ab|0|0|0", "O'K|Quoted|0|0|0"}},
         {true, false, "A", {"A1|Body a|10|4|6", "ABX|Body abx|0|0|0"}},
@@ -81,10 +91,10 @@ TEST_F(ProductionPlanTest, SearchStatementAsTheWindowBuildsIt) {
 TEST_F(ProductionPlanTest, SaveWritesEveryRowAndMarksTheMonth) {
     ini->WriteString("SupEnt", "202405", "20240501");
     ini->WriteString("SupEnt", "202406", "20240601");
-    sPlanSaveResult r = Save({{"A1", "", "3", "8", "?"},      // existing row, negative production
-                              {"AB1", "", "12a", "2", "?"},   // not an integer: 0
-                              {"O'K", "", "5", "0", "?"},     // new row, quote in the code
-                              {"B2", "", "0", "0", "0"}});     // unchanged rows are written too
+    sPlanSaveResult r = Save({{"A1", "", "3", "8", "?"},     // existing row, negative production
+                              {"AB1", "", "12a", "2", "?"},  // not an integer: 0
+                              {"O'K", "", "5", "0", "?"},    // new row, quote in the code
+                              {"B2", "", "0", "0", "0"}});   // unchanged rows are written too
     ASSERT_TRUE(r.ok) << r.message << LastError();
     EXPECT_EQ(Plan("202405"), (std::vector<std::string>{"A1|3|8|-5", "AB1|0|2|-2", "B2|0|0|0", "O'K|5|0|5"}));
     EXPECT_EQ(Plan("202406"), (std::vector<std::string>{"A1|7|7|0"}));

@@ -29,16 +29,21 @@ protected:
         Items("S:3 U1:1 U2:1 P1:0 P2:0 P3:0 P4:0 P'5:0");
         Lines("S>U1*1 S>U2*1 U1>P1*1 U1>P2*1 U2>P3*1 U2>P4*1:0 S>P'5*1 U1>P4*1:0");
         ExecAll(dao, {
-            "UPDATE MasItem SET TEHAIKBN = 0, SOUKO = 'W1', TEHAINI = '', TEHAINISU = 0, TANKA = 50 WHERE CD = 'U1'",
-            "UPDATE MasItem SET TEHAIKBN = 2, TEHAICD = 'G1', TEHAINI = '箱', TEHAINISU = 10, TANKA = 120 WHERE CD = 'U2'",
-            "UPDATE MasItem SET TEHAIKBN = 1, TEHAICD = 'S1', TEHAINI = '袋', TEHAINISU = 10, TANKA = 2.5 WHERE CD = 'P1'",
-            "UPDATE MasItem SET TEHAIKBN = 1, TEHAICD = 'S1', TEHAINI = '袋', TEHAINISU = 0, TANKA = 3 WHERE CD = 'P2'",
-            "UPDATE MasItem SET TEHAIKBN = 1, TEHAICD = 'S2', TEHAINI = '本', TEHAINISU = 1, TANKA = 7 WHERE CD = 'P3'",
-            "UPDATE MasItem SET TEHAIKBN = 1, TEHAICD = 'S1', TEHAINISU = 10 WHERE CD = 'P''5'",
-            "INSERT INTO MasTori (KBN, CD, NAME) VALUES (1, 'S1', '東海ネジ')",
-            "INSERT INTO MasTori (KBN, CD, NAME) VALUES (2, 'G1', '塗装所')",
-            "INSERT INTO MasTori (KBN, CD, NAME) VALUES (2, 'S1', '同じ番号の払出先')",
-        });
+                         "UPDATE MasItem SET TEHAIKBN = 0, SOUKO = 'W1', TEHAINI = '', TEHAINISU = 0, TANKA = 50 WHERE "
+                         "CD = 'U1'",
+                         "UPDATE MasItem SET TEHAIKBN = 2, TEHAICD = 'G1', TEHAINI = '箱', TEHAINISU = 10, TANKA = 120 "
+                         "WHERE CD = 'U2'",
+                         "UPDATE MasItem SET TEHAIKBN = 1, TEHAICD = 'S1', TEHAINI = '袋', TEHAINISU = 10, TANKA = 2.5 "
+                         "WHERE CD = 'P1'",
+                         "UPDATE MasItem SET TEHAIKBN = 1, TEHAICD = 'S1', TEHAINI = '袋', TEHAINISU = 0, TANKA = 3 "
+                         "WHERE CD = 'P2'",
+                         "UPDATE MasItem SET TEHAIKBN = 1, TEHAICD = 'S2', TEHAINI = '本', TEHAINISU = 1, TANKA = 7 "
+                         "WHERE CD = 'P3'",
+                         "UPDATE MasItem SET TEHAIKBN = 1, TEHAICD = 'S1', TEHAINISU = 10 WHERE CD = 'P''5'",
+                         "INSERT INTO MasTori (KBN, CD, NAME) VALUES (1, 'S1', '東海ネジ')",
+                         "INSERT INTO MasTori (KBN, CD, NAME) VALUES (2, 'G1', '塗装所')",
+                         "INSERT INTO MasTori (KBN, CD, NAME) VALUES (2, 'S1', '同じ番号の払出先')",
+                     });
         for (const char* row : {"'U1', 20, 0, 20", "'U2', 30, 5, 25", "'P1', 1234, 0, 1234", "'P2', 20, 0, 20",
                                 "'P3', 3, 5, -2", "'P4', 9, 0, 9", "'P''5', 20, 0, 20", "'S', 1, 0, 1"})
             Exec(std::string("INSERT INTO Supply (OYM, CD, NEED, ZAIKO, SUPPLY) VALUES ('202405', ") + row + ")");
@@ -84,9 +89,10 @@ TEST_F(SupplyList, CsvOutputQuotesTextsAndCleansNumbers) {
     clsPlanFrame frame(SupplyFrameConfig());
     frame.SetEditState(true);
     frame.SetRows(l.Search("202405", true, true, "U2"));
-    EXPECT_EQ(FromSjis(frame.CsvBytes()),
-              "手配先区分,手配先,品区分,品番,通称名,必要数,在庫数,調達数,荷姿入り数,発注数,手配荷姿,調達単価,調達金額\r\n"
-              "\"払出先\",\"G1:塗装所\",\"ﾕﾆｯﾄ\",\"U2\", \"name  of  U2\" ,30,5,25,10,3,\"箱\",120,3600\r\n");
+    EXPECT_EQ(
+        FromSjis(frame.CsvBytes()),
+        "手配先区分,手配先,品区分,品番,通称名,必要数,在庫数,調達数,荷姿入り数,発注数,手配荷姿,調達単価,調達金額\r\n"
+        "\"払出先\",\"G1:塗装所\",\"ﾕﾆｯﾄ\",\"U2\", \"name  of  U2\" ,30,5,25,10,3,\"箱\",120,3600\r\n");
     frame.SetRows(l.Search("202405", false, true, "P1"));
     EXPECT_NE(FromSjis(frame.CsvBytes()).find(",1234,0,1234,10,124,\"袋\",2.5,3100\r\n"), std::string::npos);
 }
@@ -106,10 +112,9 @@ TEST(SupplyRow, StockEditRecomputesTheRow) {
         const char* after;  // 調達数|発注数|調達金額
     };
     const Case cases[] = {
-        {"0", "30|3|3,600"},   // 30 needed, 10 per package at 120
-        {"10", "20|2|2,400"},
-        {"40", "-10|0|0"},     // more stock than need
-        {"12a", "30|3|3,600"}, // not an integer: 0, the text stays
+        {"0", "30|3|3,600"},                       // 30 needed, 10 per package at 120
+        {"10", "20|2|2,400"},  {"40", "-10|0|0"},  // more stock than need
+        {"12a", "30|3|3,600"},                     // not an integer: 0, the text stays
         {"", "30|3|3,600"},
     };
     for (const auto& c : cases) {
@@ -142,7 +147,8 @@ TEST_F(SupplyList, SaveWritesEveryRowInOneTransaction) {
 
     // An engine error on one row leaves every row as it was.
     dao.GetDatabase()
-        ->Prepare("CREATE TRIGGER refuse_u2 BEFORE UPDATE ON Supply WHEN NEW.CD = 'U2' BEGIN SELECT RAISE(ABORT, 'no'); END")
+        ->Prepare(
+            "CREATE TRIGGER refuse_u2 BEFORE UPDATE ON Supply WHEN NEW.CD = 'U2' BEGIN SELECT RAISE(ABORT, 'no'); END")
         ->Step();
     for (auto& r : rows) r[6] = "1";
     EXPECT_THROW(l.SaveSupply("202405", rows), EngineError);
@@ -163,8 +169,9 @@ TEST_F(SupplyList, SaveWritesOnlyTheStockAndRefusesRowsChangedSinceTheSearch) {
         const char* refused;  // the message, "" when saved
         const char* u1;       // U1's NEED|ZAIKO|SUPPLY afterwards
     };
-    const std::string changed = "発注支援 202405 品番[U1] は、読み込んだ後で所要展開または他のユーザーが変更しました。"
-                                "保存していません。検索し直してから入力してください。";
+    const std::string changed =
+        "発注支援 202405 品番[U1] は、読み込んだ後で所要展開または他のユーザーが変更しました。"
+        "保存していません。検索し直してから入力してください。";
     const Case cases[] = {
         {"nothing changed", "", "15", "", "20|15|5"},
         {"the need changed (an explosion)", "UPDATE Supply SET NEED = 40, SUPPLY = 40 WHERE CD = 'U1'", "15",
@@ -173,8 +180,8 @@ TEST_F(SupplyList, SaveWritesOnlyTheStockAndRefusesRowsChangedSinceTheSearch) {
          "20|3|20"},
         {"the row is gone", "DELETE FROM Supply WHERE CD = 'U1'", "15", changed.c_str(), ""},
         {"another row changed, this one typed", "UPDATE Supply SET NEED = 99 WHERE CD = 'P4'", "15", "", "20|15|5"},
-        {"a stock beyond 2^53", "", "9007199254740993", "品番 U1 の在庫数が扱える範囲(±9,007,199,254,740,992)を超えています。",
-         "20|0|20"},
+        {"a stock beyond 2^53", "", "9007199254740993",
+         "品番 U1 の在庫数が扱える範囲(±9,007,199,254,740,992)を超えています。", "20|0|20"},
         {"a quantity to procure beyond 2^53", "", "-9007199254740990",
          "品番 U1 の調達数が扱える範囲(±9,007,199,254,740,992)を超えています。", "20|0|20"},
     };

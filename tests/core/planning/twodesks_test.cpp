@@ -186,16 +186,22 @@ TEST_P(TwoDesks, APlanSavedFromAStaleSearchIsRefusedAndNothingIsWritten) {
         std::string after;                // OrderPlan of the month after this desk's save
     };
     const Case cases[] = {
-        {"changed", {"UPDATE OrderPlan SET ZAIKO = 5, SEISAN = 5 WHERE OYM = '202405' AND CD = 'B1'"}, "B1",
+        {"changed",
+         {"UPDATE OrderPlan SET ZAIKO = 5, SEISAN = 5 WHERE OYM = '202405' AND CD = 'B1'"},
+         "B1",
          "B1=10,5,5 "},
-        {"changed where the grid shows nothing", {"UPDATE OrderPlan SET SEISAN = 0 WHERE CD = 'B1'"}, "B1",
+        {"changed where the grid shows nothing",
+         {"UPDATE OrderPlan SET SEISAN = 0 WHERE CD = 'B1'"},
+         "B1",
          "B1=10,0,0 "},
         {"deleted", {"DELETE FROM OrderPlan WHERE CD = 'B1'"}, "B1", ""},
         {"added where none was read",
-         {"INSERT INTO OrderPlan (OYM, CD, [ORDER], ZAIKO, SEISAN) VALUES ('202405', 'S1', 3, 0, 3)"}, "S1",
+         {"INSERT INTO OrderPlan (OYM, CD, [ORDER], ZAIKO, SEISAN) VALUES ('202405', 'S1', 3, 0, 3)"},
+         "S1",
          "B1=10,0,10 S1=3,0,3 "},
         {"another month only",
-         {"INSERT INTO OrderPlan (OYM, CD, [ORDER], ZAIKO, SEISAN) VALUES ('202406', 'S1', 3, 0, 3)"}, "",
+         {"INSERT INTO OrderPlan (OYM, CD, [ORDER], ZAIKO, SEISAN) VALUES ('202406', 'S1', 3, 0, 3)"},
+         "",
          "B1=9,1,8 B2=9,1,8 S1=9,1,8 "},
         {"nothing", {}, "", "B1=9,1,8 B2=9,1,8 S1=9,1,8 "},
     };
@@ -204,7 +210,9 @@ TEST_P(TwoDesks, APlanSavedFromAStaleSearchIsRefusedAndNothingIsWritten) {
         SCOPED_TRACE(c.what);
         ini = std::make_unique<IniFile>(dir.File("plan" + std::to_string(++n) + ".ini"));
         ASSERT_EQ(dao.Execute("DELETE FROM OrderPlan"), 0);
-        ASSERT_EQ(dao.Execute("INSERT INTO OrderPlan (OYM, CD, [ORDER], ZAIKO, SEISAN) VALUES ('202405', 'B1', 10, 0, 10)"), 0);
+        ASSERT_EQ(
+            dao.Execute("INSERT INTO OrderPlan (OYM, CD, [ORDER], ZAIKO, SEISAN) VALUES ('202405', 'B1', 10, 0, 10)"),
+            0);
         ini->WriteString("SupEnt", "202405", "20240501");
 
         std::vector<PlanStamp> stamps;

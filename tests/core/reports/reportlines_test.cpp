@@ -98,12 +98,12 @@ TEST(ReportLines, SupGroupBandPrintsWhenCategoryOrSourceChanges) {
         bool visible;
     };
     const Case cases[] = {
-        {"仕入先", "S001:山田製作所", true},    // the first line always
-        {"仕入先", "S001:山田製作所", false},   // same category and source
-        {"仕入先", "S002:鈴木精密", true},      // source changes
+        {"仕入先", "S001:山田製作所", true},      // the first line always
+        {"仕入先", "S001:山田製作所", false},     // same category and source
+        {"仕入先", "S002:鈴木精密", true},        // source changes
         {"払出先(外注)", "S002:鈴木精密", true},  // category changes
         {"払出先(外注)", "S002:鈴木精密", false},
-        {"仕入先", "S001:山田製作所", true},    // back to an earlier group
+        {"仕入先", "S001:山田製作所", true},  // back to an earlier group
         {"自達", "", true},
         {"自達", "", false},
     };

@@ -32,7 +32,7 @@ TEST(MainSettings, ReadsTheStoredTexts) {
         int width1;
     };
     const std::vector<Case> cases = {
-        {"<none>", true, true, false, 0}, {"", true, true, false, 0}, {"1", true, true, true, 1},
+        {"<none>", true, true, false, 0}, {"", true, true, false, 0},   {"1", true, true, true, 1},
         {"0", false, true, false, 0},     {"2", true, false, false, 2}, {"x", true, true, false, 0},
     };
     for (const auto& c : cases) {
@@ -41,7 +41,8 @@ TEST(MainSettings, ReadsTheStoredTexts) {
         std::string ini = dir.File("Velmo.ini");
         std::string text = "[PREFORM]\r\n";
         if (c.value != "<none>")
-            for (const char* k : {"CHKS_SET", "COOL_1", "COOL_2B", "COOL_1W"}) text += std::string(k) + "=" + c.value + "\r\n";
+            for (const char* k : {"CHKS_SET", "COOL_1", "COOL_2B", "COOL_1W"})
+                text += std::string(k) + "=" + c.value + "\r\n";
         WriteText(ini, text);
         sMainSettings s = LoadMainSettings(IniFile(ini));
         EXPECT_EQ(s.chkSet, c.set);
@@ -65,7 +66,7 @@ TEST(MainSettings, WritesEveryKeyAndReadsItBack) {
     s.columns = {100, 90, 80, 70};
     SaveMainSettings(ini, s);
     const std::vector<std::pair<std::string, std::string>> keys = {
-        {"CHKS_BODY", "1"}, {"CHKS_UNIT", "0"}, {"CHKS_PARTS", "1"}, {"CHKS_SET", "1"}, {"COOL_1", "2"},
+        {"CHKS_BODY", "1"}, {"CHKS_UNIT", "0"}, {"CHKS_PARTS", "1"}, {"CHKS_SET", "1"},  {"COOL_1", "2"},
         {"COOL_2", "1"},    {"COOL_1B", "1"},   {"COOL_2B", "1"},    {"COOL_1W", "310"}, {"COOL_2W", "420"},
         {"MLIST1W", "100"}, {"MLIST2W", "90"},  {"MLIST3W", "80"},   {"MLIST4W", "70"},
     };
@@ -188,9 +189,10 @@ TEST_F(DataFileMoves, SaveAsIntoAFolderThatCannotBeWritten) {
         std::string name, message;
     };
     const Case cases[] = {
-        {ro + "/copy.mdb", "フォルダ '" + ro + "' に書き込めないため、データファイル '" + ro + "/copy.mdb' に保存できません。\n"},
-        {dir.File("none/copy.mdb"),
-         "フォルダ '" + dir.File("none") + "' がないため、データファイル '" + dir.File("none/copy.mdb") + "' に保存できません。\n"},
+        {ro + "/copy.mdb",
+         "フォルダ '" + ro + "' に書き込めないため、データファイル '" + ro + "/copy.mdb' に保存できません。\n"},
+        {dir.File("none/copy.mdb"), "フォルダ '" + dir.File("none") + "' がないため、データファイル '" +
+                                        dir.File("none/copy.mdb") + "' に保存できません。\n"},
     };
     for (const Case& c : cases) {
         std::string error;

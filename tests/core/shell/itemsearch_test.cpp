@@ -49,8 +49,8 @@ class ItemSearchFile : public DataFileTest {
 protected:
     void SetUp() override {
         DataFileTest::SetUp();
-        for (const char* v : {"'ab-1', 2, '本体', '箱', 'L'", "'AB-2', 0, '部品', 'ねじ', 'M3'", "'A''B', 1, 'ﾕﾆｯﾄ', '', ''",
-                              "'AC', 3, 'ｾｯﾄ', '', ''", "'X9', 9, '不明', '', ''"})
+        for (const char* v : {"'ab-1', 2, '本体', '箱', 'L'", "'AB-2', 0, '部品', 'ねじ', 'M3'",
+                              "'A''B', 1, 'ﾕﾆｯﾄ', '', ''", "'AC', 3, 'ｾｯﾄ', '', ''", "'X9', 9, '不明', '', ''"})
             Exec(std::string("INSERT INTO MasItem (CD, KBN, NAME, KEITAI, KIKAKU) VALUES (") + v + ")");
     }
     std::vector<std::string> Codes(const std::vector<sItemRow>& rows) {
@@ -127,8 +127,10 @@ TEST_F(ItemSearchFile, DeletesItemRecordsOnly) {
 
 TEST_F(ItemSearchFile, FailedDeletionDeletesNothing) {
     // The second deletion is refused: the first is undone.
-    dao.GetDatabase()->Prepare("CREATE TRIGGER refuse BEFORE DELETE ON MasItem WHEN old.CD = 'AC' "
-                               "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+    dao.GetDatabase()
+        ->Prepare(
+            "CREATE TRIGGER refuse BEFORE DELETE ON MasItem WHEN old.CD = 'AC' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END")
         ->Step();
     EXPECT_EQ(DeleteItemRecords(dao, {"A'B", "AC"}), 1);
     EXPECT_EQ(notes.errors.size(), 1u);
@@ -137,8 +139,11 @@ TEST_F(ItemSearchFile, FailedDeletionDeletesNothing) {
 
 TEST(ItemRows, SortInShiftJisByteOrder) {
     // Ａ (0x8260) before あ (0x82A0) in Shift-JIS; UTF-8 has them the other way.
-    std::vector<sItemRow> rows = {{"あ", "2", "", "", 0}, {"Ａ", "1", "", "", 0}, {"AB", "3", "", "", 0},
-                                  {"A", "3", "", "", 0},  {"ｱ", "1", "", "", 0}};
+    std::vector<sItemRow> rows = {{"あ", "2", "", "", 0},
+                                  {"Ａ", "1", "", "", 0},
+                                  {"AB", "3", "", "", 0},
+                                  {"A", "3", "", "", 0},
+                                  {"ｱ", "1", "", "", 0}};
     auto codes = [&] {
         std::vector<std::string> out;
         for (const auto& r : rows) out.push_back(r.cd);
@@ -168,7 +173,7 @@ TEST(ItemSelection, EnablesTheCommandsByCountAndCategory) {
         bool edit, parts;
     };
     const std::vector<Case> cases = {
-        {{}, false, false}, {{0}, true, true},      {{2}, true, false},
+        {{}, false, false},    {{0}, true, true},      {{2}, true, false},
         {{0, 5}, false, true}, {{1, 2}, false, false}, {{-1}, true, true},
     };
     for (const auto& c : cases) {
@@ -196,7 +201,8 @@ TEST(ItemSelection, MessagesOfTheCommands) {
         {ItemCommand::Delete, 2, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SelectionMessage(c.command, c.selected), c.message) << static_cast<int>(c.command) << "/" << c.selected;
+        EXPECT_EQ(SelectionMessage(c.command, c.selected), c.message)
+            << static_cast<int>(c.command) << "/" << c.selected;
 }
 
 TEST(ItemDeletion, QuestionNamesEverySelectedItem) {

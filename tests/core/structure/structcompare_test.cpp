@@ -7,8 +7,8 @@
 #include <map>
 
 #include "common/exactsum.h"
-#include "common/settings.h"
 #include "common/formats/sjis.h"
+#include "common/settings.h"
 #include "core/records/keys.h"
 #include "core/structure/structcompare.h"
 #include "core/structure/structtools.h"
@@ -106,9 +106,10 @@ std::map<std::string, std::string> ExpectedRows(const std::map<std::string, Expe
     for (const auto& [k, in] : keys) {
         bool inA = in & 1, inB = in & 2;
         Expected ea = inA ? a.at(k) : Expected{}, eb = inB ? b.at(k) : Expected{};
-        std::string mark = !inA ? "+" : !inB ? "-"
+        std::string mark = !inA                                                           ? "+"
+                           : !inB                                                         ? "-"
                            : ea.qty != eb.qty || ea.kflg != eb.kflg || ea.cflg != eb.cflg ? "~"
-                                                                                           : "=";
+                                                                                          : "=";
         auto n = [](bool in, long long v) { return in ? std::to_string(v) : std::string(); };
         std::string code = shown.count(k) ? shown.at(k) : k;  // the spelling is checked on its own
         std::string t = mark + " " + code + " " + n(inA, ea.qty) + " " + n(inB, eb.qty);
@@ -152,21 +153,15 @@ struct CompareCase {
 };
 
 const CompareCase kCases[] = {
-    {"two products sharing sub-assemblies",
-     "S1:3:100 S2:3:200 U1:1:10 U2:1:20 P1:0:1 P2:0:2 P3:0:3 P4:0:4",
-     "S1>U1*2 S1>U2*1 S1>P3*1 U1>U2*3 U1>P2*1 U2>P1*2 S2>U1*2 S2>U2*2:0 S2>P4*5 S2>P3*1:1:1", nullptr, nullptr,
-     "S1", "S2"},
-    {"a part on two paths and directly",
-     "B1:2:0 B2:2:0 U1:1:5 U2:1:6 P:0:7",
+    {"two products sharing sub-assemblies", "S1:3:100 S2:3:200 U1:1:10 U2:1:20 P1:0:1 P2:0:2 P3:0:3 P4:0:4",
+     "S1>U1*2 S1>U2*1 S1>P3*1 U1>U2*3 U1>P2*1 U2>P1*2 S2>U1*2 S2>U2*2:0 S2>P4*5 S2>P3*1:1:1", nullptr, nullptr, "S1",
+     "S2"},
+    {"a part on two paths and directly", "B1:2:0 B2:2:0 U1:1:5 U2:1:6 P:0:7",
      "B1>U1*2 B1>U2*3 B1>P*1 U1>P*4 U2>P*5 B2>U1*2 B2>U2*1", nullptr, nullptr, "B1", "B2"},
-    {"case-different spellings of one code",
-     "A:2:1 B:2:1 P1:1:10 U:1:5 X:0:100",
+    {"case-different spellings of one code", "A:2:1 B:2:1 P1:1:10 U:1:5 X:0:100",
      "A>p1*2 A>U*1 U>P1*3 P1>X*5 B>P1*5 B>u*1", nullptr, nullptr, "A", "B"},
-    {"the same code in a second data file",
-     "B001:2:1000 U1:1:100 P1:0:10 P2:0:20",
-     "B001>U1*2 B001>P1*1 U1>P2*3",
-     "B001:2:1200 U1:1:90 P1:0:11 P2:0:20 P3:0:30",
-     "B001>U1*2:0 B001>P1*2 U1>P2*4 U1>P3*1", "B001", "b001"},
+    {"the same code in a second data file", "B001:2:1000 U1:1:100 P1:0:10 P2:0:20", "B001>U1*2 B001>P1*1 U1>P2*3",
+     "B001:2:1200 U1:1:90 P1:0:11 P2:0:20 P3:0:30", "B001>U1*2:0 B001>P1*2 U1>P2*4 U1>P3*1", "B001", "b001"},
     {"a product with itself", "B:2:3 U:1:2 P:0:1", "B>U*2 U>P*3 B>P*1", nullptr, nullptr, "B", "B"},
 };
 
@@ -228,10 +223,9 @@ TEST_P(StructCompare, SpellingNamesAndTextsOfTheRows) {
     EXPECT_EQ(one.CodeA, "A");
     std::vector<std::vector<std::string>> texts;
     for (const auto& row : one.Rows) texts.push_back(CompareRowTexts(row, false));
-    EXPECT_EQ(texts, (std::vector<std::vector<std::string>>{
-                         {"~", "P1", "name of p1", "2", "5", "1", "0", "1", "0"},
-                         {"-", "U", "name of U", "1", "", "1", "0", "", ""},
-                         {"+", "X", "name of X", "", "1", "", "", "0", "1"}}));
+    EXPECT_EQ(texts, (std::vector<std::vector<std::string>>{{"~", "P1", "name of p1", "2", "5", "1", "0", "1", "0"},
+                                                            {"-", "U", "name of U", "1", "", "1", "0", "", ""},
+                                                            {"+", "X", "name of X", "", "1", "", "", "0", "1"}}));
     // All levels: p1 and P1 are one item below A (2 + 1 x 3).
     sCompareResult all = CompareStructures({&dao, "A", ""}, {&dao2, "B", "last.mdb"}, true);
     texts.clear();
@@ -246,9 +240,10 @@ TEST_P(StructCompare, SpellingNamesAndTextsOfTheRows) {
 TEST_P(StructCompare, RefusalsNameTheItemTheLoopAndTheData) {
     if (path.empty()) return;
     InsertItems(dao, "A:2:0 U:1:0 V:1:0 W:1:0 C:2:0 D:1:0 E:0:0 F:0:0 G:2:0 Q:1:0 R:1:0");
-    InsertLines(dao, "A>U*1 U>V*1 V>W*1 W>U*1 "
-                     "C>D*134217728 D>E*67108864 D>F*67108865 "
-                     "G>Q*1 Q>r*1 R>q*1");
+    InsertLines(dao,
+                "A>U*1 U>V*1 V>W*1 W>U*1 "
+                "C>D*134217728 D>E*67108864 D>F*67108865 "
+                "G>Q*1 Q>r*1 R>q*1");
     auto refusal = [&](const std::string& a, const std::string& b, bool all, const std::string& where = "") {
         try {
             CompareStructures({&dao, a, ""}, {&dao, b, where}, all);
@@ -294,13 +289,14 @@ TEST_P(StructCompare, CsvAndPrintoutOfTheShownRows) {
                          "-,P1,\"name of P1\",1,,1,0,,\r\n~,P2,\"name of P2\",2,3,1,0,0,1\r\n"
                          "+,P3,\"name of P3\",,1,,,1,0\r\n");
     ReportSnapshot rep = CompareReport(r, true, "data.mdb", "");
-    EXPECT_EQ(ReportText(rep), "# report: repCompare\n# title: 構成比較\n"
-                               "# subtitle: A: A name of A [data.mdb]\n"
-                               "# subtitle: B: B name of B\n"
-                               "# subtitle: 一階層　追加: 1　削除: 1　変更: 1　費用計: 51 → 92\n"
-                               "-\tP1\tname of P1\t1\t\t○\t\t\t\n"
-                               "~\tP2\tname of P2\t2\t3\t○\t\t\t○\n"
-                               "+\tP3\tname of P3\t\t1\t\t\t○\t\n");
+    EXPECT_EQ(ReportText(rep),
+              "# report: repCompare\n# title: 構成比較\n"
+              "# subtitle: A: A name of A [data.mdb]\n"
+              "# subtitle: B: B name of B\n"
+              "# subtitle: 一階層　追加: 1　削除: 1　変更: 1　費用計: 51 → 92\n"
+              "-\tP1\tname of P1\t1\t\t○\t\t\t\n"
+              "~\tP2\tname of P2\t2\t3\t○\t\t\t○\n"
+              "+\tP3\tname of P3\t\t1\t\t\t○\t\n");
     // A name Shift-JIS cannot hold refuses the file.
     Exec("UPDATE MasItem SET NAME = '🙂' WHERE CD = 'P3'");
     r = CompareStructures({&dao, "A", ""}, {&dao, "B", ""}, false);

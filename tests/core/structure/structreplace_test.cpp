@@ -47,13 +47,14 @@ protected:
         V out;
         for (const auto& l : p.lines) {
             const char* kind[] = {"replace", "merge", "remove", "refused"};
-            out.push_back(l.parent + " " + kind[static_cast<int>(l.kind)] +
-                          (l.kind == sReplaceLine::Kind::Refused ? " " + l.reason : " " + std::to_string(l.newQuantity)));
+            out.push_back(
+                l.parent + " " + kind[static_cast<int>(l.kind)] +
+                (l.kind == sReplaceLine::Kind::Refused ? " " + l.reason : " " + std::to_string(l.newQuantity)));
         }
         return out;
     }
-    sReplacePreview Preview(const std::string& oldCode, const std::string& newCode, bool remove = false,
-                            V parents = {}, std::optional<long long> quantity = {}, bool merge = false) {
+    sReplacePreview Preview(const std::string& oldCode, const std::string& newCode, bool remove = false, V parents = {},
+                            std::optional<long long> quantity = {}, bool merge = false) {
         sReplaceRequest r;
         r.oldCode = oldCode;
         r.newCode = newCode;
@@ -84,11 +85,14 @@ protected:
             return;
         }
         PGconn* c = PQconnectdb(path.c_str());
-        std::string sql = "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                          "IF OLD.\"CD1\" = '" + parent + "' THEN RAISE EXCEPTION 'refused by the test'; END IF; "
-                          "RETURN NEW; END $$; "
-                          "CREATE TRIGGER refuse BEFORE UPDATE OR DELETE ON \"iStruct\" FOR EACH ROW "
-                          "EXECUTE FUNCTION refuse()";
+        std::string sql =
+            "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "IF OLD.\"CD1\" = '" +
+            parent +
+            "' THEN RAISE EXCEPTION 'refused by the test'; END IF; "
+            "RETURN NEW; END $$; "
+            "CREATE TRIGGER refuse BEFORE UPDATE OR DELETE ON \"iStruct\" FOR EACH ROW "
+            "EXECUTE FUNCTION refuse()";
         PGresult* r = PQexec(c, sql.c_str());
         EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
         PQclear(r);
@@ -108,18 +112,26 @@ TEST_P(StructTools, PreviewListsEveryLineAndWhyLinesCannotChange) {
         V expected;
     };
     const Case cases[] = {
-        {"every parent; U2 has PN already", [&] { return Preview("P", "PN"); },
+        {"every parent; U2 has PN already",
+         [&] { return Preview("P", "PN"); },
          {"B1 replace 2", "B2 replace 3", "U1 replace 4", "U2 refused " + has}},
-        {"merge adds into the line of PN", [&] { return Preview("p", "pn", false, {}, {}, true); },
+        {"merge adds into the line of PN",
+         [&] { return Preview("p", "pn", false, {}, {}, true); },
          {"B1 replace 2", "B2 replace 3", "U1 replace 4", "U2 merge 6"}},
-        {"a new quantity, merged too", [&] { return Preview("P", "PN", false, {}, 7, true); },
+        {"a new quantity, merged too",
+         [&] { return Preview("P", "PN", false, {}, 7, true); },
          {"B1 replace 7", "B2 replace 7", "U1 replace 7", "U2 merge 12"}},
         // NEW is the parent itself (B1) or above the parent (U1 lies below B1).
-        {"loops, per parent", [&] { return Preview("P", "B1"); },
+        {"loops, per parent",
+         [&] { return Preview("P", "B1"); },
          {"B1 refused " + loop, "B2 replace 3", "U1 refused " + loop, "U2 replace 1"}},
-        {"ticked parents; one holds no P", [&] { return Preview("P", "X", false, {"u1", "NOPE", "B2", "U1"}); },
+        {"ticked parents; one holds no P",
+         [&] {
+             return Preview("P", "X", false, {"u1", "NOPE", "B2", "U1"});
+         },
          {"B2 replace 3", "NOPE refused " + ReplaceNoOldReason("P"), "U1 replace 4"}},
-        {"remove", [&] { return Preview("P", "", true); },
+        {"remove",
+         [&] { return Preview("P", "", true); },
          {"B1 remove 2", "B2 remove 3", "U1 remove 4", "U2 remove 1"}},
     };
     for (const Case& c : cases) {
@@ -169,8 +181,8 @@ TEST_P(StructTools, ApplyWritesTheChosenLinesOnlyWhenNoneIsRefused) {
     SetMark();
     p = Preview("P", "PN", false, {"U2"}, {}, true);
     EXPECT_TRUE(clsStructReplace(&dao).Apply(p).written);
-    EXPECT_EQ(FileLines(), (V{"B1>P*2:1:0", "B1>U1*1:1:0", "B2>PN*3:0:1", "S1>B1*1:1:0", "U1>PN*4:1:0",
-                              "U2>PN*6:1:0"}));
+    EXPECT_EQ(FileLines(),
+              (V{"B1>P*2:1:0", "B1>U1*1:1:0", "B2>PN*3:0:1", "S1>B1*1:1:0", "U1>PN*4:1:0", "U2>PN*6:1:0"}));
     EXPECT_EQ(Mark(), "");
     EXPECT_TRUE(clsStructReplace(&dao).Apply(Preview("PN", "", true)).written);
     EXPECT_EQ(FileLines(), (V{"B1>P*2:1:0", "B1>U1*1:1:0", "S1>B1*1:1:0"}));
@@ -186,15 +198,27 @@ TEST_P(StructTools, LinesAnotherDeskChangedSinceThePreviewRefuseTheWrite) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a quantity changed", "UPDATE iStruct SET INZU = 9 WHERE CD1 = 'B1' AND CD2 = 'P'", false, {"B1"},
+        {"a quantity changed",
+         "UPDATE iStruct SET INZU = 9 WHERE CD1 = 'B1' AND CD2 = 'P'",
+         false,
+         {"B1"},
          kReplaceChangedReason},
         {"a line removed", "DELETE FROM iStruct WHERE CD1 = 'U1' AND CD2 = 'P'", false, {"U1"}, kReplaceChangedReason},
-        {"PN added to a parent", "INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('B2', 'PN', 1, 1, 0)", false,
-         {"B2"}, kReplaceChangedReason},
-        {"the line merged into changed", "UPDATE iStruct SET KFLG = 0 WHERE CD1 = 'U2' AND CD2 = 'PN'", true, {"U2"},
+        {"PN added to a parent",
+         "INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('B2', 'PN', 1, 1, 0)",
+         false,
+         {"B2"},
+         kReplaceChangedReason},
+        {"the line merged into changed",
+         "UPDATE iStruct SET KFLG = 0 WHERE CD1 = 'U2' AND CD2 = 'PN'",
+         true,
+         {"U2"},
          kReplaceChangedReason},
         // A loop that appeared since: PN now holds U1.
-        {"a loop since", "INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('PN', 'U1', 1, 1, 0)", false, {"U1"},
+        {"a loop since",
+         "INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('PN', 'U1', 1, 1, 0)",
+         false,
+         {"U1"},
          kReplaceLoop},
     };
     for (const Case& c : cases) {

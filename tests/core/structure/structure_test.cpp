@@ -164,8 +164,7 @@ TEST_F(Structure, CodeSpeltInTwoCasesIsOneCodeToEveryWalk) {
         Open({"R"});
         EXPECT_EQ(HeldLines(), "U>P*1 B1>U*1 R>B1*1 B2>u*1 R>B2*1 r>Q*2");
         EXPECT_EQ(Tree("R"), "R\n B1\n  U\n B2\n  u\n");
-        EXPECT_EQ(Rows("R", true),
-                  (V{"P 2 0", "U 2 0", "B1 1 1", "P 2 0", "u 2 0", "B2 1 1", "Q 2 1"}));
+        EXPECT_EQ(Rows("R", true), (V{"P 2 0", "U 2 0", "B1 1 1", "P 2 0", "u 2 0", "B2 1 1", "Q 2 1"}));
         EXPECT_EQ(Rows("R", false), (V{"B1 1 1", "B2 1 1", "Q 2 1"}));
         EXPECT_EQ(s.CountListRows("R", true), 7u);
         EXPECT_EQ(s.CountPrintLines(), 8u);
@@ -250,11 +249,11 @@ TEST_F(Structure, LoopCheck) {
     struct Case {
         const char* parent;
         const char* child;
-        int ancestor;   // IsAncestorOrSelf over the held lines
-        bool inFile;    // the file already leads from child down to parent
+        int ancestor;  // IsAncestorOrSelf over the held lines
+        bool inFile;   // the file already leads from child down to parent
     } cases[] = {
-        {"U", "U", 1, true},   // below itself
-        {"P", "B", 1, true},   // below an item under it
+        {"U", "U", 1, true},  // below itself
+        {"P", "B", 1, true},  // below an item under it
         {"U", "B", 1, true},
         {"P", "U", 1, true},
         {"U", "Q", 0, false},  // an unrelated part
@@ -449,10 +448,11 @@ TEST_F(Structure, ItemsComeBackFromThePackedMemoryAsRead) {
         std::string code = "I" + std::to_string(1000 + i);
         std::string name = i == 7 ? wide : "部品" + std::string(60, static_cast<char>('a' + i % 26));
         std::string costs = i % 2 ? "1.25, 0, 0, 0.5" : "0, 0, 0, 0";
-        sql.push_back("INSERT INTO MasItem (CD, KBN, NAME, KEITAI, KIKAKU, TANKA, SYUZAIHI, KAKOUHI, GAICHUUHI, ETCHI, "
-                      "TANI) VALUES ('" + code + "', " + std::to_string(i % 4) + ", '" + name + "', 'ﾌﾞﾛｯｸ" +
-                      std::to_string(i) + "', " + (i % 3 ? "'JIS'" : "''") + ", " + std::to_string(i) + ".5, " +
-                      costs + ", '個')");
+        sql.push_back(
+            "INSERT INTO MasItem (CD, KBN, NAME, KEITAI, KIKAKU, TANKA, SYUZAIHI, KAKOUHI, GAICHUUHI, ETCHI, "
+            "TANI) VALUES ('" +
+            code + "', " + std::to_string(i % 4) + ", '" + name + "', 'ﾌﾞﾛｯｸ" + std::to_string(i) + "', " +
+            (i % 3 ? "'JIS'" : "''") + ", " + std::to_string(i) + ".5, " + costs + ", '個')");
         codes.push_back(code);
         lines += "R>" + code + "*" + std::to_string(i + 1) + " ";
     }
@@ -668,7 +668,7 @@ struct ListCase {
     const char* extra;
     bool removeLine;
 };
-const ListCase kListCases[] = {{"S", "", false}, {"S", "", true}, {"B1", "", false}, {"U", "", false},
+const ListCase kListCases[] = {{"S", "", false}, {"S", "", true},  {"B1", "", false},     {"U", "", false},
                                {"P", "", false}, {"Z", "", false}, {"S", "U>B1*1", false}};
 
 TEST_F(Structure, StreamedListEqualsTheSortedList) {
@@ -687,8 +687,8 @@ TEST_F(Structure, StreamedListEqualsTheSortedList) {
         for (const auto& row : r.Rows)
             out.push_back(row.Code + " " + row.KbnText + " " + row.Quantity + " " + row.Name + " " + row.Price + " " +
                           (row.Direct ? "1" : "0"));
-        summary = std::to_string(r.UnitCount) + " " + std::to_string(r.PartsCount) + " " +
-                  std::to_string(r.CostTotal) + " " + s.Cycles().Message();
+        summary = std::to_string(r.UnitCount) + " " + std::to_string(r.PartsCount) + " " + std::to_string(r.CostTotal) +
+                  " " + s.Cycles().Message();
         return out;
     };
     auto streamed = [&](const std::string& code, bool allLevels, std::string& summary) {
@@ -743,8 +743,9 @@ TEST_F(Structure, HeldListEqualsTheFilledListThroughEverySort) {
     // prices of different items, a code without an item record, and codes
     // and names of other scripts (sorted by their Shift-JIS keys).
     Items("S:3:5 B1:2:1 Q2:2:1234.5 U:1:3 P:0:7 X😀:0:11 X😃:0:13 ア:0:1234.5 ｱ:1:0.25");
-    Lines("S>B1*2 S>Q2*3 S>P*12:0 S>X😀*1 B1>P*2 B1>u*4:1:1 B1>X😃*1 Q2>U*1:0:1 Q2>X😀*2 U>P*3 U>X😀*1 U>N*6 "
-          "Q2>P*9 U>ア*12 B1>ｱ*3:1:1 S>ア*1");
+    Lines(
+        "S>B1*2 S>Q2*3 S>P*12:0 S>X😀*1 B1>P*2 B1>u*4:1:1 B1>X😃*1 Q2>U*1:0:1 Q2>X😀*2 U>P*3 U>X😀*1 U>N*6 "
+        "Q2>P*9 U>ア*12 B1>ｱ*3:1:1 S>ア*1");
     auto text = [](const clsStructure::sListRow& r) {
         return r.Code + "|" + r.KbnText + "|" + r.Quantity + "|" + r.Name + "|" + r.Price + "|" +
                (r.Direct ? "D" : "-") + (r.Dimmed ? "g" : "-") + std::to_string(r.Image) + "@" + std::to_string(r.Line);
