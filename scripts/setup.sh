@@ -11,6 +11,8 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev fonts-ipafont-gothic poppler-utils xvfb xauth)
+# The code style check (ctest format_check).
+PACKAGES+=(clang-format)
 # A locale whose decimal mark is a comma: the tests run once more under it.
 PACKAGES+=(locales)
 # The install and package tests: menu entries, the manual pages, the .deb
