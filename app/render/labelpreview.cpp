@@ -1,0 +1,72 @@
+#include "app/render/labelpreview.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QPrintEngine>
+#include <QPrinter>
+#include <QScreen>
+#include <QStyle>
+#include <QToolBar>
+
+#include "app/render/labelrender.h"
+
+namespace {
+
+// Qt's key of the CUPS job options of a printer (QPrintEngine's
+// PPK_CupsOptions): a list of names and values.
+const auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+}  // namespace
+
+void SetLabelPrinter(QPrinter& printer) {
+    printer.setFullPage(true);
+    SetLabelPageLayout(printer);
+    printer.setCopyCount(1);
+    AskActualSize(printer);
+}
+
+void AskActualSize(QPrinter& printer) {
+    QPrintEngine* engine = printer.printEngine();
+    if (!engine) return;
+    QStringList options = engine->property(kCupsOptions).toStringList();
+    const QStringList wanted = {QStringLiteral("fit-to-page"), QStringLiteral("false"), QStringLiteral("print-scaling"),
+                                QStringLiteral("none")};
+    for (qsizetype i = 0; i + 1 < wanted.size(); i += 2) {
+        qsizetype at = options.indexOf(wanted[i]);
+        if (at >= 0 && at % 2 == 0 && at + 1 < options.size())
+            options[at + 1] = wanted[i + 1];
+        else
+            options << wanted[i] << wanted[i + 1];
+    }
+    engine->setProperty(kCupsOptions, options);
+}
+
+LabelPreviewDialog::LabelPreviewDialog(sLabelJob job, sLabelPlan plan, QWidget* parent)
+    : QPrintPreviewDialog(parent), job_(std::move(job)), plan_(std::move(plan)) {
+    QString title = job_.calibrate ? QStringLiteral("ラベル較正ページ") : QStringLiteral("ラベル");
+    setWindowTitle(title + QStringLiteral(" - 印刷ﾌﾟﾚﾋﾞｭｰ"));
+    SetLabelPrinter(*printer());
+    printer()->setDocName(title);
+    printer()->setCreator(QStringLiteral("Velmo"));
+    QSize size(900, 900);
+    if (QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
+    connect(this, &QPrintPreviewDialog::paintRequested, this, &LabelPreviewDialog::Generate);
+    if (auto* bar = findChild<QToolBar*>()) {
+        bar->addSeparator();
+        QAction* close = bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("閉じる"));
+        close->setObjectName(QStringLiteral("actPreviewClose"));
+        close->setToolTip(QStringLiteral("閉じる"));
+        connect(close, &QAction::triggered, this, &QWidget::close);
+    }
+}
+
+void LabelPreviewDialog::Generate(QPrinter* printer) {
+    ++generations_;
+    // The print dialog may have changed the page and the options: the labels
+    // are drawn on the whole A4 paper at actual size whatever it chose.
+    printer->setFullPage(true);
+    AskActualSize(*printer);
+    lastPages_ = RenderLabels(job_, plan_, *printer);
+}
