@@ -81,8 +81,9 @@ bool DrawSymbol(QPainter& painter, const sLabelSymbol& symbol, double module, do
     const double unit = module * pxPerMm;  // device units per module
     ZintSymbol s = Encode(symbol, symbol.kind == SymbolKind::Qr ? 0 : barHeight / module, nullptr);
     if (!s) return false;
-    // One outline of all modules: abutting rectangles painted one by one
-    // leave hairline seams where a rasteriser smooths their edges.
+    // All modules as one path filled by the non-zero rule: abutting
+    // rectangles painted one by one leave hairline seams where a rasteriser
+    // smooths their edges.
     QPainterPath modules;
     for (const zint_vector_rect* r = s->vector->rectangles; r; r = r->next)
         modules.addRect(
@@ -91,7 +92,7 @@ bool DrawSymbol(QPainter& painter, const sLabelSymbol& symbol, double module, do
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
-    painter.drawPath(modules.simplified());
+    painter.drawPath(modules);
     // The digits of EAN: a group of digits stands under its symbol
     // characters, one digit centred under the seven modules of each.
     InstallFontSubstitutions();
