@@ -309,9 +309,24 @@ std::string PlanLabels(const sLabelJob& job, const SymbolMeter& meter, sLabelPla
     for (size_t i = 0; i < job.items.size(); ++i)
         for (long long n = 0; n < job.items[i].count; ++n, ++slot)
             plan.places.push_back({slot / perPage, slot % perPage, i});
-    plan.pages = (slot - 1) / perPage + 1;
+    plan.pages = LabelPages(job.start, total, perPage);
     return "";
 }
+
+int LabelPages(int start, long long labels, int perPage) {
+    if (labels <= 0 || perPage <= 0) return 0;
+    return static_cast<int>((start - 1 + labels - 1) / perPage + 1);
+}
+
+std::string LabelCountText(const sLabelJob& job) {
+    long long total = 0;
+    for (const auto& it : job.items) total += std::max(0LL, it.count);
+    int start = std::clamp(job.start, 1, std::max(1, job.sheet.PerPage()));
+    return "ラベル " + std::to_string(total) + "枚 (シート " +
+           std::to_string(LabelPages(start, total, job.sheet.PerPage())) + "枚)";
+}
+
+const char* const kJanPrintRestQuestion = "これらの品目を除いて印刷しますか？";
 
 std::string LabelSummaryLine(const sLabelCount& count) {
     return "# ラベル: " + std::to_string(count.labels) + "枚 (シート: " + std::to_string(count.pages) + ")";

@@ -149,6 +149,13 @@ void DropItems(sLabelJob& job, const std::vector<size_t>& items);
 // without labels.
 std::string PlanLabels(const sLabelJob& job, const SymbolMeter& meter, sLabelPlan& plan);
 
+// The sheets a run of that many labels takes from the start position.
+int LabelPages(int start, long long labels, int perPage);
+// The window's summary of a job: "ラベル 10枚 (シート 1枚)".
+std::string LabelCountText(const sLabelJob& job);
+// Asked after the list of wrong JAN codes: Yes prints the other labels.
+extern const char* const kJanPrintRestQuestion;
+
 // What a run printed, and velmo-cli's line of it: "# ラベル: N枚 (シート: M)".
 struct sLabelCount {
     long long labels = 0;

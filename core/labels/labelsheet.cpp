@@ -19,20 +19,25 @@ sLabelSheet Preset(const char* name, double w, double h, int cols, int rows, dou
     return {name, w, h, cols, rows, left, top, pitchX > 0 ? pitchX : w, pitchY > 0 ? pitchY : h};
 }
 
-// The fields as the window and the messages name them.
+// The fields as a sheet file, the window and the messages name them, in the
+// order of LabelSheetField.
 struct Field {
     const char* key;      // sheet file
     const char* caption;  // window, messages
 };
-const Field kName{"name", "名前"};
-const Field kWidth{"width", "ラベルの幅"};
-const Field kHeight{"height", "ラベルの高さ"};
-const Field kColumns{"columns", "列数"};
-const Field kRows{"rows", "行数"};
-const Field kLeft{"left", "左余白"};
-const Field kTop{"top", "上余白"};
-const Field kPitchX{"pitch-x", "横ピッチ"};
-const Field kPitchY{"pitch-y", "縦ピッチ"};
+const Field kFields[kLabelSheetFieldCount] = {
+    {"name", "名前"},   {"width", "ラベルの幅"}, {"height", "ラベルの高さ"}, {"columns", "列数"},     {"rows", "行数"},
+    {"left", "左余白"}, {"top", "上余白"},       {"pitch-x", "横ピッチ"},    {"pitch-y", "縦ピッチ"},
+};
+const Field& kName = kFields[0];
+const Field& kWidth = kFields[1];
+const Field& kHeight = kFields[2];
+const Field& kColumns = kFields[3];
+const Field& kRows = kFields[4];
+const Field& kLeft = kFields[5];
+const Field& kTop = kFields[6];
+const Field& kPitchX = kFields[7];
+const Field& kPitchY = kFields[8];
 
 std::string Mm(double v) { return MmText(v) + " mm"; }
 
@@ -106,6 +111,38 @@ std::string MmText(double mm) {
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
     return s == "-0" ? "0" : s;
+}
+
+const char* LabelSheetFieldCaption(LabelSheetField field) { return kFields[static_cast<int>(field)].caption; }
+
+std::string LabelSheetFromTexts(const std::vector<std::string>& texts, sLabelSheet& sheet) {
+    sLabelSheet s;
+    s.name = Trim(texts.at(0));
+    double* lengths[] = {nullptr, &s.width, &s.height, nullptr, nullptr, &s.left, &s.top, &s.pitchX, &s.pitchY};
+    for (int f = 1; f < kLabelSheetFieldCount; ++f) {
+        std::string text = Trim(texts.at(static_cast<size_t>(f)));
+        if (text.empty() && f >= 7) {
+            *lengths[f] = f == 7 ? s.width : s.height;
+            continue;
+        }
+        if (f == 3 || f == 4) {
+            auto v = ParseInt(HalfWidthNumber(text));
+            if (!v || *v < 1 || *v > 100)
+                return std::string(kFields[f].caption) + "は 1 から 100 の整数を入力してください。";
+            (f == 3 ? s.columns : s.rows) = static_cast<int>(*v);
+            continue;
+        }
+        auto v = Number(text);
+        if (!v) return std::string(kFields[f].caption) + "は mm の数を入力してください。";
+        *lengths[f] = *v;
+    }
+    sheet = s;
+    return "";
+}
+
+std::vector<std::string> LabelSheetTexts(const sLabelSheet& s) {
+    return {s.name,         MmText(s.width), MmText(s.height), std::to_string(s.columns), std::to_string(s.rows),
+            MmText(s.left), MmText(s.top),   MmText(s.pitchX), MmText(s.pitchY)};
 }
 
 std::string LabelSheetListLine(const sLabelSheet& s) {
@@ -189,8 +226,7 @@ bool ParseLabelSheetFile(const std::string& text, const std::string& defaultName
                          std::string& error) {
     sLabelSheet s;
     s.name = defaultName;
-    bool seen[9] = {};
-    const Field* fields[] = {&kName, &kWidth, &kHeight, &kColumns, &kRows, &kLeft, &kTop, &kPitchX, &kPitchY};
+    bool seen[kLabelSheetFieldCount] = {};
     size_t from = 0;
     for (int lineNo = 1; from <= text.size(); ++lineNo) {
         size_t end = text.find('\n', from);
@@ -202,8 +238,8 @@ bool ParseLabelSheetFile(const std::string& text, const std::string& defaultName
         std::string key = Trim(line.substr(0, eq == std::string::npos ? line.size() : eq));
         std::string value = eq == std::string::npos ? "" : Trim(line.substr(eq + 1));
         int f = 0;
-        while (f < 9 && key != fields[f]->key) ++f;
-        if (eq == std::string::npos || f == 9) {
+        while (f < kLabelSheetFieldCount && key != kFields[f].key) ++f;
+        if (eq == std::string::npos || f == kLabelSheetFieldCount) {
             error = "シートファイルの " + std::to_string(lineNo) +
                     " 行目が読めません (name, width, height, columns, rows, left, top, pitch-x, pitch-y "
                     "を key=value の形で書いてください): " +
@@ -211,7 +247,7 @@ bool ParseLabelSheetFile(const std::string& text, const std::string& defaultName
             return false;
         }
         seen[f] = true;
-        const Field& field = *fields[f];
+        const Field& field = kFields[f];
         if (f == 0) {
             s.name = value;
             continue;
@@ -236,7 +272,7 @@ bool ParseLabelSheetFile(const std::string& text, const std::string& defaultName
     }
     for (int f = 1; f <= 6; ++f)
         if (!seen[f]) {
-            error = std::string("シートファイルに ") + fields[f]->key + " (" + fields[f]->caption + ") がありません。";
+            error = std::string("シートファイルに ") + kFields[f].key + " (" + kFields[f].caption + ") がありません。";
             return false;
         }
     if (!seen[7]) s.pitchX = s.width;

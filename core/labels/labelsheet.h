@@ -43,6 +43,18 @@ std::string LabelSheetListLine(const sLabelSheet& sheet);
 // The window's name of a sheet: "A4-24  3×8  66×33.9 mm".
 std::string LabelSheetCaption(const sLabelSheet& sheet);
 
+// The fields of a sheet in the order the window and a sheet file list them,
+// and their captions ("名前", "ラベルの幅", ..., "縦ピッチ").
+enum class LabelSheetField { Name, Width, Height, Columns, Rows, Left, Top, PitchX, PitchY };
+constexpr int kLabelSheetFieldCount = 9;
+const char* LabelSheetFieldCaption(LabelSheetField field);
+// The fields as typed in the window (full-width digits read as digits), one
+// text per field in that order: "" with the sheet, or the message naming the
+// field that is not a number. An empty pitch is the label's size.
+std::string LabelSheetFromTexts(const std::vector<std::string>& texts, sLabelSheet& sheet);
+// The sheet's fields as the window shows them.
+std::vector<std::string> LabelSheetTexts(const sLabelSheet& sheet);
+
 // The user's sheets, kept in section LABEL of the settings file in the
 // order they were added. Entries that cannot be read are left out.
 std::vector<sLabelSheet> ReadUserSheets(const IniFile& ini);

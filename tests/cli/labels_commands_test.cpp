@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <map>
-#include <sstream>
 
 #include "common/settings.h"
+#include "tests/support/barcodescan.h"
 #include "tests/support/clirun.h"
 #include "tests/support/dbfixture.h"
 #include "tests/support/pdfcheck.h"
@@ -47,48 +46,11 @@ std::pair<double, double> SlotCorner(const SheetSpec& s, int slot) {
 // Texts start this far inside a label's top-left corner.
 constexpr double kInset = 1.5;
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* f = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    pclose(f);
-    return out;
-}
-
-struct Scan {
-    std::string format, text;
-};
-
-// The bar codes ZXing's reader finds in a part of a page (mm from the
-// page's top-left corner), rendered at 300 dpi.
-std::vector<Scan> ScanRegion(const std::string& pdf, int page, double x, double y, double w, double h,
-                             const std::string& workDir) {
-    auto px = [](double mm) { return std::to_string(std::lround(mm * 300 / 25.4)); };
-    std::string png = workDir + "/crop";
-    Shell("pdftoppm -r 300 -singlefile -png -f " + std::to_string(page) + " -l " + std::to_string(page) + " -x " +
-          px(x) + " -y " + px(y) + " -W " + px(w) + " -H " + px(h) + " " + ShellQuote(pdf) + " " + ShellQuote(png));
-    std::istringstream in(Shell("ZXingReader " + ShellQuote(png + ".png")));
-    std::vector<Scan> out;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("Text:", 0) == 0) {
-            size_t open = line.find('"'), close = line.rfind('"');
-            out.push_back({"", line.substr(open + 1, close - open - 1)});
-        } else if (line.rfind("Format:", 0) == 0 && !out.empty()) {
-            out.back().format = line.substr(line.find_first_not_of(' ', 7));
-        }
-    }
-    return out;
-}
-
-// The bar code of the label in a slot of a sheet: "FORMAT TEXT", or what
-// went wrong.
+// The bar code of the label in a slot of a sheet: "FORMAT TEXT", or how many
+// were found.
 std::string ScanLabel(const std::string& pdf, int page, const SheetSpec& s, int slot, const std::string& workDir) {
     auto [x, y] = SlotCorner(s, slot);
-    std::vector<Scan> found = ScanRegion(pdf, page, x, y, s.width, s.height, workDir);
-    if (found.size() != 1) return std::to_string(found.size()) + " symbols";
-    return found[0].format + " " + found[0].text;
+    return ScanPdfSymbol(pdf, page, x, y, s.width, s.height, workDir);
 }
 
 class CliLabels : public DataFileTest {
@@ -155,10 +117,10 @@ TEST_F(CliLabels, TenStandardLabelsFromLabelFiveScan) {
     // The name and specification are printed too, and the first four labels
     // (already used) stay empty.
     EXPECT_TRUE(doc.pages[0].Has("2モーター"));
-    EXPECT_EQ(ScanRegion(Pdf("std.pdf"), 1, 0, 0, 210, 12.9 + 33.9, dir.Path()).size(), 0u);
+    EXPECT_EQ(ScanPdfRegion(Pdf("std.pdf"), 1, 0, 0, 210, 12.9 + 33.9, dir.Path()).size(), 0u);
     EXPECT_EQ(ScanLabel(Pdf("std.pdf"), 1, sheet, 3, dir.Path()), "0 symbols");
     // Bars and modules are drawn, never pictures.
-    std::string images = Shell("pdfimages -list " + ShellQuote(Pdf("std.pdf")));
+    std::string images = ShellOutput("pdfimages -list " + ShellQuote(Pdf("std.pdf")));
     EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << images;
 }
 
@@ -185,7 +147,7 @@ TEST_F(CliLabels, SmallAndQrLabelsScanOnTheSmallestSheet) {
                 << c.layout;
     }
     // The last label read: 部品 in Shift-JIS (Kanji mode), no ECI.
-    std::string read = Shell("ZXingReader " + ShellQuote(dir.Path() + "/crop.png"));
+    std::string read = ShellOutput("ZXingReader " + ShellQuote(dir.Path() + "/crop.png"));
     EXPECT_NE(read.find("Bytes:      95 94 95 69 2D 30 31"), std::string::npos) << read;
     EXPECT_NE(read.find("HasECI:     false"), std::string::npos) << read;
 }

@@ -134,6 +134,23 @@ TEST(LabelSheets, SheetFile) {
     }
 }
 
+TEST(LabelSheets, FieldsAsTypedInTheWindow) {
+    sLabelSheet s;
+    // Full-width digits as the number fields read them; an empty pitch is
+    // the label's size.
+    ASSERT_EQ(LabelSheetFromTexts({" 棚札 ", "６６", "33.9", "3", "８", "6", "12.9", "", "34"}, s), "");
+    EXPECT_EQ(LabelSheetTexts(s), (std::vector<std::string>{"棚札", "66", "33.9", "3", "8", "6", "12.9", "66", "34"}));
+    struct Case {
+        std::vector<std::string> texts;
+        const char* message;
+    } cases[] = {
+        {{"x", "5O", "1", "1", "1", "0", "0", "", ""}, "ラベルの幅は mm の数を入力してください。"},
+        {{"x", "50", "20", "0", "1", "0", "0", "", ""}, "列数は 1 から 100 の整数を入力してください。"},
+        {{"x", "50", "20", "1", "1", "0", "", "", ""}, "上余白は mm の数を入力してください。"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LabelSheetFromTexts(c.texts, s), c.message) << c.message;
+}
+
 TEST(Jan, CheckDigitAndFaults) {
     struct Case {
         const char* code;
@@ -189,6 +206,7 @@ TEST(LabelPlan, StartPositionAndCopiesFillTheSheetRowByRow) {
               (std::vector<std::string>{"0:6:A", "0:7:A", "0:8:C", "0:9:C", "0:10:C", "0:11:C", "1:0:C"}));
     EXPECT_EQ(plan.pages, 2);
     EXPECT_EQ(LabelSummaryLine({plan.Labels(), plan.pages}), "# ラベル: 7枚 (シート: 2)");
+    EXPECT_EQ(LabelCountText(job), "ラベル 7枚 (シート 2枚)");
 
     // A whole sheet from label 1 is one page.
     job.start = 1;
