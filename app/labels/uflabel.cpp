@@ -48,24 +48,14 @@ TfrmLabel::TfrmLabel(QWidget* parent) : QDialog(parent) {
     setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
     setSizeGripEnabled(true);
 
-    auto action = [this](const QString& caption, void (TfrmLabel::*execute)()) {
-        auto* a = new QAction(caption, this);
-        connect(a, &QAction::triggered, this, [this, execute] { RunCommand([this, execute] { (this->*execute)(); }); });
-        return a;
-    };
-    actPreview = action(QStringLiteral("ﾌﾟﾚﾋﾞｭｰ(&V)"), &TfrmLabel::actPreviewExecute);
-    actPdf = action(QStringLiteral("PDF出力..."), &TfrmLabel::actPdfExecute);
-    actPrint = action(QStringLiteral("印刷(&P)..."), &TfrmLabel::actPrintExecute);
-    actCalibrate = action(QStringLiteral("較正ページ(&K)..."), &TfrmLabel::actCalibrateExecute);
-    actSheets = action(QStringLiteral("ユーザーシート(&U)..."), &TfrmLabel::actSheetsExecute);
+    actPreview = CommandAction(this, QStringLiteral("ﾌﾟﾚﾋﾞｭｰ(&V)"), [this] { actPreviewExecute(); });
+    actPdf = CommandAction(this, QStringLiteral("PDF出力..."), [this] { actPdfExecute(); });
+    actPrint = CommandAction(this, QStringLiteral("印刷(&P)..."), [this] { actPrintExecute(); });
+    actCalibrate = CommandAction(this, QStringLiteral("較正ページ(&K)..."), [this] { actCalibrateExecute(); });
+    actSheets = CommandAction(this, QStringLiteral("ユーザーシート(&U)..."), [this] { actSheetsExecute(); });
     actClose = new QAction(QStringLiteral("閉じる(&X)"), this);
     connect(actClose, &QAction::triggered, this, &QDialog::close);
-    auto button = [this](QAction* a) {
-        auto* b = new QPushButton(a->text(), this);
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, a, &QAction::trigger);
-        return b;
-    };
+    auto button = [this](QAction* a) { return ActionButton(this, a); };
 
     lvItems = new QTableWidget(0, colCountOf, this);
     lvItems->setObjectName(QStringLiteral("lvItems"));
@@ -281,21 +271,17 @@ bool TfrmLabel::PlannedJob(bool calibrate, sLabelJob& job, sLabelPlan& plan) {
     return false;
 }
 
-void TfrmLabel::actPreviewExecute() {
+void TfrmLabel::Preview(bool calibrate) {
     sLabelJob job;
     sLabelPlan plan;
-    if (!PlannedJob(false, job, plan)) return;
+    if (!PlannedJob(calibrate, job, plan)) return;
     LabelPreviewDialog preview(std::move(job), std::move(plan), this);
     Platform().ShowModal(&preview);
 }
 
-void TfrmLabel::actCalibrateExecute() {
-    sLabelJob job;
-    sLabelPlan plan;
-    if (!PlannedJob(true, job, plan)) return;
-    LabelPreviewDialog preview(std::move(job), std::move(plan), this);
-    Platform().ShowModal(&preview);
-}
+void TfrmLabel::actPreviewExecute() { Preview(false); }
+
+void TfrmLabel::actCalibrateExecute() { Preview(true); }
 
 void TfrmLabel::actPdfExecute() {
     sLabelJob job;

@@ -69,6 +69,9 @@ private:
     // when the user agrees; a refusal is shown. False when nothing is to be
     // printed.
     bool PlannedJob(bool calibrate, sLabelJob& job, sLabelPlan& plan);
+    // The preview of the labels, or of the calibration page, from which the
+    // user prints.
+    void Preview(bool calibrate);
     void SaveDeskSettings() const;
 
     std::vector<sLabelItem> items_;

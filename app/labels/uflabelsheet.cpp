@@ -19,14 +19,9 @@ TfrmLabelSheets::TfrmLabelSheets(const sLabelSheet& sheet, QWidget* parent) : QD
     setWindowTitle(QStringLiteral("構成表管理ﾌﾟﾛｸﾞﾗﾑ [ユーザーシート]"));
     setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
 
-    auto action = [this](const QString& caption, void (TfrmLabelSheets::*execute)()) {
-        auto* a = new QAction(caption, this);
-        connect(a, &QAction::triggered, this, [this, execute] { RunCommand([this, execute] { (this->*execute)(); }); });
-        return a;
-    };
-    actAdd = action(QStringLiteral("追加(&A)"), &TfrmLabelSheets::actAddExecute);
-    actChange = action(QStringLiteral("変更(&C)"), &TfrmLabelSheets::actChangeExecute);
-    actDelete = action(QStringLiteral("削除(&D)"), &TfrmLabelSheets::actDeleteExecute);
+    actAdd = CommandAction(this, QStringLiteral("追加(&A)"), [this] { actAddExecute(); });
+    actChange = CommandAction(this, QStringLiteral("変更(&C)"), [this] { actChangeExecute(); });
+    actDelete = CommandAction(this, QStringLiteral("削除(&D)"), [this] { actDeleteExecute(); });
     actClose = new QAction(QStringLiteral("閉じる(&X)"), this);
     connect(actClose, &QAction::triggered, this, &QDialog::close);
 
@@ -47,12 +42,7 @@ TfrmLabelSheets::TfrmLabelSheets(const sLabelSheet& sheet, QWidget* parent) : QD
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (QAction* a : {actAdd, actChange, actDelete, actClose}) {
-        auto* b = new QPushButton(a->text(), this);
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, a, &QAction::trigger);
-        buttons->addWidget(b);
-    }
+    for (QAction* a : {actAdd, actChange, actDelete, actClose}) buttons->addWidget(ActionButton(this, a));
     auto* body = new QHBoxLayout;
     body->addWidget(lvSheets, 1);
     body->addLayout(fields, 1);

@@ -1,14 +1,10 @@
 #include "app/render/labelpreview.h"
 
-#include <QAction>
-#include <QGuiApplication>
 #include <QPrintEngine>
 #include <QPrinter>
-#include <QScreen>
-#include <QStyle>
-#include <QToolBar>
 
 #include "app/render/labelrender.h"
+#include "app/render/previewdialog.h"
 
 namespace {
 
@@ -43,23 +39,10 @@ void AskActualSize(QPrinter& printer) {
 
 LabelPreviewDialog::LabelPreviewDialog(sLabelJob job, sLabelPlan plan, QWidget* parent)
     : QPrintPreviewDialog(parent), job_(std::move(job)), plan_(std::move(plan)) {
-    QString title = job_.calibrate ? QStringLiteral("ラベル較正ページ") : QStringLiteral("ラベル");
-    setWindowTitle(title + QStringLiteral(" - 印刷ﾌﾟﾚﾋﾞｭｰ"));
     SetLabelPrinter(*printer());
-    printer()->setDocName(title);
-    printer()->setCreator(QStringLiteral("Velmo"));
-    QSize size(900, 900);
-    if (QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(s->availableGeometry().size());
-    resize(size);
+    SetUpPreviewDialog(*this, job_.calibrate ? QStringLiteral("ラベル較正ページ") : QStringLiteral("ラベル"),
+                       QSize(900, 900));
     connect(this, &QPrintPreviewDialog::paintRequested, this, &LabelPreviewDialog::Generate);
-    if (auto* bar = findChild<QToolBar*>()) {
-        bar->addSeparator();
-        QAction* close = bar->addAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("閉じる"));
-        close->setObjectName(QStringLiteral("actPreviewClose"));
-        close->setToolTip(QStringLiteral("閉じる"));
-        connect(close, &QAction::triggered, this, &QWidget::close);
-    }
 }
 
 void LabelPreviewDialog::Generate(QPrinter* printer) {

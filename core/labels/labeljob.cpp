@@ -117,27 +117,22 @@ bool PrintableAscii(const std::string& s) {
 
 }  // namespace
 
-const char* LabelLayoutName(LabelLayout layout) {
-    switch (layout) {
-        case LabelLayout::Small: return "小";
-        case LabelLayout::Standard: return "標準";
-        case LabelLayout::Qr: return "QR";
-    }
-    return "";
-}
+namespace {
+// The layouts' names in the window and keys of velmo-cli and the settings,
+// in the order of LabelLayout.
+const struct {
+    const char* name;
+    const char* key;
+} kLayouts[kLabelLayoutCount] = {{"小", "small"}, {"標準", "standard"}, {"QR", "qr"}};
+}  // namespace
 
-const char* LabelLayoutKey(LabelLayout layout) {
-    switch (layout) {
-        case LabelLayout::Small: return "small";
-        case LabelLayout::Standard: return "standard";
-        case LabelLayout::Qr: return "qr";
-    }
-    return "";
-}
+const char* LabelLayoutName(LabelLayout layout) { return kLayouts[static_cast<int>(layout)].name; }
+
+const char* LabelLayoutKey(LabelLayout layout) { return kLayouts[static_cast<int>(layout)].key; }
 
 bool LabelLayoutOfKey(const std::string& key, LabelLayout& layout) {
     for (int i = 0; i < kLabelLayoutCount; ++i)
-        if (key == LabelLayoutKey(static_cast<LabelLayout>(i))) {
+        if (key == kLayouts[i].key) {
             layout = static_cast<LabelLayout>(i);
             return true;
         }
