@@ -59,6 +59,8 @@ sLabelSheet SheetOption(const CliArgs& a, const sLabelDeskSettings& desk) {
     }
     std::string name = a.Get("--sheet", desk.sheet);
     auto sheet = FindLabelSheet(name, ReadUserSheets(AppSettings()));
+    // The desk's last sheet may have been removed since: the usual one then.
+    if (!sheet && !a.Has("--sheet")) sheet = FindLabelSheet(sLabelDeskSettings{}.sheet, {});
     if (!sheet)
         throw CliFailure{"velmo-cli: シート " + name +
                          " はありません (velmo-cli labels --list-sheets が一覧を示します)。"};

@@ -315,9 +315,10 @@ void TfrmLabel::actPrintExecute() {
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("ラベル印刷"));
     if (Platform().ShowModal(&dialog) != QDialog::Accepted) return;
-    // The dialog may have set options of its own: the labels go on the
-    // whole paper at actual size whatever it chose.
+    // The dialog may have set paper and options of its own: the labels go on
+    // the whole A4 paper at actual size whatever it chose.
     printer.setFullPage(true);
+    SetLabelPageLayout(printer);
     AskActualSize(printer);
     WaitCursor wait;
     RenderLabels(job, plan, printer);

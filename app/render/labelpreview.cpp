@@ -47,9 +47,11 @@ LabelPreviewDialog::LabelPreviewDialog(sLabelJob job, sLabelPlan plan, QWidget* 
 
 void LabelPreviewDialog::Generate(QPrinter* printer) {
     ++generations_;
-    // The print dialog may have changed the page and the options: the labels
-    // are drawn on the whole A4 paper at actual size whatever it chose.
+    // The page setup and the print dialog may have changed the paper, the
+    // orientation and the options: the labels are drawn on the whole A4
+    // paper at actual size whatever they chose.
     printer->setFullPage(true);
+    SetLabelPageLayout(*printer);
     AskActualSize(*printer);
     lastPages_ = RenderLabels(job_, plan_, *printer);
 }

@@ -146,8 +146,23 @@ TEST_F(CliLabels, SmallAndQrLabelsScanOnTheSmallestSheet) {
             EXPECT_EQ(ScanLabel(Pdf("small.pdf"), 1, sheet, 3 + static_cast<int>(i), dir.Path()), c.scans[i])
                 << c.layout;
     }
-    // The last label read: 部品 in Shift-JIS (Kanji mode), no ECI.
-    std::string read = ShellOutput("ZXingReader " + ShellQuote(dir.Path() + "/crop.png"));
+    std::filesystem::rename(dir.Path() + "/crop.png", dir.Path() + "/qr.png");
+    // A name far too long for its label shrinks, then is cut at the label.
+    {
+        clsDao d;
+        ASSERT_EQ(d.OpenDatabase(path), 0);
+        InsertItems(d, "LONG:0");
+        ExecAll(d, {"UPDATE MasItem SET NAME = '" + std::string(40, 'W') + "' WHERE CD = 'LONG'"});
+    }
+    CliResult r = Labels({path, "LONG", "--sheet", "A4-65", "--layout", "qr", "-o", Pdf("long.pdf")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto name = ReadPdf(Pdf("long.pdf")).pages.at(0).words;
+    ASSERT_EQ(name.size(), 2u);
+    EXPECT_EQ(name[1].text.find_first_not_of('W'), std::string::npos);
+    EXPECT_GT(name[1].text.size(), 10u);
+    EXPECT_LE(name[1].right, 4.75 + 38.1 - kInset + 0.2);
+    // The last QR code read: 部品 in Shift-JIS (Kanji mode), no ECI.
+    std::string read = ShellOutput("ZXingReader " + ShellQuote(dir.Path() + "/qr.png"));
     EXPECT_NE(read.find("Bytes:      95 94 95 69 2D 30 31"), std::string::npos) << read;
     EXPECT_NE(read.find("HasECI:     false"), std::string::npos) << read;
 }
