@@ -7,6 +7,7 @@
 #include "common/ucommon.h"
 #include "common/verror.h"
 #include "core/planning/planstate.h"
+#include "core/records/changed.h"
 #include "core/records/keys.h"
 #include "datastore/udaors.h"
 
@@ -65,9 +66,7 @@ std::string OrderPlanStamp(clsDao& dao, const std::string& monthKey, const std::
 }
 
 std::string OrderChangedMessage(const std::string& monthKey, const std::string& code) {
-    return "生産計画 " + monthKey + " 品番[" + code +
-           "] は、読み込んだ後で他のユーザーが変更または削除しました。保存していません。"
-           "検索し直してから入力してください。";
+    return ChangedSinceSearchMessage("生産計画 " + monthKey + " 品番[" + code + "]");
 }
 
 std::vector<PlanRow> SearchOrderPlan(clsDao& dao, bool body, bool set, const std::string& find,
