@@ -75,12 +75,7 @@ sOrderValues ParseSet(const std::string& text) {
     if (ReadTypedInteger(values.substr(0, comma), shipments) != TypedInteger::Whole ||
         ReadTypedInteger(values.substr(comma + 1), stock) != TypedInteger::Whole)
         fail();
-    sOrderValues v;
-    v.code = text.substr(0, eq);
-    v.shipments = *shipments;
-    v.stock = *stock;
-    v.production = v.shipments - v.stock;
-    return v;
+    return OrderValues(text.substr(0, eq), *shipments, *stock);
 }
 
 // The plan rows of a set or body; refuses a code that is neither.

@@ -6,6 +6,7 @@
 
 #include "common/ucommon.h"
 #include "common/verror.h"
+#include "core/planning/planrules.h"
 #include "core/planning/planstate.h"
 #include "core/records/changed.h"
 #include "core/records/keys.h"
@@ -28,7 +29,7 @@ sPlanFrameConfig OrderFrameConfig() {
     };
     c.keys = {"FO_", {"CHKS_SET_OR", "CHKS_BODY_OR"}, "OCOOL_", "OGRIDW"};
     c.clearColumns = {ocShipments, ocStock, ocProduction};
-    c.recompute = [](PlanRow& r) { r[ocProduction] = std::to_string(PlanInt(r[ocShipments]) - PlanInt(r[ocStock])); };
+    c.recompute = [](PlanRow& r) { r[ocProduction] = Production(PlanInt(r[ocShipments]), PlanInt(r[ocStock])).Text(); };
     c.codeColumn = ocCode;
     c.saveQuestion = kOrderSaveQuestion;
     c.savedMessage = kOrderSaved;
@@ -90,20 +91,24 @@ std::vector<PlanRow> SearchOrderPlan(clsDao& dao, bool body, bool set, const std
         if (stamps) stamps->push_back(StampOf(plan));
         plan.Close();
         rows.push_back(
-            {code, name, std::to_string(shipments), std::to_string(stock), std::to_string(shipments - stock)});
+            {code, name, std::to_string(shipments), std::to_string(stock), Production(shipments, stock).Text()});
         rs.MoveRecord(0);
     }
     rs.Close();
     return rows;
 }
 
-sOrderValues OrderValuesOf(const PlanRow& row) {
+sOrderValues OrderValues(const std::string& code, long long shipments, long long stock) {
     sOrderValues v;
-    v.code = row.at(ocCode);
-    v.shipments = PlanInt(row.at(ocShipments));
-    v.stock = PlanInt(row.at(ocStock));
-    v.production = v.shipments - v.stock;
+    v.code = code;
+    v.shipments = shipments;
+    v.stock = stock;
+    v.production = Production(shipments, stock).whole;
     return v;
+}
+
+sOrderValues OrderValuesOf(const PlanRow& row) {
+    return OrderValues(row.at(ocCode), PlanInt(row.at(ocShipments)), PlanInt(row.at(ocStock)));
 }
 
 std::string OrderRangeMessage(const std::vector<sOrderValues>& rows) {

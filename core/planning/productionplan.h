@@ -49,7 +49,9 @@ std::vector<PlanRow> SearchOrderPlan(clsDao& dao, bool body, bool set, const std
 std::string OrderPlanStamp(clsDao& dao, const std::string& monthKey, const std::string& code);
 
 // The values saved for a row: shipments and stock as integers (0 for text
-// that is not one), production their difference.
+// that is not one), production their difference (Production,
+// core/planning/planrules.h; beyond 64 bits the limit on its side, which the
+// range check refuses).
 struct sOrderValues {
     std::string code;
     long long shipments = 0;
@@ -59,6 +61,7 @@ struct sOrderValues {
     // save refuses when that is no longer so. nullopt: no check.
     PlanStamp readStamp = std::nullopt;
 };
+sOrderValues OrderValues(const std::string& code, long long shipments, long long stock);
 sOrderValues OrderValuesOf(const PlanRow& row);
 
 // The message refusing a row whose value does not fit the 16-bit column, or
