@@ -14,7 +14,6 @@
 #include "datastore/engine.h"
 #include "datastore/udaors.h"
 
-const char* const kReplaceLoop = "構成がループになるので、登録できません。";
 const char* const kReplaceChangedReason = "プレビューの後で他のユーザーが変更または削除しました。";
 
 std::string ReplaceHasNewReason(const std::string& newCode) { return "既に子品番[" + newCode + "]があります。"; }

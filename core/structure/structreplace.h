@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "core/structure/lineedit.h"
+
 class clsDao;
 
 struct sReplaceRequest {
@@ -68,7 +70,7 @@ struct sReplaceResult {
 };
 
 // Why a line cannot be replaced (the texts of the preview and of velmo-cli).
-extern const char* const kReplaceLoop;  // "構成がループになるので、登録できません。"
+inline constexpr const char* kReplaceLoop = kLineLoop;  // the line dialog's loop refusal
 std::string ReplaceHasNewReason(const std::string& newCode);
 std::string ReplaceNoOldReason(const std::string& oldCode);
 extern const char* const kReplaceChangedReason;  // changed or removed by another desk since the preview
