@@ -58,6 +58,14 @@ namespace {
 std::string StampOf(clsDaoRs& rs) { return rs.IsEOF() ? std::string() : rs.RowStamp(); }
 }  // namespace
 
+bool IsPlannedItem(clsDao& dao, const std::string& code) {
+    clsDaoRs rs(dao.GetDatabase());
+    rs.OpenRecordset("SELECT KBN FROM MasItem WHERE CD = '" + SqlEsc(code) + "'");
+    bool planned = !rs.IsEOF() && (rs.Int("KBN") == 2 || rs.Int("KBN") == 3);
+    rs.Close();
+    return planned;
+}
+
 std::string OrderPlanStamp(clsDao& dao, const std::string& monthKey, const std::string& code) {
     clsDaoRs rs(dao.GetDatabase());
     rs.OpenRecordset(OrderPlanRowSql(monthKey, code));

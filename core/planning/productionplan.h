@@ -44,6 +44,9 @@ std::string OrderPlanRowSql(const std::string& monthKey, const std::string& code
 std::vector<PlanRow> SearchOrderPlan(clsDao& dao, bool body, bool set, const std::string& find,
                                      const std::string& monthKey, std::vector<PlanStamp>* stamps = nullptr);
 
+// True when code is an item the plan lists: a set or a body.
+bool IsPlannedItem(clsDao& dao, const std::string& code);
+
 // What is stored now for one item's plan row of the month: its RowStamp, or
 // "" when there is none.
 std::string OrderPlanStamp(clsDao& dao, const std::string& monthKey, const std::string& code);
