@@ -5,8 +5,10 @@
 //
 // First the preview: every line that will change and every line that cannot,
 // with why: NEW is the parent itself or lies above it (the loop check of the
-// line dialog, over the file, per parent), or the parent holds NEW already
-// (refused unless the quantities are to be added into that line: merge).
+// line dialog, over the file, per parent), the parent holds NEW already
+// (refused unless the quantities are to be added into that line: merge), or
+// the line dialog does not offer NEW's category below the parent (a body
+// below anything but a set, a set, anything below a part).
 // Then the writing of the lines chosen, all in one transaction, and only when
 // none of them is refused: a line another desk changed or removed since the
 // preview (or a loop that has appeared since) refuses the whole write, named.
