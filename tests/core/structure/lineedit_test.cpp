@@ -12,8 +12,7 @@
 #include "common/verror.h"
 #include "core/records/changed.h"
 #include "core/structure/structure.h"
-#include "tests/support/dbfixture.h"
-#include "tests/support/structdata.h"
+#include "tests/core/structure/structfixture.h"
 
 namespace {
 
@@ -56,21 +55,15 @@ TEST(LineCategories, WhatTheDialogOffersBelowEachParent) {
 const char* kItems = "S1:3:0 S2:3:0 OUT:3:0 B1:2:0 B2:2:0 U1:1:0 U2:1:0 P1:0:0 P2:0:0";
 const char* kLines = "S1>B1*1 B1>U1*2 U1>P1*3 OUT>S1*1";
 
-class LineEdit : public EngineTest {
+class LineEdit : public StructEdits {
 protected:
+    LineEdit() : StructEdits(kItems, kLines) {}
     void SetUp() override {
-        EngineTest::SetUp();
-        if (path.empty()) return;
-        SetSettingsPath(dir.File("Velmo.ini"));
-        InsertItems(dao, kItems);
-        InsertLines(dao, kLines);
-        SetMark();
+        StructEdits::SetUp();
+        if (!path.empty()) SetMark();
     }
-    void TearDown() override { SetSettingsPath(""); }
 
     V FileLines() { return Rows("SELECT * FROM iStruct ORDER BY CD1, CD2", {"CD1", "CD2", "INZU", "KFLG", "CFLG"}); }
-    std::string Mark() { return IniFile(dir.File("Velmo.ini")).ReadString("SupEnt", "YYYYMM", "<none>"); }
-    void SetMark() { IniFile(dir.File("Velmo.ini")).WriteString("SupEnt", "YYYYMM", "20240101"); }
     static sLineSave Add(const std::string& parent, const std::string& child, const std::string& quantity = "1") {
         sLineSave s;
         s.parent = parent;
@@ -89,13 +82,6 @@ protected:
         s.cflg = line && line->cflg == 1;
         return s;
     }
-    clsDao& Other() {
-        if (!other.GetDatabase()) {
-            EXPECT_EQ(other.OpenDatabase(path), 0);
-        }
-        return other;
-    }
-    clsDao other;
 };
 VELMO_BOTH_ENGINES(LineEdit);
 

@@ -7,8 +7,7 @@
 #include "core/structure/structcopy.h"
 #include "core/structure/structreplace.h"
 #include "core/structure/structtools.h"
-#include "tests/support/dbfixture.h"
-#include "tests/support/structdata.h"
+#include "tests/core/structure/structfixture.h"
 
 namespace {
 
@@ -19,16 +18,9 @@ using V = std::vector<std::string>;
 const char* kItems = "S1:3:0 B1:2:0 B2:2:0 U1:1:0 U2:1:0 P:0:1 PN:0:2 X:0:3";
 const char* kLines = "S1>B1*1 B1>P*2 B1>U1*1 B2>P*3:0:1 U1>P*4 U2>P*1 U2>PN*5";
 
-class StructTools : public EngineTest {
+class StructTools : public StructEdits {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        if (path.empty()) return;
-        SetSettingsPath(dir.File("Velmo.ini"));
-        InsertItems(dao, kItems);
-        InsertLines(dao, kLines);
-    }
-    void TearDown() override { SetSettingsPath(""); }
+    StructTools() : StructEdits(kItems, kLines) {}
 
     // Every stored line as "P>C*Q:K:C", in key order.
     V FileLines() { return Lines(dao); }
@@ -64,15 +56,6 @@ protected:
         r.merge = merge;
         return clsStructReplace(&dao).Preview(r);
     }
-    std::string Mark() { return IniFile(dir.File("Velmo.ini")).ReadString("SupEnt", "YYYYMM", "<none>"); }
-    void SetMark() { IniFile(dir.File("Velmo.ini")).WriteString("SupEnt", "YYYYMM", "20240101"); }
-    // A second desk on the same data.
-    clsDao& Other() {
-        if (!other.GetDatabase()) {
-            EXPECT_EQ(other.OpenDatabase(path), 0);
-        }
-        return other;
-    }
     // The data refuses an update or delete of the line whose parent is
     // `parent` (an engine error in the middle of the writes).
     void RefuseWritesOf(const std::string& parent) {
@@ -98,8 +81,6 @@ protected:
         PQclear(r);
         PQfinish(c);
     }
-
-    clsDao other;
 };
 VELMO_BOTH_ENGINES(StructTools);
 
