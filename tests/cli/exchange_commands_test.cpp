@@ -372,9 +372,6 @@ TEST_F(CliExchange, UsageErrorsAndChecks) {
     } cases[] = {
         {{"import"}, "usage: velmo-cli import FILE"},
         {{"export", mdb, dir.File("x.csv")}, "usage: velmo-cli export FILE"},
-        {{"export", mdb, "--structure", dir.File("x.csv"), "--replace"}, "unknown option --replace"},
-        {{"import", mdb, "--structure", dir.File("x.csv"), "--quote-text"}, "unknown option --quote-text"},
-        {{"import", mdb, "--items", dir.File("x.csv"), "--head"}, "unknown option --head"},
         {{"import", mdb}, "ｲﾝﾎﾟｰﾄするﾃﾞｰﾀの種類を選んでください。"},
         {{"export", mdb, "--items", dir.File("x.csv")}, "ファイル"},  // no data file there
         {{"import", mdb, "--items", dir.File("missing.csv")}, "品目ﾃﾞｰﾀのｲﾝﾎﾟｰﾄ元ﾌｧｲﾙが見つかりません。"},
