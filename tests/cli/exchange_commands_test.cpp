@@ -135,8 +135,11 @@ TEST_F(CliExchange, APriceChangedInASpreadsheetIsTheOnlyChangeAfterImport) {
     ASSERT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(Run({"export", mdb, "--items", dir.File("after.csv"), "--header"}).code, 0);
     std::vector<std::string> before, after;
-    for (auto [file, lines] : {std::pair{"before.csv", &before}, {"after.csv", &after}})
-        for (auto l : CsvSplitLines(ReadText(dir.File(file)))) lines->push_back(FromSjis(l));
+    for (auto [file, lines] : {std::pair{"before.csv", &before}, {"after.csv", &after}}) {
+        // The lines point into the text: it stays while they are read.
+        const std::string text = ReadText(dir.File(file));
+        for (auto l : CsvSplitLines(text)) lines->push_back(FromSjis(l));
+    }
     ASSERT_EQ(before.size(), after.size());
     std::vector<std::string> differ;
     for (size_t i = 0; i < before.size(); ++i)
