@@ -151,6 +151,7 @@ void TfrmTori::BuildBands() {
     edtFind->setMinimumWidth(120);
     edtFind->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     btnFind = new QToolButton(pnlSearch);
+    KeepShortcutLetter(ItemListFindAct);
     btnFind->setDefaultAction(ItemListFindAct);
     h->addWidget(edtFind, 1);
     h->addWidget(btnFind);

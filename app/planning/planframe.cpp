@@ -358,6 +358,7 @@ void TfrmPlanFrame::BuildBands() {
     }
     btnFind = new QToolButton(pnlSearch);
     btnFind->setObjectName(QStringLiteral("btnFind"));
+    KeepShortcutLetter(actSearch);
     btnFind->setDefaultAction(actSearch);
     btnFind->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnFind->setFixedWidth(25);
@@ -425,6 +426,7 @@ void TfrmPlanFrame::BuildBody() {
 void TfrmPlanFrame::AddSearchStateAction(QAction* action, const QString& buttonName) {
     auto* b = new QToolButton(pnlMonth);
     b->setObjectName(buttonName);
+    KeepShortcutLetter(action);
     b->setDefaultAction(action);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     monthLayout_->insertWidget(monthLayout_->count() - 1, b);

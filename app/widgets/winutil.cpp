@@ -1,7 +1,10 @@
 #include "app/widgets/winutil.h"
 
+#include <QAction>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 
 #include "app/platform/platform.h"
@@ -26,6 +29,14 @@ bool SaveSettingsAtExit(const std::function<void()>& write) {
         }
     }
     return false;
+}
+
+void KeepShortcutLetter(QAction* a) {
+    // As the caption a button takes by itself, "..." left out, but with the
+    // shortcut letter.
+    QString text = a->text();
+    text.remove(QStringLiteral("..."));
+    a->setIconText(text.trimmed());
 }
 
 void CenterWindow(QWidget* w) {

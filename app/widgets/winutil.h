@@ -7,6 +7,7 @@
 
 #include "common/settings.h"
 
+class QAction;
 class QWidget;
 
 inline QString ToQ(const std::string& s) { return QString::fromStdString(s); }
@@ -26,6 +27,12 @@ void SaveFormGeometry(QWidget* w, const QString& prefix);
 bool SaveSettingsAtExit(const std::function<void()>& write);
 // Starts a new program run: the next failure is reported again.
 void ResetSettingsAtExit();
+
+// A button made from an action (QToolButton::setDefaultAction, a tool bar
+// that shows texts) takes the action's caption without its shortcut letter
+// unless told otherwise: with this, the button keeps it ("検索(&S)" shows
+// the S underlined, and Alt+S presses the button).
+void KeepShortcutLetter(QAction* a);
 
 // Centres w on its parent window, or on the screen without one.
 void CenterWindow(QWidget* w);
