@@ -257,11 +257,24 @@ TfrmPlanFrame::TfrmPlanFrame(sPlanFrameConfig config, const sPlanWindowDesign& d
     InitGrid();
     datD->setDate(QDate::currentDate());
     SetEditState(false);
+    NoteWhenShown(this);
 }
 
 TfrmPlanFrame::~TfrmPlanFrame() { SaveSettings(); }
 
 void TfrmPlanFrame::SaveSettings() {
+    const sPlanFrameKeys& keys = frame_.Config().keys;
+    if (!WasShown(this)) {
+        // The boxes as they stand; the bands and the window as they were
+        // stored, never laid out in this run.
+        sPlanFrameSettings s = LoadPlanFrameSettings(AppSettings(), keys);
+        for (int i = 0; i < 2; ++i) s.checks[static_cast<size_t>(i)] = chk[i]->isChecked();
+        SaveSettingsAtExit([&] {
+            IniFile ini = AppSettings();
+            SavePlanFrameSettings(ini, keys, s);
+        });
+        return;
+    }
     sPlanFrameSettings s;
     for (int i = 0; i < 2; ++i) s.checks[static_cast<size_t>(i)] = chk[i]->isChecked();
     TCoolBand* first = nullptr;
@@ -273,7 +286,6 @@ void TfrmPlanFrame::SaveSettings() {
     s.break2 = newRow2;
     s.width1 = first->width();
     s.width2 = second->width();
-    const sPlanFrameKeys& keys = frame_.Config().keys;
     SaveSettingsAtExit([&] {
         IniFile ini = AppSettings();
         SavePlanFrameSettings(ini, keys, s);

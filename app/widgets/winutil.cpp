@@ -12,6 +12,29 @@
 
 namespace {
 bool g_exitWriteReported = false;
+
+const char* const kShownProperty = "velmoShown";
+
+// Marks its window shown at the window's first showing.
+class ShownNote : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show) o->setProperty(kShownProperty, true);
+        return false;
+    }
+};
+
+}  // namespace
+
+void NoteWhenShown(QWidget* w) {
+    w->setProperty(kShownProperty, false);
+    w->installEventFilter(new ShownNote(w));
+}
+
+bool WasShown(const QWidget* w) {
+    QVariant v = w->property(kShownProperty);
+    return !v.isValid() || v.toBool();
 }
 
 void ResetSettingsAtExit() { g_exitWriteReported = false; }

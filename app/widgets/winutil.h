@@ -20,6 +20,13 @@ void LoadFormGeometry(QWidget* w, const QString& prefix, int designWidth, int de
 // Writes the four keys. A settings file that cannot be written raises
 // SettingsError.
 void SaveFormGeometry(QWidget* w, const QString& prefix);
+// Sizes are saved only of a window that was shown: one never shown has no
+// laid out sizes (a splitter's pane is a few pixels wide), and writing them
+// would replace what the user left last time. NoteWhenShown, from the
+// window's constructor, has the window remember its first showing;
+// WasShown says whether it came (true for a window not noting it).
+void NoteWhenShown(QWidget* w);
+bool WasShown(const QWidget* w);
 // Runs a write of window settings at program end (window geometry, column
 // widths, band layout). A settings file that cannot be written is reported
 // once, as an information message, however many windows fail after it.

@@ -517,6 +517,8 @@ TEST_F(OrderWindow, ItemViewFromTheGrid) {
 }
 
 TEST_F(OrderWindow, SettingsUnderTheWindowsOwnKeys) {
+    // Sizes are kept of a window that was shown.
+    frmOrder->show();
     frmOrder->chkSet->setChecked(false);
     frmOrder->grMain->setColumnWidth(1, 220);
     frmOrder->SaveGridWidths();
