@@ -2,13 +2,12 @@
 
 #include <QAction>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QPrinter>
-#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 
 #include "app/render/bandrenderer.h"
+#include "app/render/screenfit.h"
 
 ReportPreviewDialog::ReportPreviewDialog(ReportSnapshot report, QWidget* parent)
     : QPrintPreviewDialog(parent), report_(std::move(report)) {
@@ -17,11 +16,9 @@ ReportPreviewDialog::ReportPreviewDialog(ReportSnapshot report, QWidget* parent)
     SetReportPageLayout(*printer());
     printer()->setDocName(title);
     printer()->setCreator(QStringLiteral("Velmo"));
-    // At most the screen's free area: a 1366×768 screen shows it whole.
-    QSize size(1100, 800);
-    if (QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(s->availableGeometry().size());
-    resize(size);
+    // At most the screen's free area with the title bar and borders: a
+    // 1366×768 screen shows it whole, its lowest scroll arrow included.
+    FitOnScreen(this, QSize(1100, 800));
     connect(this, &QPrintPreviewDialog::paintRequested, this, &ReportPreviewDialog::Generate);
     // A close button at the end of the tool bar (Esc closes as well).
     if (auto* bar = findChild<QToolBar*>()) {
