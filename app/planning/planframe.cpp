@@ -1,6 +1,7 @@
 #include "app/planning/planframe.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 #include <QAction>
@@ -696,7 +697,7 @@ void TfrmPlanFrame::actCsvExecute() {
     // The whole file is written next to the old one and renamed over it: a
     // failed write leaves an existing file as it was.
     if (!WriteFileAtomic(ToStd(path), bytes)) {
-        Platform().Info(Q("CSVﾌｧｲﾙを書き込めませんでした。\n") + path);
+        Platform().Info(ToQ(PlanFileWriteError(ToStd(path), errno)));
         return;
     }
     Platform().Info(ToQ(kPlanCsvDone));

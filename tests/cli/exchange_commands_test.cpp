@@ -388,3 +388,21 @@ TEST_F(CliExchange, UsageErrorsAndChecks) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.csv")));
 }
+
+// A workbook that cannot be written (here every file is limited to a few
+// kilobytes, as a full temporary folder leaves it): the program's message,
+// naming the file, and none of the library's own diagnostics before it.
+TEST_F(CliExchange, AWorkbookThatCannotBeWrittenIsReportedInTheProgramsWords) {
+    std::string mdb = dir.File("sample.mdb");
+    ASSERT_EQ(Run({"import", mdb, "--items", Example("items.csv"), "--header"}).code, 0);
+    const std::vector<std::string> small = {"bash", "-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\""};
+    CliResult r =
+        RunCli({"export", mdb, "--items", dir.File("i.xlsx"), "--settings", dir.File("Velmo.ini")}, dir.Path(), small);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("velmo-cli: 品目ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のﾌｧｲﾙを作成できません。[" + dir.File("i.xlsx") + "]\n", 0),
+              0u)
+        << r.err;
+    EXPECT_EQ(r.err.find("[ERROR]"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("[WARNING]"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("i.xlsx")));
+}
