@@ -245,6 +245,8 @@ struct XlsxReader::Impl : public XmlSink {
     ZipPart part;
     std::unique_ptr<XmlParser> parser;
     bool suspended = false, finished = false;
+    bool opened = false;  // read up to the rows
+    int statedRows = 0;
     uint64_t valueBytes = 0;
     // Where the XML stands.
     bool inSheetData = false, inRow = false, inCell = false, inV = false, inIs = false, inT = false;
@@ -274,9 +276,39 @@ struct XlsxReader::Impl : public XmlSink {
         inSheetData = inRow = inCell = inV = inIs = inT = false;
         phonetic = 0;
         prevRow = prevCol = 0;
+        opened = false;
+        statedRows = 0;
         bool absent = false;
         if (!part.Open(zip, sheetPart, limits.partBytes, error, absent)) return false;
         parser = std::make_unique<XmlParser>(*this, sheetPart);
+        // Up to the first row, for what the sheet states before its rows.
+        while (!suspended && !finished)
+            if (!Step()) return false;
+        opened = true;
+        return true;
+    }
+    // Hands the parser the next piece of the sheet, or lets it go on where
+    // it paused. False with error on an error.
+    bool Step() {
+        XmlParser::Status s;
+        if (suspended) {
+            s = parser->Resume();
+        } else {
+            void* buf = parser->Buffer(kChunk);
+            if (!buf) {
+                error = "メモリが足りません。";
+                return false;
+            }
+            int n = part.Read(static_cast<char*>(buf), kChunk, error);
+            if (n < 0) return false;
+            finished = n == 0;
+            s = parser->Parse(n, finished);
+        }
+        if (s == XmlParser::Status::Error) {
+            error = parser->Error();
+            return false;
+        }
+        suspended = s == XmlParser::Status::Suspended;
         return true;
     }
     // The date format of cell format s, or nullptr.
@@ -289,7 +321,16 @@ struct XlsxReader::Impl : public XmlSink {
     void Start(string_view name, const char** atts) override {
         if (name == "sheetData") {
             inSheetData = true;
+            // Open reads up to here: what the sheet states of itself.
+            if (!opened) parser->Suspend();
         } else if (!inSheetData) {
+            // The range the sheet says it uses ("A1:E1200"), written before
+            // its rows.
+            long c = 0, r = 0;
+            const char* ref = name == "dimension" ? Attr(atts, "ref") : nullptr;
+            string_view last = ref ? string_view(ref) : string_view();
+            if (size_t colon = last.find(':'); colon != string_view::npos) last.remove_prefix(colon + 1);
+            if (ref && ParseCellName(last, c, r) && r > 0 && r <= limits.rows) statedRows = static_cast<int>(r);
             return;
         } else if (name == "row") {
             long r = prevRow + 1;
@@ -547,31 +588,14 @@ bool XlsxReader::Next(XlsxRow& row) {
     if (!d.parser || !d.error.empty()) return false;
     d.rowReady = false;
     while (!d.rowReady) {
-        XmlParser::Status s;
-        if (d.suspended) {
-            s = d.parser->Resume();
-        } else if (d.finished) {
-            return false;
-        } else {
-            void* buf = d.parser->Buffer(kChunk);
-            if (!buf) {
-                d.error = "メモリが足りません。";
-                return false;
-            }
-            int n = d.part.Read(static_cast<char*>(buf), kChunk, d.error);
-            if (n < 0) return false;
-            d.finished = n == 0;
-            s = d.parser->Parse(n, d.finished);
-        }
-        if (s == XmlParser::Status::Error) {
-            d.error = d.parser->Error();
-            return false;
-        }
-        d.suspended = s == XmlParser::Status::Suspended;
+        if (d.finished && !d.suspended) return false;
+        if (!d.Step()) return false;
     }
     std::swap(row, d.cur);
     return true;
 }
+
+int XlsxReader::StatedRows() const { return d_->statedRows; }
 
 bool IsXlsxPath(std::string_view path) {
     if (path.size() < 5) return false;

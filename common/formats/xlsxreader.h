@@ -82,6 +82,11 @@ public:
     // The next row that has cells. False at the end of the sheet, or on an
     // error: then Error() says why.
     bool Next(XlsxRow& row);
+    // The last row of the range the sheet states it uses (its dimension,
+    // which spreadsheet programs write before the rows); 0 when it states
+    // none. Rows without values count in it: it says how far the sheet
+    // goes, not how many rows it has.
+    int StatedRows() const;
     // Reads the sheet again from its first row (the workbook's strings and
     // formats are kept). False with Error() when it cannot.
     bool Restart();

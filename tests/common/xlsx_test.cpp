@@ -484,3 +484,34 @@ TEST_F(XlsxFiles, WrittenTextsReadBackAsTyped) {
     EXPECT_FALSE(r.Next(row));
     EXPECT_EQ(r.Error(), "");
 }
+
+// What a sheet states of its rows before them (its dimension), and the sheet
+// read again from its first row after a reading that went to its end.
+TEST_F(XlsxFiles, TheSheetStatesItsRowsAndIsReadAgain) {
+    struct {
+        std::string file;
+        int stated;
+    } cases[] = {
+        {Data("velmo.xlsx"), 4},
+        {Data("libreoffice.xlsx"), 5},
+        {Zip(WorkbookParts("<dimension ref=\"B2\"/><sheetData><row r=\"2\"><c r=\"B2\"><v>1</v></c></row></sheetData>"),
+             "one.xlsx"),
+         2},
+        {Zip(WorkbookParts("<sheetData><row r=\"7\"><c><v>1</v></c></row></sheetData>"), "none.xlsx"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        XlsxReader r;
+        ASSERT_TRUE(r.Open(c.file)) << r.Error();
+        EXPECT_EQ(r.StatedRows(), c.stated);
+        std::vector<int> first, again;
+        XlsxRow row;
+        while (r.Next(row)) first.push_back(row.number);
+        ASSERT_TRUE(r.Restart()) << r.Error();
+        EXPECT_EQ(r.StatedRows(), c.stated);
+        while (r.Next(row)) again.push_back(row.number);
+        EXPECT_FALSE(first.empty());
+        EXPECT_EQ(first, again);
+        EXPECT_EQ(r.Error(), "");
+    }
+}
