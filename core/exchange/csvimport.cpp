@@ -473,6 +473,8 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
         l_.Message(error);
         return false;
     }
+    written_.push_back(
+        {layout.table, deleteFirst ? Database::kWholeTable : static_cast<long long>(written + r.Count())});
     return true;
 }
 
@@ -483,6 +485,7 @@ bool clsCsvImport::Run(CsvRunOptions o) {
         return false;
     }
     CsvRunGuard running(l_);
+    written_.clear();
     if (!DataStoreExists(o.mdbPath)) l_.Status("MDBﾌｧｲﾙを作成しています....");
     clsDao dao;
     if (dao.OpenForFilling(o.mdbPath) != 0) return false;
@@ -494,10 +497,7 @@ bool clsCsvImport::Run(CsvRunOptions o) {
     if (ok) {
         try {
             dao.GetDatabase()->CommitTrans();
-            std::vector<std::string> written;
-            for (CsvTable t : kCsvTables)
-                if (o.chosen[static_cast<int>(t)]) written.push_back(GetCsvLayout(t).table);
-            dao.GetDatabase()->RenewStatistics(written);
+            dao.GetDatabase()->RenewStatistics(written_);
         } catch (const VelmoError& e) {
             l_.Message(std::string(e.what()) + "\n" + kImportUndone);
             ok = false;
