@@ -22,6 +22,7 @@
 #include "common/verror.h"
 #include "core/master/masterwrite.h"
 #include "core/records/usersettings.h"
+#include "datastore/structversion.h"
 #include "datastore/udaors.h"
 
 namespace {
@@ -225,26 +226,41 @@ void TfrmStrEdit::SaveLine() {
         quantity = *q;
     }
 
-    auto rs = std::make_unique<clsDaoRs>(MainDao().GetDatabase());
-    rs->OpenRecordset("SELECT * FROM iStruct WHERE CD1 = '" + SqlEsc(parent) + "' AND CD2 = '" +
-                      SqlEsc(ToStd(ChildCode)) + "'");
-    // A line another user changed or removed since it was loaded is not
-    // written over; the dialog stays open.
-    if (!ChildCode.isEmpty() && (rs->IsEOF() ? std::string() : rs->RowStamp()) != lineStamp_) {
+    // The check, the line and the structure's new version in one
+    // transaction, begun as a write (on a file the write lock first, so a
+    // save beside another desk's write waits as every write does).
+    DatabaseHandle db = MainDao().GetDatabase();
+    if (!db) throw EngineError("データファイルが開かれていません。");
+    db->BeginLocked("structure");
+    try {
+        auto rs = std::make_unique<clsDaoRs>(db);
+        rs->OpenRecordset("SELECT * FROM iStruct WHERE CD1 = '" + SqlEsc(parent) + "' AND CD2 = '" +
+                          SqlEsc(ToStd(ChildCode)) + "'");
+        // A line another user changed or removed since it was loaded is not
+        // written over; the dialog stays open.
+        if (!ChildCode.isEmpty() && (rs->IsEOF() ? std::string() : rs->RowStamp()) != lineStamp_) {
+            rs->Close();
+            db->Rollback();
+            Platform().Info(ToQ("構成 (親 " + parent + " → 子 " + ToStd(ChildCode) +
+                                ") は、読み込んだ後で他のユーザーが変更または削除しました。保存していません。"
+                                "画面を閉じて、読み込み直してから入力してください。"));
+            return;
+        }
+        rs->EditMode(rs->IsEOF() ? 0 : 1);
+        rs->SetField("CD1", parent);
+        rs->SetField("CD2", code);
+        rs->SetField("INZU", quantity);
+        rs->SetField("KFLG", chkKanri->isChecked() ? 1 : 0);
+        rs->SetField("CFLG", chkChk->isChecked() ? 1 : 0);
+        rs->EditMode(2);  // a second line of the same parent and child is refused here
         rs->Close();
-        Platform().Info(ToQ("構成 (親 " + parent + " → 子 " + ToStd(ChildCode) +
-                            ") は、読み込んだ後で他のユーザーが変更または削除しました。保存していません。"
-                            "画面を閉じて、読み込み直してから入力してください。"));
-        return;
+        // Every exploded month is out of date with the line written.
+        StructureChanged(*db);
+        db->CommitTrans();
+    } catch (...) {
+        if (db->TransDepth() > 0) db->Rollback();
+        throw;
     }
-    rs->EditMode(rs->IsEOF() ? 0 : 1);
-    rs->SetField("CD1", parent);
-    rs->SetField("CD2", code);
-    rs->SetField("INZU", quantity);
-    rs->SetField("KFLG", chkKanri->isChecked() ? 1 : 0);
-    rs->SetField("CFLG", chkChk->isChecked() ? 1 : 0);
-    rs->EditMode(2);  // a second line of the same parent and child is refused here
-    rs->Close();
 
     ChildCode = ToQ(code);
     Cancelled = 0;

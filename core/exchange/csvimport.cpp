@@ -15,6 +15,7 @@
 #include "common/ucommon.h"
 #include "core/exchange/importsource.h"
 #include "datastore/jetsql.h"
+#include "datastore/structversion.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"
 
@@ -496,6 +497,13 @@ bool clsCsvImport::Run(CsvRunOptions o) {
     }
     if (ok) {
         try {
+            // Structure lines or items written: every exploded month is out
+            // of date (once for the whole import).
+            bool structure = false;
+            for (const auto& w : written_)
+                structure = structure || (w.rows != 0 && (w.table == GetCsvLayout(CsvTable::Struct).table ||
+                                                          w.table == GetCsvLayout(CsvTable::Item).table));
+            if (structure) StructureChanged(*dao.GetDatabase());
             dao.GetDatabase()->CommitTrans();
             dao.GetDatabase()->RenewStatistics(written_);
         } catch (const VelmoError& e) {

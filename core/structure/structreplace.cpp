@@ -12,6 +12,7 @@
 #include "core/structure/structtools.h"
 #include "core/structure/structure.h"
 #include "datastore/engine.h"
+#include "datastore/structversion.h"
 #include "datastore/udaors.h"
 
 const char* const kReplaceLoop = "構成がループになるので、登録できません。";
@@ -250,6 +251,8 @@ sReplaceResult clsStructReplace::Apply(const sReplacePreview& p) {
         update.reset();
         setQuantity.reset();
         erase.reset();
+        // Every exploded month is out of date with the lines written.
+        StructureChanged(db);
         db.CommitTrans();
     } catch (...) {
         if (db.TransDepth() > 0) db.Rollback();
