@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "common/settings.h"
@@ -87,6 +88,26 @@ protected:
     // The month's Supply rows "CD|NEED|ZAIKO|SUPPLY" in key order.
     std::vector<std::string> Supply() {
         return Rows("SELECT * FROM Supply WHERE OYM = '202405' ORDER BY CD", {"CD", "NEED", "ZAIKO", "SUPPLY"});
+    }
+    // Three rounds of an explosion at desk E and, begun a little later, the
+    // write `other` runs at another desk: each ends in success or a refusal
+    // with a message, and the month reads current only with the needs of
+    // what is stored.
+    void ExplodeBeside(const std::function<CliResult(int round)>& other) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            Background explode(CliLine({"explode", path, "--month", "202405", "--settings", dir.File("E.ini")}),
+                               dir.File("explode.err"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150 + 100 * round));
+            auto write = other(round);
+            auto ex = explode.Wait();
+            for (const auto* r : {&write, &ex})
+                if (r->code != 0) {
+                    EXPECT_EQ(r->code, 1);
+                    EXPECT_NE(r->err, "");
+                }
+            ExpectCurrentOnlyWhenTrue();
+        }
     }
     // The month reads current only when a fresh explosion of the plan stored
     // now gives exactly the NEED of its Supply rows.
@@ -246,25 +267,15 @@ void MakeWidePlan(clsDao& dao, int units, int parts) {
 TEST_P(PlanningDesks, AnExplosionBesideAPlanSaveNeverLeavesStaleNeedsCurrent) {
     if (path.empty()) return;
     MakeWidePlan(dao, 150, 60);
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        Background explode(CliLine({"explode", path, "--month", "202405", "--settings", dir.File("E.ini")}),
-                           dir.File("explode.err"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 100 * round));
+    ExplodeBeside([&](int round) {
         std::string value = "S=" + std::to_string(100 + round) + ",0";
         auto plan = Run("P", {"plan", path, "--month", "202405", "--set", value});
-        auto ex = explode.Wait();
-        for (const auto* r : {&plan, &ex})
-            if (r->code != 0) {
-                EXPECT_EQ(r->code, 1);
-                EXPECT_NE(r->err, "");
-            }
         if (plan.code == 0) {
             EXPECT_EQ(Rows("SELECT SEISAN FROM OrderPlan WHERE OYM = '202405' AND CD = 'S'", {"SEISAN"})[0],
                       std::to_string(100 + round));
         }
-        ExpectCurrentOnlyWhenTrue();
-    }
+        return plan;
+    });
 }
 
 // An explosion and a structure change by two desks at once: both report
@@ -273,21 +284,10 @@ TEST_P(PlanningDesks, AnExplosionBesideAPlanSaveNeverLeavesStaleNeedsCurrent) {
 TEST_P(PlanningDesks, AnExplosionBesideAStructureChangeNeverLeavesStaleNeedsCurrent) {
     if (path.empty()) return;
     MakeWidePlan(dao, 150, 60);
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        Background explode(CliLine({"explode", path, "--month", "202405", "--settings", dir.File("E.ini")}),
-                           dir.File("explode.err"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 + 100 * round));
+    ExplodeBeside([&](int round) {
         std::string unit = "WU" + std::to_string(round);
-        auto replace = Run("R", {"replace", path, "WP" + std::to_string(round) + "_0", "X", "--parent", unit});
-        auto ex = explode.Wait();
-        for (const auto* r : {&replace, &ex})
-            if (r->code != 0) {
-                EXPECT_EQ(r->code, 1);
-                EXPECT_NE(r->err, "");
-            }
-        ExpectCurrentOnlyWhenTrue();
-    }
+        return Run("R", {"replace", path, "WP" + std::to_string(round) + "_0", "X", "--parent", unit});
+    });
 }
 
 // One desk's structure change makes the month out of date on every desk,

@@ -18,16 +18,11 @@
 #include "core/structure/structreplace.h"
 #include "core/structure/structure.h"
 #include "datastore/structversion.h"
+#include "tests/core/exchange/csvfixture.h"
 #include "tests/support/dbfixture.h"
 #include "tests/support/structdata.h"
 
 namespace {
-
-struct QuietListener : CsvRunListener {
-    std::vector<std::string> messages;
-    void Status(const std::string&) override {}
-    void Message(const std::string& text) override { messages.push_back(text); }
-};
 
 class StructureCurrency : public EngineTest {
 protected:
@@ -67,7 +62,7 @@ protected:
         o.mdbPath = path;
         o.chosen[table] = true;
         o.csvPath[table] = csv;
-        QuietListener l;
+        RecordingListener l;
         bool ok = clsCsvImport(l).Run(o);
         EXPECT_TRUE(ok) << (l.messages.empty() ? "" : l.messages.back());
         return ok;
