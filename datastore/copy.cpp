@@ -77,23 +77,6 @@ std::vector<TableCopy> SumAll(Database& db, const std::vector<SchemaTable>& tabl
     return out;
 }
 
-// A read transaction of the source while it is copied and summed: one view
-// of it and one lock instead of one per statement.
-class ReadOnce {
-public:
-    explicit ReadOnce(Database& db) : db_(db) { db_.BeginTrans(); }
-    ~ReadOnce() {
-        try {
-            db_.Rollback();
-        } catch (...) {}
-    }
-    ReadOnce(const ReadOnce&) = delete;
-    ReadOnce& operator=(const ReadOnce&) = delete;
-
-private:
-    Database& db_;
-};
-
 }  // namespace
 
 void CopyTableRows(Database& from, Database& to, const SchemaTable& t) {
@@ -130,7 +113,7 @@ std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
     }
     if (tables.size() > VelmoSchema().size()) AddPlanStateTable(dst);
     // One view of the source for the rows and their sums.
-    ReadOnce view(src);
+    ReadTransaction view(src);
     for (const auto& t : tables) CopyTableRows(src, dst, t);
     // Read back inside the transaction: what would be committed.
     std::vector<TableCopy> from = SumAll(src, tables), to = SumAll(dst, tables);

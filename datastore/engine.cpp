@@ -137,3 +137,15 @@ std::string Database::CreateTableSql(const std::string& table, const std::vector
     if (!keys.empty()) sql += ", CONSTRAINT " + QuoteIdent(keyName) + " PRIMARY KEY (" + keys + ")";
     return sql + ")";
 }
+
+// ---------------------------------------------------------------- ReadTransaction
+
+ReadTransaction::ReadTransaction(Database& db) : db_(db) { db_.BeginTrans(); }
+
+ReadTransaction::~ReadTransaction() {
+    try {
+        db_.CommitTrans();
+    } catch (...) {
+        // Nothing was written; the transaction ends with the connection.
+    }
+}

@@ -240,6 +240,20 @@ private:
     std::unordered_map<std::string, TableInfo> tables_;
 };
 
+// A read transaction for the length of a load: one consistent view of the
+// data and one lock instead of one per statement. Inside a transaction it is
+// a savepoint. It ends (nothing was written) when it goes out of scope.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Database& db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Database& db_;
+};
+
 // A PostgreSQL connection URI (postgresql://... or postgres://...) rather
 // than a file path.
 bool IsServerPath(const std::string& path);

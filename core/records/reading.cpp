@@ -60,13 +60,3 @@ std::unordered_map<std::string, std::string> ItemNamesByCode(clsDao* dao, const 
     });
     return names;
 }
-
-ReadTransaction::ReadTransaction(Database& db) : db_(db) { db_.BeginTrans(); }
-
-ReadTransaction::~ReadTransaction() {
-    try {
-        db_.CommitTrans();
-    } catch (...) {
-        // Nothing was written; the transaction ends with the connection.
-    }
-}

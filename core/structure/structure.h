@@ -36,8 +36,9 @@
 //                        (LoadDirectLines, PathTotals)
 //   cyclelog.h/.cpp      the record of stored loops (clsCycleLog)
 //   kbntext.h/.cpp       category words, marks and images of the windows
-// The reading helpers of every area (FoldCode, ReadTransaction,
-// SelectByCodes, ...) are in core/records/keys.h and core/records/reading.h.
+// The reading helpers of every area (FoldCode, SelectByCodes, ...) are in
+// core/records/keys.h and core/records/reading.h; the read transaction
+// (ReadTransaction) is the data store's, datastore/engine.h.
 #pragma once
 #include <functional>
 #include <optional>
