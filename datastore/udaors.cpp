@@ -410,8 +410,16 @@ int clsDaoRs::EditMode(int op) {
             if (pending_ == Pending::Edit) {
                 row = &rows_[position_ - base_];
                 st->Bind(k, row->rowid);
+                st->ExpectChanges(1);
             }
-            bool returned = st->Step();
+            bool returned = false;
+            try {
+                returned = st->Step();
+            } catch (const StaleRowError&) {
+                // The row was deleted (or, on a server, changed) in between by
+                // another user: nothing is written over their change.
+                throw EngineError(ChangedByOthers(*row));
+            }
             if (row && !database_->RowIdReturning().empty()) {
                 // The row was deleted or changed in between by another user:
                 // nothing is written over their change.
@@ -436,7 +444,12 @@ int clsDaoRs::EditMode(int op) {
             auto st =
                 database_->Prepare("DELETE FROM " + QuoteIdent(table_) + " WHERE " + database_->RowIdMatch(), true);
             st->Bind(1, row.rowid);
-            st->Step();
+            st->ExpectChanges(1);
+            try {
+                st->Step();
+            } catch (const StaleRowError&) {
+                throw EngineError(ChangedByOthers(row));
+            }
             row.deleted = true;
             pending_ = Pending::None;
             changes_.clear();
