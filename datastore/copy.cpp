@@ -125,26 +125,6 @@ std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
     return from;
 }
 
-// Runs fill inside a transaction of db and commits; any error rolls it back.
-// The transaction holds the write lock (on a server the lock of PlanState),
-// so PlanState can be added inside it.
-template <class F>
-std::vector<TableCopy> InTransaction(Database& db, F&& fill) {
-    db.BeginLocked(kPlanStateTable);
-    try {
-        auto sums = fill();
-        db.CommitTrans();
-        return sums;
-    } catch (...) {
-        if (db.IsOpen() && db.TransDepth() > 0) {
-            try {
-                db.Rollback();
-            } catch (...) {}
-        }
-        throw;
-    }
-}
-
 // The target must be a data store of the current layout, or (on a server)
 // a database without tables, whose tables are then made in the copy's
 // transaction.
@@ -170,12 +150,16 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
         // Tables and rows in one transaction: an interrupted copy leaves the
         // database as it was.
         auto dst = Database::Open(target);
-        sums = InTransaction(*dst, [&] {
+        {
+            // The write lock (on a server the lock of PlanState), so that
+            // PlanState can be added inside the copy's transaction.
+            WriteTransaction tx(*dst, kPlanStateTable);
             bool make = false;
             CheckTarget(*dst, &make);
             if (make) MakeServerTables(*dst, VelmoSchema());
-            return FillAndCompare(*src, *dst);
-        });
+            sums = FillAndCompare(*src, *dst);
+            tx.Commit();
+        }
         std::vector<std::string> written;
         for (const auto& t : sums) written.push_back(t.table);
         dst->RenewStatistics(written);
@@ -184,11 +168,13 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
         // A data file with the five tables empty is filled in place, in one
         // transaction of the file.
         auto dst = OpenCheckedDataFile(target);
-        sums = InTransaction(*dst, [&] {
+        {
+            WriteTransaction tx(*dst, kPlanStateTable);
             bool make = false;
             CheckTarget(*dst, &make);
-            return FillAndCompare(*src, *dst);
-        });
+            sums = FillAndCompare(*src, *dst);
+            tx.Commit();
+        }
         dst->Close();
     } else {
         // A new file is built, filled and compared beside the target, and
@@ -196,7 +182,9 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
         StagedDataFile file(target, VelmoSchema());
         {
             auto dst = Database::Open(file.TempPath());
-            sums = InTransaction(*dst, [&] { return FillAndCompare(*src, *dst); });
+            WriteTransaction tx(*dst, kPlanStateTable);
+            sums = FillAndCompare(*src, *dst);
+            tx.Commit();
             dst->Close();
         }
         file.Commit(mode == CopyTarget::ReplaceFile);

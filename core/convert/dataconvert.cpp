@@ -267,12 +267,12 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
         auto dst = Database::Open(file->TempPath());
         Database& from = *src.GetDatabase();
         ReadTransaction view(from);
-        dst->BeginTrans();
         try {
+            WriteTransaction tx(*dst);
             for (const auto& t : Version1Schema())
                 for (const auto& cur : VelmoSchema())
                     if (std::string(cur.name) == t.name) counts.emplace_back(cur.name, CopyTable(from, *dst, cur));
-            dst->CommitTrans();
+            tx.Commit();
         } catch (...) {
             dst->Close();
             throw;

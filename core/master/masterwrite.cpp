@@ -2,6 +2,8 @@
 
 #include "common/formats/sjis.h"
 #include "common/ucommon.h"
+#include "core/records/reading.h"
+#include "datastore/engine.h"
 
 size_t CharCount(std::string_view utf8) {
     size_t n = 0;
@@ -29,29 +31,6 @@ std::string FieldTextsMessage(clsDao& dao, const std::string& table, const std::
     return "";
 }
 
-int WriteInTransaction(clsDao& dao, const std::function<bool()>& write) {
-    if (dao.BeginTrans() != 0) return 1;
-    bool ok = false;
-    try {
-        ok = write();
-    } catch (...) {
-        dao.EndTrans(0);
-        throw;
-    }
-    if (!ok) {
-        dao.EndTrans(0);
-        return 1;
-    }
-    if (dao.EndTrans(1) != 0) {
-        // The commit was refused (disk full, file locked): nothing may stay
-        // half-written, so the transaction is undone.
-        auto db = dao.GetDatabase();
-        if (db && db->TransDepth() > 0) dao.EndTrans(0);
-        return 1;
-    }
-    return 0;
-}
-
 int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bool(const std::string&)>& ask,
                       const std::function<void(clsDaoRs&)>& assign) {
     if (!w.overwriteQuestion.empty()) {
@@ -61,7 +40,8 @@ int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bo
         rs.Close();
         if (exists && !ask(w.overwriteQuestion)) return 1;
     }
-    return WriteInTransaction(dao, [&] {
+    WriteTransaction tx(OpenDatabaseOf(&dao));
+    {
         clsDaoRs rs(dao.GetDatabase());
         if (!w.readStamp.empty()) {
             rs.OpenRecordset(w.selectOld.empty() ? w.selectNew : w.selectOld);
@@ -79,8 +59,9 @@ int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bo
         assign(rs);
         rs.EditMode(2);
         rs.Close();
-        return true;
-    });
+    }
+    tx.Commit();
+    return 0;
 }
 
 std::string SqlText(const std::string& value) { return "'" + SqlEsc(value) + "'"; }

@@ -59,21 +59,14 @@ std::string StoredPlanStamp(Database& db, const std::string& monthKey) {
 bool IsSupplyCurrent(Database& db, const std::string& monthKey) {
     if (!HasPlanStateTable(db)) return false;
     // One view of both: the record and the plan it is compared with.
-    db.BeginTrans();
-    try {
-        std::string recorded;
-        {
-            auto st = db.Prepare("SELECT SUPSTAMP FROM PlanState WHERE OYM = ?");
-            st->BindText(1, monthKey);
-            if (st->Step()) recorded = st->ColumnText(0);
-        }
-        bool current = !recorded.empty() && recorded == StoredPlanStamp(db, monthKey);
-        db.CommitTrans();
-        return current;
-    } catch (...) {
-        if (db.TransDepth() > 0) db.Rollback();
-        throw;
+    ReadTransaction tx(db);
+    std::string recorded;
+    {
+        auto st = db.Prepare("SELECT SUPSTAMP FROM PlanState WHERE OYM = ?");
+        st->BindText(1, monthKey);
+        if (st->Step()) recorded = st->ColumnText(0);
     }
+    return !recorded.empty() && recorded == StoredPlanStamp(db, monthKey);
 }
 
 std::string PlanStateTime() { return NowText("%Y%m%d%H%M%S"); }

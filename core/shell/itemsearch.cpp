@@ -6,6 +6,8 @@
 #include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "core/records/listsort.h"
+#include "core/records/reading.h"
+#include "datastore/engine.h"
 #include "datastore/udaors.h"
 
 const char* const kMsgNoCategory = "検索する区分(ｾｯﾄ/本体/ﾕﾆｯﾄ/ﾊﾟｰﾂ)を選択してください。\n";
@@ -141,12 +143,10 @@ sDeleteQuestion DeleteQuestion(const std::vector<sItemRow>& selected) {
 }
 
 int DeleteItemRecords(clsDao& dao, const std::vector<std::string>& codes) {
-    if (dao.BeginTrans() != 0) return 1;
-    for (const auto& code : codes) {
-        if (dao.Execute("DELETE FROM MasItem WHERE CD = '" + SqlEsc(code) + "'") != 0) {
-            dao.EndTrans(0);
-            return 1;
-        }
-    }
-    return dao.EndTrans(1);
+    WriteTransaction tx(OpenDatabaseOf(&dao));
+    for (const auto& code : codes)
+        if (dao.Execute("DELETE FROM MasItem WHERE CD = '" + SqlEsc(code) + "'") != 0)
+            return 1;  // reported by the connection; nothing is deleted
+    tx.Commit();
+    return 0;
 }
