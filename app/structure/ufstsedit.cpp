@@ -10,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
 
 #include "app/platform/platform.h"
 #include "app/shell/globals.h"
@@ -21,7 +22,7 @@
 #include "common/ucommon.h"
 #include "common/verror.h"
 #include "core/master/masterwrite.h"
-#include "core/records/usersettings.h"
+#include "core/structure/structwrite.h"
 #include "datastore/udaors.h"
 
 namespace {
@@ -212,8 +213,18 @@ void TfrmStrEdit::SaveLine() {
     // The new child must not be the parent or lie above it: neither in the
     // lines the structure window holds nor in the file (an item outside the
     // opened structure that holds the parent closes a loop just the same).
+    // The file is checked and written under the structure lock, so no other
+    // desk's structure write comes in between; it is given back before any
+    // message waits for the user.
     std::string parent = ToStd(ParentCode);
-    if (frmParts->IsAncestorOrSelf(ParentCode, ToQ(code)) == 1 || frmParts->Structure().ReachesInFile(code, parent)) {
+    std::optional<StructureWrite> write;
+    bool loop = frmParts->IsAncestorOrSelf(ParentCode, ToQ(code)) == 1;
+    if (!loop) {
+        write.emplace(*MainDao().GetDatabase());
+        loop = frmParts->Structure().ReachesInFile(code, parent);
+    }
+    if (loop) {
+        write.reset();
         Platform().Info(QStringLiteral("構成がループになるので、登録できません。"));
         return;
     }
@@ -227,14 +238,15 @@ void TfrmStrEdit::SaveLine() {
 
     auto rs = std::make_unique<clsDaoRs>(MainDao().GetDatabase());
     rs->OpenRecordset("SELECT * FROM iStruct WHERE CD1 = '" + SqlEsc(parent) + "' AND CD2 = '" +
-                      SqlEsc(ToStd(ChildCode)) + "'");
+                      SqlEsc(ToStd(ChildCode)) + "'" + write->Db().RowLockClause());
     // A line another user changed or removed since it was loaded is not
     // written over; the dialog stays open.
     if (!ChildCode.isEmpty() && (rs->IsEOF() ? std::string() : rs->RowStamp()) != lineStamp_) {
         rs->Close();
-        Platform().Info(ToQ("構成 (親 " + parent + " → 子 " + ToStd(ChildCode) +
-                            ") は、読み込んだ後で他のユーザーが変更または削除しました。保存していません。"
-                            "画面を閉じて、読み込み直してから入力してください。"));
+        rs.reset();
+        write.reset();
+        Platform().Info(ToQ(LineChangedMessage(
+            parent, ToStd(ChildCode), "保存していません。画面を閉じて、読み込み直してから入力してください。")));
         return;
     }
     rs->EditMode(rs->IsEOF() ? 0 : 1);
@@ -245,10 +257,12 @@ void TfrmStrEdit::SaveLine() {
     rs->SetField("CFLG", chkChk->isChecked() ? 1 : 0);
     rs->EditMode(2);  // a second line of the same parent and child is refused here
     rs->Close();
+    rs.reset();
+    // The procurement data is marked out of date after the commit.
+    write->Commit();
 
     ChildCode = ToQ(code);
     Cancelled = 0;
-    MarkProcurementChanged();
     accept();
 }
 

@@ -7,8 +7,9 @@
 #include "common/ucommon.h"
 #include "core/records/keys.h"
 #include "core/records/reading.h"
-#include "core/records/usersettings.h"
+#include "core/structure/structwrite.h"
 #include "datastore/engine.h"
+#include "datastore/notify.h"
 #include "datastore/udao.h"
 
 int clsStructure::IsAncestorOrSelf(const std::string& code, const std::string& candidate) {
@@ -44,10 +45,27 @@ bool clsStructure::ReadLine(const std::string& parent, const std::string& child,
 }
 
 int clsStructure::DeleteLine(const std::string& parent, const std::string& child) {
-    int rc =
-        dao_->Execute("DELETE FROM iStruct WHERE CD1 = '" + SqlEsc(parent) + "' AND CD2 = '" + SqlEsc(child) + "'");
-    if (rc == 0) MarkProcurementChanged();
-    return rc;
+    try {
+        StructureWrite write(Db());
+        auto st = Db().Prepare("DELETE FROM iStruct WHERE CD1 = ? AND CD2 = ?");
+        st->BindText(1, parent);
+        st->BindText(2, child);
+        // The line the window shows, or nothing: a line another desk removed
+        // meanwhile is named, and the window keeps showing what it read.
+        st->ExpectChanges(1);
+        try {
+            st->Step();
+        } catch (const StaleRowError&) {
+            throw EngineError(LineChangedMessage(parent, child, "削除していません。読み込み直してください。"));
+        }
+        st.reset();
+        write.Commit();
+    } catch (const VelmoError& e) {
+        // Reported as the connection reports the errors of its statements.
+        NotifyError(e.Kind(), e.what());
+        return 1;
+    }
+    return 0;
 }
 
 namespace {

@@ -249,8 +249,10 @@ public:
     // Data file operations of the line edit.
     // The line's quantity and flags; false (all 0) when there is none.
     bool ReadLine(const std::string& parent, const std::string& child, long long& quantity, int& kflg, int& cflg);
-    // Deletes the line from the file; 0, or 1 after a reported error. The
-    // procurement mark is reset after a successful delete.
+    // Deletes the line from the file, as a structure write (structwrite.h);
+    // 0, or 1 after a reported error (also when the file no longer holds the
+    // line: another desk removed it). The procurement mark is reset after a
+    // successful delete.
     int DeleteLine(const std::string& parent, const std::string& child);
     // True when the file holds a chain of lines from `from` down to `to`
     // (or from == to): adding the line to -> from would close a loop.
