@@ -461,8 +461,8 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
     // waits for it or came before it), the needs are those of the data
     // written over, and a failure anywhere leaves Supply and PlanState as
     // they were.
-    db.BeginLocked(MonthLockName(monthKey));
-    try {
+    WriteTransaction tx(db, MonthLockName(monthKey));
+    {
         Exploded x;
         Compute(db, monthKey, OnProgress, x);
         Graph& g = x.g;
@@ -618,6 +618,7 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
                 rekey->Reset();
                 bindRow(*rekey, 1, r);
                 rekey->Bind(5, rekeyIds.At(static_cast<size_t>(ek)));
+                rekey->ExpectChanges(1);
                 rekey->StepQueued(0);
             }
         }
@@ -628,11 +629,10 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         upsert.reset();
         // The month's record: exploded now, from the plan read.
         RecordExplosion(db, monthKey, g.planStamp, PlanStateTime());
-        db.CommitTrans();
-    } catch (...) {
-        if (db.TransDepth() > 0) db.Rollback();
-        throw;
     }
-    MarkSupplyCurrent(monthKey, date);
+    // The desk's mark after the commit: the rows are written whether or not
+    // the settings file can be.
+    tx.AfterCommit([&] { MarkSupplyCurrent(monthKey, date); });
+    tx.Commit();
     return rows;
 }
