@@ -1,6 +1,5 @@
 #include "core/planning/productionplan.h"
 
-#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <set>
@@ -57,28 +56,13 @@ namespace {
 // them.
 const char* const kPlanColumns = "OYM, CD, \"ORDER\", ZAIKO, SEISAN";
 
-// The fingerprint of a stored plan row from its five values (a null apart
-// from 0): what a save compares with what the search or velmo-cli read.
-std::string PlanRowStamp(const Variant (&v)[5]) {
-    unsigned long long h = 14695981039346656037ULL;
-    for (const Variant& value : v) {
-        std::string t = (value.IsNull() ? "N" : value.GetType() == Variant::Type::Text ? "T" : "V") + value.AsText();
-        t.push_back('\x1f');
-        for (unsigned char c : t) {
-            h ^= c;
-            h *= 1099511628211ULL;
-        }
-    }
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", h);
-    return buf;
-}
-
-// The stamp of the plan row whose five columns begin at column first of st.
+// The stamp of the plan row whose five columns begin at column first of st
+// (a null apart from 0): what a save compares with what the search or
+// velmo-cli read.
 std::string PlanRowStamp(const Statement& st, int first) {
-    Variant v[5];
-    for (int i = 0; i < 5; ++i) v[i] = st.Column(first + i);
-    return PlanRowStamp(v);
+    std::vector<Variant> v;
+    for (int i = 0; i < 5; ++i) v.push_back(st.Column(first + i));
+    return RowStampOf(v);
 }
 
 }  // namespace
@@ -183,20 +167,20 @@ sPlanSaveResult SaveOrderPlan(clsDao& dao, IniFile& ini, const std::string& mont
         auto insert = db.Prepare("INSERT INTO OrderPlan (" + std::string(kPlanColumns) + ") VALUES (?, ?, ?, ?, ?)");
         for (size_t i = 0; i < rows.size(); ++i) {
             const sOrderValues& r = rows[i];
-            const Variant v[5] = {Variant(monthKey), Variant(r.code), Variant(r.shipments), Variant(r.stock),
-                                  Variant(r.production)};
+            const std::vector<Variant> v = {Variant(monthKey), Variant(r.code), Variant(r.shipments), Variant(r.stock),
+                                            Variant(r.production)};
             std::string key = FoldCode(r.code);
             auto it = stored.find(key);
             Statement& st = it == stored.end() ? *insert : *update;
             st.Reset();
-            for (int k = 0; k < 5; ++k) st.Bind(k + 1, v[k]);
+            for (size_t k = 0; k < v.size(); ++k) st.Bind(static_cast<int>(k) + 1, v[k]);
             if (it != stored.end()) {
                 st.BindText(6, monthKey);
                 st.BindText(7, r.code);
                 st.ExpectChanges(1);
             }
             st.StepQueued(static_cast<long long>(i));
-            stored[key] = PlanRowStamp(v);
+            stored[key] = RowStampOf(v);
         }
         update.reset();
         insert.reset();

@@ -27,6 +27,11 @@ protected:
         EngineTest::SetUp();
         if (path.empty()) return;
         InsertItems(dao, "X:2:0 Y:2:0 A:2:0 B:2:0 OLD:0:1 NEW:0:1 P1:0:1 P2:0:1");
+        ResetLines();
+    }
+    // The lines as the cases begin.
+    void ResetLines() {
+        ExecAll(dao, {"DELETE FROM iStruct"});
         InsertLines(dao, "X>OLD*1 X>P1*1 Y>P2*1 A>P1*2 A>P2*3");
     }
     // velmo-cli at `desk` (its own settings file).
@@ -120,8 +125,7 @@ TEST_P(StructureDesks, StructureWritesWaitForAnotherDesksWithinTheBound) {
                 EXPECT_EQ(Lines(), before);
             }
             other->Close();
-            ExecAll(dao, {"DELETE FROM iStruct"});
-            InsertLines(dao, "X>OLD*1 X>P1*1 Y>P2*1 A>P1*2 A>P2*3");
+            ResetLines();
         }
     }
 }
@@ -154,8 +158,7 @@ TEST_P(StructureDesks, AReplaceNeverWritesOverAnotherDesksChangeOfItsLine) {
         V now = Lines();
         EXPECT_EQ(V(now.begin() + 2, now.begin() + 4), c.lines);
         other->Close();
-        ExecAll(dao, {"DELETE FROM iStruct"});
-        InsertLines(dao, "X>OLD*1 X>P1*1 Y>P2*1 A>P1*2 A>P2*3");
+        ResetLines();
     }
 }
 
@@ -199,8 +202,7 @@ TEST_P(StructureDesks, TwoDesksStructureWritesNeverCloseALoopOrMergeTwoCopies) {
         V now = Lines();
         EXPECT_EQ(std::find(now.begin(), now.end(), c.absent), now.end()) << c.absent;
         other->Close();
-        ExecAll(dao, {"DELETE FROM iStruct"});
-        InsertLines(dao, "X>OLD*1 X>P1*1 Y>P2*1 A>P1*2 A>P2*3");
+        ResetLines();
     }
 }
 
