@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "common/ucommon.h"
+#include "core/records/changed.h"
 #include "core/records/keys.h"
 #include "core/records/reading.h"
 #include "core/structure/structwrite.h"
@@ -56,7 +57,7 @@ int clsStructure::DeleteLine(const std::string& parent, const std::string& child
         try {
             st->Step();
         } catch (const StaleRowError&) {
-            throw EngineError(LineChangedMessage(parent, child, "削除していません。読み込み直してください。"));
+            throw EngineError(ChangedNotRemovedMessage(StructLineName(parent, child)));
         }
         st.reset();
         write.Commit();

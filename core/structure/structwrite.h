@@ -31,7 +31,5 @@ private:
     WriteTransaction tx_;
 };
 
-// A structure line that is no longer as it was read: "構成 (親 P → 子 C) は、
-// 読み込んだ後で他のユーザーが変更または削除しました。" followed by what was
-// not done ("保存していません。…").
-std::string LineChangedMessage(const std::string& parent, const std::string& child, const std::string& notDone);
+// A structure line as messages name it: "構成 (親 P → 子 C)".
+std::string StructLineName(const std::string& parent, const std::string& child);
