@@ -32,6 +32,3 @@ void SelectByCodes(Database& db, const std::string& select, const std::vector<st
 void SelectItemsByCode(clsDao* dao, const std::vector<std::string>& codes,
                        const std::function<void(Statement& st)>& row,
                        const std::function<void(int count)>& afterGroup = nullptr);
-// The names of the items with these codes, read together, by their folded
-// code (FoldCode); a code without an item is not in the map.
-std::unordered_map<std::string, std::string> ItemNamesByCode(clsDao* dao, const std::vector<std::string>& codes);
