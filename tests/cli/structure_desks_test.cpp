@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "core/structure/structreplace.h"
@@ -26,7 +27,8 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         if (path.empty()) return;
-        InsertItems(dao, "X:2:0 Y:2:0 A:2:0 B:2:0 OLD:0:1 NEW:0:1 P1:0:1 P2:0:1");
+        // U1 and U2: units, each of which may hold the other, not both.
+        InsertItems(dao, "X:2:0 Y:2:0 A:2:0 B:2:0 OLD:0:1 NEW:0:1 P1:0:1 P2:0:1 U1:1:0 U2:1:0");
         ResetLines();
     }
     // The lines as the cases begin.
@@ -38,7 +40,10 @@ protected:
     CliResult Run(const std::string& desk, std::vector<std::string> args) {
         args.push_back("--settings");
         args.push_back(dir.File(desk + ".ini"));
-        return RunCli(args, dir.Path(), kHangGuard);
+        // Its own working folder: the output is caught there.
+        std::string work = dir.File(desk);
+        std::filesystem::create_directories(work);
+        return RunCli(args, work, kHangGuard);
     }
     // Every stored line as "P>C*Q", in key order.
     V Lines() {
@@ -49,10 +54,10 @@ protected:
     }
     // The other desk: a second connection.
     std::shared_ptr<Database> OtherDesk() { return Database::Open(path); }
-    // Returns once the command started meanwhile waits for the other desk:
-    // on a server when it waits for a lock; a data file tells no one, so
-    // after a second (the command waits up to three).
-    void UntilTheCommandWaits() {
+    // Returns once the commands started meanwhile wait for the other desk:
+    // on a server when they wait for a lock; a data file tells no one, so
+    // after a second (a command waits up to three).
+    void UntilTheCommandWaits(int commands = 1) {
         if (GetParam() == Engine::File) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             return;
@@ -60,10 +65,10 @@ protected:
         for (int i = 0; i < 200; ++i) {
             V rows;
             ServerDatabase::Run(path, "SELECT count(*) FROM pg_locks WHERE NOT granted", &rows);
-            if (!rows.empty() && rows[0] != "0") return;
+            if (!rows.empty() && std::stoi(rows[0]) >= commands) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        ADD_FAILURE() << "the command never waited for the other desk";
+        ADD_FAILURE() << "the commands never waited for the other desk";
     }
     // Runs velmo-cli at desk A while the other desk holds what it holds, and
     // ends the other desk's transaction (commit or rollback) once the command
@@ -178,11 +183,11 @@ TEST_P(StructureDesks, TwoDesksStructureWritesNeverCloseALoopOrMergeTwoCopies) {
     };
     const Case cases[] = {
         {"replace closing a loop",
-         "INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('Y', 'X', 1, 1, 0)",
-         {"replace", path, "P1", "Y", "--parent", "X"},
-         std::string("!\tX\t") + kReplaceLoop + "\n# 置換: 0件\n",
+         "INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('U2', 'U1', 1, 1, 0)",
+         {"replace", path, "P1", "U2", "--parent", "U1"},
+         std::string("!\tU1\t") + kReplaceLoop + "\n# 置換: 0件\n",
          "velmo-cli: 置換できない構成があるため、何も書き込んでいません。\n",
-         "X>Y*1"},
+         "U1>U2*1"},
         {"a second copy into B",
          "INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('B', 'OLD', 1, 1, 0)",
          {"copy-structure", path, "A", "B"},
@@ -192,6 +197,7 @@ TEST_P(StructureDesks, TwoDesksStructureWritesNeverCloseALoopOrMergeTwoCopies) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        InsertLines(dao, "U1>P1*1");
         auto other = OtherDesk();
         other->BeginLocked(kStructureLock);
         other->Execute(c.otherWrites);
@@ -202,6 +208,66 @@ TEST_P(StructureDesks, TwoDesksStructureWritesNeverCloseALoopOrMergeTwoCopies) {
         V now = Lines();
         EXPECT_EQ(std::find(now.begin(), now.end(), c.absent), now.end()) << c.absent;
         other->Close();
+        ResetLines();
+    }
+}
+
+// Two velmo-cli desks whose structure writes would each be right alone but
+// together close a loop, or copy two structures into one empty item: both
+// are started while a third desk holds the structure lock, so that they
+// run at once when it lets go. One of them writes; the other is refused.
+TEST_P(StructureDesks, OfTwoDesksWritesThatConflictOneIsRefused) {
+    if (path.empty()) return;
+    struct Case {
+        const char* what;
+        std::vector<std::string> a, b;
+        std::string refusedA, refusedB;  // in what each says when refused
+        V writtenA, writtenB;            // the lines each leaves when it writes
+    };
+    const std::string loop = std::string("\t") + kReplaceLoop + "\n# 置換: 0件\n";
+    const Case cases[] = {
+        {"replaces closing a loop",
+         {"replace", path, "P1", "U2", "--parent", "U1"},
+         {"replace", path, "P2", "U1", "--parent", "U2"},
+         "!\tU1" + loop,
+         "!\tU2" + loop,
+         {"U1>U2*1"},
+         {"U2>U1*1"}},
+        {"copies into one empty item",
+         {"copy-structure", path, "A", "B"},
+         {"copy-structure", path, "X", "B"},
+         "velmo-cli: 品番[B]には既に構成があります。",
+         "velmo-cli: 品番[B]には既に構成があります。",
+         {"B>P1*2", "B>P2*3"},
+         {"B>OLD*1", "B>P1*1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InsertLines(dao, "U1>P1*1 U2>P2*1");
+        auto holder = OtherDesk();
+        holder->BeginLocked(kStructureLock);
+        CliResult a, b;
+        std::thread deskA([&] { a = Run("A", c.a); });
+        std::thread deskB([&] { b = Run("B", c.b); });
+        UntilTheCommandWaits(2);
+        holder->Rollback();
+        deskA.join();
+        deskB.join();
+        EXPECT_EQ((a.code == 0) + (b.code == 0), 1) << a.err << b.err;
+        const CliResult& refused = a.code == 0 ? b : a;
+        EXPECT_EQ(refused.code, 1) << refused.err;
+        EXPECT_NE((refused.out + refused.err).find(a.code == 0 ? c.refusedB : c.refusedA), std::string::npos)
+            << refused.out << refused.err;
+        V now = Lines();
+        const V& written = a.code == 0 ? c.writtenA : c.writtenB;
+        const V& notWritten = a.code == 0 ? c.writtenB : c.writtenA;
+        for (const auto& line : written) EXPECT_NE(std::find(now.begin(), now.end(), line), now.end()) << line;
+        for (const auto& line : notWritten) {
+            if (std::find(written.begin(), written.end(), line) == written.end()) {
+                EXPECT_EQ(std::find(now.begin(), now.end(), line), now.end()) << line;
+            }
+        }
+        holder->Close();
         ResetLines();
     }
 }
