@@ -3,6 +3,7 @@
 #include "common/ucommon.h"
 #include "core/records/reading.h"
 #include "datastore/engine.h"
+#include "datastore/structversion.h"
 
 int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bool(const std::string&)>& ask,
                       const std::function<void(clsDaoRs&)>& assign) {
@@ -22,6 +23,15 @@ int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bo
             rs.Close();
             if (!same) throw EngineError(w.changedMessage);
         }
+        // The values an explosion reads, of the record written over (none
+        // when the write adds one).
+        std::vector<Variant> before;
+        if (!w.structureColumns.empty()) {
+            rs.OpenRecordset(w.selectOld.empty() ? w.selectNew : w.selectOld);
+            if (!rs.IsEOF())
+                for (const auto& c : w.structureColumns) before.push_back(rs.Field(c));
+            rs.Close();
+        }
         if (!w.selectOld.empty()) {
             rs.OpenRecordset(w.selectOld);
             if (!rs.IsEOF()) rs.EditMode(3);
@@ -30,8 +40,13 @@ int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bo
         rs.OpenRecordset(w.selectNew);
         rs.EditMode(rs.IsEOF() ? 0 : 1);
         assign(rs);
+        bool structureChanged = false;
+        for (size_t i = 0; i < w.structureColumns.size(); ++i)
+            structureChanged = structureChanged || i >= before.size() ||
+                               rs.Field(w.structureColumns[i]).AsText() != before[i].AsText();
         rs.EditMode(2);
         rs.Close();
+        if (structureChanged) StructureChanged(*dao.GetDatabase());
     }
     tx.Commit();
     return 0;

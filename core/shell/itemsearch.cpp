@@ -8,6 +8,8 @@
 #include "core/records/listsort.h"
 #include "core/records/reading.h"
 #include "datastore/engine.h"
+#include "datastore/notify.h"
+#include "datastore/structversion.h"
 #include "datastore/udaors.h"
 
 const char* const kMsgNoCategory = "検索する区分(ｾｯﾄ/本体/ﾕﾆｯﾄ/ﾊﾟｰﾂ)を選択してください。\n";
@@ -147,6 +149,14 @@ int DeleteItemRecords(clsDao& dao, const std::vector<std::string>& codes) {
     for (const auto& code : codes)
         if (dao.Execute("DELETE FROM MasItem WHERE CD = '" + SqlEsc(code) + "'") != 0)
             return 1;  // reported by the connection; nothing is deleted
+    // An item record the structure names (as a parent, its category) counts
+    // for the explosion: every exploded month is out of date.
+    try {
+        StructureChanged(tx.Db());
+    } catch (const VelmoError& e) {
+        NotifyError(e.Kind(), e.what());
+        return 1;
+    }
     tx.Commit();
     return 0;
 }

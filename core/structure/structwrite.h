@@ -22,7 +22,8 @@ public:
     explicit StructureWrite(Database& db);
     Database& Db() const { return tx_.Db(); }
     WriteTransaction& Transaction() { return tx_; }
-    // Commits; then the procurement data is marked out of date (section
+    // Commits with the structure's new version (every exploded month out of
+    // date); then the procurement data is marked out of date (section
     // SupEnt, key "YYYYMM"). A settings file that cannot be written is
     // reported; the lines stay written.
     void Commit() { tx_.Commit(); }
