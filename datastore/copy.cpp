@@ -77,23 +77,6 @@ std::vector<TableCopy> SumAll(Database& db, const std::vector<SchemaTable>& tabl
     return out;
 }
 
-// A read transaction of the source while it is copied and summed: one view
-// of it and one lock instead of one per statement.
-class ReadOnce {
-public:
-    explicit ReadOnce(Database& db) : db_(db) { db_.BeginTrans(); }
-    ~ReadOnce() {
-        try {
-            db_.Rollback();
-        } catch (...) {}
-    }
-    ReadOnce(const ReadOnce&) = delete;
-    ReadOnce& operator=(const ReadOnce&) = delete;
-
-private:
-    Database& db_;
-};
-
 }  // namespace
 
 void CopyTableRows(Database& from, Database& to, const SchemaTable& t) {
@@ -130,7 +113,7 @@ std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
     }
     if (tables.size() > VelmoSchema().size()) AddPlanStateTable(dst);
     // One view of the source for the rows and their sums.
-    ReadOnce view(src);
+    ReadTransaction view(src);
     for (const auto& t : tables) CopyTableRows(src, dst, t);
     // Read back inside the transaction: what would be committed.
     std::vector<TableCopy> from = SumAll(src, tables), to = SumAll(dst, tables);
@@ -140,26 +123,6 @@ std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
                               std::to_string(from[i].rows) + " 行、コピー先 " + std::to_string(to[i].rows) +
                               " 行) コピー先には何も書き込んでいません。");
     return from;
-}
-
-// Runs fill inside a transaction of db and commits; any error rolls it back.
-// The transaction holds the write lock (on a server the lock of PlanState),
-// so PlanState can be added inside it.
-template <class F>
-std::vector<TableCopy> InTransaction(Database& db, F&& fill) {
-    db.BeginLocked(kPlanStateTable);
-    try {
-        auto sums = fill();
-        db.CommitTrans();
-        return sums;
-    } catch (...) {
-        if (db.IsOpen() && db.TransDepth() > 0) {
-            try {
-                db.Rollback();
-            } catch (...) {}
-        }
-        throw;
-    }
 }
 
 // The target must be a data store of the current layout, or (on a server)
@@ -187,12 +150,16 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
         // Tables and rows in one transaction: an interrupted copy leaves the
         // database as it was.
         auto dst = Database::Open(target);
-        sums = InTransaction(*dst, [&] {
+        {
+            // The write lock (on a server the lock of PlanState), so that
+            // PlanState can be added inside the copy's transaction.
+            WriteTransaction tx(*dst, kPlanStateTable);
             bool make = false;
             CheckTarget(*dst, &make);
             if (make) MakeServerTables(*dst, VelmoSchema());
-            return FillAndCompare(*src, *dst);
-        });
+            sums = FillAndCompare(*src, *dst);
+            tx.Commit();
+        }
         std::vector<Database::TableWrite> written;
         for (const auto& t : sums) written.push_back({t.table, Database::kWholeTable});
         dst->RenewStatistics(written);
@@ -201,11 +168,13 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
         // A data file with the five tables empty is filled in place, in one
         // transaction of the file.
         auto dst = OpenCheckedDataFile(target);
-        sums = InTransaction(*dst, [&] {
+        {
+            WriteTransaction tx(*dst, kPlanStateTable);
             bool make = false;
             CheckTarget(*dst, &make);
-            return FillAndCompare(*src, *dst);
-        });
+            sums = FillAndCompare(*src, *dst);
+            tx.Commit();
+        }
         dst->Close();
     } else {
         // A new file is built, filled and compared beside the target, and
@@ -213,7 +182,9 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
         StagedDataFile file(target, VelmoSchema());
         {
             auto dst = Database::Open(file.TempPath());
-            sums = InTransaction(*dst, [&] { return FillAndCompare(*src, *dst); });
+            WriteTransaction tx(*dst, kPlanStateTable);
+            sums = FillAndCompare(*src, *dst);
+            tx.Commit();
             dst->Close();
         }
         file.Commit(mode == CopyTarget::ReplaceFile);

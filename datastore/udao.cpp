@@ -46,7 +46,7 @@ int clsDao::OpenForFilling(const std::string& path) {
     std::shared_ptr<Database> db;
     if (Guard([&] {
             db = Database::Open(path);
-            db->BeginTrans();
+            db->BeginWrite();
         }) != 0)
         return 1;
     try {
@@ -87,7 +87,10 @@ int clsDao::Close() {
 int clsDao::BeginTrans() {
     return Guard([&] {
         if (!database_) throw EngineError("データファイルが開かれていません。");
-        database_->BeginTrans();
+        // The connection's transactions write (reads run in a
+        // ReadTransaction): each begins as a write, so it waits for another
+        // program's write instead of being refused when it comes to its own.
+        database_->BeginWrite();
     });
 }
 

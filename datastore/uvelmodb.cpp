@@ -233,13 +233,10 @@ void ReplaceWithNewFile(const std::string& tmp, const std::string& path) {
 // Makes the tables in an empty database on a server, in one transaction.
 void BuildServerTables(const std::string& uri, const std::vector<SchemaTable>& tables) {
     auto db = Database::Open(uri);
-    db->BeginTrans();
-    try {
+    {
+        WriteTransaction tx(*db);
         MakeServerTables(*db, tables);
-        db->CommitTrans();
-    } catch (...) {
-        if (db->TransDepth() > 0) db->Rollback();
-        throw;
+        tx.Commit();
     }
     db->Close();
 }
@@ -322,14 +319,16 @@ StagedDataFile::StagedDataFile(const std::string& path, const std::vector<Schema
     LivingTempFiles().insert(tmp_);
     try {
         auto db = Database::Create(tmp_);
-        db->BeginTrans();
-        clsDaoMent ment;
-        for (const auto& t : tables) {
-            DefineTable(ment, t);
-            ment.CreateTableDef(*db, t.name);
+        {
+            WriteTransaction tx(*db);
+            clsDaoMent ment;
+            for (const auto& t : tables) {
+                DefineTable(ment, t);
+                ment.CreateTableDef(*db, t.name);
+            }
+            CreateSchemaIndexes(*db);
+            tx.Commit();
         }
-        CreateSchemaIndexes(*db);
-        db->CommitTrans();
         db->Close();
     } catch (...) {
         Remove();

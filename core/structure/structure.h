@@ -36,8 +36,9 @@
 //                        (LoadDirectLines, PathTotals)
 //   cyclelog.h/.cpp      the record of stored loops (clsCycleLog)
 //   kbntext.h/.cpp       category words, marks and images of the windows
-// The reading helpers of every area (FoldCode, ReadTransaction,
-// SelectByCodes, ...) are in core/records/keys.h and core/records/reading.h.
+// The reading helpers of every area (FoldCode, SelectByCodes, ...) are in
+// core/records/keys.h and core/records/reading.h; the read transaction
+// (ReadTransaction) is the data store's, datastore/engine.h.
 #pragma once
 #include <functional>
 #include <optional>
@@ -248,8 +249,10 @@ public:
     // Data file operations of the line edit.
     // The line's quantity and flags; false (all 0) when there is none.
     bool ReadLine(const std::string& parent, const std::string& child, long long& quantity, int& kflg, int& cflg);
-    // Deletes the line from the file; 0, or 1 after a reported error. The
-    // procurement mark is reset after a successful delete.
+    // Deletes the line from the file, as a structure write (structwrite.h);
+    // 0, or 1 after a reported error (also when the file no longer holds the
+    // line: another desk removed it). The procurement mark is reset after a
+    // successful delete.
     int DeleteLine(const std::string& parent, const std::string& child);
     // True when the file holds a chain of lines from `from` down to `to`
     // (or from == to): adding the line to -> from would close a loop.

@@ -369,6 +369,9 @@ bool Succeeded(const PGresult* r) {
     return r && (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK);
 }
 
+// The rows an INSERT, UPDATE or DELETE changed.
+long long ChangedRows(PGresult* r) { return std::atoll(PQcmdTuples(r)); }
+
 // The result of the next query of a pipeline, up to the end of that query.
 PGresult* NextResult(PGconn* conn) {
     PGresult* r = PQgetResult(conn);
@@ -402,7 +405,7 @@ bool ServerConnection::Queue(Queued q) {
     return true;
 }
 
-int ServerConnection::EndPipeline(size_t count, PGresult** why, bool* sent) {
+int ServerConnection::EndPipeline(const std::vector<Queued>& q, PGresult** why, bool* sent) {
     *why = nullptr;
     *sent = PQsendQueryParams(conn_, "RELEASE SAVEPOINT velmo_batch", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
             PQpipelineSync(conn_);
@@ -415,12 +418,14 @@ int ServerConnection::EndPipeline(size_t count, PGresult** why, bool* sent) {
         } else {
             PQclear(r);
         }
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = 0; i < q.size(); ++i) {
             r = NextResult(conn_);
             if (failed == -1 && !Succeeded(r)) {
                 failed = static_cast<int>(i);
                 *why = r;
             } else {
+                // A write that ran but missed its row is refused as well.
+                if (failed == -1 && q[i].expect >= 0 && ChangedRows(r) != q[i].expect) failed = static_cast<int>(i);
                 PQclear(r);
             }
         }
@@ -437,10 +442,16 @@ void ServerConnection::Flush() {
     q.swap(queued_);
     PGresult* why = nullptr;
     bool sent = false;
-    int failed = EndPipeline(q.size(), &why, &sent);
+    int failed = EndPipeline(q, &why, &sent);
     if (!sent) Fail(why);  // the connection is gone
     if (failed == -1) return;
     if (failed == -2) Fail(why);
+    if (!why) {
+        // A write that ran but missed its row: the batch went through, and
+        // the write's transaction is rolled back by its caller.
+        failedTag_ = q[static_cast<size_t>(failed)].tag;
+        throw StaleRowError(StaleRowMessage());
+    }
     // The batch is undone to its savepoint; the writes before the refused
     // one are run again (each went through once, so they do again), so that
     // exactly they stay written, and then the refusal is raised.
@@ -470,11 +481,11 @@ void ServerConnection::Flush() {
 
 void ServerConnection::Discard() {
     if (queued_.empty()) return;
-    size_t count = queued_.size();
-    queued_.clear();
+    std::vector<Queued> q;
+    q.swap(queued_);
     PGresult* why = nullptr;
     bool sent = false;
-    EndPipeline(count, &why, &sent);
+    EndPipeline(q, &why, &sent);
     if (why) PQclear(why);
 }
 
@@ -500,6 +511,7 @@ void PgStatement::BindText(int index, std::string_view text) { Bind(index, Varia
 
 bool PgStatement::Step() {
     if (result_) return ++row_ < PQntuples(result_);
+    const long long expected = TakeExpectedChanges();
     ServerConnection& c = db_->Conn();
     c.Flush();  // the writes queued before it come first
     if (!c.Holds(sql_, name_)) name_ = c.PreparedName(sql_, &description_);
@@ -559,6 +571,7 @@ bool PgStatement::Step() {
     }
     result_ = r;
     row_ = 0;
+    if (expected >= 0 && write_ && ChangedRows(r) != expected) throw StaleRowError(StaleRowMessage());
     return PQntuples(r) > 0;
 }
 
@@ -569,7 +582,7 @@ void PgStatement::StepQueued(long long tag) {
         if (!c.Holds(sql_, name_)) name_ = c.PreparedName(sql_, &description_);
         // The values go with the write (a bulk run binds thousands): the
         // statement keeps none and is bound again before its next run.
-        ServerConnection::Queued q{tag, name_, std::move(params_), targets_};
+        ServerConnection::Queued q{tag, name_, std::move(params_), targets_, TakeExpectedChanges()};
         params_.clear();
         q.params.resize(static_cast<size_t>(PQnparams(description_.get())));
         queued = c.Queue(std::move(q));
@@ -676,6 +689,12 @@ void PgDatabase::BeginTrans() {
     ++transDepth_;
 }
 
+void PgDatabase::BeginWrite() {
+    // The server locks the rows a transaction writes as it writes them: a
+    // transaction that writes begins as any other.
+    BeginTrans();
+}
+
 void PgDatabase::LockExclusive() {
     ServerConnection& c = Conn();
     if (transDepth_ != 0) throw EngineError("トランザクションの途中ではファイルをロックできません。");
@@ -746,6 +765,7 @@ void PgDatabase::UpdateNumbersByRowId(const std::string& table, const std::vecto
         }
         st->Reset();
         for (size_t k = 0; k <= n; ++k) st->Bind(static_cast<int>(k) + 1, Variant(arrays[k] + "}"));
+        st->ExpectChanges(static_cast<long long>(to - from));
         st->Step();
     }
 }

@@ -73,6 +73,7 @@ public:
         std::string name;  // prepared statement
         std::vector<std::optional<std::string>> params;
         std::vector<std::string> targets;
+        long long expect = -1;  // rows it must change (Statement::ExpectChanges); -1: any
     };
     // Sends a write without waiting; flushes every kQueueLimit writes. False
     // (nothing sent) when the connection cannot enter pipeline mode.
@@ -91,12 +92,13 @@ public:
 private:
     std::vector<Queued> queued_;
     long long failedTag_ = -1;
-    // Ends the pipeline of count queued writes: sends the batch's release
+    // Ends the pipeline of the queued writes q: sends the batch's release
     // and the sync and reads every outcome. Returns the index of the first
     // refused write, -2 when the batch's savepoint was refused, -1 when all
-    // went through; the refusal's result in *why; *sent false when the end
-    // could not be sent (a lost connection).
-    int EndPipeline(size_t count, PGresult** why, bool* sent);
+    // went through; the refusal's result in *why (null for a write that ran
+    // but changed another number of rows than it expected); *sent false when
+    // the end could not be sent (a lost connection).
+    int EndPipeline(const std::vector<Queued>& q, PGresult** why, bool* sent);
     void Load();
     PGconn* conn_ = nullptr;
     std::string display_;
@@ -170,9 +172,11 @@ public:
     std::unique_ptr<Statement> Prepare(const std::string& sql, bool cached = false) override;
 
     void BeginTrans() override;
+    void BeginWrite() override;
     void LockExclusive() override;
     void BeginLocked(const std::string& name) override;
     void AlsoLock(const std::string& name) override;
+    std::string RowLockClause() const override { return " FOR UPDATE"; }
     void CommitTrans() override;
     void Rollback() override;
     void FlushQueued() override;

@@ -45,6 +45,7 @@
     X(PQresultStatus, ExecStatusType, (const PGresult* res), (res))                                                   \
     X(PQresultErrorField, char*, (const PGresult* res, int fieldcode), (res, fieldcode))                              \
     X(PQntuples, int, (const PGresult* res), (res))                                                                   \
+    X(PQcmdTuples, char*, (PGresult * res), (res))                                                                    \
     X(PQnfields, int, (const PGresult* res), (res))                                                                   \
     X(PQnparams, int, (const PGresult* res), (res))                                                                   \
     X(PQfname, char*, (const PGresult* res, int field_num), (res, field_num))                                         \
