@@ -37,6 +37,7 @@
        const int* paramFormats, int resultFormat),                                                                    \
       (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))                               \
     X(PQgetResult, PGresult*, (PGconn * conn), (conn))                                                                \
+    X(PQsetSingleRowMode, int, (PGconn * conn), (conn))                                                               \
     X(PQenterPipelineMode, int, (PGconn * conn), (conn))                                                              \
     X(PQexitPipelineMode, int, (PGconn * conn), (conn))                                                               \
     X(PQpipelineSync, int, (PGconn * conn), (conn))                                                                   \
