@@ -940,6 +940,101 @@ void PgDatabase::CreateTable(const std::string& table, const std::vector<ColumnI
     SchemaChanged();
 }
 
+namespace {
+
+// A value in COPY's text format: \N for null; a backslash, tab, line feed
+// and carriage return escaped.
+void AppendCopyValue(std::string& out, const Variant& v) {
+    if (v.IsNull()) {
+        out += "\\N";
+        return;
+    }
+    if (v.GetType() != Variant::Type::Text) {
+        out += ServerText(v);
+        return;
+    }
+    for (char c : v.AsText()) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+}
+
+}  // namespace
+
+void PgDatabase::InsertRows(const std::string& table, const std::vector<std::string>& columns,
+                            const std::function<bool(std::vector<Variant>& row)>& next) {
+    ServerConnection& c = Conn();
+    std::string name = Table(table).name, cols;
+    for (const auto& col : columns) cols += (cols.empty() ? "" : ", ") + QuoteIdent(col);
+    // Under a savepoint (or a transaction of its own): a refused COPY leaves
+    // the rows before it unwritten and the caller's transaction usable.
+    BeginTrans();
+    bool copying = false;
+    try {
+        c.Flush();
+        PGconn* conn = c.Conn();
+        PGresult* r = PQexec(conn, ("COPY " + QuoteIdent(name) + " (" + cols + ") FROM STDIN").c_str());
+        if (PQresultStatus(r) != PGRES_COPY_IN) c.Fail(r);
+        PQclear(r);
+        copying = true;
+        std::string buffer;
+        auto send = [&] {
+            if (PQputCopyData(conn, buffer.data(), static_cast<int>(buffer.size())) != 1) c.Fail(nullptr);
+            buffer.clear();
+        };
+        std::vector<Variant> row;
+        while (next(row)) {
+            for (size_t i = 0; i < row.size(); ++i) {
+                if (i) buffer += '\t';
+                AppendCopyValue(buffer, row[i]);
+            }
+            buffer += '\n';
+            if (buffer.size() >= (256u << 10)) send();
+        }
+        if (!buffer.empty()) send();
+        copying = false;
+        if (PQputCopyEnd(conn, nullptr) != 1) c.Fail(nullptr);
+        r = PQgetResult(conn);
+        while (PGresult* extra = PQgetResult(conn)) PQclear(extra);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+            // A value the server could not read for a number column names
+            // that column's limit, as an INSERT's does: the column and the
+            // value from the COPY's context ("COPY t, line n, column c: \"v\"").
+            std::vector<std::optional<std::string>> value;
+            std::vector<std::string> target;
+            std::string context = Field(r, PG_DIAG_CONTEXT);
+            size_t at = context.find(", column ");
+            size_t colon = at == std::string::npos ? at : context.find(": \"", at);
+            if (colon != std::string::npos && context.size() > colon + 4 && context.back() == '"') {
+                target.push_back(name + "." + context.substr(at + 9, colon - at - 9));
+                value.emplace_back(context.substr(colon + 3, context.size() - colon - 4));
+            }
+            c.Fail(r, &value, &target);
+        }
+        PQclear(r);
+        CommitTrans();
+    } catch (...) {
+        if (conn_ && copying && PQstatus(conn_->Conn()) == CONNECTION_OK) {
+            // The rows' source failed: the COPY is ended as refused.
+            PQputCopyEnd(conn_->Conn(), "velmo: cancelled");
+            while (PGresult* extra = PQgetResult(conn_->Conn())) PQclear(extra);
+        }
+        if (conn_ && transDepth_ > 0) {
+            try {
+                Rollback();
+            } catch (...) {
+                // The connection is gone; the error raised says so.
+            }
+        }
+        throw;
+    }
+}
+
 long long PgDatabase::RowCountHint(const std::string& table) {
     auto st = Prepare("SELECT count(*) FROM " + QuoteIdent(Table(table).name));
     return st->Step() ? st->Column(0).AsInt() : 0;

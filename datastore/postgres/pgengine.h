@@ -234,6 +234,8 @@ public:
     std::string RowIdReturning() const override { return " RETURNING ctid::text"; }
     void UpdateNumbersByRowId(const std::string& table, const std::vector<std::string>& columns,
                               const std::vector<Variant>& ids, const std::vector<double>& values) override;
+    void InsertRows(const std::string& table, const std::vector<std::string>& columns,
+                    const std::function<bool(std::vector<Variant>& row)>& next) override;
     long long RowCountHint(const std::string& table) override;
     void RenewStatistics(const std::vector<std::string>& tables) override;
     void ReadingOnce() override {}
