@@ -80,16 +80,18 @@ std::vector<TableCopy> SumAll(Database& db, const std::vector<SchemaTable>& tabl
 }  // namespace
 
 void CopyTableRows(Database& from, Database& to, const SchemaTable& t) {
-    std::string params;
-    for (size_t i = 0; i < t.columns.size(); ++i) params += i ? ", ?" : "?";
-    auto put = to.Prepare("INSERT INTO " + QuoteIdent(t.name) + " (" + Columns(t) + ") VALUES (" + params + ")", true);
+    // Streamed from the source's read into the target's bulk insert (a COPY
+    // on a server).
+    std::vector<std::string> columns;
+    for (const auto& c : t.columns) columns.push_back(c.name);
     auto get = SelectAll(from, t);
     int n = get->ColumnCount();
-    while (get->Step()) {
-        put->Reset();
-        for (int i = 0; i < n; ++i) put->Bind(i + 1, get->Column(i));
-        put->Step();
-    }
+    to.InsertRows(t.name, columns, [&](std::vector<Variant>& row) {
+        if (!get->Step()) return false;
+        row.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) row[static_cast<size_t>(i)] = get->Column(i);
+        return true;
+    });
 }
 
 std::vector<TableCopy> SumDataStore(const std::string& path) {

@@ -111,6 +111,39 @@ void Database::Execute(const std::string& jetSql) {
     }
 }
 
+void Database::InsertRows(const std::string& table, const std::vector<std::string>& columns,
+                          const std::function<bool(std::vector<Variant>& row)>& next) {
+    std::string cols, params;
+    for (const auto& c : columns) {
+        cols += (cols.empty() ? "" : ", ") + QuoteIdent(c);
+        params += params.empty() ? "?" : ", ?";
+    }
+    auto put = Prepare("INSERT INTO " + QuoteIdent(table) + " (" + cols + ") VALUES (" + params + ")", true);
+    // A savepoint (or a transaction of its own) undoes the rows before a
+    // refused one.
+    BeginTrans();
+    try {
+        std::vector<Variant> row;
+        while (next(row)) {
+            put->Reset();
+            for (size_t i = 0; i < row.size(); ++i) put->Bind(static_cast<int>(i) + 1, row[i]);
+            put->Step();
+        }
+        put.reset();
+        CommitTrans();
+    } catch (...) {
+        put.reset();
+        if (IsOpen() && transDepth_ > 0) {
+            try {
+                Rollback();
+            } catch (...) {
+                // The connection is gone; the outer error says so.
+            }
+        }
+        throw;
+    }
+}
+
 void Database::SchemaChanged() {
     tables_.clear();
     ForgetLayout();

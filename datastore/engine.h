@@ -238,6 +238,15 @@ public:
     // a refused value, and StaleRowError when not every row was found.
     virtual void UpdateNumbersByRowId(const std::string& table, const std::vector<std::string>& columns,
                                       const std::vector<Variant>& ids, const std::vector<double>& values) = 0;
+    // Adds many rows to a table, asking next for each until it returns false
+    // (it fills the values of one row, in the order of columns). On a server
+    // the rows go as one COPY ... FROM STDIN, streamed as next gives them; on
+    // a file a prepared INSERT per row, which is the file's own floor. The
+    // same checks refuse a value with the same message as an INSERT; a
+    // refusal (or an error raised by next) leaves the table as it was before
+    // the call, inside the caller's transaction.
+    virtual void InsertRows(const std::string& table, const std::vector<std::string>& columns,
+                            const std::function<bool(std::vector<Variant>& row)>& next);
     // A number of rows at least the table's row count, cheaply.
     virtual long long RowCountHint(const std::string& table) = 0;
     // What a bulk write (an import, a copy) wrote into one table: the rows

@@ -38,6 +38,9 @@
        const int* paramFormats, int resultFormat),                                                                    \
       (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))                               \
     X(PQgetResult, PGresult*, (PGconn * conn), (conn))                                                                \
+    X(PQsetSingleRowMode, int, (PGconn * conn), (conn))                                                               \
+    X(PQputCopyData, int, (PGconn * conn, const char* buffer, int nbytes), (conn, buffer, nbytes))                    \
+    X(PQputCopyEnd, int, (PGconn * conn, const char* errormsg), (conn, errormsg))                                     \
     X(PQenterPipelineMode, int, (PGconn * conn), (conn))                                                              \
     X(PQexitPipelineMode, int, (PGconn * conn), (conn))                                                               \
     X(PQpipelineSync, int, (PGconn * conn), (conn))                                                                   \
