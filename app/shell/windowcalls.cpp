@@ -1,10 +1,13 @@
 #include "app/shell/windowcalls.h"
 
+#include <QApplication>
+
 #include "app/master/ufiment.h"
 #include "app/master/ufmastori.h"
 #include "app/platform/platform.h"
 #include "app/shell/globals.h"
 #include "app/shell/ufitem.h"
+#include "app/structure/ufimpact.h"
 
 clsDao& MainDao() { return *frmItem->Dao; }
 
@@ -36,4 +39,11 @@ bool EditPartner(int mode, const QString& code, int kbn, QString* savedCode, int
     if (savedCode) *savedCode = frmMasTori->GetCode();
     if (savedKbn) *savedKbn = frmMasTori->GetKbn();
     return true;
+}
+
+void ShowPriceImpact(const QString& code, const std::optional<std::array<QString, 4>>& costs) {
+    QWidget* owner = QApplication::activeModalWidget();
+    TfrmImpact w(owner ? owner : MainWindow());
+    w.Prepare(code, costs);
+    Platform().ShowModal(&w);
 }

@@ -4,6 +4,8 @@
 // know them.
 #pragma once
 #include <QString>
+#include <array>
+#include <optional>
 
 class QWidget;
 class clsDao;
@@ -25,3 +27,8 @@ void CloseItemView();
 // category kbn and the code. False when the user cancelled; else the code and
 // category of the partner saved.
 bool EditPartner(int mode, const QString& code, int kbn, QString* savedCode, int* savedKbn);
+
+// 単価変更の影響 of an item, shown modally over the active window: the new
+// costs as given (the texts of the item dialog's cost fields), else the
+// item's own to be changed there. Nothing is written.
+void ShowPriceImpact(const QString& code, const std::optional<std::array<QString, 4>>& costs);
