@@ -18,6 +18,7 @@ void clsCostImpact::Load(const std::string& code) {
     code_ = code;
     item_.reset();
     ancestors_.clear();
+    roots_.clear();
     searchLoops_.clear();
     s_.reset();
     SelectItemsByCode(dao_, {code}, [&](Statement& st) {
@@ -45,7 +46,7 @@ void clsCostImpact::Load(const std::string& code) {
     // holds, and at any item a stored loop leaves unreached from those.
     std::unordered_set<std::string> held;  // folded codes some line above holds
     for (const auto& [p, children] : below) held.insert(children.begin(), children.end());
-    std::vector<std::string> roots;
+    std::vector<std::string>& roots = roots_;
     std::unordered_set<std::string> reached;
     auto reach = [&](const std::string& from) {
         std::vector<std::string> todo{FoldCode(from)};

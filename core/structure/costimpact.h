@@ -43,6 +43,9 @@ public:
     // The unit price the roll-up counts for the item now (0 without a record).
     double OldPrice() const { return item_ ? item_->Tanka : 0; }
     size_t AncestorCount() const { return ancestors_.size(); }
+    // The items above that the structure was opened at (those nothing above
+    // holds, and any a stored loop leaves unreached from them).
+    const std::vector<std::string>& Roots() const { return roots_; }
 
     // Every item above, with its 費用計 now and with the item at newPrice and
     // the difference; by the size of the difference, the largest first, equal
@@ -61,6 +64,7 @@ private:
     std::string code_;
     std::optional<clsStructure::sMstData> item_;
     std::vector<std::string> ancestors_;
+    std::vector<std::string> roots_;
     std::string searchLoops_;
     std::unique_ptr<clsStructure> s_;
 };
