@@ -43,29 +43,44 @@ namespace {
 
 using namespace bench;
 
-// The top whose structure holds the most lines (of the first 40 tops: every
-// top of the shape needs a large share of the file).
+// The top whose structure holds the most lines (every line below it once),
+// over every top: the lines by number, each top's walk marking what it met.
 std::string LargestRoot(clsDao& dao, const std::vector<std::string>& tops, size_t& held) {
-    std::unordered_map<std::string, std::vector<std::string>> below;
+    std::unordered_map<std::string, int> number;
+    std::vector<std::vector<int>> below;
+    auto id = [&](const std::string& code) {
+        auto [it, fresh] = number.try_emplace(code, static_cast<int>(below.size()));
+        if (fresh) below.emplace_back();
+        return it->second;
+    };
     auto st = dao.GetDatabase()->Prepare("SELECT CD1, CD2 FROM iStruct");
-    while (st->Step()) below[st->ColumnText(0)].push_back(st->ColumnText(1));
+    while (st->Step()) {
+        int parent = id(st->ColumnText(0)), child = id(st->ColumnText(1));
+        below[static_cast<size_t>(parent)].push_back(child);
+    }
+    std::vector<size_t> seen(below.size(), 0);
     std::string best;
     held = 0;
-    for (size_t i = 0; i < std::min<size_t>(40, tops.size()); ++i) {
-        std::unordered_set<std::string> seen{tops[i]};
-        std::vector<std::string> todo{tops[i]};
-        size_t n = 0;
+    for (size_t t = 0; t < tops.size(); ++t) {
+        auto found = number.find(tops[t]);
+        if (found == number.end()) continue;
+        size_t mark = t + 1, n = 0;
+        std::vector<int> todo{found->second};
+        seen[static_cast<size_t>(found->second)] = mark;
         while (!todo.empty()) {
-            std::string c = std::move(todo.back());
+            int c = todo.back();
             todo.pop_back();
-            for (const std::string& child : below[c]) {
+            for (int child : below[static_cast<size_t>(c)]) {
                 ++n;
-                if (seen.insert(child).second) todo.push_back(child);
+                if (seen[static_cast<size_t>(child)] != mark) {
+                    seen[static_cast<size_t>(child)] = mark;
+                    todo.push_back(child);
+                }
             }
         }
         if (n > held) {
             held = n;
-            best = tops[i];
+            best = tops[t];
         }
     }
     return best;
@@ -157,7 +172,7 @@ int main(int argc, char** argv) {
         below.LoadStructure();
         sink += below.Lines().size();
     });
-    r.Row("load: the lines above the part, the structure below", needed);
+    r.Row("load: lines above the part, structure below", needed);
     size_t rows = 0;
     double impact = Measure(kRuns, [&] {
         clsCostImpact i(&dao);
