@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kMargin = 4, kRowHeight = 22, kBarHeight = 14, kLabelWidth = 110, kTotalWidth = 92;
+constexpr int kMargin = 4, kRowHeight = 22, kBarHeight = 14, kGap = 8;
 constexpr double kPatternStep = 6;
 
 QPixmap Swatch(int kind) {
@@ -42,19 +42,31 @@ TCostChart::TCostChart(QWidget* parent) : QWidget(parent) {
 void TCostChart::SetBars(std::vector<Bar> bars) {
     bars_ = std::move(bars);
     scale_ = {};
-    for (const Bar& b : bars_) scale_.Widen(b.amounts);
+    // The labels and the totals as wide as they need (a label at most 160).
+    QFont italic = font();
+    italic.setItalic(true);
+    labelWidth_ = totalWidth_ = 0;
+    for (const Bar& b : bars_) {
+        scale_.Widen(b.amounts);
+        labelWidth_ = std::max(labelWidth_, QFontMetrics(b.own ? italic : font()).horizontalAdvance(b.label));
+        totalWidth_ = std::max(totalWidth_, fontMetrics().horizontalAdvance(b.total));
+    }
+    labelWidth_ = std::min(labelWidth_, 160);
     current_ = -1;
     setMinimumHeight(2 * kMargin + static_cast<int>(bars_.size()) * kRowHeight);
     updateGeometry();
     update();
 }
 
-QSize TCostChart::sizeHint() const { return {420, 2 * kMargin + static_cast<int>(bars_.size()) * kRowHeight}; }
+QSize TCostChart::sizeHint() const {
+    return {labelWidth_ + totalWidth_ + 2 * kMargin + 2 * kGap + 200,
+            2 * kMargin + static_cast<int>(bars_.size()) * kRowHeight};
+}
 
 QRect TCostChart::RowRect(int i) const { return {0, kMargin + i * kRowHeight, width(), kRowHeight}; }
 
 QRectF TCostChart::BarBox(int i) const {
-    double left = kMargin + kLabelWidth + 6, right = width() - kMargin - kTotalWidth - 6;
+    double left = kMargin + labelWidth_ + kGap, right = width() - kMargin - totalWidth_ - kGap;
     double top = kMargin + i * kRowHeight + (kRowHeight - kBarHeight) / 2.0;
     return {left, top, std::max(10.0, right - left), static_cast<double>(kBarHeight)};
 }
@@ -86,10 +98,10 @@ void TCostChart::paintEvent(QPaintEvent*) {
         f.setItalic(b.own);
         p.setFont(f);
         p.setPen(palette().color(QPalette::Text));
-        QRect label(kMargin, row.top(), kLabelWidth, row.height());
+        QRect label(kMargin, row.top(), labelWidth_, row.height());
         p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(f).elidedText(b.label, Qt::ElideRight, kLabelWidth));
-        QRect total(width() - kMargin - kTotalWidth, row.top(), kTotalWidth, row.height());
+                   QFontMetrics(f).elidedText(b.label, Qt::ElideRight, labelWidth_));
+        QRect total(width() - kMargin - totalWidth_, row.top(), totalWidth_, row.height());
         p.drawText(total, Qt::AlignRight | Qt::AlignVCenter, b.total);
         DrawCostBar(p, BarBox(i), b.amounts, scale_, kPatternStep);
     }
@@ -125,14 +137,15 @@ bool TCostChart::event(QEvent* event) {
 
 TCostPane::TCostPane(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("paneCost"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    auto* left = new QVBoxLayout;
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
     lblHead = new QLabel(this);
     QFont bold = lblHead->font();
     bold.setBold(true);
     lblHead->setFont(bold);
-    left->addWidget(lblHead);
+    root->addWidget(lblHead);
+    auto* row = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(2);
@@ -147,8 +160,6 @@ TCostPane::TCostPane(QWidget* parent) : QWidget(parent) {
         lblShare[k] = new QLabel(this);
         lblAmount[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         lblShare[k]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        lblAmount[k]->setMinimumWidth(90);
-        lblShare[k]->setMinimumWidth(56);
         if (k == kCostKinds)
             for (QLabel* l : {lblCaption[k], lblAmount[k], lblShare[k]}) l->setFont(bold);
         grid->addWidget(lblCaption[k], k, 1);
@@ -156,20 +167,24 @@ TCostPane::TCostPane(QWidget* parent) : QWidget(parent) {
         grid->addWidget(lblShare[k], k, 3);
     }
     lblCaption[kCostKinds]->setText(QStringLiteral("費用計"));
+    grid->setColumnMinimumWidth(2, 80);
+    grid->setColumnMinimumWidth(3, 56);
     left->addLayout(grid);
     lblNote = new QLabel(ToQ(kCostDiffNote), this);
     lblNote->setWordWrap(true);
-    lblNote->setMaximumWidth(260);
+    lblNote->setFixedWidth(250);
     left->addWidget(lblNote);
     left->addStretch(1);
-    layout->addLayout(left);
+    row->addLayout(left);
 
     chart = new TCostChart(this);
     scroll = new QScrollArea(this);
     scroll->setWidget(chart);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(scroll, 1);
+    scroll->setMinimumWidth(300);
+    row->addWidget(scroll, 1);
+    root->addLayout(row, 1);
 }
 
 void TCostPane::Clear() {

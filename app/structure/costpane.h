@@ -56,6 +56,7 @@ private:
     std::vector<Bar> bars_;
     CostBarScale scale_;
     int current_ = -1;
+    int labelWidth_ = 0, totalWidth_ = 0;
 };
 
 class TCostPane : public QWidget {

@@ -250,16 +250,15 @@ void TfrmParts::BuildForm() {
     treeSt = panes_.tree;
     lvMain = panes_.list;
     spLine = panes_.split;
-    // The list shares the right side with the pane 原価内訳, hidden until
-    // asked for.
+    // The pane 原価内訳 lies below the tree and the list, the whole width of
+    // the window, hidden until asked for.
     spCost = new QSplitter(Qt::Vertical, this);
     spCost->setChildrenCollapsible(false);
-    spLine->insertWidget(1, spCost);
-    spCost->addWidget(lvMain);
+    layout()->replaceWidget(spLine, spCost);
+    spCost->addWidget(spLine);
     paneCost = new TCostPane(this);
     spCost->addWidget(paneCost);
     spCost->setStretchFactor(0, 1);
-    spLine->setStretchFactor(1, 1);
     paneCost->hide();
     connect(paneCost->chart, &TCostChart::barClicked, this,
             [this](int bar) { RunCommand([this, bar] { CostBarClicked(bar); }); });
