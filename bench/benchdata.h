@@ -24,6 +24,7 @@
 
 #include <sqlite3.h>
 
+#include "common/settings.h"
 #include "common/ucommon.h"
 #include "datastore/engine.h"
 #include "datastore/udao.h"
@@ -75,6 +76,19 @@ inline std::vector<std::string> ItemRow(long i) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+// The folder a benchmark works in: the folder of --keep (made when missing),
+// else a new temporary one; the settings file is put there.
+inline std::string BenchFolder(const std::string& keep) {
+    std::string dir = keep;
+    if (dir.empty()) {
+        char tmpl[] = "/tmp/velmo-bench-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    std::filesystem::create_directories(dir);
+    SetSettingsPath(dir + "/Velmo.ini");
+    return dir;
+}
 
 // The sizes of a --lines option: "200000,1000000"; 0 or an empty item
 // names no size (so "--lines 0" runs none).

@@ -150,6 +150,19 @@ protected:
         s->LoadStructure();
         return *s;
     }
+    // Opens the data file at file with every item as a root and checks the
+    // breakdown of each one, one level and all levels.
+    void ExpectEveryItem(const std::string& file, size_t items) {
+        dao.Close();
+        ASSERT_EQ(dao.OpenDatabase(file), 0);
+        Reference ref(dao);
+        std::vector<std::string> codes = ref.Codes();
+        ASSERT_EQ(codes.size(), items);
+        Open(codes);
+        EXPECT_TRUE(s->Cycles().Empty());
+        for (const std::string& code : codes)
+            for (bool all : {false, true}) ExpectBreakdown(*s, ref, code, all);
+    }
     std::unique_ptr<clsStructure> s;
 };
 
@@ -243,14 +256,7 @@ TEST_F(CostBreakdownTest, EveryItemOfTheSampleData) {
         o.csvPath[t] = std::string(VELMO_SOURCE_DIR) + "/examples/" + files[t];
     }
     ASSERT_TRUE(clsCsvImport(quiet).Run(o));
-    dao.Close();
-    ASSERT_EQ(dao.OpenDatabase(sample), 0);
-    Reference ref(dao);
-    std::vector<std::string> codes = ref.Codes();
-    ASSERT_EQ(codes.size(), 50u);
-    Open(codes);
-    for (const std::string& code : codes)
-        for (bool all : {false, true}) ExpectBreakdown(*s, ref, code, all);
+    ExpectEveryItem(sample, 50);
 }
 
 TEST_F(CostBreakdownTest, EveryItemOfABenchFile) {
@@ -258,15 +264,7 @@ TEST_F(CostBreakdownTest, EveryItemOfABenchFile) {
     // sum is not always the price to the last bit.
     std::string file = dir.File("bench.mdb");
     bench::MakeRealistic(file, 0.05);
-    dao.Close();
-    ASSERT_EQ(dao.OpenDatabase(file), 0);
-    Reference ref(dao);
-    std::vector<std::string> codes = ref.Codes();
-    ASSERT_EQ(codes.size(), 1000u);
-    Open(codes);
-    EXPECT_TRUE(s->Cycles().Empty());
-    for (const std::string& code : codes)
-        for (bool all : {false, true}) ExpectBreakdown(*s, ref, code, all);
+    ExpectEveryItem(file, 1000);
 }
 
 TEST_F(CostBreakdownTest, AStoredLoopIsNamedAndEndsTheWalk) {
