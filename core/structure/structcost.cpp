@@ -24,32 +24,43 @@ std::array<double, N> Sum(const std::array<double, N>& a, const std::array<doubl
 
 }  // namespace
 
+namespace {
+template <class Memo>
+void Forget(Memo& m) {
+    m.sums.clear();
+    m.known.clear();
+    m.state.clear();
+}
+}  // namespace
+
 void clsStructure::CostChanged() {
     for (int al = 0; al < 2; ++al) {
-        costMemo_[al].sums.clear();
-        costMemo_[al].known.clear();
-        partsMemo_[al].sums.clear();
-        partsMemo_[al].known.clear();
+        Forget(costMemo_[al]);
+        Forget(partsMemo_[al]);
     }
 }
 
 struct clsStructure::RollUpCall {
-    bool al = false;          // allLevels
-    std::vector<char> state;  // by code number: 1 on the path, 2 done (its sum in the memo)
+    bool al = false;           // allLevels
+    std::vector<char>& state;  // the memo's marks by code number: 1 on the path, 2 done (its sum in the memo)
     std::vector<int> path;
     std::vector<int> done;
     bool cut = false;  // a loop was cut short
+    // The marks go when the walk ends, however it ends.
+    ~RollUpCall() {
+        for (int id : path) state[static_cast<size_t>(id)] = 0;
+        for (int id : done) state[static_cast<size_t>(id)] = 0;
+    }
 };
 
 template <class V, class Own>
 V clsStructure::RollUp(int top, bool allLevels, RollUpMemo<V>& memo, const Own& own) {
-    RollUpCall call;
-    call.al = allLevels;
-    call.state.assign(CodeCount(), 0);
     if (memo.known.size() < CodeCount()) {
         memo.known.resize(CodeCount(), 0);
         memo.sums.resize(CodeCount(), V{});
+        memo.state.resize(CodeCount(), 0);
     }
+    RollUpCall call{allLevels, memo.state, {}, {}, false};
     // Depth first on a stack of its own; each frame sums the live lines of
     // its code in order: quantity x own value, then with allLevels quantity
     // x the sum below the child, once that is known.

@@ -357,6 +357,10 @@ private:
     struct RollUpMemo {
         std::vector<V> sums;
         std::vector<char> known;
+        // A walk's marks by code number (1 on its path, 2 summed by it), 0
+        // between walks: each walk clears what it marked, so that many walks
+        // in a row cost what they walk, not the number of codes each.
+        std::vector<char> state;
     };
     struct RollUpCall;
     // The one walk of every roll-up: the sum over the live lines below top
