@@ -239,7 +239,7 @@ void TfrmParts::BuildForm() {
     tbMain->addSeparator();
     tbMain->addActions({actTreeAdd, actTreeEdit, actTreeDel});
     tbMain->addSeparator();
-    tbMain->addActions({actAllDsp, actItemView, actNameDisp, actCostDisp});
+    tbMain->addActions({actAllDsp, actItemView, actNameDisp});
     tbMain->addSeparator();
     tbMain->addAction(actHelp);
 
