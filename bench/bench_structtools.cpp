@@ -99,13 +99,7 @@ int main(int argc, char** argv) {
         else if (a == "--lines")
             lines = static_cast<size_t>(std::atol(argv[i + 1]));
     }
-    std::string dir = keep;
-    if (dir.empty()) {
-        char tmpl[] = "/tmp/velmo-bench-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    std::filesystem::create_directories(dir);
-    SetSettingsPath(dir + "/Velmo.ini");
+    const std::string dir = BenchFolder(keep);
     const int kRuns = 3;
 
     std::string path = dir + "/shared" + std::to_string(lines) + ".mdb";
