@@ -13,7 +13,6 @@
 #include "common/ucommon.h"
 #include "core/planning/productionplan.h"
 #include "datastore/udao.h"
-#include "datastore/udaors.h"
 
 namespace {
 
@@ -75,21 +74,13 @@ sOrderValues ParseSet(const std::string& text) {
     if (ReadTypedInteger(values.substr(0, comma), shipments) != TypedInteger::Whole ||
         ReadTypedInteger(values.substr(comma + 1), stock) != TypedInteger::Whole)
         fail();
-    sOrderValues v;
-    v.code = text.substr(0, eq);
-    v.shipments = *shipments;
-    v.stock = *stock;
-    v.production = v.shipments - v.stock;
-    return v;
+    return OrderValues(text.substr(0, eq), *shipments, *stock);
 }
 
 // The plan rows of a set or body; refuses a code that is neither.
 void CheckPlannedItem(clsDao& dao, const std::string& code) {
-    clsDaoRs rs(dao.GetDatabase());
-    rs.OpenRecordset("SELECT KBN FROM MasItem WHERE CD = '" + SqlEsc(code) + "'");
-    bool ok = !rs.IsEOF() && (rs.Int("KBN") == 2 || rs.Int("KBN") == 3);
-    rs.Close();
-    if (!ok) throw CliFailure{"velmo-cli: 品番[" + code + "]は登録されたｾｯﾄ/本体ではありません。"};
+    if (!IsPlannedItem(dao, code))
+        throw CliFailure{"velmo-cli: 品番[" + code + "]は登録されたｾｯﾄ/本体ではありません。"};
 }
 
 int Plan(const CliArgs& a) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/labels/uflabel.h"
 #include "app/master/ufiment.h"
 #include "app/master/ufmastori.h"
 #include "app/platform/platform.h"
@@ -39,6 +40,12 @@ bool EditPartner(int mode, const QString& code, int kbn, QString* savedCode, int
     if (savedCode) *savedCode = frmMasTori->GetCode();
     if (savedKbn) *savedKbn = frmMasTori->GetKbn();
     return true;
+}
+
+void PrintLabels(const std::vector<sLabelItem>& items, bool fromSupply) {
+    TfrmLabel w(MainWindow());
+    w.Prepare(items, fromSupply);
+    Platform().ShowModal(&w);
 }
 
 void ShowPriceImpact(const QString& code, const std::optional<std::array<QString, 4>>& costs) {

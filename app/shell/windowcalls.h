@@ -6,6 +6,9 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <vector>
+
+#include "core/labels/labeljob.h"
 
 class QWidget;
 class clsDao;
@@ -27,6 +30,10 @@ void CloseItemView();
 // category kbn and the code. False when the user cancelled; else the code and
 // category of the partner saved.
 bool EditPartner(int mode, const QString& code, int kbn, QString* savedCode, int* savedKbn);
+
+// ラベル印刷: the label window for the items, shown modally. fromSupply: the
+// counts are the packages to order of the procurement support list.
+void PrintLabels(const std::vector<sLabelItem>& items, bool fromSupply);
 
 // 単価変更の影響 of an item, shown modally over the active window: the new
 // costs as given (the texts of the item dialog's cost fields), else the

@@ -307,7 +307,7 @@ void TfrmCompare::actPdfExecute() {
         Platform().Info(ToQ(error));
         return;
     }
-    Platform().Info(QStringLiteral("PDFﾌｧｲﾙを出力しました。\n") + path);
+    Platform().Info(PdfWrittenMessage(path));
 }
 
 void TfrmCompare::actCsvExecute() {

@@ -1,6 +1,8 @@
 #include "app/widgets/winutil.h"
 
+#include <QAction>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -26,6 +28,19 @@ bool SaveSettingsAtExit(const std::function<void()>& write) {
         }
     }
     return false;
+}
+
+QAction* CommandAction(QWidget* window, const QString& caption, std::function<void()> run) {
+    auto* a = new QAction(caption, window);
+    QObject::connect(a, &QAction::triggered, window, [run = std::move(run)] { RunCommand(run); });
+    return a;
+}
+
+QPushButton* ActionButton(QWidget* dialog, QAction* action) {
+    auto* b = new QPushButton(action->text(), dialog);
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
+    return b;
 }
 
 void CenterWindow(QWidget* w) {

@@ -7,6 +7,8 @@
 
 #include "common/settings.h"
 
+class QAction;
+class QPushButton;
 class QWidget;
 
 inline QString ToQ(const std::string& s) { return QString::fromStdString(s); }
@@ -26,6 +28,14 @@ void SaveFormGeometry(QWidget* w, const QString& prefix);
 bool SaveSettingsAtExit(const std::function<void()>& write);
 // Starts a new program run: the next failure is reported again.
 void ResetSettingsAtExit();
+
+// An action of a window whose handler runs at the command boundary
+// (RunCommand): an error it does not catch is reported and the window goes
+// on.
+QAction* CommandAction(QWidget* window, const QString& caption, std::function<void()> run);
+// A push button of a dialog that triggers the action; never the dialog's
+// default button, so Return does not press it.
+QPushButton* ActionButton(QWidget* dialog, QAction* action);
 
 // Centres w on its parent window, or on the screen without one.
 void CenterWindow(QWidget* w);
