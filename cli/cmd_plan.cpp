@@ -2,6 +2,7 @@
 // output) and report order (the printout). They run the code of the
 // production plan window: the same search, the same save with its marks in
 // the settings file, the same CSV lines and report lines.
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -106,7 +107,7 @@ int Plan(const CliArgs& a) {
         // CSV, or a workbook for a name ending in .xlsx.
         std::string out = a.Get("--csv"), bytes, error;
         if (!frame.FileBytes(out, bytes, error)) throw CliFailure{"velmo-cli: " + error + " " + out};
-        if (!WriteFileAtomic(out, bytes)) throw CliFailure{"velmo-cli: CSVﾌｧｲﾙを書き込めませんでした。 " + out};
+        if (!WriteFileAtomic(out, bytes)) throw CliFailure{"velmo-cli: " + PlanFileWriteError(out, errno)};
     }
     std::string text;
     for (const auto& r : frame.Rows()) text += OutputLine(r);

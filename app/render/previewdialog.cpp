@@ -2,23 +2,20 @@
 
 #include <QAction>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QPrinter>
-#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 
 #include "app/render/bandrenderer.h"
+#include "app/render/screenfit.h"
 
 void SetUpPreviewDialog(QPrintPreviewDialog& dialog, const QString& title, QSize size) {
     dialog.setWindowTitle(title + QStringLiteral(" - 印刷ﾌﾟﾚﾋﾞｭｰ"));
     dialog.printer()->setDocName(title);
     dialog.printer()->setCreator(QStringLiteral("Velmo"));
-    // At most the screen's free area: a 1366×768 screen shows it whole.
-    QWidget* parent = dialog.parentWidget();
-    if (QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(s->availableGeometry().size());
-    dialog.resize(size);
+    // At most the screen's free area with the title bar and borders: a
+    // 1366×768 screen shows it whole, its lowest scroll arrow included.
+    FitOnScreen(&dialog, size);
     if (auto* bar = dialog.findChild<QToolBar*>()) {
         bar->addSeparator();
         QAction* close =

@@ -219,6 +219,7 @@ void TfrmItem::BuildBands() {
     chkParts = makeCheck("ﾊﾟｰﾂ", "chkParts");
     btnFind = new QToolButton(pnlSearch);
     btnFind->setObjectName(QStringLiteral("btnFind"));
+    KeepShortcutLetter(ItemListFindAct);
     btnFind->setDefaultAction(ItemListFindAct);
     btnFind->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnFind->setFixedWidth(25);

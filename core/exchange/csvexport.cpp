@@ -222,9 +222,10 @@ bool clsCsvExport::Run(CsvRunOptions o) {
         int i = static_cast<int>(t);
         if (!ready[i]) continue;
         if (!WriteFileAtomic(o.csvPath[i], files[i]))
-            throw VelmoError("EFileError", std::string(GetCsvTexts(t).name) +
-                                               "のｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙを作成できません。[" + o.csvPath[i] + ": " +
-                                               std::strerror(errno) + "]");
+            throw VelmoError("EFileError", std::string(GetCsvTexts(t).name) + "のｴｸｽﾎﾟｰﾄ先の" +
+                                               OutputFileKind(o.xlsx || IsXlsxPath(o.csvPath[i])) +
+                                               "を作成できません。[" + o.csvPath[i] + ": " + std::strerror(errno) +
+                                               "]");
         std::string().swap(files[i]);
     }
     running.End();

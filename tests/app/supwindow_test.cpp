@@ -289,6 +289,8 @@ TEST_F(SupWindow, PrintAndCsvOfTheList) {
 }
 
 TEST_F(SupWindow, SettingsUnderTheWindowsOwnKeys) {
+    // Sizes are kept of a window that was shown.
+    frmSup->show();
     frmSup->chkParts->setChecked(false);
     frmSup->grMain->setColumnWidth(4, 230);
     frmSup->SaveGridWidths();
