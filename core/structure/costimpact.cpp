@@ -19,7 +19,7 @@ void clsCostImpact::Load(const std::string& code) {
     item_.reset();
     ancestors_.clear();
     roots_.clear();
-    searchLoops_.clear();
+    searchLoops_.Clear();
     s_.reset();
     SelectItemsByCode(dao_, {code}, [&](Statement& st) {
         if (!item_) item_ = clsItemReader(st).Read(st);
@@ -31,7 +31,7 @@ void clsCostImpact::Load(const std::string& code) {
     {
         clsParentSearch up(dao_);
         up.LoadParentLines(code);
-        searchLoops_ = up.Cycles().Message();
+        searchLoops_ = up.Cycles();
         std::unordered_set<std::string> seen;
         for (size_t i = 1; i < up.Lines().size(); ++i) {
             const clsStructure::sData& l = up.Lines()[i];
@@ -102,18 +102,22 @@ std::vector<sImpactRow> clsCostImpact::Rows(double newPrice) {
 }
 
 std::string clsCostImpact::LoopMessage() const {
-    std::string out = searchLoops_;
-    if (!s_) return out;
-    // The walks below name the loops they meet; each line once.
-    std::string more = s_->Cycles().Message();
-    for (size_t from = 0; from < more.size();) {
-        size_t end = more.find('\n', from);
-        if (end == std::string::npos) end = more.size();
-        std::string line = more.substr(from, end - from);
-        if (!line.empty() && out.find(line) == std::string::npos) out += (out.empty() ? "" : "\n") + line;
-        from = end + 1;
+    if (!s_) return searchLoops_.Message();
+    // The walks below meet the loops of the search again, entered from
+    // another of their codes: the log names each loop once.
+    clsCycleLog all = searchLoops_;
+    static const std::string kArrow = " → ";
+    for (const std::string& text : s_->Cycles().Texts()) {
+        std::vector<std::string> codes;
+        for (size_t from = 0;;) {
+            size_t at = text.find(kArrow, from);
+            codes.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+            if (at == std::string::npos) break;
+            from = at + kArrow.size();
+        }
+        all.Record(codes);
     }
-    return out;
+    return all.Message();
 }
 
 double PriceOfCosts(const std::array<double, 4>& costs) {

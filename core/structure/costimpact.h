@@ -65,7 +65,7 @@ private:
     std::optional<clsStructure::sMstData> item_;
     std::vector<std::string> ancestors_;
     std::vector<std::string> roots_;
-    std::string searchLoops_;
+    clsCycleLog searchLoops_;  // met by the search upward
     std::unique_ptr<clsStructure> s_;
 };
 

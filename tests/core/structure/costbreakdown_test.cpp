@@ -366,7 +366,10 @@ TEST_P(PriceImpact, AnItemNothingHoldsAndALoopAbove) {
     loop.Load("P");
     std::vector<sImpactRow> rows = loop.Rows(5);
     EXPECT_EQ(rows.size(), 2u);
-    EXPECT_NE(loop.LoopMessage().find("構成がループしています: "), std::string::npos) << loop.LoopMessage();
+    // Met going up from P and again walking down from A: named once.
+    std::string message = loop.LoopMessage();
+    EXPECT_EQ(message.rfind("構成がループしています: ", 0), 0u) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
 }
 
 }  // namespace
