@@ -99,27 +99,13 @@ std::string MostUsedPart(clsDao& dao, long long& uses) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string keep;
-    size_t lines = 1000000;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i];
-        if (a == "--keep")
-            keep = argv[i + 1];
-        else if (a == "--lines")
-            lines = static_cast<size_t>(std::atol(argv[i + 1]));
-    }
-    const std::string dir = BenchFolder(keep);
+    const SharedRun run = StartSharedRun(argc, argv);
+    const std::string& path = run.path;
+    const Shared& sh = run.shape;
     const int kRuns = 3;
-
-    std::string path = dir + "/shared" + std::to_string(lines) + ".mdb";
-    auto g0 = Clock::now();
-    bool reuse = !keep.empty() && std::filesystem::exists(path);
-    Shared sh = MakeShared(path, lines, !reuse);
     clsDao dao;
     if (dao.OpenDatabase(path) != 0) return 1;
-    std::printf("shape (c) shared, %zu lines: %s in %.0f ms\n", lines,
-                reuse ? "found (kept from an earlier run)" : "generated",
-                std::chrono::duration<double, std::milli>(Clock::now() - g0).count());
+    std::printf("shape (c) shared, %zu lines: %s in %.0f ms\n", run.lines, run.HowMade(), run.MsSinceStart());
 
     Report r;
     size_t sink = 0;
@@ -182,6 +168,6 @@ int main(int argc, char** argv) {
                 part.c_str(), uses, rows, roots.size(), impact / needed);
     if (sink == 0 || out == 0) std::printf("(nothing read)\n");
     dao.Close();
-    if (keep.empty()) std::filesystem::remove_all(dir);
+    run.Finish();
     return 0;
 }

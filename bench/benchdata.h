@@ -335,6 +335,41 @@ inline Shared MakeShared(const std::string& path, size_t kLines, bool write) {
     return out;
 }
 
+// A run on shape (c) with the options [--keep DIR] [--lines N] (default
+// 1,000,000 lines): its folder (BenchFolder) and the data file there, made,
+// or found when --keep kept it from an earlier run (the same seed makes the
+// same file).
+struct SharedRun {
+    std::string keep, dir, path;
+    size_t lines = 1000000;
+    bool reused = false;
+    Clock::time_point started;  // before the file was made or found
+    Shared shape;
+    const char* HowMade() const { return reused ? "found (kept from an earlier run)" : "generated"; }
+    double MsSinceStart() const { return std::chrono::duration<double, std::milli>(Clock::now() - started).count(); }
+    // Removes the folder unless it is kept.
+    void Finish() const {
+        if (keep.empty()) std::filesystem::remove_all(dir);
+    }
+};
+
+inline SharedRun StartSharedRun(int argc, char** argv) {
+    SharedRun run;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--keep")
+            run.keep = argv[i + 1];
+        else if (a == "--lines")
+            run.lines = static_cast<size_t>(std::atol(argv[i + 1]));
+    }
+    run.dir = BenchFolder(run.keep);
+    run.path = run.dir + "/shared" + std::to_string(run.lines) + ".mdb";
+    run.started = Clock::now();
+    run.reused = !run.keep.empty() && std::filesystem::exists(run.path);
+    run.shape = MakeShared(run.path, run.lines, !run.reused);
+    return run;
+}
+
 // A program's run, started through GNU time: its peak resident set in KB,
 // its processor time, the bytes it printed and the wall time in ms (-1 each when it could not be
 // started). The peak comes from /usr/bin/time, which starts the program from
