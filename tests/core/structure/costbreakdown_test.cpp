@@ -366,8 +366,17 @@ TEST_P(PriceImpact, AnItemNothingHoldsAndALoopAbove) {
     loop.Load("P");
     std::vector<sImpactRow> rows = loop.Rows(5);
     EXPECT_EQ(rows.size(), 2u);
-    // Met going up from P and again walking down from A: named once.
-    std::string message = loop.LoopMessage();
+    EXPECT_EQ(loop.LoopMessage(), "構成がループしています: B → A → B");
+
+    // A loop through the item itself, below a set: met going up from P (as
+    // P → B → P) and again walking down from C (as B → P → B), named once.
+    Exec("DELETE FROM iStruct");
+    InsertCostItems(dao, "C:3:0");
+    InsertLines(dao, "C>A*1 A>B*2 B>P*4 P>B*1");
+    clsCostImpact through(&dao);
+    through.Load("P");
+    through.Rows(5);
+    std::string message = through.LoopMessage();
     EXPECT_EQ(message.rfind("構成がループしています: ", 0), 0u) << message;
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
 }
