@@ -193,8 +193,8 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
             if (make) MakeServerTables(*dst, VelmoSchema());
             return FillAndCompare(*src, *dst);
         });
-        std::vector<std::string> written;
-        for (const auto& t : sums) written.push_back(t.table);
+        std::vector<Database::TableWrite> written;
+        for (const auto& t : sums) written.push_back({t.table, Database::kWholeTable});
         dst->RenewStatistics(written);
         dst->Close();
     } else if (mode == CopyTarget::NewOrEmpty && DataStoreExists(target)) {

@@ -5,9 +5,10 @@
 // A program links this in place of libpq itself; the engine is the same code.
 //
 // When libpq.so.5 cannot be loaded, or lacks a function, connecting fails
-// with libpq's usual pattern: PQconnectdb gives a connection whose status is
-// CONNECTION_BAD and whose error message names the library and the loader's
-// reason, so the engine reports it as any other failed connection.
+// with libpq's usual pattern: PQconnectdb and PQconnectdbParams give a
+// connection whose status is CONNECTION_BAD and whose error message names the
+// library and the loader's reason, so the engine reports it as any other
+// failed connection.
 #include <dlfcn.h>
 #include <libpq-fe.h>
 
@@ -60,6 +61,7 @@
 // loaded.
 #define VELMO_LIBPQ_OWN(X) \
     X(PQconnectdb)         \
+    X(PQconnectdbParams)   \
     X(PQstatus)            \
     X(PQerrorMessage)      \
     X(PQconninfoParse)
@@ -150,6 +152,11 @@ VELMO_LIBPQ_FORWARDED(VELMO_LIBPQ_DEFINE)
 PGconn* PQconnectdb(const char* conninfo) {
     const Api& api = Libpq();
     return api.loaded ? api.PQconnectdb(conninfo) : UnloadedConnection();
+}
+
+PGconn* PQconnectdbParams(const char* const* keywords, const char* const* values, int expand_dbname) {
+    const Api& api = Libpq();
+    return api.loaded ? api.PQconnectdbParams(keywords, values, expand_dbname) : UnloadedConnection();
 }
 
 ConnStatusType PQstatus(const PGconn* conn) {
