@@ -64,7 +64,11 @@ protected:
         }
         for (int i = 0; i < 200; ++i) {
             V rows;
-            ServerDatabase::Run(path, "SELECT count(*) FROM pg_locks WHERE NOT granted", &rows);
+            // Only the sessions of this test's database: other tests share the server.
+            ServerDatabase::Run(path,
+                                "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                                "WHERE NOT l.granted AND a.datname = current_database()",
+                                &rows);
             if (!rows.empty() && std::stoi(rows[0]) >= commands) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
