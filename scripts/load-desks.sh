@@ -10,7 +10,10 @@
 #   plan     production plan saves (the desk's own item)
 #   explode  explosions of the month
 #   stock    stock saves of the procurement list (the desk's own part)
-# Desk n takes the role n mod 8 of: read line plan line item explode copy stock.
+# Desk n takes the role n mod 8 of: read line line plan explode item copy stock.
+#
+# The desks that change the plan, items or the structure stop three seconds
+# before the others, so that the month can end current.
 #
 # At the end it checks, and reports:
 #  - no run crashed or hung, every refusal exited 1 with a message (bad = 0);
@@ -38,7 +41,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 month=202405
-roles=(read line plan line item explode copy stock)
+roles=(read line line plan explode item copy stock)
 server=0
 [[ $data == postgresql://* || $data == postgres://* ]] && server=1
 
@@ -120,7 +123,7 @@ for ((n = 0; n < desks; n++)); do
             ;;
         line)
             other=$(partner_of $n)
-            while ((other >= 0 && SECONDS < end)); do
+            while ((other >= 0 && SECONDS < end - 3)); do
                 if run "$desk" replace "$data" "LD-P$n" "LD-U$other" --parent "LD-U$n"; then
                     run "$desk" replace "$data" "LD-U$other" "LD-P$n" --parent "LD-U$n"
                 fi
@@ -139,7 +142,7 @@ for ((n = 0; n < desks; n++)); do
             done
             ;;
         copy)
-            while ((SECONDS < end)); do
+            while ((SECONDS < end - 3)); do
                 # Empty the desk's item (what a refused removal left, too), then copy into it.
                 for child in $(awk -F'\t' '$1 !~ /^#/ { print $1 }' <<<"$("$cli" bom "$data" "LD-C$n" --settings "$work/$desk.ini" 2>/dev/null)"); do
                     run "$desk" replace "$data" "$child" --remove --parent "LD-C$n"
