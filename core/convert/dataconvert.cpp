@@ -263,7 +263,7 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
     try {
         file = std::make_unique<StagedDataFile>(
             serverTarget ? (std::filesystem::temp_directory_path() / "velmo-convert.mdb").string() : target,
-            NewFileSchema());
+            PlanStateFileSchema());
         auto dst = Database::Open(file->TempPath());
         Database& from = *src.GetDatabase();
         ReadTransaction view(from);
