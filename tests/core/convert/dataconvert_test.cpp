@@ -289,7 +289,9 @@ TEST_F(ConvertTest, TheTargetIsMadeFromThisProgramsOwnLayout) {
     std::string dst = dir.File("new.mdb"), fresh = dir.File("fresh.mdb");
     clsConvert c;
     ASSERT_EQ(c.Run(src, dst), ConvertStatus::Converted) << c.Message();
-    CreateSchema(fresh, 0);
+    // A new file's layout without the planning tables: a converted file
+    // starts without them.
+    CreateDataFileWith(fresh, PlanStateFileSchema());
     EXPECT_EQ(SchemaOf(dst), SchemaOf(fresh));
     EXPECT_EQ(DataFileIntegrity(dst), "");
     clsDao dao;
