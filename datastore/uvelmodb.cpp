@@ -1,4 +1,6 @@
 // The layout of a data file: the only place where its tables are defined.
+#include "datastore/uvelmodb.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
