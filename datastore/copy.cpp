@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "datastore/engine.h"
+#include "datastore/filestore.h"
 #include "datastore/jetsql.h"
+#include "datastore/serverstore.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"
 

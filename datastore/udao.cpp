@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "datastore/notify.h"
+#include "datastore/serverstore.h"
 #include "datastore/udaoment.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "common/fileutil.h"
 #include "datastore/engine.h"
+#include "datastore/filestore.h"
 #include "datastore/notify.h"
 
 void clsDaoMent::CreateDatabase(const std::string& path) {

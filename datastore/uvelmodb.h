@@ -1,7 +1,6 @@
-// The layout of a data file and the making of new ones: the tables of the
-// current and the previous layout, the check that a database is a data file
-// of this program, new data files built under a temporary name, and the
-// tables of an empty database on a server.
+// The layout of a data file: the tables of the current and the previous
+// layout, the check that a database is a data file of this program, and the
+// making of the layout in a new data file or an empty server database.
 #pragma once
 #include <memory>
 #include <string>
@@ -9,56 +8,6 @@
 
 class Database;
 struct SchemaTable;
-
-// A new data file built beside its final path under a temporary name ("TMP"
-// + six characters + ".mdb" in the path's folder) and moved into place only
-// when it is complete, so that no failure or interruption leaves a half-made
-// file at the path or loses the file that was there. The temporary file holds
-// a lock while this object lives; making one first removes the leftovers of
-// interrupted runs in that folder (RemoveLeftoverTempFiles). The user hears
-// of the path and its folder, never of the temporary name.
-class StagedDataFile {
-public:
-    // Makes the temporary file with the tables and the indexes of the layout.
-    StagedDataFile(const std::string& path, const std::vector<SchemaTable>& tables);
-    // Removes the temporary file unless it was moved into place. Every
-    // connection to it must be closed by then.
-    ~StagedDataFile();
-    StagedDataFile(const StagedDataFile&) = delete;
-    StagedDataFile& operator=(const StagedDataFile&) = delete;
-
-    const std::string& TempPath() const { return tmp_; }
-    // Moves the finished file into place (every connection to it closed).
-    // replace: a file at the path is replaced, a data file locked first so
-    // that no transaction of another program is cut, and the replaced file's
-    // permissions kept; otherwise anything found at the path refuses the move
-    // and the path is left as it is. A file where none was gets the
-    // permissions of any new file (the umask).
-    void Commit(bool replace);
-
-private:
-    void Remove();
-    std::string path_;
-    std::string tmp_;
-    int lock_ = -1;
-    bool done_ = false;
-};
-
-// Removes in dir what interrupted runs left under the temporary names of new
-// data files, with their journals: a file whose lock no living run holds and
-// that is either marked unfinished (IsUnfinishedDataFile), or empty with a
-// journal beside it, or has stayed empty for some seconds. A file another
-// program holds, a file this process is building, and every other file are
-// left alone.
-void RemoveLeftoverTempFiles(const std::string& dir);
-
-// Makes the tables and the indexes of the layout in an empty database on a
-// server, inside the caller's transaction (the server's DDL is
-// transactional: an interrupted run leaves the database as it was). Refuses,
-// unchanged, a database that has one of this program's tables already, one
-// with another program's tables, and one whose encoding is not UTF8 or whose
-// LC_CTYPE is not "C", saying how to create one that will do.
-void MakeServerTables(Database& db, const std::vector<SchemaTable>& tables);
 
 // Creates the layout of a data file. mode 0: a new data file at path with all
 // five tables and PlanState (a file already at path is replaced only once the
@@ -71,6 +20,9 @@ void CreateSchema(const std::string& path, int mode);
 // every new data file (so also by an import into a new file) and by
 // compaction; a file without it answers the same, only slower.
 void CreateSchemaIndexes(Database& db);
+// Makes the tables and then the indexes of the layout in db, inside the
+// caller's transaction.
+void CreateLayout(Database& db, const std::vector<SchemaTable>& tables);
 // True when the file has the index iStructCD2.
 bool HasStructChildIndex(Database& db);
 

@@ -11,6 +11,7 @@
 #include "core/records/reading.h"
 #include "core/shell/filecommands.h"
 #include "datastore/copy.h"
+#include "datastore/filestore.h"
 #include "datastore/jetsql.h"
 #include "datastore/notify.h"
 #include "datastore/udaoment.h"
