@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include "datastore/engine.h"
-#include "datastore/filestore.h"
 #include "datastore/jetsql.h"
-#include "datastore/serverstore.h"
+#include "datastore/store.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"
 
@@ -144,37 +143,33 @@ std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
     return from;
 }
 
-// Runs fill inside a transaction of db and commits; any error rolls it back.
-// The transaction holds the write lock (on a server the lock of PlanState),
-// so PlanState can be added inside it.
-template <class F>
-std::vector<TableCopy> InTransaction(Database& db, F&& fill) {
-    db.BeginLocked(kPlanStateTable);
+}  // namespace
+
+bool CopyTargetIsBare(Database& dst) {
+    if (dst.TableNames().empty()) return true;
+    RequireDataLayout(dst);
+    if (DataFileVersion(dst) != 2) throw EngineError("コピー先 '" + dst.Path() + "' は旧形式のデータファイルです。");
+    return false;
+}
+
+std::vector<TableCopy> FillDataStore(Database& src, Database& dst, const std::function<void()>& first) {
+    // The transaction holds the write lock (on a server the lock of
+    // PlanState), so PlanState can be added inside it.
+    dst.BeginLocked(kPlanStateTable);
     try {
-        auto sums = fill();
-        db.CommitTrans();
+        if (first) first();
+        auto sums = FillAndCompare(src, dst);
+        dst.CommitTrans();
         return sums;
     } catch (...) {
-        if (db.IsOpen() && db.TransDepth() > 0) {
+        if (dst.IsOpen() && dst.TransDepth() > 0) {
             try {
-                db.Rollback();
+                dst.Rollback();
             } catch (...) {}
         }
         throw;
     }
 }
-
-// The target must be a data store of the current layout, or (on a server)
-// a database without tables, whose tables are then made in the copy's
-// transaction.
-void CheckTarget(Database& dst, bool* make) {
-    *make = dst.TableNames().empty();
-    if (*make) return;
-    RequireDataLayout(dst);
-    if (DataFileVersion(dst) != 2) throw EngineError("コピー先 '" + dst.Path() + "' は旧形式のデータファイルです。");
-}
-
-}  // namespace
 
 std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target, CopyTarget mode) {
     auto src = OpenCheckedDataFile(source, true);
@@ -183,43 +178,7 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
                           "' は旧形式のデータファイルです。先に変換 (convert) してください。");
     if (DisplayPath(source) == DisplayPath(target))
         throw EngineError("コピー元とコピー先が同じです。(" + src->Path() + ")");
-
-    std::vector<TableCopy> sums;
-    if (IsServerPath(target)) {
-        // Tables and rows in one transaction: an interrupted copy leaves the
-        // database as it was.
-        auto dst = Database::Open(target);
-        sums = InTransaction(*dst, [&] {
-            bool make = false;
-            CheckTarget(*dst, &make);
-            if (make) MakeServerTables(*dst, VelmoSchema());
-            return FillAndCompare(*src, *dst);
-        });
-        std::vector<std::string> written;
-        for (const auto& t : sums) written.push_back(t.table);
-        dst->RenewStatistics(written);
-        dst->Close();
-    } else if (mode == CopyTarget::NewOrEmpty && DataStoreExists(target)) {
-        // A data file with the five tables empty is filled in place, in one
-        // transaction of the file.
-        auto dst = OpenCheckedDataFile(target);
-        sums = InTransaction(*dst, [&] {
-            bool make = false;
-            CheckTarget(*dst, &make);
-            return FillAndCompare(*src, *dst);
-        });
-        dst->Close();
-    } else {
-        // A new file is built, filled and compared beside the target, and
-        // only then moved into place.
-        StagedDataFile file(target, VelmoSchema());
-        {
-            auto dst = Database::Open(file.TempPath());
-            sums = InTransaction(*dst, [&] { return FillAndCompare(*src, *dst); });
-            dst->Close();
-        }
-        file.Commit(mode == CopyTarget::ReplaceFile);
-    }
+    std::vector<TableCopy> sums = DataStore::At(target)->CopyFrom(*src, mode);
     src->Close();
     return sums;
 }

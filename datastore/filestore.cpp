@@ -13,6 +13,7 @@
 
 #include "common/fileutil.h"
 #include "datastore/engine.h"
+#include "datastore/udao.h"
 #include "datastore/uvelmodb.h"
 
 namespace {
@@ -148,4 +149,116 @@ void StagedDataFile::Commit(bool replace) {
     }
     done_ = true;
     Remove();
+}
+
+namespace {
+
+// The result of a conversion into a data file: built beside it, then moved
+// over it.
+class StagedFile : public StagedStore {
+public:
+    StagedFile(std::string path, const std::vector<SchemaTable>& tables)
+        : path_(std::move(path)), file_(path_, tables) {}
+    const std::string& FilePath() const override { return file_.TempPath(); }
+    void Place() override { file_.Commit(true); }
+    std::string PlacingStep(const std::string& role) const override { return role + "ﾌｧｲﾙ " + path_ + " への置き換え"; }
+
+private:
+    std::string path_;
+    StagedDataFile file_;
+};
+
+}  // namespace
+
+bool FileStore::Exists() const {
+    struct stat st;
+    return stat(path_.c_str(), &st) == 0;
+}
+
+bool FileStore::Writable() const { return access(path_.c_str(), W_OK) == 0; }
+
+bool FileStore::PlaceExists() const {
+    size_t slash = path_.rfind('/');
+    if (slash == std::string::npos) return false;
+    std::string folder = slash == 0 ? "/" : path_.substr(0, slash);
+    struct stat st;
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string FileStore::Absolute() const {
+    if (path_.empty() || path_[0] == '/') return path_;
+    char buf[4096];
+    if (!getcwd(buf, sizeof buf)) return path_;
+    return std::string(buf) + "/" + path_;
+}
+
+void FileStore::Build(const std::vector<SchemaTable>& tables) const {
+    StagedDataFile file(path_, tables);
+    file.Commit(true);
+}
+
+void FileStore::MakeEmpty() const {
+    struct stat st;
+    if (stat(path_.c_str(), &st) == 0 && unlink(path_.c_str()) != 0)
+        throw EngineError("ファイル '" + path_ + "' を削除できません。(" + std::strerror(errno) + ")");
+    auto db = Database::Create(path_);
+    db->Close();
+    FinishDataFile(path_);
+}
+
+std::string FileStore::Compact() const {
+    // The engine's journal is written beside the file.
+    std::string dir = DirName(path_);
+    auto db = OpenCheckedDataFile(path_);
+    if (access(path_.c_str(), W_OK) != 0)
+        throw DataFileError("データファイル '" + path_ + "' は読み取り専用のため、最適化できません。");
+    if (!IsWritableDir(dir))
+        throw DataFileError("フォルダ '" + dir + "' に書き込めないため、データファイル '" + path_ +
+                            "' を最適化できません。");
+    RemoveLeftoverTempFiles(dir);
+    CreateSchemaIndexes(*db);
+    db->Vacuum();
+    db->Close();
+    return std::string();
+}
+
+void FileStore::ReadyForFilling() const {
+    if (!Exists()) Build(NewFileSchema());
+}
+
+std::vector<TableCopy> FileStore::CopyFrom(Database& src, CopyTarget mode) const {
+    std::vector<TableCopy> sums;
+    if (mode == CopyTarget::NewOrEmpty && Exists()) {
+        // A data file with the five tables empty is filled in place, in one
+        // transaction of the file.
+        auto dst = OpenCheckedDataFile(path_);
+        sums = FillDataStore(src, *dst, [&] { CopyTargetIsBare(*dst); });
+        dst->Close();
+        return sums;
+    }
+    // A new file is built, filled and compared beside the target, and only
+    // then moved into place.
+    StagedDataFile file(path_, VelmoSchema());
+    {
+        auto dst = Database::Open(file.TempPath());
+        sums = FillDataStore(src, *dst, nullptr);
+        dst->Close();
+    }
+    file.Commit(mode == CopyTarget::ReplaceFile);
+    return sums;
+}
+
+void FileStore::SaveInto(const std::string& file, clsDao& open) const {
+    // Copied byte for byte: closing the copy's own descriptor of the file
+    // would end the locks of the connection's.
+    if (!path_.empty()) open.Close();
+    std::string reason;
+    if (!CopyFileAtomic(path_, file, &reason)) {
+        if (!path_.empty()) open.OpenDatabase(path_);
+        throw DataFileError(reason);
+    }
+}
+
+std::unique_ptr<StagedStore> FileStore::Stage(const std::vector<SchemaTable>& tables) const {
+    return std::make_unique<StagedFile>(path_, tables);
 }

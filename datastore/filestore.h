@@ -1,11 +1,30 @@
-// What only a data file needs as a whole: new files built under a temporary
-// name beside their final path, and the sweep of what interrupted runs left
-// under such names.
+// A data file as a data store (FileStore), and what only a data file needs
+// as a whole: new files built under a temporary name beside their final
+// path, and the sweep of what interrupted runs left under such names.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "datastore/store.h"
+
 struct SchemaTable;
+
+class FileStore : public DataStore {
+public:
+    explicit FileStore(std::string path) : DataStore(std::move(path)) {}
+    bool Exists() const override;
+    bool Writable() const override;
+    bool PlaceExists() const override;
+    std::string Absolute() const override;
+    void Build(const std::vector<SchemaTable>& tables) const override;
+    void MakeEmpty() const override;
+    std::string Compact() const override;
+    void ReadyForFilling() const override;
+    void LayoutForFilling(Database&) const override {}
+    std::vector<TableCopy> CopyFrom(Database& src, CopyTarget mode) const override;
+    void SaveInto(const std::string& file, clsDao& open) const override;
+    std::unique_ptr<StagedStore> Stage(const std::vector<SchemaTable>& tables) const override;
+};
 
 // A new data file built beside its final path under a temporary name ("TMP"
 // + six characters + ".mdb" in the path's folder) and moved into place only

@@ -1,10 +1,30 @@
-// What only a database on a server needs as a whole: the layout made in an
-// empty database.
+// A database on a server as a data store (ServerStore), and the layout made
+// in an empty one.
 #pragma once
+#include <string>
 #include <vector>
+
+#include "datastore/store.h"
 
 class Database;
 struct SchemaTable;
+
+class ServerStore : public DataStore {
+public:
+    explicit ServerStore(std::string uri) : DataStore(std::move(uri)) {}
+    bool Exists() const override;
+    bool Writable() const override { return true; }
+    bool PlaceExists() const override { return true; }
+    std::string Absolute() const override { return path_; }
+    void Build(const std::vector<SchemaTable>& tables) const override;
+    void MakeEmpty() const override;
+    std::string Compact() const override;
+    void ReadyForFilling() const override {}
+    void LayoutForFilling(Database& db) const override;
+    std::vector<TableCopy> CopyFrom(Database& src, CopyTarget mode) const override;
+    void SaveInto(const std::string& file, clsDao& open) const override;
+    std::unique_ptr<StagedStore> Stage(const std::vector<SchemaTable>& tables) const override;
+};
 
 // Makes the tables and the indexes of the layout in an empty database on a
 // server, inside the caller's transaction (the server's DDL is

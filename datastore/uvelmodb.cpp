@@ -4,9 +4,8 @@
 #include <strings.h>
 
 #include "datastore/engine.h"
-#include "datastore/filestore.h"
 #include "datastore/jetsql.h"
-#include "datastore/serverstore.h"
+#include "datastore/store.h"
 #include "datastore/udaoment.h"
 
 namespace {
@@ -201,28 +200,6 @@ void CreateTable(clsDaoMent& ment, const std::string& path, const SchemaTable& t
     ment.CreateTableDef(path, t.name);
 }
 
-// Makes the tables in an empty database on a server, in one transaction.
-void BuildServerTables(const std::string& uri, const std::vector<SchemaTable>& tables) {
-    auto db = Database::Open(uri);
-    db->BeginTrans();
-    try {
-        MakeServerTables(*db, tables);
-        db->CommitTrans();
-    } catch (...) {
-        if (db->TransDepth() > 0) db->Rollback();
-        throw;
-    }
-    db->Close();
-}
-
-// Builds a new data file with the tables beside path and moves it into place
-// when it is complete (replacing a file there).
-void BuildDataFile(const std::string& path, const std::vector<SchemaTable>& tables) {
-    if (IsServerPath(path)) return BuildServerTables(path, tables);
-    StagedDataFile file(path, tables);
-    file.Commit(true);
-}
-
 }  // namespace
 
 void CreateLayout(Database& db, const std::vector<SchemaTable>& tables) {
@@ -243,7 +220,7 @@ bool HasStructChildIndex(Database& db) { return db.HasIndex("iStructCD2"); }
 
 void CreateSchema(const std::string& path, int mode) {
     if (mode == 0) {
-        BuildDataFile(path, NewFileSchema());
+        DataStore::At(path)->Build(NewFileSchema());
         return;
     }
     clsDaoMent ment;
@@ -253,8 +230,4 @@ void CreateSchema(const std::string& path, int mode) {
     }
 }
 
-void CreateVersion1File(const std::string& path) { BuildDataFile(path, Version1Schema()); }
-
-void CreateDataFileWith(const std::string& path, const std::vector<SchemaTable>& tables) {
-    BuildDataFile(path, tables);
-}
+void CreateVersion1File(const std::string& path) { DataStore::At(path)->Build(Version1Schema()); }

@@ -61,10 +61,6 @@ void AddPlanStateTable(Database& db);
 // already at path is replaced once the new one is complete.
 void CreateVersion1File(const std::string& path);
 const std::vector<SchemaTable>& Version1Schema();
-// A new data file (or empty server database) with these tables and the
-// indexes of the layout, made as CreateSchema makes one.
-void CreateDataFileWith(const std::string& path, const std::vector<SchemaTable>& tables);
-
 // A table of this program's layout, any case: the tables of NewFileSchema() (PlanState too),
 // the one list of them. A database with other tables only is another
 // program's.
