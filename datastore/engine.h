@@ -280,9 +280,11 @@ bool LooksLikeDataFile(const std::string& path);
 
 // A new data file (Database::Create) bears a mark from its first write on
 // until it is finished: a file found under a temporary name with the mark is
-// the leftover of a run that ended before it was complete.
+// the leftover of a run that ended before it was complete. The mark is read
+// from the file as last committed: what a transaction that never ended left
+// in its journal beside it (path, open at fd) is rolled back first.
 void FinishDataFile(const std::string& path);
-bool IsUnfinishedDataFile(int fd);
+bool IsUnfinishedDataFile(const std::string& path, int fd);
 // The engine's own check of every page and every limit of the data file at
 // path: "" when it finds nothing, else what it found.
 std::string DataFileIntegrity(const std::string& path);

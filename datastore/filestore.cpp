@@ -1,14 +1,9 @@
 #include "datastore/filestore.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <set>
 
 #include "common/fileutil.h"
@@ -47,51 +42,26 @@ std::set<std::string>& LivingTempFiles() {
     return names;
 }
 
-bool IsTempDataFileName(const std::string& name) {
-    if (name.size() != 13 || name.compare(0, 3, "TMP") != 0 || name.compare(9, 4, ".mdb") != 0) return false;
-    for (size_t i = 3; i < 9; ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-    return true;
-}
-
-// An empty temporary file younger than this may belong to a run between
-// making its name and taking its lock.
-constexpr int kEmptyLeftoverSeconds = 10;
-
 }  // namespace
 
 void RemoveLeftoverTempFiles(const std::string& dir) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d)) names.push_back(e->d_name);
-    closedir(d);
-    for (const auto& n : names) {
-        std::string file = dir + "/" + n;
-        if (IsTempDataFileName(n)) {
-            if (LivingTempFiles().count(file)) continue;
-            int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            if (fd < 0) continue;
-            struct stat st;
+    SweepTempFiles(
+        dir, "TMP", ".mdb",
+        [](const std::string& file, int fd, const struct stat& st) {
             // Empty with a journal: killed in the first transaction of the
             // new file (its pages are written only when that commits).
             struct stat journal;
             bool begun = lstat((file + "-journal").c_str(), &journal) == 0;
-            bool leftover = flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                            (IsUnfinishedDataFile(fd) ||
-                             (st.st_size == 0 && (begun || time(nullptr) - st.st_mtime > kEmptyLeftoverSeconds)));
-            if (leftover) {
-                unlink((file + "-journal").c_str());
-                unlink(file.c_str());
-            }
-            close(fd);
-        } else if (n.size() == 21 && IsTempDataFileName(n.substr(0, 13)) && n.compare(13, 8, "-journal") == 0) {
-            // The journal of a leftover removed before it.
-            struct stat st;
-            std::string db = dir + "/" + n.substr(0, 13);
-            if (stat(db.c_str(), &st) != 0 && errno == ENOENT) unlink(file.c_str());
-        }
-    }
+            if (st.st_size == 0) return begun || !JustMadeAndEmpty(st);
+            return IsUnfinishedDataFile(file, fd);
+        },
+        [](const std::string& file) { return LivingTempFiles().count(file) > 0; }, "-journal");
+    // The journals of leftovers removed before them.
+    SweepTempFiles(dir, "TMP", ".mdb-journal", [](const std::string& journal, int, const struct stat&) {
+        struct stat st;
+        std::string db = journal.substr(0, journal.size() - 8);
+        return stat(db.c_str(), &st) != 0 && errno == ENOENT;
+    });
 }
 
 StagedDataFile::StagedDataFile(const std::string& path, const std::vector<SchemaTable>& tables) : path_(path) {
