@@ -114,7 +114,9 @@ Variant ServerValue(const PGresult* r, int row, int col) {
 // ---------------------------------------------------------------- ServerConnection
 
 ServerConnection::ServerConnection(const std::string& uri) : display_(DisplayPath(uri)) {
-    conn_ = PQconnectdb(uri.c_str());
+    std::string address = LibpqAddress(uri);
+    if (!ReadsAsWritten(address)) throw DataFileError(UnreadableAddressMessage(display_));
+    conn_ = PQconnectdb(address.c_str());
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         std::string m = conn_ ? PQerrorMessage(conn_) : "out of memory";
         while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();

@@ -3,6 +3,8 @@
 // data file with the same data.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/fileutil.h"
 #include "datastore/copy.h"
 #include "datastore/engine.h"
@@ -142,6 +144,48 @@ TEST(CliEngines, NoMessageShowsAPasswordOrAnErrorClass) {
             EXPECT_EQ(r.err.find(cls), std::string::npos) << r.err;
         if (command[1] == uri || command[2] == uri) {
             EXPECT_NE(r.err.find(shown), std::string::npos) << r.err;
+        }
+    }
+}
+
+// What libpq reads as a server's address is one for every command, whatever
+// spelling of it a user types: nothing of a password reaches stderr, neither
+// through the address shown nor through a message of libpq's that quotes it,
+// and "new" makes no file of that name. Nothing listens on port 1; the
+// addresses libpq cannot read, or would read otherwise than written, are
+// refused before anything is connected.
+TEST(CliEngines, AddressesAsLibpqReadsThemShowNoPartOfAPassword) {
+    TempDir dir;
+    const struct {
+        const char* address;
+        const char* shown;
+        const char* secret;  // no part of the password
+    } cases[] = {
+        {"postgresql://ann:secret%zz@127.0.0.1:1/velmo", "postgresql://ann@127.0.0.1:1/velmo", "secret"},
+        {"postgresql://ann:secret%00@127.0.0.1:1/velmo", "postgresql://ann@127.0.0.1:1/velmo", "secret"},
+        {"postgresql://127.0.0.1:1/velmo?password=secret%zz", "postgresql://127.0.0.1:1/velmo", "secret"},
+        {"postgresql://127.0.0.1:1/velmo?PASSWORD=secret", "postgresql://127.0.0.1:1/velmo", "secret"},
+        {"POSTGRESQL://ann:secret@127.0.0.1:1/velmo", "POSTGRESQL://ann@127.0.0.1:1/velmo", "secret"},
+        {"hostaddr=127.0.0.1 port=1 password=secret dbname=velmo", "hostaddr=127.0.0.1 port=1 dbname=velmo", "secret"},
+        {"postgresql://ann:p@ss@host/velmo", "postgresql://ann@host/velmo", "ss"},
+        {"postgresql://ann:pa/ss@host/velmo", "postgresql://ann@host/velmo", "ss"},
+        {"postgresql://ann@127.0.0.1:1/velmo", "postgresql://ann@127.0.0.1:1/velmo", nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"info", "new"}) {
+            SCOPED_TRACE(std::string(command) + " " + c.address);
+            CliResult r = RunCli({command, c.address, "--settings", dir.File("Velmo.ini")}, dir.Path());
+            EXPECT_EQ(r.code, 1) << r.err;
+            EXPECT_NE(r.err.find("'" + std::string(c.shown) + "'"), std::string::npos) << r.err;
+            if (c.secret) {
+                EXPECT_EQ(r.err.find(c.secret), std::string::npos) << r.err;
+            }
+            EXPECT_EQ(r.err.rfind("velmo-cli: ", 0), 0u) << r.err;
+            // velmo-cli runs in this program's folder: a file taken for the
+            // address would be made there.
+            bool made = FileExists(c.address);
+            EXPECT_FALSE(made);
+            if (made) std::filesystem::remove(c.address);
         }
     }
 }
