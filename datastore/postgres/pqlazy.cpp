@@ -5,7 +5,7 @@
 // A program links this in place of libpq itself; the engine is the same code.
 //
 // When libpq.so.5 cannot be loaded, or lacks a function, connecting fails
-// with libpq's usual pattern: PQconnectdb gives a connection whose status is
+// with libpq's usual pattern: PQconnectStart gives a connection whose status is
 // CONNECTION_BAD and whose error message names the library and the loader's
 // reason, so the engine reports it as any other failed connection.
 #include <dlfcn.h>
@@ -17,6 +17,12 @@
 
 #define VELMO_LIBPQ_FORWARDED(X)                                                                                      \
     X(PQfinish, void, (PGconn * conn), (conn))                                                                        \
+    X(PQconnectPoll, PostgresPollingStatusType, (PGconn * conn), (conn))                                              \
+    X(PQsocket, int, (const PGconn* conn), (conn))                                                                    \
+    X(PQconninfo, PQconninfoOption*, (PGconn * conn), (conn))                                                         \
+    X(PQhost, char*, (const PGconn* conn), (conn))                                                                    \
+    X(PQport, char*, (const PGconn* conn), (conn))                                                                    \
+    X(PQhostaddr, char*, (const PGconn* conn), (conn))                                                                \
     X(PQconninfoFree, void, (PQconninfoOption * connOptions), (connOptions))                                          \
     X(PQtransactionStatus, PGTransactionStatusType, (const PGconn* conn), (conn))                                     \
     X(PQsetNoticeProcessor, PQnoticeProcessor, (PGconn * conn, PQnoticeProcessor proc, void* arg), (conn, proc, arg)) \
@@ -59,7 +65,7 @@
 // Those written out below: they answer for a library that could not be
 // loaded.
 #define VELMO_LIBPQ_OWN(X) \
-    X(PQconnectdb)         \
+    X(PQconnectStart)      \
     X(PQstatus)            \
     X(PQerrorMessage)      \
     X(PQconninfoParse)
@@ -122,7 +128,7 @@ const Api& Libpq() {
     return api;
 }
 
-// The connection PQconnectdb gives when libpq could not be loaded: never a
+// The connection PQconnectStart gives when libpq could not be loaded: never a
 // libpq object, only compared by address.
 struct Unloaded {
 } unloadedConnection;
@@ -147,9 +153,9 @@ R Nothing() {
 VELMO_LIBPQ_FORWARDED(VELMO_LIBPQ_DEFINE)
 #undef VELMO_LIBPQ_DEFINE
 
-PGconn* PQconnectdb(const char* conninfo) {
+PGconn* PQconnectStart(const char* conninfo) {
     const Api& api = Libpq();
-    return api.loaded ? api.PQconnectdb(conninfo) : UnloadedConnection();
+    return api.loaded ? api.PQconnectStart(conninfo) : UnloadedConnection();
 }
 
 ConnStatusType PQstatus(const PGconn* conn) {

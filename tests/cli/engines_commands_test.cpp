@@ -3,6 +3,14 @@
 // data file with the same data.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 
 #include "common/fileutil.h"
@@ -188,6 +196,54 @@ TEST(CliEngines, AddressesAsLibpqReadsThemShowNoPartOfAPassword) {
             if (made) std::filesystem::remove(c.address);
         }
     }
+}
+
+// A server that stops while a connection is being made says so in a warning
+// before it closes the connection: the warning goes where the server's other
+// notices go (the debug output), never as a line of its own on stderr.
+TEST(CliEngines, AWarningOfAServerStoppingWhileConnectingIsNoLineOfItsOwn) {
+    TempDir dir;
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string socketPath = dir.File(".s.PGSQL.5432");
+    ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    pid_t server = fork();
+    if (server == 0) {
+        // Each connection: its startup message read, authentication passed,
+        // then what a server being stopped says, then the end.
+        for (;;) {
+            int c = accept(listener, nullptr, nullptr);
+            if (c < 0) _exit(0);
+            unsigned char length[4];
+            if (read(c, length, 4) == 4) {
+                std::vector<char> rest((length[0] << 24 | length[1] << 16 | length[2] << 8 | length[3]) - 4);
+                for (size_t got = 0; got < rest.size();) {
+                    ssize_t n = read(c, rest.data() + got, rest.size() - got);
+                    if (n <= 0) break;
+                    got += static_cast<size_t>(n);
+                }
+                std::string fields = std::string("SWARNING") + '\0' + "VWARNING" + '\0' + "C57P01" + '\0' +
+                                     "Mterminating connection due to immediate shutdown command" + '\0' + '\0';
+                uint32_t n = htonl(static_cast<uint32_t>(fields.size() + 4));
+                std::string reply = std::string("R\0\0\0\x08\0\0\0\0", 9) + "N" +
+                                    std::string(reinterpret_cast<const char*>(&n), 4) + fields;
+                if (write(c, reply.data(), reply.size()) < 0) _exit(1);
+            }
+            close(c);
+        }
+    }
+    close(listener);
+    const std::string uri = "postgresql:///velmo?host=" + dir.Path() + "&user=ann";
+    CliResult r = RunCli({"info", uri}, dir.Path());
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("velmo-cli: ", 0), 0u) << r.err;
 }
 
 // copy moves the data to a server and back unchanged; a target with data is
