@@ -9,7 +9,11 @@
 // time: processor time against the sqlite3 shell's ".import" of the same rows
 // (goal <= 1.1), and the peak memory above that of `velmo-cli info` (goal
 // <= 64 MiB); best of three.
-// Usage: bench_csv [items] [lines] [--keep DIR] [--lines N,N,...]
+// With --lines, also the same rows as workbooks (.xlsx) imported by
+// velmo-cli: peak memory against the CSV import's (goal <= 1.5).
+// With --long-line, one CSV line of that many MB read against short lines of
+// the same bytes: the ratio stays flat when reading is linear.
+// Usage: bench_csv [items] [lines] [--keep DIR] [--lines N,N,...] [--long-line MB,MB,...]
 //   (defaults 100000 1000000; --keep: shape (c) files found there are reused)
 #include <algorithm>
 #include <chrono>
@@ -185,6 +189,58 @@ void SharedImport(const std::string& dir, const std::string& keep, size_t n) {
     std::printf("  sqlite3 .import of the same rows: %.2f s processor, peak %ld KB\n", shell.cpuSeconds, shell.peakKb);
     std::printf("  import / sqlite3 .import (processor time): %.2f (goal <= 1.1)\n",
                 ours.cpuSeconds / shell.cpuSeconds);
+
+    // The same rows as workbooks, imported by velmo-cli: its peak against
+    // that of the CSV import above.
+    const std::string book[2] = {dir + "/c-struct.xlsx", dir + "/c-items.xlsx"};
+    o.csvPath[0] = book[0];
+    o.csvPath[1] = book[1];
+    if (!clsCsvExport(quiet).Run(o)) return;
+    bench::BenchRun sheet;
+    for (int run = 0; run < 3; ++run) {
+        std::string target = Fresh(dir, "c-book.mdb");
+        best(sheet,
+             bench::RunPeak(cli, {"import", target, "--structure", book[0], "--items", book[1], "--settings", ini},
+                            dir + "/import-xlsx.out"));
+    }
+    std::printf("  velmo-cli import of the same rows as .xlsx: %.2f s processor, peak %ld KB, %.1f MiB above info\n",
+                sheet.cpuSeconds, sheet.peakKb, static_cast<double>(sheet.peakKb - info.peakKb) / 1024.0);
+    std::printf("  .xlsx import / CSV import: peak %.2f (goal <= 1.5), processor time %.2f\n",
+                static_cast<double>(sheet.peakKb) / static_cast<double>(ours.peakKb),
+                sheet.cpuSeconds / ours.cpuSeconds);
+}
+
+// One CSV line of n bytes (a memo that long), read by the import's reader,
+// against the same bytes in lines of about 100 bytes: linear reading keeps
+// the ratio flat as n grows.
+void LongLine(const std::string& dir, const std::vector<size_t>& megabytes) {
+    std::printf("\none long line against short lines of the same bytes (CsvFileReader)\n");
+    std::printf("%10s %12s %12s %8s\n", "MB", "long s", "short s", "ratio");
+    auto read = [](const std::string& path) {
+        return Seconds([&] {
+            CsvFileReader r;
+            if (!r.Open(path)) return;
+            std::string_view line;
+            std::vector<std::string> values;
+            int n = 0;
+            while (r.NextLine(line, n)) r.Values(line, values);
+        });
+    };
+    for (size_t mb : megabytes) {
+        const size_t n = mb << 20;
+        std::string longLine = "P1,0,name,,,,,,0,,,0,0,0,0,0,0,,,0,,,,,,,";
+        longLine.append(n, 'm');
+        longLine += "\r\n";
+        WriteFileAtomic(dir + "/long.csv", longLine);
+        std::string shortLines;
+        shortLines.reserve(longLine.size() + 200);
+        while (shortLines.size() < longLine.size())
+            shortLines += "P1,0,name,,,,,,0,,,0,0,0,0,0,0,,,0,,,,,,," + std::string(60, 'm') + "\r\n";
+        WriteFileAtomic(dir + "/short.csv", shortLines);
+        double a = read(dir + "/long.csv"), b = read(dir + "/short.csv");
+        std::printf("%10zu %12.3f %12.3f %8.2f\n", mb, a, b, a / b);
+    }
+    std::printf("(goal: the ratio does not grow with the size)\n");
 }
 
 }  // namespace
@@ -192,12 +248,15 @@ void SharedImport(const std::string& dir, const std::string& keep, size_t n) {
 int main(int argc, char** argv) {
     std::vector<std::string> args;
     std::string keep;
-    std::vector<size_t> sizes;
+    std::vector<size_t> sizes, longLines;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--keep" && i + 1 < argc)
             keep = argv[++i];
-        else if (a == "--lines" && i + 1 < argc) {
+        else if (a == "--long-line" && i + 1 < argc) {
+            auto more = bench::LineCounts(argv[++i]);
+            longLines.insert(longLines.end(), more.begin(), more.end());
+        } else if (a == "--lines" && i + 1 < argc) {
             auto more = bench::LineCounts(argv[++i]);
             sizes.insert(sizes.end(), more.begin(), more.end());
         } else
@@ -211,8 +270,9 @@ int main(int argc, char** argv) {
     SetSettingsPath(dir + "/Velmo.ini");
     Quiet quiet;
 
-    // The generated files; left out when only shape (c) sizes are asked for.
-    if (!args.empty() || sizes.empty()) {
+    // The generated files; left out when only shape (c) sizes or long lines
+    // are asked for.
+    if (!args.empty() || (sizes.empty() && longLines.empty())) {
         std::printf("generating %ld items and %ld structure lines ...\n", items, lines);
         Files it = Items(items), st = Lines(items, lines);
         WriteFileAtomic(dir + "/items.csv", it.sjis);
@@ -268,6 +328,7 @@ int main(int argc, char** argv) {
         }
     }
     for (size_t n : sizes) SharedImport(dir, keep, n);
+    if (!longLines.empty()) LongLine(dir, longLines);
     std::filesystem::remove_all(dir);
     return 0;
 }

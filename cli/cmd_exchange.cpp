@@ -29,14 +29,8 @@ std::string Absolute(const std::string& path) {
     return std::string(buf) + "/" + path;
 }
 
-CsvRunOptions Options(const CliArgs& a, const char* usage, bool import) {
+CsvRunOptions Options(const CliArgs& a, const char* usage) {
     if (a.positional.size() != 1) throw CliFailure{std::string("usage: velmo-cli ") + usage};
-    for (const auto& [name, value] : a.options) {
-        bool known = name == "--structure" || name == "--items" || name == "--partners" || name == "--header" ||
-                     name == "--settings" ||
-                     (import ? name == "--replace" : name == "--quote-text" || name == "--xlsx");
-        if (!known) throw CliFailure{"velmo-cli: unknown option " + name + "\nusage: velmo-cli " + usage};
-    }
     CsvRunOptions o;
     o.mdbPath = AbsoluteDataPath(a.positional[0]);
     const char* names[kCsvTableCount] = {"--structure", "--items", "--partners"};
@@ -59,12 +53,12 @@ const char* kImportUsage = "import FILE [--structure CSV] [--items CSV] [--partn
 
 int Export(const CliArgs& a) {
     StderrListener l;
-    return clsCsvExport(l).Run(Options(a, kExportUsage, false)) ? 0 : 1;
+    return clsCsvExport(l).Run(Options(a, kExportUsage)) ? 0 : 1;
 }
 
 int Import(const CliArgs& a) {
     StderrListener l;
-    return clsCsvImport(l).Run(Options(a, kImportUsage, true)) ? 0 : 1;
+    return clsCsvImport(l).Run(Options(a, kImportUsage)) ? 0 : 1;
 }
 
 const std::vector<std::string> kValueOptions = {"--structure", "--items", "--partners"};

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "core/records/reading.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"
-#include "datastore/udaors.h"
 
 namespace {
 
@@ -40,9 +40,7 @@ int Info(const CliArgs& a) {
     std::printf("version: %d\n", DataFileVersion(*db));
     for (const char* t : {"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply"}) {
         if (!db->HasTable(t)) continue;
-        auto st = db->PrepareJet(std::string("SELECT COUNT(*) AS RECCNT FROM ") + t);
-        st->Step();
-        std::printf("%s: %lld\n", t, st->ColumnInt(0));
+        std::printf("%s: %lld\n", t, TableRowCount(*db, t));
     }
     return 0;
 }

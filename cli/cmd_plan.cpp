@@ -2,6 +2,7 @@
 // output) and report order (the printout). They run the code of the
 // production plan window: the same search, the same save with its marks in
 // the settings file, the same CSV lines and report lines.
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -13,7 +14,6 @@
 #include "common/ucommon.h"
 #include "core/planning/productionplan.h"
 #include "datastore/udao.h"
-#include "datastore/udaors.h"
 
 namespace {
 
@@ -75,21 +75,13 @@ sOrderValues ParseSet(const std::string& text) {
     if (ReadTypedInteger(values.substr(0, comma), shipments) != TypedInteger::Whole ||
         ReadTypedInteger(values.substr(comma + 1), stock) != TypedInteger::Whole)
         fail();
-    sOrderValues v;
-    v.code = text.substr(0, eq);
-    v.shipments = *shipments;
-    v.stock = *stock;
-    v.production = v.shipments - v.stock;
-    return v;
+    return OrderValues(text.substr(0, eq), *shipments, *stock);
 }
 
 // The plan rows of a set or body; refuses a code that is neither.
 void CheckPlannedItem(clsDao& dao, const std::string& code) {
-    clsDaoRs rs(dao.GetDatabase());
-    rs.OpenRecordset("SELECT KBN FROM MasItem WHERE CD = '" + SqlEsc(code) + "'");
-    bool ok = !rs.IsEOF() && (rs.Int("KBN") == 2 || rs.Int("KBN") == 3);
-    rs.Close();
-    if (!ok) throw CliFailure{"velmo-cli: 品番[" + code + "]は登録されたｾｯﾄ/本体ではありません。"};
+    if (!IsPlannedItem(dao, code))
+        throw CliFailure{"velmo-cli: 品番[" + code + "]は登録されたｾｯﾄ/本体ではありません。"};
 }
 
 int Plan(const CliArgs& a) {
@@ -115,7 +107,7 @@ int Plan(const CliArgs& a) {
         // CSV, or a workbook for a name ending in .xlsx.
         std::string out = a.Get("--csv"), bytes, error;
         if (!frame.FileBytes(out, bytes, error)) throw CliFailure{"velmo-cli: " + error + " " + out};
-        if (!WriteFileAtomic(out, bytes)) throw CliFailure{"velmo-cli: CSVﾌｧｲﾙを書き込めませんでした。 " + out};
+        if (!WriteFileAtomic(out, bytes)) throw CliFailure{"velmo-cli: " + PlanFileWriteError(out, errno)};
     }
     std::string text;
     for (const auto& r : frame.Rows()) text += OutputLine(r);

@@ -48,8 +48,8 @@ int ReportItems(const CliArgs& a) {
     return EmitReport(report, a);
 }
 
-// "-o" is known to every command; no other global is read during static
-// initialisation.
+// "-o" is written out here (not kReportValueOptions): no other global is read
+// during static initialisation.
 CliRegistrar r({"report items", kUsage, {"-o", "--kbn", "--find"}, ReportItems});
 
 }  // namespace

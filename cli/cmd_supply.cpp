@@ -2,6 +2,7 @@
 // window), supply (its list, with the stock entry of Save) and report supply
 // (its Print, repSup). UTF-8, TAB between the fields; messages on stderr,
 // exit code 1 on failure.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -184,7 +185,7 @@ int Supply(const CliArgs& a) {
         std::string out = a.Get("--csv"), bytes, error;
         if (!frame.FileBytes(out, bytes, error, perPartner ? PlanSheetOf(SupPartnerSheet) : nullptr))
             throw CliFailure{"velmo-cli: " + error + " " + out};
-        if (!WriteFileAtomic(out, bytes)) throw CliFailure{"velmo-cli: " + out + " に書き込めません。"};
+        if (!WriteFileAtomic(out, bytes)) throw CliFailure{"velmo-cli: " + PlanFileWriteError(out, errno)};
     }
     for (const auto& r : rows) PrintLine(r);
     PrintLine({"# 該当件数: " + std::to_string(rows.size())});

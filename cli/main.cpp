@@ -1,8 +1,10 @@
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <map>
+#include <set>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -21,6 +23,26 @@ std::map<std::string, CliCommand>& Registry() {
 }
 
 int g_errors = 0;
+
+// The exit status of a command line the command does not take: an option it
+// does not know, or an option without its value.
+constexpr int kUsageError = 2;
+
+// The options a command takes: those its usage line names ("--all-levels",
+// "-o" ...), and --settings, which every command takes.
+std::set<std::string> OptionsOf(const CliCommand& c) {
+    std::set<std::string> out{"--settings"};
+    const std::string& u = c.usage;
+    auto optionChar = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '-'; };
+    for (size_t i = 0; i < u.size(); ++i) {
+        if (u[i] != '-' || (i > 0 && optionChar(u[i - 1]))) continue;
+        size_t end = i;
+        while (end < u.size() && optionChar(u[end])) ++end;
+        if (end > i + 1) out.insert(u.substr(i, end - i));
+        i = end;
+    }
+    return out;
+}
 
 void Usage(FILE* out) {
     std::fprintf(out,
@@ -104,11 +126,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     const CliCommand& cmd = it->second;
+    const std::set<std::string> known = OptionsOf(cmd);
+    auto refuse = [&](const std::string& why) {
+        CliMessage(why + "\nusage: velmo-cli " + cmd.usage);
+        return kUsageError;
+    };
     CliArgs args;
+    std::string unknown, lacking;  // the first option not known, the option without its value
+    bool options = true;           // "--" ends them: what follows is positional
     for (int i = first; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.size() > 1 && a[0] == '-' && a != "-") {
-            // The command's own usage, asked for; not a mistake.
+        if (options && a == "--") {
+            options = false;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            // The command's own usage, asked for wherever it stands; not a
+            // mistake.
             if (a == "--help" || a == "-h") {
                 std::printf("usage: velmo-cli %s\n", cmd.usage.c_str());
                 return 0;
@@ -116,19 +148,22 @@ int main(int argc, char** argv) {
             bool takesValue = a == "--settings" || a == "-o";
             for (const auto& v : cmd.valueOptions)
                 if (v == a) takesValue = true;
-            if (takesValue) {
-                if (i + 1 >= argc) {
-                    std::fprintf(stderr, "velmo-cli: option %s needs a value\n", a.c_str());
-                    return 1;
-                }
+            if (!known.count(a) && unknown.empty()) unknown = a;
+            if (!takesValue) {
+                args.options.emplace_back(a, "");
+            } else if (i + 1 < argc) {
                 args.options.emplace_back(a, argv[++i]);
             } else {
-                args.options.emplace_back(a, "");
+                lacking = a;
             }
         } else {
             args.positional.push_back(a);
         }
     }
+    // A mistyped option would change what the command does without a word:
+    // nothing is done.
+    if (!unknown.empty()) return refuse("unknown option " + unknown);
+    if (!lacking.empty()) return refuse("option " + lacking + " needs a value");
     if (args.Has("--settings")) SetSettingsPath(args.Get("--settings"));
     try {
         return cmd.run(args);

@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
+#include "app/render/pdfmodule.h"
+
 #ifdef VELMO_HAVE_RENDER
 #include <dlfcn.h>
 
-#include "app/render/pdfmodule.h"
 #include "common/fileutil.h"
 #include "common/installpaths.h"
 #endif
@@ -22,46 +23,47 @@ bool TextWanted(const CliArgs& args) {
     return text;
 }
 
-#ifdef VELMO_HAVE_RENDER
-// The PDF renderer, loaded on first use: beside the program (a build tree or
-// a copied folder), else from the installed tree's module folder.
-// Loading it brings in Qt, which no other command needs.
-PdfModuleEntry PdfRenderer() {
-    static PdfModuleEntry entry = nullptr;
-    if (entry) return entry;
-    const std::string dir = ProgramDir();
-    const std::string places[] = {dir + "/" VELMO_PDF_MODULE, InstalledModuleDir(dir) + "/" VELMO_PDF_MODULE};
-    for (const std::string& path : places) {
-        if (!FileExists(path)) continue;
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module)
-            throw CliFailure{"velmo-cli: PDF を出力できません (" + path + " を読み込めません: " + dlerror() + ")。"};
-        entry = reinterpret_cast<PdfModuleEntry>(dlsym(module, kPdfModuleEntry));
-        if (!entry)
-            throw CliFailure{"velmo-cli: PDF を出力できません (" + path + " に " + kPdfModuleEntry +
-                             " がありません)。"};
-        return entry;
-    }
-    throw CliFailure{"velmo-cli: PDF を出力できません (" VELMO_PDF_MODULE " が見つかりません: " + places[0] + ", " +
-                     places[1] + ")。"};
-}
-#endif
-
 int WritePdf(const ReportSnapshot& report, const CliArgs& args) {
-#ifdef VELMO_HAVE_RENDER
+    static auto render = reinterpret_cast<PdfModuleEntry>(PdfModuleSymbol(kPdfModuleEntry));
     std::string error;
-    if (!PdfRenderer()(report, args.Get("-o"), &error)) throw CliFailure{"velmo-cli: " + error};
+    if (!render(report, args.Get("-o"), &error)) throw CliFailure{"velmo-cli: " + error};
     return 0;
-#else
-    (void)report;
-    (void)args;
-    throw CliFailure{"velmo-cli: この版は PDF を出力できません (Qt なしでビルドされています)。"};
-#endif
 }
 
 void Write(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
 }  // namespace
+
+#ifdef VELMO_HAVE_RENDER
+// Loading the module brings in Qt, which no other command needs.
+void* PdfModuleSymbol(const char* name) {
+    static void* module = nullptr;
+    static std::string loaded;
+    if (!module) {
+        const std::string dir = ProgramDir();
+        const std::string places[] = {dir + "/" VELMO_PDF_MODULE, InstalledModuleDir(dir) + "/" VELMO_PDF_MODULE};
+        for (const std::string& path : places) {
+            if (!FileExists(path)) continue;
+            module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!module)
+                throw CliFailure{"velmo-cli: PDF を出力できません (" + path + " を読み込めません: " + dlerror() +
+                                 ")。"};
+            loaded = path;
+            break;
+        }
+        if (!module)
+            throw CliFailure{"velmo-cli: PDF を出力できません (" VELMO_PDF_MODULE " が見つかりません: " + places[0] +
+                             ", " + places[1] + ")。"};
+    }
+    void* entry = dlsym(module, name);
+    if (!entry) throw CliFailure{"velmo-cli: PDF を出力できません (" + loaded + " に " + name + " がありません)。"};
+    return entry;
+}
+#else
+void* PdfModuleSymbol(const char*) {
+    throw CliFailure{"velmo-cli: この版は PDF を出力できません (Qt なしでビルドされています)。"};
+}
+#endif
 
 int EmitReport(const ReportSnapshot& report, const CliArgs& args) {
     if (!TextWanted(args)) return WritePdf(report, args);

@@ -20,3 +20,10 @@ using ReportLineMaker = std::function<void(const std::function<void(const std::v
 // --text each line is written as it is made and none is held; a PDF takes
 // them all first. head: the report without its lines.
 int EmitReport(ReportSnapshot head, const CliArgs& args, const ReportLineMaker& lines);
+
+// An entry of velmo-cli's PDF module (app/render/pdfmodule.h). The module is
+// loaded on first use, from beside the program (a build tree or a copied
+// folder), else from the installed tree's module folder. Raises CliFailure
+// naming the module when it cannot be found or loaded, or lacks the entry,
+// and in a build without Qt.
+void* PdfModuleSymbol(const char* name);

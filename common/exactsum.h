@@ -36,16 +36,6 @@ private:
     bool over_ = false;
 };
 
-// The quantity to procure of a need and a stock, need - stock, when it is
-// held exactly; false when it is out of range.
-inline bool ExactSupply(long long need, long long stock, long long& supply) {
-    clsExactSum sum;
-    sum.Add(need);
-    sum.AddProduct(-1, stock);
-    supply = sum.Value();
-    return sum.Fits();
-}
-
 // The refusal of a value out of range, naming the item and what the value is
 // ("必要数", "員数"): "品番 X の必要数が扱える範囲(±9,007,199,254,740,992)を超えています。"
 inline std::string ExactRangeMessage(const std::string& code, const std::string& what) {

@@ -25,6 +25,8 @@ PACKAGES+=(libpq-dev postgresql postgresql-contrib)
 PACKAGES+=(libxlsxwriter-dev libminizip-dev libexpat1-dev libreoffice-calc-nogui)
 # The tests make and take apart workbooks with minizip and zlib.
 PACKAGES+=(zlib1g-dev)
+# The bar codes of the labels (libzint); the tests read them back with ZXing's reader (ZXingReader).
+PACKAGES+=(libzint-dev zxing-cpp-tools)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

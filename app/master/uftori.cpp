@@ -79,12 +79,14 @@ TfrmTori::TfrmTori(QWidget* parent) : QDialog(parent) {
     connect(lvMain, &QAbstractItemView::doubleClicked, ItemEditAct, &QAction::trigger);
 
     LoadFormGeometry(this, QStringLiteral("FT_"), 640, 420);
+    NoteWhenShown(this);
     SortColumn = 1;
     InitList(true);
     lvMainSelectItem();
 }
 
 TfrmTori::~TfrmTori() {
+    if (!WasShown(this)) return;
     SaveSettingsAtExit([this] {
         SaveFormGeometry(this, QStringLiteral("FT_"));
         SaveBands();
@@ -151,6 +153,7 @@ void TfrmTori::BuildBands() {
     edtFind->setMinimumWidth(120);
     edtFind->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     btnFind = new QToolButton(pnlSearch);
+    KeepShortcutLetter(ItemListFindAct);
     btnFind->setDefaultAction(ItemListFindAct);
     h->addWidget(edtFind, 1);
     h->addWidget(btnFind);

@@ -1,6 +1,7 @@
 #include "app/planning/planframe.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 #include <QAction>
@@ -257,11 +258,24 @@ TfrmPlanFrame::TfrmPlanFrame(sPlanFrameConfig config, const sPlanWindowDesign& d
     InitGrid();
     datD->setDate(QDate::currentDate());
     SetEditState(false);
+    NoteWhenShown(this);
 }
 
 TfrmPlanFrame::~TfrmPlanFrame() { SaveSettings(); }
 
 void TfrmPlanFrame::SaveSettings() {
+    const sPlanFrameKeys& keys = frame_.Config().keys;
+    if (!WasShown(this)) {
+        // The boxes as they stand; the bands and the window as they were
+        // stored, never laid out in this run.
+        sPlanFrameSettings s = LoadPlanFrameSettings(AppSettings(), keys);
+        for (int i = 0; i < 2; ++i) s.checks[static_cast<size_t>(i)] = chk[i]->isChecked();
+        SaveSettingsAtExit([&] {
+            IniFile ini = AppSettings();
+            SavePlanFrameSettings(ini, keys, s);
+        });
+        return;
+    }
     sPlanFrameSettings s;
     for (int i = 0; i < 2; ++i) s.checks[static_cast<size_t>(i)] = chk[i]->isChecked();
     TCoolBand* first = nullptr;
@@ -273,7 +287,6 @@ void TfrmPlanFrame::SaveSettings() {
     s.break2 = newRow2;
     s.width1 = first->width();
     s.width2 = second->width();
-    const sPlanFrameKeys& keys = frame_.Config().keys;
     SaveSettingsAtExit([&] {
         IniFile ini = AppSettings();
         SavePlanFrameSettings(ini, keys, s);
@@ -358,6 +371,7 @@ void TfrmPlanFrame::BuildBands() {
     }
     btnFind = new QToolButton(pnlSearch);
     btnFind->setObjectName(QStringLiteral("btnFind"));
+    KeepShortcutLetter(actSearch);
     btnFind->setDefaultAction(actSearch);
     btnFind->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnFind->setFixedWidth(25);
@@ -425,6 +439,7 @@ void TfrmPlanFrame::BuildBody() {
 void TfrmPlanFrame::AddSearchStateAction(QAction* action, const QString& buttonName) {
     auto* b = new QToolButton(pnlMonth);
     b->setObjectName(buttonName);
+    KeepShortcutLetter(action);
     b->setDefaultAction(action);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     monthLayout_->insertWidget(monthLayout_->count() - 1, b);
@@ -682,7 +697,7 @@ void TfrmPlanFrame::actCsvExecute() {
     // The whole file is written next to the old one and renamed over it: a
     // failed write leaves an existing file as it was.
     if (!WriteFileAtomic(ToStd(path), bytes)) {
-        Platform().Info(Q("CSVﾌｧｲﾙを書き込めませんでした。\n") + path);
+        Platform().Info(ToQ(PlanFileWriteError(ToStd(path), errno)));
         return;
     }
     Platform().Info(ToQ(kPlanCsvDone));

@@ -1,6 +1,7 @@
 #include "app/planning/ufsup.h"
 
 #include <QLabel>
+#include <QMenu>
 
 #include "app/dialogs/ufprint.h"
 #include "app/platform/platform.h"
@@ -8,6 +9,7 @@
 #include "app/shell/windowcalls.h"
 #include "app/widgets/fracommon.h"
 #include "app/widgets/winutil.h"
+#include "core/labels/labelitems.h"
 #include "core/planning/explosion.h"
 #include "core/planning/productionplan.h"
 #include "core/planning/supplylist.h"
@@ -33,6 +35,26 @@ TfrmSup::TfrmSup(QWidget* parent) : TfrmPlanFrame(SupplyFrameConfig(), SupDesign
     actTenkai->setObjectName(QStringLiteral("actTenkai"));
     actTenkai->setToolTip(QStringLiteral("所要展開"));
     AddSearchStateAction(actTenkai, QStringLiteral("btnTenkai"));
+    actLabel = MakeAction(QStringLiteral("ラベル印刷(&L)..."), -1, true, [this] { actLabelExecute(); });
+    actLabel->setObjectName(QStringLiteral("actLabel"));
+    // In the file menu after 印刷.
+    QList<QAction*> items = mnuFile->actions();
+    qsizetype at = items.indexOf(actPrint) + 1;
+    mnuFile->insertAction(at < items.size() ? items[at] : nullptr, actLabel);
+}
+
+void TfrmSup::actLabelExecute() {
+    EndCellEdit();
+    if (!Frame().HasRows()) {
+        Platform().Info(ToQ(kPlanPrintFirst));
+        return;
+    }
+    std::vector<sLabelItem> items;
+    {
+        WaitCursor wait;
+        items = SupplyLabelItems(&MainDao(), Frame().Rows());
+    }
+    PrintLabels(items, true);
 }
 
 void TfrmSup::Explode() {

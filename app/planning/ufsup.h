@@ -15,6 +15,8 @@ public:
     QCheckBox* chkUnit = nullptr;   // ﾕﾆｯﾄ
     QCheckBox* chkParts = nullptr;  // ﾊﾟｰﾂ
     QAction* actTenkai = nullptr;   // 所要展開, search state only
+    // ラベル印刷: labels of the listed rows, one per package to order.
+    QAction* actLabel = nullptr;
 
     // The explosion of the month of datD, under the progress window; the
     // status bar then names the month and the rows written. A refusal (stored
@@ -24,6 +26,7 @@ public:
     // procure from the need stored now); a row another user or an explosion
     // changed since the search refuses the save with a message.
     bool SaveSupply();
+    void actLabelExecute();
 
 protected:
     std::vector<PlanRow> SearchRows(bool unit, bool parts, const std::string& find,

@@ -10,6 +10,12 @@
 
 class QPrinter;
 
+// What every preview of the program has: its title ("<title> - 印刷ﾌﾟﾚﾋﾞｭｰ"),
+// the printer's document name and creator, a size of at most the screen's
+// free area, and a close button at the end of the tool bar (Esc closes as
+// well).
+void SetUpPreviewDialog(QPrintPreviewDialog& dialog, const QString& title, QSize size);
+
 class ReportPreviewDialog : public QPrintPreviewDialog {
     Q_OBJECT
 public:

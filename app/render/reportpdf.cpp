@@ -11,11 +11,6 @@
 #include "app/render/bandrenderer.h"
 #include "common/fileutil.h"
 
-namespace {
-
-// velmo-cli has no Qt application of its own; fonts and painting need one.
-// Without a platform chosen by the user it runs offscreen, so no display is
-// needed. The application lives until the process ends.
 bool EnsureGuiApplication(std::string* error) {
     QCoreApplication* app = QCoreApplication::instance();
     if (qobject_cast<QGuiApplication*>(app)) return true;
@@ -36,7 +31,15 @@ bool EnsureGuiApplication(std::string* error) {
     return true;
 }
 
-}  // namespace
+bool WritePdfFile(const QByteArray& bytes, const std::string& path, std::string* error) {
+    // The whole document is written at once and then renamed into place, so a
+    // full disk or a refused folder never leaves a truncated PDF behind.
+    if (WriteFileAtomic(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) return true;
+    if (error) *error = "PDFﾌｧｲﾙを作成できません: " + path + " (" + std::strerror(errno) + ")";
+    return false;
+}
+
+QString PdfWrittenMessage(const QString& path) { return QStringLiteral("PDFﾌｧｲﾙを出力しました。\n") + path; }
 
 bool RenderReportPdf(const ReportSnapshot& report, const std::string& path, std::string* error) {
     if (!EnsureGuiApplication(error)) return false;
@@ -52,12 +55,5 @@ bool RenderReportPdf(const ReportSnapshot& report, const std::string& path, std:
             return false;
         }
     }
-    // The whole document is written at once and then renamed into place, so a
-    // full disk or a refused folder never leaves a truncated PDF behind.
-    const QByteArray& bytes = buffer.data();
-    if (!WriteFileAtomic(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) {
-        if (error) *error = "PDFﾌｧｲﾙを作成できません: " + path + " (" + std::strerror(errno) + ")";
-        return false;
-    }
-    return true;
+    return WritePdfFile(buffer.data(), path, error);
 }

@@ -23,6 +23,7 @@
 #include "app/planning/ufsup.h"
 #include "app/platform/platform.h"
 #include "app/shell/globals.h"
+#include "app/shell/windowcalls.h"
 #include "app/structure/ufcompare.h"
 #include "app/structure/ufcopystruct.h"
 #include "app/structure/ufparts.h"
@@ -31,6 +32,7 @@
 #include "app/widgets/listmodel.h"
 #include "app/widgets/winutil.h"
 #include "common/installpaths.h"
+#include "core/labels/labelitems.h"
 #include "core/records/listsort.h"
 #include "core/shell/filecommands.h"
 #include "core/shell/itemsearch.h"
@@ -109,6 +111,7 @@ void TfrmItem::BuildActions() {
     FileSaveAct = MakeAction(Q("名前をつけて保存(&S)"), 5, true, &TfrmItem::FileSaveActExecute);
     FileCompactAct = MakeAction(Q("MDBﾌｧｲﾙ最適化(&C)"), -1, true, &TfrmItem::FileCompactActExecute);
     PrintAct = MakeAction(Q("印刷(&P)"), 3, true, &TfrmItem::PrintActExecute);
+    LabelPrintAct = MakeAction(Q("ラベル印刷(&L)..."), -1, true, &TfrmItem::LabelPrintActExecute);
     ProgramEndAct = MakeAction(Q("終了(&X)"), 10, true, &TfrmItem::ProgramEndActExecute);
     PartsFormCallAct = MakeAction(Q("構成表(&P)"), 11, false, &TfrmItem::PartsFormCallActExecute);
     ItemEditAct = MakeAction(Q("ｱｲﾃﾑ編集(&E)"), 14, false, &TfrmItem::ItemEditActExecute);
@@ -137,7 +140,7 @@ void TfrmItem::BuildMenus() {
     file->addSeparator();
     file->addAction(FileCompactAct);
     file->addSeparator();
-    file->addAction(PrintAct);
+    file->addActions({PrintAct, LabelPrintAct});
     file->addSeparator();
     file->addAction(ProgramEndAct);
 
@@ -165,6 +168,8 @@ void TfrmItem::BuildMenus() {
     mnuListView->addAction(PartsFormCallAct);
     mnuListView->addSeparator();
     mnuListView->addActions({CompareAct, ReplaceAct, CopyStructAct});
+    mnuListView->addSeparator();
+    mnuListView->addAction(LabelPrintAct);
 }
 
 void TfrmItem::BuildBands() {
@@ -214,6 +219,7 @@ void TfrmItem::BuildBands() {
     chkParts = makeCheck("ﾊﾟｰﾂ", "chkParts");
     btnFind = new QToolButton(pnlSearch);
     btnFind->setObjectName(QStringLiteral("btnFind"));
+    KeepShortcutLetter(ItemListFindAct);
     btnFind->setDefaultAction(ItemListFindAct);
     btnFind->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnFind->setFixedWidth(25);
@@ -338,7 +344,10 @@ void TfrmItem::SearchItem(const QString& selectCode) {
     UpdatePrintAction();
 }
 
-void TfrmItem::UpdatePrintAction() { PrintAct->setEnabled(lvMain->Model()->Count() > 0); }
+void TfrmItem::UpdatePrintAction() {
+    PrintAct->setEnabled(lvMain->Model()->Count() > 0);
+    LabelPrintAct->setEnabled(PrintAct->isEnabled());
+}
 
 void TfrmItem::lvMainColumnClick(int position) {
     SortColumn = NextSortColumn(SortColumn, position);
@@ -585,6 +594,26 @@ void TfrmItem::PrintActExecute() {
     for (const auto& l : ItemListLines(rows))
         frmPrint->AddItemLine(ToQ(l[0]), ToQ(l[1]), ToQ(l[2]), ToQ(l[3]), ToQ(l[4]));
     frmPrint->Preview(ReportId::Item);
+}
+
+void TfrmItem::LabelPrintActExecute() {
+    if (!HasDataFile(false)) return;
+    int n = lvMain->Model()->Count();
+    if (n == 0) {
+        Platform().Info(Q(kMsgPrintFirstSearch));
+        return;
+    }
+    // The selected rows, or the whole search result, in list order.
+    std::vector<std::string> codes;
+    for (const auto& r : SelectedItems()) codes.push_back(r.cd);
+    if (codes.empty())
+        for (int i = 0; i < n; ++i) codes.push_back(ToStd(lvMain->Model()->Row(i).texts.value(0)));
+    std::vector<sLabelItem> items;
+    {
+        WaitCursor wait;
+        items = ReadLabelItems(Dao, codes);
+    }
+    PrintLabels(items, false);
 }
 
 // ---------------------------------------------------------------------------

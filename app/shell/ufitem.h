@@ -59,6 +59,8 @@ public:
     QAction* FileSaveAct = nullptr;
     QAction* FileCompactAct = nullptr;
     QAction* PrintAct = nullptr;
+    // ラベル印刷: labels of the selected rows, or of every row.
+    QAction* LabelPrintAct = nullptr;
     QAction* ProgramEndAct = nullptr;
     QAction* PartsFormCallAct = nullptr;
     QAction* ItemEditAct = nullptr;
@@ -117,6 +119,7 @@ private:
     void FileSaveActExecute();
     void FileCompactActExecute();
     void PrintActExecute();
+    void LabelPrintActExecute();
     void ProgramEndActExecute();
     void PartsFormCallActExecute();
     void ItemEditActExecute();

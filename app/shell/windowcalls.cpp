@@ -1,5 +1,6 @@
 #include "app/shell/windowcalls.h"
 
+#include "app/labels/uflabel.h"
 #include "app/master/ufiment.h"
 #include "app/master/ufmastori.h"
 #include "app/platform/platform.h"
@@ -36,4 +37,10 @@ bool EditPartner(int mode, const QString& code, int kbn, QString* savedCode, int
     if (savedCode) *savedCode = frmMasTori->GetCode();
     if (savedKbn) *savedKbn = frmMasTori->GetKbn();
     return true;
+}
+
+void PrintLabels(const std::vector<sLabelItem>& items, bool fromSupply) {
+    TfrmLabel w(MainWindow());
+    w.Prepare(items, fromSupply);
+    Platform().ShowModal(&w);
 }

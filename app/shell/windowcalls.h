@@ -4,6 +4,9 @@
 // know them.
 #pragma once
 #include <QString>
+#include <vector>
+
+#include "core/labels/labeljob.h"
 
 class QWidget;
 class clsDao;
@@ -25,3 +28,7 @@ void CloseItemView();
 // category kbn and the code. False when the user cancelled; else the code and
 // category of the partner saved.
 bool EditPartner(int mode, const QString& code, int kbn, QString* savedCode, int* savedKbn);
+
+// ラベル印刷: the label window for the items, shown modally. fromSupply: the
+// counts are the packages to order of the procurement support list.
+void PrintLabels(const std::vector<sLabelItem>& items, bool fromSupply);

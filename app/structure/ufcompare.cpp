@@ -108,7 +108,10 @@ TfrmCompare::TfrmCompare(QWidget* parent) : QDialog(parent) {
 
     auto* tools = new QToolBar(this);
     tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    tools->addActions({actClose, actPrint, actPdf, actCsv});
+    for (QAction* a : {actClose, actPrint, actPdf, actCsv}) {
+        KeepShortcutLetter(a);
+        tools->addAction(a);
+    }
 
     edtCodeA = new QLineEdit(this);
     edtCodeA->setObjectName(QStringLiteral("edtCodeA"));
@@ -307,7 +310,7 @@ void TfrmCompare::actPdfExecute() {
         Platform().Info(ToQ(error));
         return;
     }
-    Platform().Info(QStringLiteral("PDFﾌｧｲﾙを出力しました。\n") + path);
+    Platform().Info(PdfWrittenMessage(path));
 }
 
 void TfrmCompare::actCsvExecute() {

@@ -521,6 +521,7 @@ void StructurePanes::Build(QDialog* w, QMenuBar* menu, QToolBar* tools, QStatusB
     layout->addWidget(tools);
     layout->addWidget(split, 1);
     layout->addWidget(status);
+    NoteWhenShown(w);
 }
 
 void StructurePanes::LoadSizes(QDialog* w, const QString& prefix, QSize design, const char* treeKey, int designTree) {
@@ -532,6 +533,7 @@ void StructurePanes::LoadSizes(QDialog* w, const QString& prefix, QSize design, 
 
 void StructurePanes::SaveSizes(QDialog* w, const QString& prefix, const char* treeKey,
                                const std::vector<const char*>& widthKeys) {
+    if (!WasShown(w)) return;
     // At program end: a settings file that cannot be written is reported once,
     // never thrown out of a destructor.
     SaveSettingsAtExit([&] {

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
-#include <memory>
+#include <optional>
 
 #include "app/platform/platform.h"
 #include "app/shell/globals.h"
@@ -19,10 +19,8 @@
 #include "app/widgets/winutil.h"
 #include "common/settings.h"
 #include "common/ucommon.h"
-#include "common/verror.h"
-#include "core/master/masterwrite.h"
 #include "core/records/usersettings.h"
-#include "datastore/udaors.h"
+#include "core/structure/lineedit.h"
 
 namespace {
 const int kWidth = 520;
@@ -130,8 +128,8 @@ void TfrmStrEdit::Prepare(const QString& parent, const QString& child, int paren
     chkHontai->setChecked(ini.ReadCheck("PREFORM", "CHKS_BODY_STR"));
     chkUnit->setChecked(ini.ReadCheck("PREFORM", "CHKS_UNIT_STR"));
     chkParts->setChecked(ini.ReadCheck("PREFORM", "CHKS_PARTS_STR"));
-    // Bodies are added below a set only; sets are never offered.
-    if (parentKbn != 3) {
+    // Bodies are offered below a set only; sets are never offered.
+    if (!ChildCategoryOffered(parentKbn, kbnBody)) {
         chkHontai->setChecked(false);
         chkHontai->setVisible(false);
     }
@@ -149,47 +147,32 @@ void TfrmStrEdit::Prepare(const QString& parent, const QString& child, int paren
 }
 
 void TfrmStrEdit::LoadLine(const QString& parent, const QString& child) {
-    clsDaoRs rs(MainDao().GetDatabase());
-    rs.OpenRecordset("SELECT * FROM iStruct WHERE CD1 = '" + SqlEsc(ToStd(parent)) + "' AND CD2 = '" +
-                     SqlEsc(ToStd(child)) + "'");
-    lineStamp_ = rs.IsEOF() ? std::string() : rs.RowStamp();
-    if (!rs.IsEOF()) {
-        edtCd->setText(ToQ(rs.Text("CD2")));
-        numInzu->setText(QString::number(rs.Int("INZU")));
-        chkKanri->setChecked(rs.Int("KFLG") == 1);
-        chkChk->setChecked(rs.Int("CFLG") == 1);
+    std::optional<sStructLine> line = clsLineEdit(MainDao()).ReadLine(ToStd(parent), ToStd(child));
+    lineStamp_ = line ? line->stamp : std::string();
+    if (line) {
+        edtCd->setText(ToQ(line->child));
+        numInzu->setText(QString::number(line->quantity));
+        chkKanri->setChecked(line->kflg == 1);
+        chkChk->setChecked(line->cflg == 1);
     }
-    rs.Close();
 }
 
 void TfrmStrEdit::SearchItems() {
-    if (!chkHontai->isChecked() && !chkUnit->isChecked() && !chkParts->isChecked()) {
-        Platform().Info(QStringLiteral("検索する区分(本体/ﾕﾆｯﾄ/ﾊﾟｰﾂ)を選択してください。\n"));
+    std::vector<int> kinds =
+        CheckedCategories(chkHontai->isChecked(), chkUnit->isChecked(), chkParts->isChecked(), false);
+    if (kinds.empty()) {
+        Platform().Info(ToQ(kLineNoCategory));
         return;
     }
     SetResultColumns();
     WaitCursor wait;
-    QStringList kinds;
-    if (chkHontai->isChecked()) kinds << QStringLiteral("2");
-    if (chkUnit->isChecked()) kinds << QStringLiteral("1");
-    if (chkParts->isChecked()) kinds << QStringLiteral("0");
-    std::string sql = "SELECT * FROM MasItem WHERE KBN IN (" + ToStd(kinds.join(',')) + ")";
-    std::string find = ToStd(edtFind->text());
-    if (!Trim(find).empty()) sql += " AND CD LIKE '" + SqlEsc(find) + "*'";
-    sql += " ORDER BY CD";
-
     std::vector<ListRow> rows;
-    clsDaoRs rs(MainDao().GetDatabase());
-    rs.OpenRecordset(sql);
-    while (!rs.IsEOF()) {
+    for (const sItemRow& item : clsLineEdit(MainDao()).SearchChildren(kinds, ToStd(edtFind->text()))) {
         ListRow r;
-        int kbn = static_cast<int>(rs.Int("KBN"));
-        r.image = kbn == 0 ? 2 : kbn == 1 ? 1 : kbn == 2 ? 0 : -1;
-        r.texts = {ToQ(rs.Text("CD")), ToQ(rs.Text("NAME")), ToQ(rs.Text("KEITAI")), ToQ(rs.Text("KIKAKU"))};
+        r.image = item.image;
+        r.texts = {ToQ(item.cd), ToQ(item.name), ToQ(item.keitai), ToQ(item.kikaku)};
         rows.push_back(std::move(r));
-        rs.MoveRecord(0);
     }
-    rs.Close();
     lvMain->Model()->SetRows(std::move(rows));
 }
 
@@ -199,56 +182,22 @@ void TfrmStrEdit::lvMainSelectItem() {
 }
 
 void TfrmStrEdit::SaveLine() {
-    std::string code = Trim(ToStd(edtCd->text()));
-    if (code.empty()) {
-        Platform().Info(QStringLiteral("品番を入力してください。"));
+    sLineSave line;
+    line.parent = ToStd(ParentCode);
+    line.oldChild = ToStd(ChildCode);
+    line.readStamp = lineStamp_;
+    line.child = ToStd(edtCd->text());
+    line.quantity = ToStd(numInzu->text());
+    line.kflg = chkKanri->isChecked();
+    line.cflg = chkChk->isChecked();
+    sLineSaveResult r = clsLineEdit(MainDao()).SaveLine(line, &frmParts->Structure());
+    if (!r.saved) {
+        // Nothing written; the dialog stays open with what was entered.
+        Platform().Info(ToQ(r.message));
         return;
     }
-    std::string refused = FieldTextsMessage(MainDao(), "iStruct", {{"CD2", "品番", code}});
-    if (!refused.empty()) {
-        Platform().Info(ToQ(refused));
-        return;
-    }
-    // The new child must not be the parent or lie above it: neither in the
-    // lines the structure window holds nor in the file (an item outside the
-    // opened structure that holds the parent closes a loop just the same).
-    std::string parent = ToStd(ParentCode);
-    if (frmParts->IsAncestorOrSelf(ParentCode, ToQ(code)) == 1 || frmParts->Structure().ReachesInFile(code, parent)) {
-        Platform().Info(QStringLiteral("構成がループになるので、登録できません。"));
-        return;
-    }
-    long long quantity = 0;
-    std::string qtext = Trim(ToStd(numInzu->text()));
-    if (!qtext.empty()) {
-        auto q = ParseInt(qtext);
-        if (!q) throw ConvertError("'" + qtext + "' は整数に変換できません。");
-        quantity = *q;
-    }
-
-    auto rs = std::make_unique<clsDaoRs>(MainDao().GetDatabase());
-    rs->OpenRecordset("SELECT * FROM iStruct WHERE CD1 = '" + SqlEsc(parent) + "' AND CD2 = '" +
-                      SqlEsc(ToStd(ChildCode)) + "'");
-    // A line another user changed or removed since it was loaded is not
-    // written over; the dialog stays open.
-    if (!ChildCode.isEmpty() && (rs->IsEOF() ? std::string() : rs->RowStamp()) != lineStamp_) {
-        rs->Close();
-        Platform().Info(ToQ("構成 (親 " + parent + " → 子 " + ToStd(ChildCode) +
-                            ") は、読み込んだ後で他のユーザーが変更または削除しました。保存していません。"
-                            "画面を閉じて、読み込み直してから入力してください。"));
-        return;
-    }
-    rs->EditMode(rs->IsEOF() ? 0 : 1);
-    rs->SetField("CD1", parent);
-    rs->SetField("CD2", code);
-    rs->SetField("INZU", quantity);
-    rs->SetField("KFLG", chkKanri->isChecked() ? 1 : 0);
-    rs->SetField("CFLG", chkChk->isChecked() ? 1 : 0);
-    rs->EditMode(2);  // a second line of the same parent and child is refused here
-    rs->Close();
-
-    ChildCode = ToQ(code);
+    ChildCode = ToQ(r.child);
     Cancelled = 0;
-    MarkProcurementChanged();
     accept();
 }
 

@@ -1,7 +1,11 @@
 #include "app/widgets/winutil.h"
 
+#include <QAction>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 
 #include "app/platform/platform.h"
@@ -9,6 +13,29 @@
 
 namespace {
 bool g_exitWriteReported = false;
+
+const char* const kShownProperty = "velmoShown";
+
+// Marks its window shown at the window's first showing.
+class ShownNote : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show) o->setProperty(kShownProperty, true);
+        return false;
+    }
+};
+
+}  // namespace
+
+void NoteWhenShown(QWidget* w) {
+    w->setProperty(kShownProperty, false);
+    w->installEventFilter(new ShownNote(w));
+}
+
+bool WasShown(const QWidget* w) {
+    QVariant v = w->property(kShownProperty);
+    return !v.isValid() || v.toBool();
 }
 
 void ResetSettingsAtExit() { g_exitWriteReported = false; }
@@ -26,6 +53,27 @@ bool SaveSettingsAtExit(const std::function<void()>& write) {
         }
     }
     return false;
+}
+
+QAction* CommandAction(QWidget* window, const QString& caption, std::function<void()> run) {
+    auto* a = new QAction(caption, window);
+    QObject::connect(a, &QAction::triggered, window, [run = std::move(run)] { RunCommand(run); });
+    return a;
+}
+
+QPushButton* ActionButton(QWidget* dialog, QAction* action) {
+    auto* b = new QPushButton(action->text(), dialog);
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
+    return b;
+}
+
+void KeepShortcutLetter(QAction* a) {
+    // As the caption a button takes by itself, "..." left out, but with the
+    // shortcut letter.
+    QString text = a->text();
+    text.remove(QStringLiteral("..."));
+    a->setIconText(text.trimmed());
 }
 
 void CenterWindow(QWidget* w) {

@@ -271,8 +271,18 @@ bool CsvFileReader::Open(const std::string& path) {
         if (lines == 1) line1HasValues_ = hasValues;
         inLine = hasValues = false;
     };
+    // The bytes of piece before `fresh` were searched for a line break
+    // already and hold none: a long line is searched once, not again after
+    // every read.
+    size_t fresh = 0;
     for (;;) {
-        size_t cut = end ? piece.size() : piece.find_last_of("\r\n") + 1;  // none: npos + 1 == 0
+        size_t cut = 0;
+        if (end) {
+            cut = piece.size();
+        } else {
+            size_t last = std::string_view(piece).substr(fresh).find_last_of("\r\n");
+            if (last != std::string_view::npos) cut = fresh + last + 1;
+        }
         std::string_view part = std::string_view(piece).substr(0, cut);
         if (!marked) {
             nonAscii = nonAscii || !AllAscii(part);
@@ -291,6 +301,7 @@ bool CsvFileReader::Open(const std::string& path) {
         }
         piece.erase(0, cut);
         if (end) break;
+        fresh = piece.size();
         ssize_t got = ReadPiece(fd_, piece, kCsvPiece);
         if (got < 0) return false;
         end = got == 0;
@@ -304,6 +315,7 @@ bool CsvFileReader::Fill() {
     if (eof_) return false;
     if (pos_ > 0) {
         buf_.erase(0, pos_);
+        scan_ -= pos_;
         pos_ = 0;
     }
     ssize_t got = ReadPiece(fd_, buf_, kCsvPiece);
@@ -314,8 +326,11 @@ bool CsvFileReader::Fill() {
 
 bool CsvFileReader::NextLine(std::string_view& line, int& number) {
     for (;;) {
-        size_t i = pos_;
+        // The bytes from pos_ to scan_ hold no line break: they were searched
+        // before the last piece came.
+        size_t i = std::max(pos_, scan_);
         while (i < buf_.size() && buf_[i] != '\r' && buf_[i] != '\n') ++i;
+        scan_ = i;
         // A CR at the end of a piece may be the first half of a CR LF.
         if (i < buf_.size() && (buf_[i] == '\n' || i + 1 < buf_.size() || eof_)) {
             size_t next = i + (buf_[i] == '\r' && i + 1 < buf_.size() && buf_[i + 1] == '\n' ? 2 : 1);

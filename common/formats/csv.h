@@ -124,6 +124,7 @@ private:
     bool line1HasValues_ = false;
     std::string buf_;
     size_t pos_ = 0;
+    size_t scan_ = 0;  // where the search for the next line break goes on
     int line_ = 0;
 };
 

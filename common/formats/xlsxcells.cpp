@@ -458,6 +458,78 @@ const char* BuiltinDateFormat(long id) {
     }
 }
 
+const char* IsoDateSerial(string_view s, bool date1904, double& serial) {
+    size_t i = 0;
+    // n digits at i, or -1.
+    auto digits = [&](size_t n) -> long {
+        if (i + n > s.size()) return -1;
+        long v = 0;
+        for (size_t k = i; k < i + n; ++k) {
+            if (s[k] < '0' || s[k] > '9') return -1;
+            v = v * 10 + (s[k] - '0');
+        }
+        i += n;
+        return v;
+    };
+    auto skip = [&](char c) {
+        bool there = i < s.size() && s[i] == c;
+        if (there) ++i;
+        return there;
+    };
+    bool date = false, time = false;
+    long days = 0;
+    double seconds = 0;
+    if (s.size() >= 5 && s[4] == '-') {
+        long y = digits(4);
+        long m = skip('-') ? digits(2) : -1;
+        long d = skip('-') ? digits(2) : -1;
+        if (y < 0 || m < 1 || m > 12 || d < 1) return nullptr;
+        static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        if (d > kDays[m - 1] || (m == 2 && d == 29 && !leap)) return nullptr;
+        long day = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
+        if (date1904) {
+            days = day - DaysFromCivil(1904, 1, 1);
+        } else {
+            // Spreadsheets count a 29 February 1900 that the calendar does
+            // not have: days from 1 March 1900 on are one more.
+            days = day - DaysFromCivil(1899, 12, 31) + (day >= DaysFromCivil(1900, 3, 1) ? 1 : 0);
+            if (days < 1) return nullptr;
+        }
+        if (days < 0) return nullptr;
+        date = true;
+        if (i < s.size() && !skip('T')) return nullptr;
+    }
+    if (i < s.size() || !date) {
+        long h = digits(2);
+        long mi = skip(':') ? digits(2) : -1;
+        long sec = 0;
+        double fraction = 0;
+        if (skip(':')) {
+            sec = digits(2);
+            if (skip('.')) {
+                size_t from = i;
+                for (double scale = 0.1; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10)
+                    fraction += (s[i] - '0') * scale;
+                if (i == from) return nullptr;
+            }
+        }
+        if (h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec > 59) return nullptr;
+        seconds = static_cast<double>(h * 3600 + mi * 60 + sec) + fraction;
+        // A zone says where the time was written; it is shown as written.
+        if (!skip('Z') && (skip('+') || skip('-'))) {
+            long zh = digits(2);
+            skip(':');
+            if (zh < 0 || digits(2) < 0) return nullptr;
+        }
+        time = true;
+    }
+    if (i != s.size()) return nullptr;
+    serial = static_cast<double>(days) + seconds / 86400.0;
+    if (!date) return BuiltinDateFormat(21);
+    return time && seconds > 0 ? BuiltinDateFormat(22) : BuiltinDateFormat(14);
+}
+
 }  // namespace xlsx
 
 bool XlsxIsDateFormat(const string& code) {

@@ -30,5 +30,12 @@ bool ParseCellName(std::string_view s, long& column, long& row);
 // The code of a built-in number format that shows a date or time, as a
 // Japanese spreadsheet shows it; nullptr for the other built-in formats.
 const char* BuiltinDateFormat(long id);
+// The value of a date cell (t="d"), an ISO 8601 date, date and time, or
+// time ("2024-05-01", "2024-05-01T13:05:00Z", "13:05:00"), as the serial
+// day number a spreadsheet keeps of it (date1904: counted from 1904), and
+// the code of the built-in format that shows what it holds (a date, a date
+// and time, a time); nullptr when it is none of them or lies before the
+// first day a spreadsheet counts.
+const char* IsoDateSerial(std::string_view s, bool date1904, double& serial);
 
 }  // namespace xlsx

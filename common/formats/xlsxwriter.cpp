@@ -3,7 +3,10 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "common/fileutil.h"
@@ -94,7 +97,33 @@ std::string FoldAscii(std::string s) {
     return s;
 }
 
+// libxlsxwriter writes its own diagnostics to stderr ("[ERROR][./src/
+// packager.c:…]: Error creating '…' temp file"), then returns the error that
+// the program reports in its own words. While one of its calls that can fail
+// so runs, stderr is a sink that drops them.
+class QuietLibrary {
+public:
+    QuietLibrary() : sink_(std::fopen("/dev/null", "w")) {
+        if (!sink_) return;
+        saved_ = stderr;
+        stderr = sink_;
+    }
+    ~QuietLibrary() {
+        if (!sink_) return;
+        stderr = saved_;
+        std::fclose(sink_);
+    }
+    QuietLibrary(const QuietLibrary&) = delete;
+    QuietLibrary& operator=(const QuietLibrary&) = delete;
+
+private:
+    FILE* sink_;
+    FILE* saved_ = nullptr;
+};
+
 }  // namespace
+
+const char* OutputFileKind(bool workbook) { return workbook ? "Excelﾌｧｲﾙ" : "CSVﾌｧｲﾙ"; }
 
 std::string XlsxSheetName(std::string_view wanted, const std::vector<std::string>& taken) {
     std::string base;
@@ -165,6 +194,7 @@ XlsxBook::XlsxBook() : d_(std::make_unique<Impl>()) {
     // Rows are written in order and leave memory as they are written.
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
+    QuietLibrary quiet;
     d_->wb = workbook_new_opt(d_->path.c_str(), &options);
     if (!d_->wb) return;
     auto format = [&](const char* pattern, bool bold = false) {
@@ -193,6 +223,7 @@ void XlsxBook::AddSheet(std::string_view name) {
     if (!d_->wb) return;
     std::string n = XlsxSheetName(name, d_->names);
     d_->names.push_back(n);
+    QuietLibrary quiet;
     d_->ws = workbook_add_worksheet(d_->wb, n.c_str());
     if (!d_->ws) d_->Check(LXW_ERROR_INVALID_SHEETNAME_CHARACTER);
     d_->row = 0;
@@ -260,11 +291,19 @@ bool XlsxBook::Finish(std::string& bytes, std::string& error) {
         return false;
     }
     d_->EndSheet();
-    lxw_error e = workbook_close(d_->wb);
+    lxw_error e;
+    int why = 0;  // the system's reason of a failed write (a full folder)
+    {
+        QuietLibrary quiet;
+        errno = 0;
+        e = workbook_close(d_->wb);
+        why = errno;
+    }
     d_->wb = nullptr;
     if (d_->failed != LXW_NO_ERROR) e = d_->failed;
     if (e != LXW_NO_ERROR) {
-        error = std::string("ﾜｰｸﾌﾞｯｸを作成できません。(") + lxw_strerror(e) + ")";
+        error = std::string("ﾜｰｸﾌﾞｯｸを作成できません。(") + lxw_strerror(e) +
+                (why != 0 ? std::string(" ") + std::strerror(why) : std::string()) + ")";
         return false;
     }
     if (!ReadFile(d_->path, bytes)) {

@@ -54,5 +54,9 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
+// The kind of an output file, as messages name it: "Excelﾌｧｲﾙ" for a
+// workbook, "CSVﾌｧｲﾙ" for a CSV file.
+const char* OutputFileKind(bool workbook);
+
 // The name a sheet gets for wanted, given the names of the sheets before it.
 std::string XlsxSheetName(std::string_view wanted, const std::vector<std::string>& taken);

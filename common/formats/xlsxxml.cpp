@@ -18,6 +18,10 @@ const char* Attr(const char** atts, string_view name) {
     return nullptr;
 }
 
+void XmlSink::Fail(std::string why) {
+    if (parser_) parser_->Fail(std::move(why));
+}
+
 bool IsTrue(const char* v) { return v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0); }
 
 }  // namespace xlsx

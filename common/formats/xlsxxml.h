@@ -3,6 +3,7 @@
 // ever read, so no entity is declared or expanded.
 #pragma once
 #include <expat.h>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -16,17 +17,28 @@ const char* Attr(const char** atts, std::string_view name);
 // An attribute that says yes ("1" or "true").
 bool IsTrue(const char* v);
 
+class XmlParser;
+
 class XmlSink {
 public:
     virtual ~XmlSink() = default;
     virtual void Start(std::string_view name, const char** atts) = 0;
     virtual void End(std::string_view name) = 0;
     virtual void Text(const char*, int) {}
+
+protected:
+    // From a handler: stops the parse with an error.
+    void Fail(std::string why);
+
+private:
+    friend class XmlParser;
+    XmlParser* parser_ = nullptr;
 };
 
 class XmlParser {
 public:
     XmlParser(XmlSink& sink, std::string part) : sink_(sink), part_(std::move(part)) {
+        sink_.parser_ = this;
         p_ = XML_ParserCreate(nullptr);
         XML_SetUserData(p_, this);
         XML_SetElementHandler(p_, &XmlParser::OnStart, &XmlParser::OnEnd);
@@ -37,7 +49,10 @@ public:
         XML_SetEntityDeclHandler(p_, &XmlParser::OnEntity);
         XML_SetParamEntityParsing(p_, XML_PARAM_ENTITY_PARSING_NEVER);
     }
-    ~XmlParser() { XML_ParserFree(p_); }
+    ~XmlParser() {
+        if (sink_.parser_ == this) sink_.parser_ = nullptr;
+        XML_ParserFree(p_);
+    }
     XmlParser(const XmlParser&) = delete;
     XmlParser& operator=(const XmlParser&) = delete;
 
@@ -65,12 +80,26 @@ private:
                      "行目: " + XML_ErrorString(XML_GetErrorCode(p_)) + ")";
         return Status::Error;
     }
-    static void OnStart(void* u, const char* name, const char** atts) {
+    // The handlers run inside expat, which no exception may cross: memory
+    // that runs out ends the parse with an error instead.
+    template <class F>
+    static void Guarded(void* u, F f) {
         auto* self = static_cast<XmlParser*>(u);
-        self->sink_.Start(Local(name), atts);
+        try {
+            f(self->sink_);
+        } catch (const std::bad_alloc&) {
+            self->Fail(self->part_ + " を読むためのメモリが足りません。");
+        }
     }
-    static void OnEnd(void* u, const char* name) { static_cast<XmlParser*>(u)->sink_.End(Local(name)); }
-    static void OnText(void* u, const char* s, int n) { static_cast<XmlParser*>(u)->sink_.Text(s, n); }
+    static void OnStart(void* u, const char* name, const char** atts) {
+        Guarded(u, [&](XmlSink& s) { s.Start(Local(name), atts); });
+    }
+    static void OnEnd(void* u, const char* name) {
+        Guarded(u, [&](XmlSink& s) { s.End(Local(name)); });
+    }
+    static void OnText(void* u, const char* t, int n) {
+        Guarded(u, [&](XmlSink& s) { s.Text(t, n); });
+    }
     static void OnDoctype(void* u, const char*, const char*, const char*, int) {
         auto* self = static_cast<XmlParser*>(u);
         self->Fail(self->part_ +

@@ -32,6 +32,7 @@ public:
         }
         name_ = name;
         limit_ = limit;
+        read_ = 0;
         if (info.uncompressed_size > limit) {
             error = TooLarge();
             return false;

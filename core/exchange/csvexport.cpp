@@ -10,6 +10,7 @@
 #include "common/formats/sjis.h"
 #include "common/formats/xlsxreader.h"
 #include "common/formats/xlsxwriter.h"
+#include "core/records/reading.h"
 #include "datastore/jetsql.h"
 #include "datastore/udao.h"
 
@@ -120,11 +121,7 @@ clsCsvExport::Result clsCsvExport::ExportTable(CsvTable t, const std::string& cs
     if (!db) throw EngineError("データファイルが開かれていません。");
 
     l_.Status(x.exportReading);
-    long long n = 0;
-    {
-        auto count = db->PrepareJet(std::string("SELECT COUNT(*) AS RECCNT FROM ") + layout.table);
-        if (count->Step()) n = count->ColumnInt(0);
-    }
+    long long n = TableRowCount(*db, layout.table);
     if (n == 0) {
         l_.Message(x.exportEmpty);
         return Result::Empty;
@@ -225,9 +222,10 @@ bool clsCsvExport::Run(CsvRunOptions o) {
         int i = static_cast<int>(t);
         if (!ready[i]) continue;
         if (!WriteFileAtomic(o.csvPath[i], files[i]))
-            throw VelmoError("EFileError", std::string(GetCsvTexts(t).name) +
-                                               "のｴｸｽﾎﾟｰﾄ先のCSVﾌｧｲﾙを作成できません。[" + o.csvPath[i] + ": " +
-                                               std::strerror(errno) + "]");
+            throw VelmoError("EFileError", std::string(GetCsvTexts(t).name) + "のｴｸｽﾎﾟｰﾄ先の" +
+                                               OutputFileKind(o.xlsx || IsXlsxPath(o.csvPath[i])) +
+                                               "を作成できません。[" + o.csvPath[i] + ": " + std::strerror(errno) +
+                                               "]");
         std::string().swap(files[i]);
     }
     running.End();

@@ -288,6 +288,11 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
     // in order as well.) Tags: record number * 2, + 1 for a statement of many
     // records.
     const size_t kRows = 64;
+    // The count a sheet states may fall short of its records: the progress
+    // never shows more done than there are.
+    auto progress = [&](long long done, long long total) {
+        l_.Progress(x.importProgress, done, std::max(done, total));
+    };
     auto write = [&](const Records& batch, size_t base, long long total) -> std::string {
         int line = 0;
         try {
@@ -346,13 +351,13 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
                         many->Reset();
                         for (size_t j = 0; j < kRows; ++j) {
                             line = batch.line[i + j];
-                            l_.Progress(x.importProgress, static_cast<long long>(base + i + j) + 1, total);
+                            progress(static_cast<long long>(base + i + j) + 1, total);
                             bindRecord(*many, static_cast<int>(j * ncol) + 1, i + j);
                         }
                         many->StepQueued(tag(i) + 1);
                     }
                     for (; i < count; ++i) {
-                        l_.Progress(x.importProgress, static_cast<long long>(base + i) + 1, total);
+                        progress(static_cast<long long>(base + i) + 1, total);
                         writeOne(i);
                     }
                     db->FlushQueued();
@@ -393,8 +398,8 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
     // checked before the first write: after a failed write or a duplicate,
     // the records are still read and checked, but no longer written (the
     // transaction undoes what was). A source that does not know its number of
-    // records (a sheet) is read whole before the first write, for the
-    // progress to count up to it.
+    // records would be read whole before the first write, for the progress to
+    // count up to it (the CSV files and the sheets know it).
     const long long total = source->Count();
     const size_t batchSize = total >= 0 ? kRows * 64 : SIZE_MAX;
     size_t written = 0;  // records before the batch

@@ -1,5 +1,6 @@
 #include "core/exchange/importsource.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -47,7 +48,21 @@ bool XlsxRowSource::Open() {
     if (reader_.Open(path_)) {
         // Cells right of the layout are counted, never kept.
         reader_.KeepColumns(columns_);
-        return true;
+        // What the import counts its records up to, for it to write them a
+        // batch at a time as it reads them, holding none of the rest: the
+        // rows the sheet states it has, as spreadsheet programs write it.
+        // A sheet that states none is read once through first and its
+        // records counted, as a CSV file's lines are.
+        if (reader_.StatedRows() > 0) {
+            count_ = std::max(0, reader_.StatedRows() - (header_ ? 1 : 0));
+            return true;
+        }
+        std::vector<std::string> values;
+        int row = 0;
+        count_ = 0;
+        while (Next(values, row) == Step::Record) ++count_;
+        width_ = 0;
+        if (reader_.Restart()) return true;
     }
     errorPosition_ = 0;
     errorReason_ = reader_.Error();

@@ -32,8 +32,12 @@ public:
     // 0 for a source whose records have each their own count (a CSV file).
     virtual int Width() const { return 0; }
 
-    // The number of records, when the source knows it before they are read
-    // (a CSV file); -1 when it does not (a sheet).
+    // What the progress counts the records up to, when the source knows it
+    // before they are read: the records of a CSV file, read once through
+    // when opened; the rows a sheet states it has (its dimension: rows
+    // without values count in it; a sheet that states none is counted as a
+    // CSV file is). It may be exceeded by a hostile sheet. -1 when the
+    // source does not know it.
     virtual long long Count() const { return -1; }
 
     // Places for messages. Of a record: "12行目", "/p/items.csv 12行目" (a
@@ -85,6 +89,7 @@ public:
     bool Open();
     Step Next(std::vector<std::string>& values, int& row) override;
     int Width() const override { return width_; }
+    long long Count() const override { return count_; }
     std::string RowPlace(int row) const override;
     std::string ValuePlace(int row, int position) const override;
     std::string WritePlace(int row) const override { return RowPlace(row); }
@@ -98,4 +103,5 @@ private:
     bool header_;
     bool nameFiles_;
     int width_ = 0;
+    long long count_ = -1;
 };

@@ -3,6 +3,7 @@
 #include "common/ucommon.h"
 #include "common/verror.h"
 #include "core/master/masterwrite.h"
+#include "core/records/changed.h"
 #include "core/records/usersettings.h"
 #include "datastore/notify.h"
 #include "datastore/udaors.h"
@@ -175,9 +176,7 @@ int clsItemMaster::SaveItem(int mode, const std::string& prepareCode, const sIte
                    mode == 0 ? "既に同一の品番が存在します。上書きしますか？" : ""};
     if (mode != 0) {
         w.readStamp = form.ReadStamp;
-        w.changedMessage = "品番 " + (mode == 3 ? prepareCode : code) +
-                           " は、読み込んだ後で他のユーザーが変更または削除しました。保存していません。"
-                           "画面を閉じて、読み込み直してから入力してください。";
+        w.changedMessage = ChangedSinceReadMessage("品番 " + (mode == 3 ? prepareCode : code));
     }
     int rc = WriteMasterRecord(dao_, w, ui.askOverwrite, [&](clsDaoRs& rs) {
         for (const auto& t : texts) rs.SetField(t.column, t.value);

@@ -5,6 +5,7 @@
 #include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "core/master/masterwrite.h"
+#include "core/records/changed.h"
 #include "core/records/listsort.h"
 #include "datastore/udaors.h"
 
@@ -187,9 +188,7 @@ int clsPartnerMaster::SaveTori(int mode, const std::string& prepareCode, int pre
                    mode == 0 ? "既に同一区分同一コードの取引先が存在します。上書きしますか？" : ""};
     if (mode != 0) {
         w.readStamp = form.ReadStamp;
-        w.changedMessage = "取引先 " + (mode == 2 ? prepareCode : code) +
-                           " は、読み込んだ後で他のユーザーが変更または削除しました。保存していません。"
-                           "画面を閉じて、読み込み直してから入力してください。";
+        w.changedMessage = ChangedSinceReadMessage("取引先 " + (mode == 2 ? prepareCode : code));
     }
     int rc = WriteMasterRecord(dao_, w, ui.askOverwrite, [&](clsDaoRs& rs) {
         rs.SetField("KBN", kbn);

@@ -8,6 +8,7 @@
 #include "common/exactsum.h"
 #include "common/settings.h"
 #include "common/ucommon.h"
+#include "core/planning/planrules.h"
 #include "core/planning/planstate.h"
 #include "core/records/keys.h"
 #include "core/records/reading.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "common/formats/sjis.h"
@@ -268,6 +269,11 @@ bool clsPlanFrame::FileBytes(const std::string& path, std::string& bytes, std::s
     if (IsXlsxPath(path)) return XlsxBytes(bytes, error, sheetOf);
     bytes = CsvBytes();
     return true;
+}
+
+std::string PlanFileWriteError(const std::string& path, int err) {
+    return std::string(OutputFileKind(IsXlsxPath(path))) + "を書き込めませんでした。\n" + path + "\n(" +
+           std::strerror(err) + ")";
 }
 
 // ---------------------------------------------------------------------------

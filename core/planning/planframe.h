@@ -221,6 +221,11 @@ private:
     sCellEdit editing_;
 };
 
+// The message of a file of the CSV output that could not be written, err
+// the errno of the write: "CSVﾌｧｲﾙを書き込めませんでした。" (a workbook:
+// "Excelﾌｧｲﾙ..."), the path on the next line and why on the one after.
+std::string PlanFileWriteError(const std::string& path, int err);
+
 // One field of a CSV line as the planning windows write it: a field holding
 // a character of code 1-32 or a comma is enclosed in single blanks with
 // every blank inside doubled; any other field as it is.

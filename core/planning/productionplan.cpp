@@ -6,7 +6,9 @@
 
 #include "common/ucommon.h"
 #include "common/verror.h"
+#include "core/planning/planrules.h"
 #include "core/planning/planstate.h"
+#include "core/records/changed.h"
 #include "core/records/keys.h"
 #include "datastore/udaors.h"
 
@@ -27,7 +29,7 @@ sPlanFrameConfig OrderFrameConfig() {
     };
     c.keys = {"FO_", {"CHKS_SET_OR", "CHKS_BODY_OR"}, "OCOOL_", "OGRIDW"};
     c.clearColumns = {ocShipments, ocStock, ocProduction};
-    c.recompute = [](PlanRow& r) { r[ocProduction] = std::to_string(PlanInt(r[ocShipments]) - PlanInt(r[ocStock])); };
+    c.recompute = [](PlanRow& r) { r[ocProduction] = Production(PlanInt(r[ocShipments]), PlanInt(r[ocStock])).Text(); };
     c.codeColumn = ocCode;
     c.saveQuestion = kOrderSaveQuestion;
     c.savedMessage = kOrderSaved;
@@ -56,6 +58,14 @@ namespace {
 std::string StampOf(clsDaoRs& rs) { return rs.IsEOF() ? std::string() : rs.RowStamp(); }
 }  // namespace
 
+bool IsPlannedItem(clsDao& dao, const std::string& code) {
+    clsDaoRs rs(dao.GetDatabase());
+    rs.OpenRecordset("SELECT KBN FROM MasItem WHERE CD = '" + SqlEsc(code) + "'");
+    bool planned = !rs.IsEOF() && (rs.Int("KBN") == 2 || rs.Int("KBN") == 3);
+    rs.Close();
+    return planned;
+}
+
 std::string OrderPlanStamp(clsDao& dao, const std::string& monthKey, const std::string& code) {
     clsDaoRs rs(dao.GetDatabase());
     rs.OpenRecordset(OrderPlanRowSql(monthKey, code));
@@ -65,9 +75,7 @@ std::string OrderPlanStamp(clsDao& dao, const std::string& monthKey, const std::
 }
 
 std::string OrderChangedMessage(const std::string& monthKey, const std::string& code) {
-    return "生産計画 " + monthKey + " 品番[" + code +
-           "] は、読み込んだ後で他のユーザーが変更または削除しました。保存していません。"
-           "検索し直してから入力してください。";
+    return ChangedSinceSearchMessage("生産計画 " + monthKey + " 品番[" + code + "]");
 }
 
 std::vector<PlanRow> SearchOrderPlan(clsDao& dao, bool body, bool set, const std::string& find,
@@ -91,20 +99,24 @@ std::vector<PlanRow> SearchOrderPlan(clsDao& dao, bool body, bool set, const std
         if (stamps) stamps->push_back(StampOf(plan));
         plan.Close();
         rows.push_back(
-            {code, name, std::to_string(shipments), std::to_string(stock), std::to_string(shipments - stock)});
+            {code, name, std::to_string(shipments), std::to_string(stock), Production(shipments, stock).Text()});
         rs.MoveRecord(0);
     }
     rs.Close();
     return rows;
 }
 
-sOrderValues OrderValuesOf(const PlanRow& row) {
+sOrderValues OrderValues(const std::string& code, long long shipments, long long stock) {
     sOrderValues v;
-    v.code = row.at(ocCode);
-    v.shipments = PlanInt(row.at(ocShipments));
-    v.stock = PlanInt(row.at(ocStock));
-    v.production = v.shipments - v.stock;
+    v.code = code;
+    v.shipments = shipments;
+    v.stock = stock;
+    v.production = Production(shipments, stock).whole;
     return v;
+}
+
+sOrderValues OrderValuesOf(const PlanRow& row) {
+    return OrderValues(row.at(ocCode), PlanInt(row.at(ocShipments)), PlanInt(row.at(ocStock)));
 }
 
 std::string OrderRangeMessage(const std::vector<sOrderValues>& rows) {

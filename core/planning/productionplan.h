@@ -44,12 +44,17 @@ std::string OrderPlanRowSql(const std::string& monthKey, const std::string& code
 std::vector<PlanRow> SearchOrderPlan(clsDao& dao, bool body, bool set, const std::string& find,
                                      const std::string& monthKey, std::vector<PlanStamp>* stamps = nullptr);
 
+// True when code is an item the plan lists: a set or a body.
+bool IsPlannedItem(clsDao& dao, const std::string& code);
+
 // What is stored now for one item's plan row of the month: its RowStamp, or
 // "" when there is none.
 std::string OrderPlanStamp(clsDao& dao, const std::string& monthKey, const std::string& code);
 
 // The values saved for a row: shipments and stock as integers (0 for text
-// that is not one), production their difference.
+// that is not one), production their difference (Production,
+// core/planning/planrules.h; beyond 64 bits the limit on its side, which the
+// range check refuses).
 struct sOrderValues {
     std::string code;
     long long shipments = 0;
@@ -59,6 +64,7 @@ struct sOrderValues {
     // save refuses when that is no longer so. nullopt: no check.
     PlanStamp readStamp = std::nullopt;
 };
+sOrderValues OrderValues(const std::string& code, long long shipments, long long stock);
 sOrderValues OrderValuesOf(const PlanRow& row);
 
 // The message refusing a row whose value does not fit the 16-bit column, or

@@ -7,6 +7,7 @@
 
 #include "common/ucommon.h"
 #include "core/planning/explosion.h"
+#include "core/planning/planrules.h"
 #include "core/records/keys.h"
 #include "core/records/reading.h"
 #include "datastore/engine.h"
@@ -107,11 +108,10 @@ double SupPackages(double supply, double perPackage) {
 }
 
 void SupRecompute(std::vector<std::string>& row) {
-    long long need = CellInt(row[kSupNeed]), stock = CellInt(row[kSupStock]), whole = 0;
-    double supply = static_cast<double>(need) - static_cast<double>(stock);
-    row[kSupSupply] = __builtin_sub_overflow(need, stock, &whole) ? FloatToStr(supply) : std::to_string(whole);
+    sPlanDifference supply = Supply(CellInt(row[kSupNeed]), CellInt(row[kSupStock]));
+    row[kSupSupply] = supply.Text();
     double perPackage = row[kSupPerPackage] != "0" ? CellNumber(row[kSupPerPackage]) : 0;
-    double packages = SupPackages(supply, perPackage);
+    double packages = SupPackages(supply.value, perPackage);
     row[kSupPackages] = FormatInteger(packages);
     row[kSupAmount] = FormatInteger(CellNumber(row[kSupPrice]) * packages * perPackage);
 }

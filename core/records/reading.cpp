@@ -24,6 +24,11 @@ int StatementColumn(const Statement& st, const char* name) {
     throw EngineError(std::string("列 ") + name + " がありません。");
 }
 
+long long TableRowCount(Database& db, const std::string& table) {
+    auto st = db.PrepareJet("SELECT COUNT(*) AS RECCNT FROM " + table);
+    return st->Step() ? st->ColumnInt(0) : 0;
+}
+
 void SelectByCodes(Database& db, const std::string& select, const std::vector<std::string>& codes,
                    const std::function<void(Statement& st)>& row, const std::function<void(int count)>& afterGroup) {
     // A group goes to the statement of 1, 4, 16, 64 or 256 codes that fits

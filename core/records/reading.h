@@ -18,6 +18,8 @@ Database& OpenDatabaseOf(clsDao* dao);
 // Position of a result column by name (ASCII case-insensitive); raises
 // EngineError when the statement has no such column.
 int StatementColumn(const Statement& st, const char* name);
+// The number of rows of a table of the open data file.
+long long TableRowCount(Database& db, const std::string& table);
 // Runs `select` (a statement ending in "IN (", e.g. "SELECT * FROM MasItem
 // WHERE CD IN (") over codes in groups of at most kCodesPerRead, as one
 // prepared statement with bound codes, calling row for every row read and

@@ -8,6 +8,7 @@
 #include "core/records/keys.h"
 #include "core/records/reading.h"
 #include "core/records/usersettings.h"
+#include "core/structure/lineedit.h"
 #include "core/structure/structreplace.h"
 #include "core/structure/structtools.h"
 #include "core/structure/structure.h"
@@ -69,6 +70,10 @@ sCopyPreview clsStructCopy::Preview(const std::string& from, const std::string& 
     if (Trim(to).empty()) throw StructToolError("コピー先の品番を入力してください。");
     sToolItem target = RequireToolItem(dao_, to);
     if (FoldEqual(from, target.Code)) throw StructToolError("コピー元とコピー先が同じです。");
+    // The structure window shows no node for a part: lines below it could be
+    // neither seen nor edited, yet costs and needs would count them.
+    if (target.Kbn == kbnParts)
+        throw StructToolError("品番[" + target.Code + "]はﾊﾟｰﾂです。" + LineCategoryReason(kbnParts, -1));
     sCopyPreview p;
     p.to = target.Code;
     p.toName = target.Name;
@@ -82,10 +87,12 @@ sCopyPreview clsStructCopy::Preview(const std::string& from, const std::string& 
     CheckLoops(dao_, p.to, p.lines);
     std::vector<std::string> children;
     for (const auto& l : p.lines) children.push_back(l.child);
-    const auto names = ItemNamesByCode(dao_, children);
+    const ToolItems items = ToolItemsByCode(dao_, children);
     for (auto& l : p.lines) {
-        auto it = names.find(FoldCode(l.child));
-        if (it != names.end()) l.childName = it->second;
+        auto it = items.find(FoldCode(l.child));
+        if (it != items.end()) l.childName = it->second.Name;
+        // The categories the line dialog offers below B (after a loop).
+        if (l.reason.empty()) l.reason = LineCategoryReason(target.Kbn, ToolItemKbn(items, l.child));
     }
     return p;
 }

@@ -1,7 +1,9 @@
 // 構成コピー: the direct lines of item A (child, quantity, flags) copied to
-// item B, which must be an item and have no lines of its own (typically an
-// item just made by ｱｲﾃﾑｺﾋﾟｰ追加). The loop check of the line dialog applies to
-// every copied line: a child that is B or lies above B refuses the copy.
+// item B, which must be an item that is not a part and has no lines of its
+// own (typically an item just made by ｱｲﾃﾑｺﾋﾟｰ追加). The checks of the line
+// dialog apply to every copied line: a child that is B or lies above B, or
+// whose category the dialog does not offer below B (a body below anything
+// but a set, a set), refuses the copy.
 // The lines are written in one transaction, and only when A's lines are
 // still as the preview read them and B has still no lines; then the
 // procurement data is marked out of date (section SupEnt, key "YYYYMM").
@@ -41,8 +43,8 @@ std::string CopyRefusalMessage(const sCopyResult& result);
 class clsStructCopy {
 public:
     explicit clsStructCopy(clsDao* dao) : dao_(dao) {}
-    // Raises StructToolError when B is not an item, has lines of its own or
-    // is A, and when A has no lines.
+    // Raises StructToolError when B is not an item, is a part, has lines of
+    // its own or is A, and when A has no lines.
     sCopyPreview Preview(const std::string& from, const std::string& to);
     // Writes every line in one transaction, or nothing (see sCopyResult). An
     // engine error rolls everything back and goes on to the caller.

@@ -9,12 +9,12 @@
 #include "core/records/listsort.h"
 #include "core/records/reading.h"
 #include "core/records/usersettings.h"
+#include "core/structure/lineedit.h"
 #include "core/structure/structtools.h"
 #include "core/structure/structure.h"
 #include "datastore/engine.h"
 #include "datastore/udaors.h"
 
-const char* const kReplaceLoop = "構成がループになるので、登録できません。";
 const char* const kReplaceChangedReason = "プレビューの後で他のユーザーが変更または削除しました。";
 
 std::string ReplaceHasNewReason(const std::string& newCode) { return "既に子品番[" + newCode + "]があります。"; }
@@ -72,12 +72,14 @@ sReplacePreview clsStructReplace::Preview(const sReplaceRequest& request) {
     p.request = request;
     p.oldCode = request.oldCode;
     if (Trim(request.oldCode).empty()) throw StructToolError("置換する子品番を入力してください。");
+    int newKbn = -1;
     if (!request.remove) {
         if (Trim(request.newCode).empty()) throw StructToolError("置換後の品番を入力してください。");
         sToolItem item = RequireToolItem(dao_, request.newCode);
         if (FoldEqual(item.Code, request.oldCode)) throw StructToolError("置換前と置換後の品番が同じです。");
         p.newCode = item.Code;
         p.newName = item.Name;
+        newKbn = item.Kbn;
     }
     ReadTransaction tx(OpenDatabaseOf(dao_));
     std::unordered_map<std::string, Held> holding = LinesHolding(dao_, request.oldCode);
@@ -150,13 +152,17 @@ sReplacePreview clsStructReplace::Preview(const sReplaceRequest& request) {
         }
         p.lines.push_back(std::move(l));
     }
-    // The names of the parents, read together.
+    // The items of the parents, read together: their names, and the
+    // categories the line dialog offers below each for a new line to NEW.
     std::vector<std::string> parents;
     for (const auto& l : p.lines) parents.push_back(l.parent);
-    const auto names = ItemNamesByCode(dao_, parents);
+    const ToolItems items = ToolItemsByCode(dao_, parents);
     for (auto& l : p.lines) {
-        auto it = names.find(FoldCode(l.parent));
-        if (it != names.end()) l.parentName = it->second;
+        auto it = items.find(FoldCode(l.parent));
+        if (it != items.end()) l.parentName = it->second.Name;
+        if (l.kind != sReplaceLine::Kind::Replace) continue;
+        l.reason = LineCategoryReason(ToolItemKbn(items, l.parent), newKbn);
+        if (!l.reason.empty()) l.kind = sReplaceLine::Kind::Refused;
     }
     SortRows(p.lines, 1, [](const sReplaceLine& l, int) { return l.parent; });
     return p;

@@ -5,8 +5,10 @@
 //
 // First the preview: every line that will change and every line that cannot,
 // with why: NEW is the parent itself or lies above it (the loop check of the
-// line dialog, over the file, per parent), or the parent holds NEW already
-// (refused unless the quantities are to be added into that line: merge).
+// line dialog, over the file, per parent), the parent holds NEW already
+// (refused unless the quantities are to be added into that line: merge), or
+// the line dialog does not offer NEW's category below the parent (a body
+// below anything but a set, a set, anything below a part).
 // Then the writing of the lines chosen, all in one transaction, and only when
 // none of them is refused: a line another desk changed or removed since the
 // preview (or a loop that has appeared since) refuses the whole write, named.
@@ -17,6 +19,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/structure/lineedit.h"
 
 class clsDao;
 
@@ -68,7 +72,7 @@ struct sReplaceResult {
 };
 
 // Why a line cannot be replaced (the texts of the preview and of velmo-cli).
-extern const char* const kReplaceLoop;  // "構成がループになるので、登録できません。"
+inline constexpr const char* kReplaceLoop = kLineLoop;  // the line dialog's loop refusal
 std::string ReplaceHasNewReason(const std::string& newCode);
 std::string ReplaceNoOldReason(const std::string& oldCode);
 extern const char* const kReplaceChangedReason;  // changed or removed by another desk since the preview

@@ -4,6 +4,8 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "common/verror.h"
 
@@ -27,3 +29,9 @@ struct sToolItem {
 std::optional<sToolItem> FindToolItem(clsDao* dao, const std::string& code);
 // The item, or StructToolError "品番[CODE]は登録されていません。".
 sToolItem RequireToolItem(clsDao* dao, const std::string& code);
+// The items of these codes, read together, by their folded code (FoldCode);
+// a code without an item is not in the map.
+using ToolItems = std::unordered_map<std::string, sToolItem>;
+ToolItems ToolItemsByCode(clsDao* dao, const std::vector<std::string>& codes);
+// The category of code among items; -1 when it has no item.
+int ToolItemKbn(const ToolItems& items, const std::string& code);

@@ -207,11 +207,12 @@ TEST_F(MainWindowTest, MenusAndToolBarFollowTheDesign) {
     };
     EXPECT_EQ(names(frmItem->menuBar()->actions()[0]->menu()->actions()),
               (QStringList{"新規作成(&N)", "ﾌｧｲﾙを開く(&O)", "ｻｰﾊﾞｰに接続(&V)...", "名前をつけて保存(&S)", "-",
-                           "MDBﾌｧｲﾙ最適化(&C)", "-", "印刷(&P)", "-", "終了(&X)"}));
-    // The designed pop-up, then the structure tools after a separator.
+                           "MDBﾌｧｲﾙ最適化(&C)", "-", "印刷(&P)", "ラベル印刷(&L)...", "-", "終了(&X)"}));
+    // The designed pop-up, then the structure tools and the labels after a
+    // separator each.
     EXPECT_EQ(names(frmItem->mnuListView->actions()),
               (QStringList{"ｱｲﾃﾑ追加(&A)", "ｱｲﾃﾑｺﾋﾟｰ追加(&C)", "ｱｲﾃﾑ編集(&E)", "ｱｲﾃﾑ削除(&D)", "-", "構成表(&P)", "-",
-                           "構成比較(&M)...", "一括置換(&R)...", "構成コピー(&Y)..."}));
+                           "構成比較(&M)...", "一括置換(&R)...", "構成コピー(&Y)...", "-", "ラベル印刷(&L)..."}));
     EXPECT_EQ(names(frmItem->menuBar()->actions()[1]->menu()->actions()),
               (QStringList{"構成表(&P)", "-", "ｱｲﾃﾑ編集(&E)", "ｱｲﾃﾑ追加(&A)", "ｱｲﾃﾑ削除(&D)", "ｱｲﾃﾑｺﾋﾟｰ追加(&C)", "-",
                            "構成比較(&M)...", "一括置換(&R)...", "構成コピー(&Y)..."}));

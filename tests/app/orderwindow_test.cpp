@@ -1,6 +1,9 @@
 // The production plan window driven as a user does, offscreen through the
 // platform fake: opened from the main window, search, typing in the grid,
 // save, clear, the close questions, print, CSV output and its settings.
+#include <cerrno>
+#include <cstring>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -492,12 +495,18 @@ TEST_F(OrderWindow, PrintAndCsvOfTheGrid) {
     EXPECT_EQ(rows, (std::vector<std::string>{"品番|通称名|出荷数", "B-1|Body, \"big\"|12a", "B-2|Body two|0",
                                               "S-1|Set one|0"}));
 
-    // A file that cannot be written: a message, no success.
-    fake.Clear();
-    fake.fileNames.push_back(QString::fromStdString(dir.File("missing/plan.csv")));
-    frmOrder->actCsv->trigger();
-    ASSERT_EQ(Infos().size(), 1);
-    EXPECT_TRUE(Infos()[0].startsWith("CSVﾌｧｲﾙを書き込めませんでした。"));
+    // A file that cannot be written: a message naming its kind, the file
+    // and why; no success.
+    for (const char* kind : {"CSV", "Excel"}) {
+        SCOPED_TRACE(kind);
+        std::string path = dir.File(std::string("missing/plan.") + (kind[0] == 'C' ? "csv" : "xlsx"));
+        fake.Clear();
+        fake.fileNames.push_back(QString::fromStdString(path));
+        frmOrder->actCsv->trigger();
+        ASSERT_EQ(Infos().size(), 1);
+        EXPECT_EQ(Infos()[0].toStdString(),
+                  std::string(kind) + "ﾌｧｲﾙを書き込めませんでした。\n" + path + "\n(" + std::strerror(ENOENT) + ")");
+    }
 }
 
 TEST_F(OrderWindow, ItemViewFromTheGrid) {
@@ -517,6 +526,8 @@ TEST_F(OrderWindow, ItemViewFromTheGrid) {
 }
 
 TEST_F(OrderWindow, SettingsUnderTheWindowsOwnKeys) {
+    // Sizes are kept of a window that was shown.
+    frmOrder->show();
     frmOrder->chkSet->setChecked(false);
     frmOrder->grMain->setColumnWidth(1, 220);
     frmOrder->SaveGridWidths();

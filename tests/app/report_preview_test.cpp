@@ -15,6 +15,7 @@
 #include "app/platform/qtplatform.h"
 #include "app/render/bandrenderer.h"
 #include "app/render/previewdialog.h"
+#include "app/render/screenfit.h"
 #include "tests/app/fakeplatform.h"
 #include "tests/support/pdfcheck.h"
 
@@ -169,8 +170,7 @@ TEST(ReportPreview, WaitingPreviewReturnsWhenClosed) {
             poll.stop();
             generations = dlg->Generations();
             title = dlg->windowTitle();
-            fitsTheScreen = dlg->screen()->availableGeometry().size().expandedTo(dlg->size()) ==
-                            dlg->screen()->availableGeometry().size();
+            fitsTheScreen = dlg->screen()->availableGeometry().contains(dlg->frameGeometry());
             // The close button on its tool bar.
             QAction* close = dlg->findChild<QAction*>("actPreviewClose");
             closedByButton = close != nullptr;
@@ -190,4 +190,33 @@ TEST(ReportPreview, WaitingPreviewReturnsWhenClosed) {
     // Keys go where they went before the preview.
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }));
     EXPECT_EQ(QApplication::focusWidget(), box);
+}
+
+// A window on the free area of a screen: with its title bar and borders
+// inside it, as large as wanted when that fits, centred on its owner unless
+// that would put part of it off the area.
+TEST(ReportPreview, WindowsFitTheScreensFreeAreaWithTheirFrame) {
+    const QRect laptop(0, 0, 1366, 728);  // 1366×768 less a task bar of 40
+    const QMargins frame(4, 30, 4, 4);
+    struct {
+        const char* what;
+        QSize wanted;
+        QRect area;
+        QMargins frame;
+        QPoint centre;
+        QRect outer;
+    } cases[] = {
+        {"too tall for a small screen", {1100, 800}, laptop, frame, {683, 364}, {130, 0, 1108, 728}},
+        {"fits: as wanted, centred", {600, 400}, laptop, frame, {683, 364}, {380, 148, 608, 434}},
+        {"owner near the right edge", {600, 400}, laptop, frame, {1300, 364}, {758, 148, 608, 434}},
+        {"owner above the area", {600, 400}, QRect(0, 40, 1366, 728), frame, {683, 0}, {380, 40, 608, 434}},
+        {"no frame (no window manager)", {1100, 800}, laptop, QMargins(), {683, 364}, {134, 0, 1100, 728}},
+        {"a large screen", {1100, 800}, QRect(0, 0, 1920, 1040), frame, {960, 520}, {407, 104, 1108, 834}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QRect outer = FitInArea(c.wanted, c.area, c.frame, c.centre);
+        EXPECT_EQ(outer, c.outer);
+        EXPECT_TRUE(c.area.contains(outer));
+    }
 }

@@ -300,4 +300,31 @@ TEST_F(StructToolsWindow, CopyTheStructureToTheItemJustCopied) {
     });
 }
 
+TEST_F(StructToolsWindow, ToolsRefuseLinesTheLineDialogWouldNotOffer) {
+    // 一括置換 of U1 by the body B3: B1 is a body, so the line is refused, red,
+    // with why; nothing is written.
+    Select("U1");
+    Play<TfrmReplace>(frmItem->ReplaceAct, [&](TfrmReplace& w) {
+        w.edtNew->setText("B3");
+        w.actPreview->trigger();
+        EXPECT_EQ(Rows(w.lvLines), V{"[x]B1|name of B1|U1|2||不可|本体はｾｯﾄの下にだけ追加できます。"});
+        EXPECT_EQ(w.lvLines->topLevelItem(0)->foreground(0).color(), QColor(200, 0, 0));
+        w.actRun->trigger();
+        EXPECT_EQ(fake.Texts("info"), QStringList{"次の構成を置換できないため、何も書き込んでいません。\n"
+                                                  "親[B1] 本体はｾｯﾄの下にだけ追加できます。\n"
+                                                  "不可の行の選択をはずしてから、実行してください。"});
+    });
+    // 構成コピー to a part: refused, naming it.
+    fake.Clear();
+    Select("B1");
+    Play<TfrmCopyStruct>(frmItem->CopyStructAct, [&](TfrmCopyStruct& w) {
+        w.edtTo->setText("PN");
+        w.actPreview->trigger();
+        EXPECT_EQ(fake.Texts("info"), QStringList{"品番[PN]はﾊﾟｰﾂです。ﾊﾟｰﾂの下には構成を追加できません。"});
+        EXPECT_EQ(w.lvLines->topLevelItemCount(), 0);
+    });
+    EXPECT_EQ(FileLines(), (V{"B1>P*1", "B1>U1*2", "B2>P*4", "B2>PN*1", "U1>P*3"}));
+    EXPECT_EQ(Mark(), "20240101");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // fake answers the messages and plays the modal dialogs.
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -473,15 +474,38 @@ TEST_F(StructureWindow, StoredLoopIsNamedOnceAndTheRestShown) {
 }
 
 TEST_F(StructureWindow, WindowSizesAndColumnWidthsAreKept) {
+    frmParts->show();
     frmParts->resize(800, 600);
     frmParts->lvMain->setColumnWidth(3, 222);
+    frmParentSe->show();
     frmParentSe->lvMain->setColumnWidth(2, 155);
+    QApplication::processEvents();
+    const int tree = frmParts->treeSt->width();
+    EXPECT_GT(tree, 100);
     DestroyWindows();
     CreateWindows();
     EXPECT_EQ(frmParts->width(), 800);
     EXPECT_EQ(frmParts->height(), 600);
     EXPECT_EQ(frmParts->lvMain->columnWidth(3), 222);
     EXPECT_EQ(frmParentSe->lvMain->columnWidth(2), 155);
+    EXPECT_EQ(AppSettings().ReadInteger("PREFORM", "KTREE_W", 0), tree);
+}
+
+// A run that never shows a window leaves its sizes as the last run that
+// showed it stored them: a window never shown has none of its own (its tree
+// pane is a few pixels wide until it is laid out).
+TEST_F(StructureWindow, SizesOfWindowsNeverShownAreNotWritten) {
+    DestroyWindows();
+    const std::vector<std::pair<std::string, std::string>> stored = {
+        {"KTREE_W", "300"}, {"PTREE_W", "280"},  {"FK_WIDTH", "900"}, {"FP_WIDTH", "700"},  {"FT_WIDTH", "650"},
+        {"TLIST2W", "123"}, {"FO_WIDTH", "990"}, {"OCOOL_1W", "333"}, {"FS_HEIGHT", "555"}, {"SCOOL_2W", "444"}};
+    AppSettings().WriteStrings("PREFORM", stored);
+    const std::string before = ReadText(dir.File("Velmo.ini"));
+    CreateWindows();
+    DestroyWindows();
+    for (const auto& [key, value] : stored) EXPECT_EQ(AppSettings().ReadString("PREFORM", key, "(none)"), value) << key;
+    EXPECT_EQ(AppSettings().ReadString("PREFORM", "FK_LEFT", "(none)"), "(none)");
+    CreateWindows();
 }
 
 TEST_F(StructureWindow, ListsAndPrintoutsOfMillionsOfRowsOnlyWhenAgreed) {

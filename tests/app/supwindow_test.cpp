@@ -89,8 +89,8 @@ TEST_F(SupWindow, OpensFromTheMainWindowWithTheExplosionInTheSearchState) {
     EXPECT_NE(frmSup->findChild<QToolButton*>("btnTenkai"), nullptr);
     QStringList menu;
     for (QAction* a : frmSup->mnuFile->actions()) menu << (a->isSeparator() ? QString("-") : a->text());
-    EXPECT_EQ(menu, (QStringList{"ﾃﾞｰﾀｸﾘｱ(&D)", "保存(&S)", "所要展開(&T)", "-", "印刷(&P)", "CSV出力(&C)", "-",
-                                 "閉じる(&X)"}));
+    EXPECT_EQ(menu, (QStringList{"ﾃﾞｰﾀｸﾘｱ(&D)", "保存(&S)", "所要展開(&T)", "-", "印刷(&P)", "ラベル印刷(&L)...",
+                                 "CSV出力(&C)", "-", "閉じる(&X)"}));
     EXPECT_EQ(frmSup->chkUnit->text(), QString("ﾕﾆｯﾄ"));
     EXPECT_EQ(frmSup->chkParts->text(), QString("ﾊﾟｰﾂ"));
 }
@@ -289,6 +289,8 @@ TEST_F(SupWindow, PrintAndCsvOfTheList) {
 }
 
 TEST_F(SupWindow, SettingsUnderTheWindowsOwnKeys) {
+    // Sizes are kept of a window that was shown.
+    frmSup->show();
     frmSup->chkParts->setChecked(false);
     frmSup->grMain->setColumnWidth(4, 230);
     frmSup->SaveGridWidths();

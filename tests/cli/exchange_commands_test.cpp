@@ -135,8 +135,11 @@ TEST_F(CliExchange, APriceChangedInASpreadsheetIsTheOnlyChangeAfterImport) {
     ASSERT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(Run({"export", mdb, "--items", dir.File("after.csv"), "--header"}).code, 0);
     std::vector<std::string> before, after;
-    for (auto [file, lines] : {std::pair{"before.csv", &before}, {"after.csv", &after}})
-        for (auto l : CsvSplitLines(ReadText(dir.File(file)))) lines->push_back(FromSjis(l));
+    for (auto [file, lines] : {std::pair{"before.csv", &before}, {"after.csv", &after}}) {
+        // The lines point into the text: it stays while they are read.
+        const std::string text = ReadText(dir.File(file));
+        for (auto l : CsvSplitLines(text)) lines->push_back(FromSjis(l));
+    }
     ASSERT_EQ(before.size(), after.size());
     std::vector<std::string> differ;
     for (size_t i = 0; i < before.size(); ++i)
@@ -372,9 +375,6 @@ TEST_F(CliExchange, UsageErrorsAndChecks) {
     } cases[] = {
         {{"import"}, "usage: velmo-cli import FILE"},
         {{"export", mdb, dir.File("x.csv")}, "usage: velmo-cli export FILE"},
-        {{"export", mdb, "--structure", dir.File("x.csv"), "--replace"}, "unknown option --replace"},
-        {{"import", mdb, "--structure", dir.File("x.csv"), "--quote-text"}, "unknown option --quote-text"},
-        {{"import", mdb, "--items", dir.File("x.csv"), "--head"}, "unknown option --head"},
         {{"import", mdb}, "ｲﾝﾎﾟｰﾄするﾃﾞｰﾀの種類を選んでください。"},
         {{"export", mdb, "--items", dir.File("x.csv")}, "ファイル"},  // no data file there
         {{"import", mdb, "--items", dir.File("missing.csv")}, "品目ﾃﾞｰﾀのｲﾝﾎﾟｰﾄ元ﾌｧｲﾙが見つかりません。"},
@@ -387,4 +387,22 @@ TEST_F(CliExchange, UsageErrorsAndChecks) {
         EXPECT_TRUE(r.out.empty());
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.csv")));
+}
+
+// A workbook that cannot be written (here every file is limited to a few
+// kilobytes, as a full temporary folder leaves it): the program's message,
+// naming the file, and none of the library's own diagnostics before it.
+TEST_F(CliExchange, AWorkbookThatCannotBeWrittenIsReportedInTheProgramsWords) {
+    std::string mdb = dir.File("sample.mdb");
+    ASSERT_EQ(Run({"import", mdb, "--items", Example("items.csv"), "--header"}).code, 0);
+    const std::vector<std::string> small = {"bash", "-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" \"$@\""};
+    CliResult r =
+        RunCli({"export", mdb, "--items", dir.File("i.xlsx"), "--settings", dir.File("Velmo.ini")}, dir.Path(), small);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("velmo-cli: 品目ﾃﾞｰﾀのｴｸｽﾎﾟｰﾄ先のﾌｧｲﾙを作成できません。[" + dir.File("i.xlsx") + "]\n", 0),
+              0u)
+        << r.err;
+    EXPECT_EQ(r.err.find("[ERROR]"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("[WARNING]"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("i.xlsx")));
 }

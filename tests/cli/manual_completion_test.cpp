@@ -264,4 +264,59 @@ TEST_F(CliDocs, CompletionOffersTheFilesEachArgumentTakes) {
     }
 }
 
+// A mistyped option must not change what a command does without a word: every
+// command refuses an option its usage does not name, and an option that takes
+// a value but has none, with its usage line, exit status 2 and nothing done.
+// Every option the usage names is taken, with a value where the usage shows
+// one ("[--max-rows N]"); after "--" every word is an argument.
+TEST_F(CliDocs, EveryCommandRefusesAnOptionItDoesNotTake) {
+    for (const auto& [name, line] : usage.lines) {
+        SCOPED_TRACE(line);
+        std::vector<std::string> words;
+        std::istringstream in(name);
+        for (std::string w; in >> w;) words.push_back(w);
+        auto run = [&](const std::vector<std::string>& more) {
+            std::vector<std::string> args = words;
+            args.insert(args.end(), {"data.mdb", "--settings", dir.File("Velmo.ini")});
+            args.insert(args.end(), more.begin(), more.end());
+            return RunCli(args, dir.Path());
+        };
+        const std::string usageLine = "usage: " + line + "\n";
+        for (const std::string& typo : {std::string("--bogus"), std::string("--al-levels"), std::string("-x")}) {
+            CliResult r = run({typo});
+            EXPECT_EQ(r.code, 2) << typo;
+            EXPECT_EQ(r.err, "velmo-cli: unknown option " + typo + "\n" + usageLine);
+            EXPECT_EQ(r.out, "");
+        }
+        CliResult r = run({"--", "--bogus"});
+        EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << r.err;
+
+        // The options of the usage line, and whether a value follows each.
+        std::istringstream tokens(line);
+        std::vector<std::string> t;
+        for (std::string w; tokens >> w;) t.push_back(w);
+        for (size_t i = 0; i < t.size(); ++i) {
+            std::string option = t[i].substr(t[i].find_first_not_of("[("));
+            if (option.size() < 2 || option[0] != '-') continue;
+            bool closed = option.back() == ']' || option.back() == ')';
+            while (!option.empty() && (option.back() == ']' || option.back() == ')')) option.pop_back();
+            bool takesValue = !closed && i + 1 < t.size() && std::string("-[(|").find(t[i + 1][0]) == std::string::npos;
+            SCOPED_TRACE(option);
+            r = run({option});
+            if (takesValue) {
+                EXPECT_EQ(r.code, 2);
+                EXPECT_EQ(r.err, "velmo-cli: option " + option + " needs a value\n" + usageLine);
+            } else {
+                EXPECT_NE(r.code, 2) << r.err;
+                EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << r.err;
+            }
+            if (takesValue) {
+                r = run({option, "1"});
+                EXPECT_NE(r.code, 2) << r.err;
+                EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << r.err;
+            }
+        }
+    }
+}
+
 }  // namespace

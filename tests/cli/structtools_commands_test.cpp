@@ -147,10 +147,13 @@ TEST_F(CliStructTools, ReplaceAfterADryRun) {
     r = Run({"replace", path, "P2", "PN", "--merge"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "B2\tP2\tPN\t8\nU1\tP2\tPN\t3\n# 置換: 2件\n");
-    // A loop per parent: U1 lies below B1.
+    // A loop per parent (U1 lies below B1), and a body that the line dialog
+    // offers below a set only.
     r = Run({"replace", path, "PN", "B1", "--dry-run"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "B2\tPN\tB1\t8\n!\tU1\t構成がループになるので、登録できません。\n# 置換: 1件\n");
+    EXPECT_EQ(r.out,
+              "!\tB2\t本体はｾｯﾄの下にだけ追加できます。\n!\tU1\t構成がループになるので、登録できません。\n"
+              "# 置換: 0件\n");
     // Remove, in the parents asked for; one of them holds no PN.
     r = Run({"replace", path, "PN", "--remove", "--parent", "U1", "--parent", "B1"});
     EXPECT_EQ(r.code, 1);
@@ -199,11 +202,38 @@ TEST_F(CliStructTools, CopyStructureToANewItem) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err,
               "velmo-cli: 品番[B1-COPY]には既に構成があります。コピー先には構成のない品目を指定してください。\n");
-    // U1's line to P2 copied below P2 itself would close a loop.
-    r = Run({"copy-structure", path, "U1", "P2"});
+    // B1's line to U1 copied below U5, which U1 holds, would close a loop.
+    InsertItems(d, "U5:1:0");
+    InsertLines(d, "U1>U5*1");
+    r = Run({"copy-structure", path, "B1", "U5"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "!\tP2\t構成がループになるので、登録できません。\n# コピー: 0件\n");
-    EXPECT_EQ(Lines(path).size(), 7u);
+    EXPECT_EQ(r.out, "!\tU1\t構成がループになるので、登録できません。\n# コピー: 0件\n");
+    EXPECT_EQ(Lines(path).size(), 8u);
+}
+
+TEST_F(CliStructTools, ToolsWriteOnlyLinesTheLineDialogWouldOffer) {
+    // A body below a body, and anything below a part: refused, nothing written.
+    auto r = Run({"replace", path, "U1", "B2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "!\tB1\t本体はｾｯﾄの下にだけ追加できます。\n# 置換: 0件\n");
+    EXPECT_EQ(r.err, "velmo-cli: 置換できない構成があるため、何も書き込んでいません。\n");
+    r = Run({"copy-structure", path, "B1", "P3"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "velmo-cli: 品番[P3]はﾊﾟｰﾂです。ﾊﾟｰﾂの下には構成を追加できません。\n");
+    // B2's lines (parts) go to a unit; B1's (a unit and a part) to a unit too,
+    // but B1 itself below a unit is refused, named.
+    clsDao d;
+    ASSERT_EQ(d.OpenDatabase(path), 0);
+    InsertItems(d, "U7:1:0 S7:3:0 U8:1:0");
+    InsertLines(d, "S7>B1*1");
+    d.Close();
+    r = Run({"copy-structure", path, "S7", "U8"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "!\tB1\t本体はｾｯﾄの下にだけ追加できます。\n# コピー: 0件\n");
+    r = Run({"copy-structure", path, "B2", "U7"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "U7\tP1\t4\t0\t0\nU7\tP2\t1\t1\t0\n# コピー: 2件\n");
 }
 
 TEST(CliStructToolsServer, CompareAFileWithAServerAndReplaceOnTheServer) {

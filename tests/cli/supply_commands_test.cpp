@@ -186,4 +186,14 @@ TEST_F(CliSupply, SupplyListAsAWorkbookOneSheetPerPartner) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "velmo-cli: --sheet-per-partner は .xlsx の出力 (--csv OUT.xlsx) にだけ指定できます。\n");
     EXPECT_FALSE(FileExists(dir.File("per.csv")));
+
+    // A file that cannot be written names its kind, the file and why.
+    for (const char* file : {"missing/sup.xlsx", "missing/sup.csv"}) {
+        r = Run({"supply", path, "--month", "202405", "--csv", dir.File(file)});
+        EXPECT_EQ(r.code, 1);
+        const std::string kind = std::string(file).find(".xlsx") != std::string::npos ? "Excel" : "CSV";
+        EXPECT_EQ(r.err.rfind("velmo-cli: " + kind + "ﾌｧｲﾙを書き込めませんでした。\n" + dir.File(file) + "\n(", 0), 0u)
+            << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - 2), ")\n");
+    }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "common/exactsum.h"
 #include "common/formats/sjis.h"
 #include "common/ucommon.h"
 
@@ -210,4 +213,33 @@ TEST(Sjis, ByteWiseOrder) {
     EXPECT_GT(SjisCompare("b", "B"), 0);
     // UTF-8 order would put Ａ (U+FF21) after あ (U+3042); CP932 does not.
     EXPECT_LT(SjisKey("Ａ"), SjisKey("あ"));
+}
+
+// Exact sums of quantity products: within ±2^53 a value, beyond it out of
+// range; a sum that once passes 2^120 stays out of range whatever comes
+// after, even terms that would bring it back (no sum of many terms can wrap
+// around); up to 2^120 it is still exact.
+TEST(ExactSum, RangeAndTheGuardAgainstWrapping) {
+    const long long two53 = kMaxExactQuantity, two60 = 1LL << 60;
+    struct {
+        const char* what;
+        std::vector<std::pair<long long, long long>> terms;  // factor, value
+        bool fits;
+        long long value;
+    } cases[] = {
+        {"2^53", {{1, two53}}, true, two53},
+        {"-2^53", {{-1, two53}}, true, -two53},
+        {"2^53 + 1", {{1, two53}, {1, 1}}, false, 0},
+        {"up to 2^120 and back", {{two60, two60}, {-two60, two60}, {1, 5}}, true, 5},
+        {"past 2^120 and back", {{two60, two60}, {1, 1}, {-two60, two60}, {-1, 1}}, false, 0},
+        {"past -2^120 and back", {{-two60, two60}, {-1, 1}, {two60, two60}, {1, 1}}, false, 0},
+        {"products beyond 64 bits", {{LLONG_MAX, LLONG_MAX}, {LLONG_MIN, LLONG_MAX}}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clsExactSum sum;
+        for (const auto& [factor, value] : c.terms) sum.AddProduct(factor, value);
+        EXPECT_EQ(sum.Fits(), c.fits);
+        EXPECT_EQ(sum.Value(), c.value);
+    }
 }

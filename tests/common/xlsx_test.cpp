@@ -116,6 +116,55 @@ TEST_F(XlsxFiles, CellsReadAsASpreadsheetShowsThem) {
     EXPECT_EQ(Rows(p, "", {}, 2)[1], "3|6|inline|text result");
 }
 
+// One cell at a time: booleans as either spelling stores them, date cells
+// (an ISO 8601 text) shown by their format or as a date, times from the
+// fraction of a day, the last serial day that is a date, the last row.
+TEST_F(XlsxFiles, CellsOfEveryTypeAtTheEdgesOfTheirRanges) {
+    const std::string styles =
+        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" "
+        "formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/>"
+        "</numFmts><cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"21\"/>"
+        "<xf numFmtId=\"164\"/></cellXfs>";
+    struct Case {
+        const char* cell;  // the c element of A1
+        const char* want;  // its text, or the error
+    } cases[] = {
+        {"<c t=\"b\"><v>true</v></c>", "TRUE"},
+        {"<c t=\"b\"><v>false</v></c>", "FALSE"},
+        {"<c t=\"b\"><v>1</v></c>", "TRUE"},
+        {"<c t=\"d\"><v>2024-05-01</v></c>", "2024/5/1"},
+        {"<c t=\"d\"><v>2024-05-01T13:05:00Z</v></c>", "2024/5/1 13:05"},
+        {"<c t=\"d\"><v>2024-05-01T00:00:00+09:00</v></c>", "2024/5/1"},
+        {"<c t=\"d\" s=\"2\"><v>2024-05-01T02:24:00</v></c>", "2:24:00"},
+        {"<c t=\"d\" s=\"3\"><v>2024-05-01</v></c>", "2024年5月1日"},
+        {"<c t=\"d\"><v>13:05:00.5</v></c>", "13:05:00"},
+        {"<c t=\"d\" s=\"1\"><v>1900-03-01</v></c>", "1900/3/1"},
+        {"<c t=\"d\" s=\"1\"><v>1900-01-01</v></c>", "1900/1/1"},
+        {"<c t=\"d\"><v>9999-12-31</v></c>", "9999/12/31"},
+        {"<c t=\"d\"><v>2024-02-30</v></c>", "error: ｼｰﾄ「Sheet1」のｾﾙ A1 の日付「2024-02-30」を読めません。"},
+        {"<c t=\"d\"><v>2024-05-01 13:05</v></c>",
+         "error: ｼｰﾄ「Sheet1」のｾﾙ A1 の日付「2024-05-01 13:05」を読めません。"},
+        {"<c t=\"d\"><v>1899-12-31</v></c>", "error: ｼｰﾄ「Sheet1」のｾﾙ A1 の日付「1899-12-31」を読めません。"},
+        {"<c s=\"2\"><v>45413.1</v></c>", "2:24:00"},
+        {"<c s=\"1\"><v>2958465</v></c>", "9999/12/31"},
+        {"<c s=\"1\"><v>2958466</v></c>", "2958466"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        auto rows = Rows(Zip(WorkbookParts(std::string("<sheetData><row r=\"1\">") + c.cell + "</row></sheetData>", "",
+                                           "Sheet1", styles)));
+        ASSERT_FALSE(rows.empty());
+        std::string want = c.want;
+        EXPECT_EQ(rows.back(), want.rfind("error: ", 0) == 0 ? want : "1|1|" + want);
+    }
+    // The last row a sheet has is read; one beyond it is refused.
+    EXPECT_EQ(Rows(Zip(WorkbookParts(
+                       "<sheetData><row r=\"1048576\"><c r=\"A1048576\" t=\"inlineStr\"><is><t>last</t></is></c>"
+                       "<c r=\"XFD1048576\"/></row></sheetData>")),
+                   "", {}, 1),
+              (std::vector<std::string>{"1048576|16384|last"}));
+}
+
 TEST(XlsxNumberText, DatesAndTimesAsTheirFormatShowsThem) {
     struct {
         double v;
@@ -137,6 +186,9 @@ TEST(XlsxNumberText, DatesAndTimesAsTheirFormatShowsThem) {
         {61, "yyyy/m/d", "1900/3/1"},
         {1, "yyyy/m/d", "1900/1/1"},
         // Not dates: the number as its shortest text.
+        {45413.1, "h:mm:ss", "2:24:00"},  // a tenth of a day, whatever the double's last digit
+        {2958465, "yyyy/m/d", "9999/12/31"},
+        {2958466, "yyyy/m/d", "2958466"},  // past the last day a spreadsheet shows
         {1234.5, "#,##0.00", "1234.5"},
         {12, "General", "12"},
         {1e20, "0.00E+00", "1E20"},
@@ -189,6 +241,17 @@ TEST_F(XlsxFiles, HostileFilesAreRefusedWithAMessage) {
     few.rows = 5;
     few.columns = 3;
     few.valueBytes = 10;
+    few.numberFormats = 2;
+    few.sheets = 2;
+    few.relationships = 2;
+    few.sharedStrings = 2;
+    // Tiny entries by the thousand: a cell format is five bytes.
+    std::string xfs;
+    for (int i = 0; i <= 64000; ++i) xfs += "<xf/>";
+    auto threeSheets = WorkbookParts(cell);
+    threeSheets[1].data.replace(threeSheets[1].data.find("</sheets>"), 0,
+                                "<sheet name=\"B\" sheetId=\"2\" r:id=\"rId1\"/><sheet name=\"C\" sheetId=\"3\" "
+                                "r:id=\"rId1\"/>");
 
     struct Case {
         const char* what;
@@ -265,6 +328,22 @@ TEST_F(XlsxFiles, HostileFilesAreRefusedWithAMessage) {
          withSheet("<sheetData><row><c t=\"inlineStr\"><is><t>12345678901</t></is></c>"
                    "</row></sheetData>"),
          "", few, "ｾﾙの文字が上限の"},
+        {"cell formats past what spreadsheets hold",
+         WorkbookParts(cell, "", "Sheet1", "<cellXfs>" + xfs + "</cellXfs>"),
+         "",
+         {},
+         "xl/styles.xml のｾﾙの書式の数が上限の 64000 個を超えます。"},
+        {"number formats over a lower limit",
+         WorkbookParts(cell, "", "Sheet1",
+                       "<numFmts><numFmt numFmtId=\"164\" formatCode=\"0\"/><numFmt numFmtId=\"165\" formatCode=\"0\"/>"
+                       "<numFmt numFmtId=\"166\" formatCode=\"0\"/></numFmts>"),
+         "", few, "xl/styles.xml の数値の書式の数が上限の 2 個を超えます。"},
+        {"sheets over a lower limit", threeSheets, "", few, "xl/workbook.xml のｼｰﾄの数が上限の 2 個を超えます。"},
+        {"relationships over a lower limit",
+         WorkbookParts(cell, "<si><t>a</t></si>", "Sheet1", "<cellXfs><xf/></cellXfs>"), "", few,
+         "xl/_rels/workbook.xml.rels のﾘﾚｰｼｮﾝｼｯﾌﾟの数が上限の 2 個を超えます。"},
+        {"shared strings over a lower limit", WorkbookParts(cell, "<si><t>a</t></si><si/><si><t>c</t></si>"), "", few,
+         "xl/sharedStrings.xml の共有文字列の数が上限の 2 個を超えます。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -277,6 +356,35 @@ TEST_F(XlsxFiles, HostileFilesAreRefusedWithAMessage) {
         ASSERT_FALSE(rows.empty());
         EXPECT_NE(rows.back().find(c.want), std::string::npos) << rows.back();
     }
+    // At the limits, the workbook is read.
+    xfs.resize(xfs.size() - 5);
+    EXPECT_EQ(Rows(Zip(WorkbookParts(cell, "", "Sheet1", "<cellXfs>" + xfs + "</cellXfs>"))),
+              std::vector<std::string>{"1|1|1"});
+    few.relationships = 3;
+    EXPECT_EQ(Rows(Zip(WorkbookParts(cell, "<si><t>a</t></si><si/>", "Sheet1", "<cellXfs><xf/></cellXfs>")), "", few),
+              std::vector<std::string>{"1|1|1"});
+}
+
+// The shared strings are held one after the other in pieces: strings of
+// every length, a piece's end among them, come back as they were.
+TEST_F(XlsxFiles, SharedStringsOfEveryLengthReadBack) {
+    std::vector<std::string> texts;
+    for (size_t n : {0, 1, 1000, 600000, 600000, 3000000, 0, 7})
+        texts.push_back(std::string(n, static_cast<char>('a' + texts.size())));
+    std::string sst, sheet = "<sheetData>";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        // The longest in two runs, as a rich text is.
+        sst += texts[i].size() > 1000000
+                   ? "<si><r><t>" + texts[i].substr(0, 10) + "</t></r><r><t>" + texts[i].substr(10) + "</t></r></si>"
+                   : "<si><t>" + texts[i] + "</t></si>";
+        sheet += "<row r=\"" + std::to_string(i + 1) + "\"><c t=\"s\"><v>" + std::to_string(texts.size() - 1 - i) +
+                 "</v></c></row>";
+    }
+    sheet += "</sheetData>";
+    std::vector<std::string> want;
+    for (size_t i = 0; i < texts.size(); ++i)
+        want.push_back(std::to_string(i + 1) + "|1|" + texts[texts.size() - 1 - i]);
+    EXPECT_EQ(Rows(Zip(WorkbookParts(sheet, sst))), want);
 }
 
 TEST(XlsxWrite, SheetNamesSpreadsheetsAccept) {
@@ -347,4 +455,63 @@ TEST_F(XlsxFiles, TheWriterWritesStringCellsPatternsAFrozenBoldHeadingAndFittedW
     EXPECT_NE(sheet.find("<col min=\"2\" max=\"2\" width=\"28.7109375\" customWidth=\"1\"/>"), std::string::npos)
         << sheet.substr(0, 800);
     EXPECT_NE(sheet.find("<col min=\"1\" max=\"1\" width=\"7.7109375\" customWidth=\"1\"/>"), std::string::npos);
+}
+
+// Texts come back from a written workbook as they were typed: an escape of
+// the format typed as text, leading zeros, a text of as many characters as a
+// cell holds (a character beyond the basic plane counts two); one character
+// more is refused and leaves the row as it was.
+TEST_F(XlsxFiles, WrittenTextsReadBackAsTyped) {
+    const std::string full(kXlsxMaxText, 'x');
+    std::string wide;
+    for (size_t i = 0; i < kXlsxMaxText / 2; ++i) wide += "𠮷";
+    wide += "y";  // 16,383 pairs and one more unit: 32,767
+    const std::vector<std::string> texts = {"_x0041_", "_x005F_x0041_", "a_x00_b", "0012", full, wide};
+    XlsxBook b;
+    b.AddSheet("Sheet1");
+    for (const auto& t : texts) ASSERT_TRUE(b.Text(t)) << t.size();
+    EXPECT_FALSE(b.Text(full + "x"));
+    EXPECT_FALSE(b.Text(wide + "z"));
+    b.EndRow();
+    std::string bytes, error;
+    ASSERT_TRUE(b.Finish(bytes, error)) << error;
+    WriteText(dir.File("typed.xlsx"), bytes);
+    XlsxReader r;
+    ASSERT_TRUE(r.Open(dir.File("typed.xlsx")));
+    XlsxRow row;
+    ASSERT_TRUE(r.Next(row)) << r.Error();
+    EXPECT_EQ(row.cells, texts);
+    EXPECT_FALSE(r.Next(row));
+    EXPECT_EQ(r.Error(), "");
+}
+
+// What a sheet states of its rows before them (its dimension), and the sheet
+// read again from its first row after a reading that went to its end.
+TEST_F(XlsxFiles, TheSheetStatesItsRowsAndIsReadAgain) {
+    struct {
+        std::string file;
+        int stated;
+    } cases[] = {
+        {Data("velmo.xlsx"), 4},
+        {Data("libreoffice.xlsx"), 5},
+        {Zip(WorkbookParts("<dimension ref=\"B2\"/><sheetData><row r=\"2\"><c r=\"B2\"><v>1</v></c></row></sheetData>"),
+             "one.xlsx"),
+         2},
+        {Zip(WorkbookParts("<sheetData><row r=\"7\"><c><v>1</v></c></row></sheetData>"), "none.xlsx"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        XlsxReader r;
+        ASSERT_TRUE(r.Open(c.file)) << r.Error();
+        EXPECT_EQ(r.StatedRows(), c.stated);
+        std::vector<int> first, again;
+        XlsxRow row;
+        while (r.Next(row)) first.push_back(row.number);
+        ASSERT_TRUE(r.Restart()) << r.Error();
+        EXPECT_EQ(r.StatedRows(), c.stated);
+        while (r.Next(row)) again.push_back(row.number);
+        EXPECT_FALSE(first.empty());
+        EXPECT_EQ(first, again);
+        EXPECT_EQ(r.Error(), "");
+    }
 }

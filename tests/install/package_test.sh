@@ -34,7 +34,8 @@ for lib in libc6 libstdc++6 libsqlite3-0 libpq5 libxlsxwriter4 libminizip1 libex
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 if has_program Velmo; then
-  for p in libqt6widgets6 qt6-qpa-plugins fonts-ipafont-gothic; do
+  # libzint draws the labels' bar codes (the windows and velmo-cli's PDF module).
+  for p in libqt6widgets6 libzint2.11 qt6-qpa-plugins fonts-ipafont-gothic; do
     [[ $depends == *"$p"* ]] || fail "Depends lacks $p: $depends"
   done
   # The Japanese texts of Qt's own dialogs: wanted, not needed.

@@ -1,11 +1,13 @@
 // Conversion of version-1 data files: what the target holds, the outcomes of
 // the run, and the refusals that leave every file as it was.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <utility>
 
 #include "core/convert/dataconvert.h"
@@ -334,6 +336,23 @@ TEST_F(ConvertTest, AValueBeyondTheTargetsLimitsIsRefusedByRowAndValue) {
         {"a quantity beyond 32 bits",
          {"iStruct", {{"CD1", Variant("B01")}, {"CD2", Variant("P01")}, {"INZU", Variant(3000000000LL)}}},
          "テーブル iStruct の列 INZU (CD1 = 'B01', CD2 = 'P01'): 値 '3000000000' は整数 (long) の範囲"},
+        {"a quantity one beyond 32 bits",
+         {"iStruct", {{"CD1", Variant("B01")}, {"CD2", Variant("P01")}, {"INZU", Variant(2147483648LL)}}},
+         "値 '2147483648' は整数 (long) の範囲 -2147483648～2147483647 を超えています。"},
+        // Texts that read as numbers only in part, or beyond every number: no
+        // infinite or cut value is ever written into a number column.
+        {"a price beyond any number",
+         {"MasItem", {{"CD", Variant("I1")}, {"TANKA", Variant("1e999")}}},
+         "テーブル MasItem の列 TANKA (CD = 'I1'): 値 '1e999' は数値ではありません。"},
+        {"a price with two points",
+         {"MasItem", {{"CD", Variant("I1")}, {"TANKA", Variant("1.2.3")}}},
+         "テーブル MasItem の列 TANKA (CD = 'I1'): 値 '1.2.3' は数値ではありません。"},
+        {"a quantity beyond any number",
+         {"iStruct", {{"CD1", Variant("B01")}, {"CD2", Variant("P01")}, {"INZU", Variant("-1e999")}}},
+         "テーブル iStruct の列 INZU (CD1 = 'B01', CD2 = 'P01'): 値 '-1e999' は数値ではありません。"},
+        {"an infinite price stored as a number",
+         {"MasItem", {{"CD", Variant("I1")}, {"TANKA", Variant(std::numeric_limits<double>::infinity())}}},
+         "テーブル MasItem の列 TANKA (CD = 'I1'): 値 'Inf' は数値ではありません。"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -364,7 +383,8 @@ TEST_F(ConvertTest, QuantitiesAndFlagsWithinTheirRangesConvert) {
                                {{"B01", "P1", 2.5, "12345", "0"},
                                 {"B01", "P2", 1, "-1", " 1"},
                                 {"B01", "P3", 1, 1.0, -32768},
-                                {"B01", "P4", -2147483648LL, 32767, "1"}},
+                                {"B01", "P4", -2147483648LL, 32767, "1"},
+                                {"B01", "P5", 2147483647LL, "0", "0"}},
                                true);
     std::string dst = dir.File("new.mdb");
     clsConvert c;
@@ -372,7 +392,8 @@ TEST_F(ConvertTest, QuantitiesAndFlagsWithinTheirRangesConvert) {
     EXPECT_EQ(StructRows(dst),
               (std::vector<std::string>{
                   "B01|P1|2.5:real|12345:integer|0:integer", "B01|P2|1.0:real|-1:integer|1:integer",
-                  "B01|P3|1.0:real|1:integer|-32768:integer", "B01|P4|-2147483648.0:real|32767:integer|1:integer"}));
+                  "B01|P3|1.0:real|1:integer|-32768:integer", "B01|P4|-2147483648.0:real|32767:integer|1:integer",
+                  "B01|P5|2147483647.0:real|0:integer|0:integer"}));
 }
 
 // A new target follows the umask as any file the user makes.

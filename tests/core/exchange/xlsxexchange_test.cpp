@@ -283,3 +283,37 @@ TEST_F(XlsxExchange, ARoundTripThroughLibreOfficeKeepsTheData) {
     ASSERT_TRUE(clsCsvExport(listener).Run(again));
     for (int t = 0; t < kCsvTableCount; ++t) EXPECT_EQ(SheetRows(again.csvPath[t]), SheetRows(o.csvPath[t])) << t;
 }
+
+// A sheet is written a batch of records at a time as it is read, none of the
+// rest held: the first batch is written (the progress counts it) before the
+// sheet's last row is read. A value refused there undoes the run. The
+// progress counts up to the rows the sheet states, or those counted when it
+// states none, and never shows more done than there are.
+TEST_F(XlsxExchange, ASheetIsWrittenABatchAtATimeAsItIsRead) {
+    Exec("INSERT INTO iStruct (CD1, CD2, INZU) VALUES ('KEEP', 'C', 1)");
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 1; i <= 5000; ++i) rows.push_back({"P" + std::to_string(i), "C", "1", "1", "0"});
+    rows.back()[1] = "𠮷";
+    const std::string sheet = SheetXml(rows);
+    for (const char* dimension : {"", "<dimension ref=\"A1:E10\"/>", "<dimension ref=\"A1:E6000\"/>"}) {
+        SCOPED_TRACE(dimension);
+        std::string file = Workbook("batches.xlsx", dimension + sheet);
+        listener.shown.clear();
+        listener.messages.clear();
+        EXPECT_FALSE(clsCsvImport(listener).Run(Options(file, "", "")));
+        EXPECT_EQ(listener.messages,
+                  std::vector<std::string>{"構造ﾃﾞｰﾀの読み込みCSVの値を読み込めません。[batches.xlsx "
+                                           "Sheet1 B5000]\nShift-JISで表せない文字「𠮷」(U+20BB7)があります。\n"});
+        long long most = 0;
+        for (const auto& s : listener.shown) {
+            size_t slash = s.find(" / ");
+            if (s.rfind("status:", 0) != 0 || slash == std::string::npos) continue;
+            size_t from = s.find_last_of(' ', slash - 1) + 1;
+            long long done = std::stoll(s.substr(from, slash - from)), total = std::stoll(s.substr(slash + 3));
+            EXPECT_LE(done, total) << s;
+            most = std::max(most, done);
+        }
+        EXPECT_GE(most, 4096) << "the first batch is written before the last row is read";
+        EXPECT_EQ(Rows("SELECT CD1 FROM iStruct", {"CD1"}), std::vector<std::string>{"KEEP"});
+    }
+}

@@ -62,6 +62,8 @@ TEST_F(Explosion, NeedsFollowThePlanThroughTheStructure) {
         {"a planned unit places no demand of its own", "U:1 X:0", "U>X*2", "U=5", "X:0"},
         {"codes compare as the key columns do", "S:3 X:0", "S>x*2", "s=5", "x:10"},
         {"two spellings of one code are two rows of one need", "S:3 T:3", "S>x*2 T>X*1", "S=5 T=1", "x:11 X:11"},
+        {"a spelling met twice is still one row", "S:3 T:3 V:3", "S>x*2 T>X*1 V>X*3", "S=5 T=1 V=2", "x:17 X:17"},
+        {"the first spelling met again after another", "S:3 T:3 V:3", "S>X*2 T>x*1 V>X*3", "S=5 T=1 V=2", "X:17 x:17"},
         {"a plan row without lines adds nothing", "S:3 Z:3", "", "Z=9", ""},
     };
     for (const auto& c : cases) {

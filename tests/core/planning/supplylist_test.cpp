@@ -231,7 +231,8 @@ TEST(SupplyWorkbook, OneSheetPerPartnerInTheOrderOfTheRows) {
     };
     clsPlanFrame frame(SupplyFrameConfig());
     frame.SetEditState(true);
-    frame.SetRows({row("自達", "W1", "A"), row("自達", "", "B"), row("仕入先", "S1:東海ネジ", "C"),
+    // A code of digits with leading zeros stays text: 0012, not 12.
+    frame.SetRows({row("自達", "W1", "0012"), row("自達", "", "B"), row("仕入先", "S1:東海ネジ", "C"),
                    row("仕入先", "S1:東海ネジ", "D"), row("払出先", "S1:東海ネジ", "E"), row("払出先", "", "F")});
     std::string bytes, error;
     ASSERT_TRUE(frame.XlsxBytes(bytes, error, SupPartnerSheet)) << error;
@@ -251,5 +252,5 @@ TEST(SupplyWorkbook, OneSheetPerPartnerInTheOrderOfTheRows) {
             if (row.number > 1) s += row.cells[kSupCode];
         codes.push_back(s);
     }
-    EXPECT_EQ(codes, (std::vector<std::string>{"A", "B", "CD", "E", "F"}));
+    EXPECT_EQ(codes, (std::vector<std::string>{"0012", "B", "CD", "E", "F"}));
 }

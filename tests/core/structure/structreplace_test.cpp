@@ -7,8 +7,7 @@
 #include "core/structure/structcopy.h"
 #include "core/structure/structreplace.h"
 #include "core/structure/structtools.h"
-#include "tests/support/dbfixture.h"
-#include "tests/support/structdata.h"
+#include "tests/core/structure/structfixture.h"
 
 namespace {
 
@@ -19,16 +18,9 @@ using V = std::vector<std::string>;
 const char* kItems = "S1:3:0 B1:2:0 B2:2:0 U1:1:0 U2:1:0 P:0:1 PN:0:2 X:0:3";
 const char* kLines = "S1>B1*1 B1>P*2 B1>U1*1 B2>P*3:0:1 U1>P*4 U2>P*1 U2>PN*5";
 
-class StructTools : public EngineTest {
+class StructTools : public StructEdits {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        if (path.empty()) return;
-        SetSettingsPath(dir.File("Velmo.ini"));
-        InsertItems(dao, kItems);
-        InsertLines(dao, kLines);
-    }
-    void TearDown() override { SetSettingsPath(""); }
+    StructTools() : StructEdits(kItems, kLines) {}
 
     // Every stored line as "P>C*Q:K:C", in key order.
     V FileLines() { return Lines(dao); }
@@ -64,15 +56,6 @@ protected:
         r.merge = merge;
         return clsStructReplace(&dao).Preview(r);
     }
-    std::string Mark() { return IniFile(dir.File("Velmo.ini")).ReadString("SupEnt", "YYYYMM", "<none>"); }
-    void SetMark() { IniFile(dir.File("Velmo.ini")).WriteString("SupEnt", "YYYYMM", "20240101"); }
-    // A second desk on the same data.
-    clsDao& Other() {
-        if (!other.GetDatabase()) {
-            EXPECT_EQ(other.OpenDatabase(path), 0);
-        }
-        return other;
-    }
     // The data refuses an update or delete of the line whose parent is
     // `parent` (an engine error in the middle of the writes).
     void RefuseWritesOf(const std::string& parent) {
@@ -98,14 +81,12 @@ protected:
         PQclear(r);
         PQfinish(c);
     }
-
-    clsDao other;
 };
 VELMO_BOTH_ENGINES(StructTools);
 
 TEST_P(StructTools, PreviewListsEveryLineAndWhyLinesCannotChange) {
     if (path.empty()) return;
-    const std::string has = ReplaceHasNewReason("PN"), loop = kReplaceLoop;
+    const std::string has = ReplaceHasNewReason("PN"), loop = kReplaceLoop, body = "本体はｾｯﾄの下にだけ追加できます。";
     struct Case {
         const char* what;
         std::function<sReplacePreview()> preview;
@@ -122,9 +103,10 @@ TEST_P(StructTools, PreviewListsEveryLineAndWhyLinesCannotChange) {
          [&] { return Preview("P", "PN", false, {}, 7, true); },
          {"B1 replace 7", "B2 replace 7", "U1 replace 7", "U2 merge 12"}},
         // NEW is the parent itself (B1) or above the parent (U1 lies below B1).
+        // A loop is named before the categories (a body below a body or a unit).
         {"loops, per parent",
          [&] { return Preview("P", "B1"); },
-         {"B1 refused " + loop, "B2 replace 3", "U1 refused " + loop, "U2 replace 1"}},
+         {"B1 refused " + loop, "B2 refused " + body, "U1 refused " + loop, "U2 refused " + body}},
         {"ticked parents; one holds no P",
          [&] {
              return Preview("P", "X", false, {"u1", "NOPE", "B2", "U1"});
@@ -257,7 +239,7 @@ TEST_P(StructTools, AnEngineErrorLeavesEveryLineAsItWas) {
 
 TEST_P(StructTools, CopyStructureToAnItemWithoutLines) {
     if (path.empty()) return;
-    InsertItems(dao, "B3:2:0 U3:1:0");
+    InsertItems(dao, "B3:2:0 U3:1:0 U4:1:0");
     SetMark();
     clsStructCopy copy(&dao);
     sCopyPreview p = copy.Preview("b1", "b3");
@@ -284,7 +266,7 @@ TEST_P(StructTools, CopyStructureToAnItemWithoutLines) {
     };
     EXPECT_EQ(refusal("B1", "B3"), "品番[B3]には既に構成があります。コピー先には構成のない品目を指定してください。");
     EXPECT_EQ(refusal("B1", "NONE"), "品番[NONE]は登録されていません。");
-    EXPECT_EQ(refusal("P", "X"), "品番[P]には構成がありません。");
+    EXPECT_EQ(refusal("P", "U4"), "品番[P]には構成がありません。");
     EXPECT_EQ(refusal("B1", "b1"), "コピー元とコピー先が同じです。");
 
     // S1 holds B1, which holds U1: S1's line to B1 copied to P (below U1 and
@@ -314,6 +296,60 @@ TEST_P(StructTools, CopyStructureToAnItemWithoutLines) {
     EXPECT_FALSE(r.written);
     EXPECT_NE(r.message.find("品番[B1]の構成は、プレビューの後で他のユーザーが変更しました。"), std::string::npos);
     EXPECT_EQ(dao.GetDatabase()->TransDepth(), 0);
+}
+
+TEST_P(StructTools, ToolsWriteOnlyLinesTheLineDialogWouldOffer) {
+    if (path.empty()) return;
+    // Part X holds PN; S2 and S3 are sets, U3 a unit, all without lines.
+    InsertItems(dao, "S2:3:0 S3:3:0 U3:1:0");
+    InsertLines(dao, "X>PN*1");
+    const std::string body = "本体はｾｯﾄの下にだけ追加できます。", set = "ｾｯﾄは構成の子にできません。",
+                      part = "ﾊﾟｰﾂの下には構成を追加できません。";
+    struct Case {
+        const char* what;
+        std::function<sReplacePreview()> preview;
+        V expected;
+    };
+    const Case cases[] = {
+        {"a body below bodies and units",
+         [&] {
+             return Preview("P", "B2", false, {"B1", "U1"});
+         },
+         {"B1 refused " + body, "U1 refused " + body}},
+        {"a body below a set", [&] { return Preview("B1", "B2"); }, {"S1 replace 1"}},
+        {"a set below a set", [&] { return Preview("B1", "S2"); }, {"S1 refused " + set}},
+        {"anything below a part", [&] { return Preview("PN", "P", false, {"X"}); }, {"X refused " + part}},
+        {"removing is no new line", [&] { return Preview("PN", "", true, {"X"}); }, {"X remove 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Text(c.preview()), c.expected);
+    }
+    V before = FileLines();
+    EXPECT_FALSE(clsStructReplace(&dao).Apply(Preview("P", "B2", false, {"B1", "U1"})).written);
+    EXPECT_EQ(FileLines(), before);
+
+    // 構成コピー: never to a part, and per line the categories offered below
+    // the target (S1 holds body B1 and part P: copied to a unit, B1's line is
+    // refused and nothing is written; copied to a set, both lines are).
+    clsStructCopy copy(&dao);
+    try {
+        copy.Preview("B1", "x");
+        ADD_FAILURE() << "copied to a part";
+    } catch (const StructToolError& e) {
+        EXPECT_EQ(std::string(e.what()), "品番[X]はﾊﾟｰﾂです。" + part);
+    }
+    InsertLines(dao, "S1>P*2");
+    before = FileLines();
+    sCopyPreview p = copy.Preview("S1", "U3");
+    ASSERT_EQ(p.lines.size(), 2u);
+    EXPECT_EQ(p.lines[0].child + " " + p.lines[0].reason, "B1 " + body);
+    EXPECT_EQ(p.lines[1].child + " " + p.lines[1].reason, "P ");
+    sCopyResult r = copy.Apply(p);
+    EXPECT_FALSE(r.written);
+    EXPECT_EQ(CopyRefusalMessage(r), "次の構成をコピーできないため、何も書き込んでいません。\n子[B1] " + body + "\n");
+    EXPECT_EQ(FileLines(), before);
+    EXPECT_TRUE(copy.Apply(copy.Preview("S1", "S3")).written);
 }
 
 }  // namespace
