@@ -180,12 +180,24 @@ std::string PairsWithoutSecrets(const std::string& text, const std::vector<Pair>
 
 // A keyword/value string of libpq's: every pair well formed and one keyword
 // at least libpq's own (a misspelt one makes it no file name: libpq refuses
-// it, naming the keyword).
+// it, naming the keyword), or a text that begins with a keyword of libpq's
+// and '=' even where libpq cannot read the rest (an unclosed quote, a word
+// without '='): libpq takes it for pairs and refuses it, so it is an address
+// that is refused, never a file name that shows a password. pairs gets the
+// pairs read whole.
 bool IsKeywordAddress(const std::string& text, std::vector<Pair>* pairs) {
-    if (!ReadPairs(text, pairs)) return false;
-    for (const auto& p : *pairs)
-        if (IsLibpqKeyword(p.keyword)) return true;
-    return false;
+    if (ReadPairs(text, pairs)) {
+        for (const auto& p : *pairs)
+            if (IsLibpqKeyword(p.keyword)) return true;
+        return false;
+    }
+    size_t i = 0, n = text.size();
+    while (i < n && IsSpace(text[i])) ++i;
+    size_t begin = i;
+    while (i < n && text[i] != '=' && !IsSpace(text[i])) ++i;
+    std::string keyword = text.substr(begin, i - begin);
+    while (i < n && IsSpace(text[i])) ++i;
+    return i < n && text[i] == '=' && IsLibpqKeyword(keyword);
 }
 
 }  // namespace

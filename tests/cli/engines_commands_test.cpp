@@ -175,6 +175,7 @@ TEST(CliEngines, AddressesAsLibpqReadsThemShowNoPartOfAPassword) {
         {"postgresql://127.0.0.1:1/velmo?PASSWORD=secret", "postgresql://127.0.0.1:1/velmo", "secret"},
         {"POSTGRESQL://ann:secret@127.0.0.1:1/velmo", "POSTGRESQL://ann@127.0.0.1:1/velmo", "secret"},
         {"hostaddr=127.0.0.1 port=1 password=secret dbname=velmo", "hostaddr=127.0.0.1 port=1 dbname=velmo", "secret"},
+        {"hostaddr=127.0.0.1 port=1 password='secret", "hostaddr=127.0.0.1 port=1", "secret"},
         {"postgresql://ann:p@ss@host/velmo", "postgresql://ann@host/velmo", "ss"},
         {"postgresql://ann:pa/ss@host/velmo", "postgresql://ann@host/velmo", "ss"},
         {"postgresql://ann@127.0.0.1:1/velmo", "postgresql://ann@127.0.0.1:1/velmo", nullptr},

@@ -66,13 +66,17 @@ TEST(ServerPaths, EverySpellingOfAnAddressIsShownWithoutItsPassword) {
         {"host=db.example password=secret dbname=velmo", "host=db.example dbname=velmo"},
         {"host = /run/pg  password = 'se cr\\'et'  user=ann", "host = /run/pg user=ann"},
         {"dbname=velmo", "dbname=velmo"},
+        // Pairs libpq begins to read and then refuses: what it read before
+        // the fault, without its secrets.
+        {"host=db password='se cret", "host=db"},
+        {"host=db password=secret dbname", "host=db"},
+        {"host=x password=secret y.mdb", "host=x"},
         {"postgresql://ann:p@ss@host/db", "postgresql://ann@host/db"},
         {"postgresql://ann:pa/ss@host/db", "postgresql://ann@host/db"},
         {"postgresql://ann@host:5433/db", "postgresql://ann@host:5433/db"},
         // Files: no keyword of libpq's, or no pairs libpq could read.
         {"/data/password=secret.mdb", "/data/password=secret.mdb"},
         {"a=b c=d.mdb", "a=b c=d.mdb"},
-        {"host=x password=secret y.mdb", "host=x password=secret y.mdb"},
         {"data/postgresql://u:secret@x.mdb", "data/postgresql://u:secret@x.mdb"},
     };
     for (const auto& c : cases) EXPECT_EQ(DisplayPath(c.path), c.shown) << c.path;
