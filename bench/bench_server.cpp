@@ -27,6 +27,7 @@
 #include <random>
 
 #include "bench/benchdata.h"
+#include "common/fileutil.h"
 #include "common/settings.h"
 #include "core/exchange/csvexport.h"
 #include "core/exchange/csvimport.h"
@@ -157,6 +158,34 @@ int main(int argc, char** argv) {
     std::printf("  %-40s %8.3f   %5.2f x file   %5.2f x COPY (goal <= 2)\n", "import into the server", serverImport,
                 serverImport / fileImport, serverImport / copy);
     std::printf("  %-40s %8.3f\n", "the server's COPY of the same rows", copy);
+
+    // One item imported into the filled data, as a desk adds one: the
+    // server's floor is a connection of its own writing that row in one
+    // transaction (best of five, the engines taking turns).
+    CsvRunOptions one;
+    one.mdbPath = file;
+    one.chosen[1] = true;
+    one.csvPath[1] = dir + "/one.csv";
+    WriteFileAtomic(one.csvPath[1], "ONE-ITEM,0" + std::string(25, ',') + "\r\n");
+    double oneImport[2] = {1e9, 1e9}, oneFloor = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        for (int e = 0; e < 2; ++e) {
+            one.mdbPath = e == 0 ? file : server;
+            oneImport[e] = std::min(oneImport[e], Seconds([&] {
+                                        if (!clsCsvImport(quiet).Run(one)) std::fprintf(stderr, "import failed\n");
+                                    }));
+        }
+        oneFloor =
+            std::min(oneFloor, Seconds([&] {
+                         PGconn* c = PQconnectdb(server.c_str());
+                         PQclear(PQexec(c,
+                                        "BEGIN; INSERT INTO \"MasItem\" (\"CD\", \"KBN\") VALUES ('ONE-FLOOR', 0) "
+                                        "ON CONFLICT (\"CD\") DO UPDATE SET \"KBN\" = 0; COMMIT"));
+                         PQfinish(c);
+                     }));
+    }
+    std::printf("  %-40s %8.3f file %8.3f server   %5.2f x floor (%.3f)  %5.2f x file\n", "one item imported",
+                oneImport[0], oneImport[1], oneImport[1] / oneFloor, oneFloor, oneImport[1] / oneImport[0]);
 
     // A plan for every top code, on both.
     for (const std::string& target : {file, server}) {

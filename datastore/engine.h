@@ -189,12 +189,25 @@ public:
                                       const std::vector<Variant>& ids, const std::vector<double>& values) = 0;
     // A number of rows at least the table's row count, cheaply.
     virtual long long RowCountHint(const std::string& table) = 0;
-    // After a bulk write (an import, a copy) has been committed: a server
-    // renews its statistics of these tables at once (ANALYZE), so that its
-    // next reads by key take the key's index at once instead of scanning a
-    // table it still takes for small; nothing on a file. Best effort: a
-    // server that refuses keeps its older statistics.
-    virtual void RenewStatistics(const std::vector<std::string>& tables) = 0;
+    // What a bulk write (an import, a copy) wrote into one table: the rows
+    // written, or kWholeTable when it filled the table as a whole (an empty
+    // table, or one it emptied first).
+    static constexpr long long kWholeTable = -1;
+    struct TableWrite {
+        std::string table;
+        long long rows = kWholeTable;
+    };
+    // After a bulk write has been committed: a server renews its statistics
+    // of a table (ANALYZE) when they no longer describe it, that is after a
+    // fill (the whole table, or a table its statistics took for empty) or
+    // when the rows written are at least a tenth of the rows its statistics
+    // count, so that its next reads by key take the key's index instead of
+    // scanning a table it still takes for small; a few rows written into a
+    // large table leave them (renewing them costs more than the write, and
+    // the server's own autovacuum renews them when enough has changed).
+    // Nothing on a file. Best effort: a table another program is analysing
+    // is skipped, and a server that refuses keeps its older statistics.
+    virtual void RenewStatistics(const std::vector<TableWrite>& writes) = 0;
     // The reads that follow visit most pages once (a listing of a large
     // structure): a file keeps a small page cache for them, the pages the
     // key indexes share staying in it; nothing on a server.

@@ -116,8 +116,8 @@ std::vector<TableCopy> ServerStore::CopyFrom(Database& src, CopyTarget) const {
     auto sums = FillDataStore(src, *dst, [&] {
         if (CopyTargetIsBare(*dst)) MakeServerTables(*dst, VelmoSchema());
     });
-    std::vector<std::string> written;
-    for (const auto& t : sums) written.push_back(t.table);
+    std::vector<Database::TableWrite> written;
+    for (const auto& t : sums) written.push_back({t.table, Database::kWholeTable});
     dst->RenewStatistics(written);
     dst->Close();
     return sums;

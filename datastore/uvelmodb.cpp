@@ -79,8 +79,9 @@ const std::vector<SchemaTable>& VelmoSchema() {
 // Each month's procurement state, kept with the data it describes (a
 // desk's settings file only knows what that desk did): when the month's plan
 // was last saved, when it was last exploded, and the stamp of the plan that
-// explosion read. Additive: a file without it works and reads every month as
-// not exploded; its first explosion adds it.
+// explosion read (and, in row "*", the structure's version). Additive: a file
+// without it works and reads every month as not exploded; its first
+// explosion or structure change adds it.
 const SchemaTable& PlanStateTable() {
     static const SchemaTable table = {kPlanStateTable,
                                       {{"OYM", jtText, 6, true},

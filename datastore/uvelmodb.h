@@ -41,9 +41,11 @@ const std::vector<SchemaTable>& VelmoSchema();
 
 // PlanState: the procurement state of each month (OYM key; PLANDATE when its
 // plan was last saved, SUPDATE when it was last exploded, SUPSTAMP the stamp
-// of the plan that explosion read), kept with the data. Additive: new data
-// files have it; a file without it (made earlier, or converted) works and
-// gets it with its first explosion. The five tables stay as they are.
+// of the plan and the structure that explosion read) and, in row "*", the
+// structure's version (datastore/structversion.h), kept with the data.
+// Additive: new data files have it; a file without it (made earlier, or
+// converted) works and gets it with its first explosion or structure change.
+// The five tables stay as they are.
 constexpr const char* kPlanStateTable = "PlanState";
 const SchemaTable& PlanStateTable();
 // The tables of a new data file: the five and PlanState.
@@ -52,7 +54,8 @@ const std::vector<SchemaTable>& NewFileSchema();
 // layout this connection read lacks it).
 bool HasPlanStateTable(Database& db);
 // Adds PlanState when it is missing, inside the caller's transaction begun
-// by Database::BeginLocked.
+// by Database::BeginLocked or one that has written already (on a file it
+// holds the write lock).
 void AddPlanStateTable(Database& db);
 
 // A data file of the previous layout (version 1), which Velmo1_2 converts:

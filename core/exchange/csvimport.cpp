@@ -15,6 +15,7 @@
 #include "common/ucommon.h"
 #include "core/exchange/importsource.h"
 #include "datastore/jetsql.h"
+#include "datastore/structversion.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"
 
@@ -478,6 +479,8 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
         l_.Message(error);
         return false;
     }
+    written_.push_back(
+        {layout.table, deleteFirst ? Database::kWholeTable : static_cast<long long>(written + r.Count())});
     return true;
 }
 
@@ -488,6 +491,7 @@ bool clsCsvImport::Run(CsvRunOptions o) {
         return false;
     }
     CsvRunGuard running(l_);
+    written_.clear();
     if (!DataStoreExists(o.mdbPath)) l_.Status("MDBﾌｧｲﾙを作成しています....");
     clsDao dao;
     if (dao.OpenForFilling(o.mdbPath) != 0) return false;
@@ -498,11 +502,15 @@ bool clsCsvImport::Run(CsvRunOptions o) {
     }
     if (ok) {
         try {
+            // Structure lines or items written: every exploded month is out
+            // of date (once for the whole import).
+            bool structure = false;
+            for (const auto& w : written_)
+                structure = structure || (w.rows != 0 && (w.table == GetCsvLayout(CsvTable::Struct).table ||
+                                                          w.table == GetCsvLayout(CsvTable::Item).table));
+            if (structure) StructureChanged(*dao.GetDatabase());
             dao.GetDatabase()->CommitTrans();
-            std::vector<std::string> written;
-            for (CsvTable t : kCsvTables)
-                if (o.chosen[static_cast<int>(t)]) written.push_back(GetCsvLayout(t).table);
-            dao.GetDatabase()->RenewStatistics(written);
+            dao.GetDatabase()->RenewStatistics(written_);
         } catch (const VelmoError& e) {
             l_.Message(std::string(e.what()) + "\n" + kImportUndone);
             ok = false;

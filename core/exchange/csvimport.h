@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/exchange/csvexchange.h"
+#include "datastore/engine.h"
 
 class clsDao;
 
@@ -52,4 +53,7 @@ public:
 
 private:
     CsvRunListener& l_;
+    // What each table imported so far wrote: the records, or the whole table
+    // (delete-first).
+    std::vector<Database::TableWrite> written_;
 };

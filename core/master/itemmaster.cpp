@@ -174,6 +174,7 @@ int clsItemMaster::SaveItem(int mode, const std::string& prepareCode, const sIte
     const std::string select = "SELECT * FROM MasItem WHERE CD = ";
     sMasterWrite w{select + SqlText(code), mode == 3 ? select + SqlText(prepareCode) : "",
                    mode == 0 ? "既に同一の品番が存在します。上書きしますか？" : ""};
+    w.structureColumns = {"CD", "KBN"};
     if (mode != 0) {
         w.readStamp = form.ReadStamp;
         w.changedMessage = ChangedSinceReadMessage("品番 " + (mode == 3 ? prepareCode : code));

@@ -1,6 +1,7 @@
 #include "core/master/masterwrite.h"
 
 #include "common/ucommon.h"
+#include "datastore/structversion.h"
 
 int WriteInTransaction(clsDao& dao, const std::function<bool()>& write) {
     if (dao.BeginTrans() != 0) return 1;
@@ -42,6 +43,15 @@ int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bo
             rs.Close();
             if (!same) throw EngineError(w.changedMessage);
         }
+        // The values an explosion reads, of the record written over (none
+        // when the write adds one).
+        std::vector<Variant> before;
+        if (!w.structureColumns.empty()) {
+            rs.OpenRecordset(w.selectOld.empty() ? w.selectNew : w.selectOld);
+            if (!rs.IsEOF())
+                for (const auto& c : w.structureColumns) before.push_back(rs.Field(c));
+            rs.Close();
+        }
         if (!w.selectOld.empty()) {
             rs.OpenRecordset(w.selectOld);
             if (!rs.IsEOF()) rs.EditMode(3);
@@ -50,8 +60,13 @@ int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bo
         rs.OpenRecordset(w.selectNew);
         rs.EditMode(rs.IsEOF() ? 0 : 1);
         assign(rs);
+        bool structureChanged = false;
+        for (size_t i = 0; i < w.structureColumns.size(); ++i)
+            structureChanged = structureChanged || i >= before.size() ||
+                               rs.Field(w.structureColumns[i]).AsText() != before[i].AsText();
         rs.EditMode(2);
         rs.Close();
+        if (structureChanged) StructureChanged(*dao.GetDatabase());
         return true;
     });
 }

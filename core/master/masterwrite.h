@@ -30,6 +30,13 @@ struct sMasterWrite {
     // user meanwhile: EngineError(changedMessage), nothing written.
     std::string readStamp = {};
     std::string changedMessage = {};
+    // The columns of the record an explosion reads (of an item: its code and
+    // its category). A write that adds the record or changes one of them
+    // gives the structure a new version (datastore/structversion.h) in the
+    // same transaction, which makes every exploded month out of date; a
+    // write that changes only other columns leaves them as they are. Empty
+    // for a record no explosion reads.
+    std::vector<std::string> structureColumns = {};
 };
 
 // Returns 0 when written; 1 when the question was answered No or the

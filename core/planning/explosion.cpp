@@ -14,6 +14,7 @@
 #include "core/records/reading.h"
 #include "core/structure/cyclelog.h"
 #include "datastore/engine.h"
+#include "datastore/structversion.h"
 
 void MarkSupplyCurrent(const std::string& monthKey, const std::string& date) {
     AppSettings().WriteString("SupEnt", monthKey, date);
@@ -464,6 +465,10 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
     // they were.
     db.BeginLocked(MonthLockName(monthKey));
     try {
+        // The structure's version before the structure: a change committed
+        // while the structure is read (on a server structure writes take no
+        // month lock) leaves the month out of date rather than current.
+        const std::string structureVersion = StructureVersion(db);
         Exploded x;
         Compute(db, monthKey, OnProgress, x);
         Graph& g = x.g;
@@ -627,8 +632,9 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         insert.reset();
         rekey.reset();
         upsert.reset();
-        // The month's record: exploded now, from the plan read.
-        RecordExplosion(db, monthKey, g.planStamp, PlanStateTime());
+        // The month's record: exploded now, from the plan and the structure
+        // read.
+        RecordExplosion(db, monthKey, ExplosionStamp(g.planStamp, structureVersion), PlanStateTime());
         db.CommitTrans();
     } catch (...) {
         if (db.TransDepth() > 0) db.Rollback();

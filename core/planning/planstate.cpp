@@ -5,6 +5,7 @@
 
 #include "common/ucommon.h"
 #include "datastore/engine.h"
+#include "datastore/structversion.h"
 #include "datastore/udaoment.h"
 
 std::string MonthLockName(const std::string& monthKey) { return "plan " + monthKey; }
@@ -56,18 +57,31 @@ std::string StoredPlanStamp(Database& db, const std::string& monthKey) {
     return stamp.Text();
 }
 
+std::string ExplosionStamp(const std::string& planStamp, const std::string& structureVersion) {
+    return planStamp + "/" + structureVersion;
+}
+
 bool IsSupplyCurrent(Database& db, const std::string& monthKey) {
     if (!HasPlanStateTable(db)) return false;
-    // One view of both: the record and the plan it is compared with.
+    // One view of both: the record and the plan it is compared with. The
+    // month's record and the structure's version are read by one statement
+    // (on a server each statement sees what was committed when it began).
     db.BeginTrans();
     try {
-        std::string recorded;
+        std::string recorded, version;
         {
-            auto st = db.Prepare("SELECT SUPSTAMP FROM PlanState WHERE OYM = ?");
+            auto st = db.Prepare("SELECT OYM, SUPSTAMP FROM PlanState WHERE OYM = ? OR OYM = ?");
             st->BindText(1, monthKey);
-            if (st->Step()) recorded = st->ColumnText(0);
+            st->BindText(2, kStructureVersionKey);
+            while (st->Step()) {
+                if (st->ColumnView(0) == kStructureVersionKey) {
+                    version = st->ColumnText(1);
+                } else {
+                    recorded = st->ColumnText(1);
+                }
+            }
         }
-        bool current = !recorded.empty() && recorded == StoredPlanStamp(db, monthKey);
+        bool current = !recorded.empty() && recorded == ExplosionStamp(StoredPlanStamp(db, monthKey), version);
         db.CommitTrans();
         return current;
     } catch (...) {
@@ -89,12 +103,5 @@ void RecordPlanSaved(Database& db, const std::string& monthKey, const std::strin
 }
 
 void RecordExplosion(Database& db, const std::string& monthKey, const std::string& stamp, const std::string& when) {
-    AddPlanStateTable(db);
-    auto st = db.Prepare(
-        "INSERT INTO PlanState (OYM, SUPDATE, SUPSTAMP) VALUES (?, ?, ?) ON CONFLICT (OYM) DO UPDATE SET SUPDATE = "
-        "excluded.SUPDATE, SUPSTAMP = excluded.SUPSTAMP");
-    st->BindText(1, monthKey);
-    st->BindText(2, when);
-    st->BindText(3, stamp);
-    st->Step();
+    WritePlanStateStamp(db, monthKey, when, stamp);
 }

@@ -2,16 +2,22 @@
 // whether the month's Supply rows are current is decided here, from the data
 // itself, so that every desk on a server and every data file on one desk
 // answers for its own data. A month is current exactly when its last
-// explosion read the plan that is stored now: the explosion records the
-// stamp of the plan it read (row count and checksum of the month's OrderPlan
-// rows), and the check compares it with the stamp of the rows stored now.
+// explosion read the plan and the structure that are stored now: the
+// explosion records the stamp of what it read (row count and checksum of the
+// month's OrderPlan rows, and the structure's version,
+// datastore/structversion.h), and the check compares it with the stamp of
+// what is stored now. A record made before the structure's version was part
+// of it (no version in the stamp) reads out of date: whether the structure
+// changed after that explosion is not known.
 // The settings marks (OdrEnt, SupEnt) are still written, for other tools;
 // nothing decides on them.
 //
 // The plan save, the explosion and the stock save of a month run under the
 // month's lock (MonthLockName, Database::BeginLocked), so an explosion reads
 // one plan and writes its rows and its record before the next plan save of
-// the month begins, or after it.
+// the month begins, or after it. Structure writes take no month lock: the
+// explosion reads the structure's version before the structure, so a change
+// committed while it runs leaves the month out of date.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -38,9 +44,13 @@ private:
 // The stamp of the month's plan as stored now.
 std::string StoredPlanStamp(Database& db, const std::string& monthKey);
 
+// What an explosion records of what it read: "<plan stamp>/<structure's
+// version>" (the version may be empty).
+std::string ExplosionStamp(const std::string& planStamp, const std::string& structureVersion);
+
 // True when the month's Supply rows come from an explosion of exactly the
-// plan stored now. A database without PlanState, or without a row of the
-// month in it, has no current month.
+// plan and the structure stored now. A database without PlanState, or
+// without a row of the month in it, has no current month.
 bool IsSupplyCurrent(Database& db, const std::string& monthKey);
 
 // Now as "yyyymmddhhnnss" (local time), as PlanState keeps its times.
@@ -52,6 +62,6 @@ std::string PlanStateTime();
 void RecordPlanSaved(Database& db, const std::string& monthKey, const std::string& when);
 
 // Inside the explosion's transaction (begun by BeginLocked): the month was
-// exploded at `when` from the plan of `stamp`. Adds PlanState to a database
-// without it.
+// exploded at `when` from what `stamp` (ExplosionStamp) names. Adds PlanState
+// to a database without it.
 void RecordExplosion(Database& db, const std::string& monthKey, const std::string& stamp, const std::string& when);

@@ -6,6 +6,8 @@
 #include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "core/records/listsort.h"
+#include "datastore/notify.h"
+#include "datastore/structversion.h"
 #include "datastore/udaors.h"
 
 const char* const kMsgNoCategory = "検索する区分(ｾｯﾄ/本体/ﾕﾆｯﾄ/ﾊﾟｰﾂ)を選択してください。\n";
@@ -148,5 +150,17 @@ int DeleteItemRecords(clsDao& dao, const std::vector<std::string>& codes) {
             return 1;
         }
     }
-    return dao.EndTrans(1);
+    // An item record the structure names (as a parent, its category) counts
+    // for the explosion: every exploded month is out of date.
+    try {
+        StructureChanged(*dao.GetDatabase());
+    } catch (const VelmoError& e) {
+        NotifyError(e.Kind(), e.what());
+        dao.EndTrans(0);
+        return 1;
+    }
+    if (dao.EndTrans(1) == 0) return 0;
+    // A refused commit leaves nothing half-written.
+    if (dao.GetDatabase()->TransDepth() > 0) dao.EndTrans(0);
+    return 1;
 }

@@ -12,6 +12,7 @@
 #include "core/structure/structure.h"
 #include "datastore/engine.h"
 #include "datastore/notify.h"
+#include "datastore/structversion.h"
 #include "datastore/udaors.h"
 
 const char* const kLineNoCategory = "検索する区分(本体/ﾕﾆｯﾄ/ﾊﾟｰﾂ)を選択してください。\n";
@@ -93,8 +94,11 @@ sLineSaveResult clsLineEdit::SaveLine(const sLineSave& s, clsStructure* held) {
         return result;
     }
 
+    // The check, the line and the structure's new version in one
+    // transaction, begun as a write (on a file the write lock first, so a
+    // save beside another desk's write waits as every write does).
     Database& db = OpenDatabaseOf(&dao_);
-    db.BeginTrans();
+    db.BeginLocked("structure");
     try {
         // Everything the write depends on is read inside its transaction.
         if (clsStructure(&dao_).ReachesInFile(code, s.parent)) result.message = kLineLoop;
@@ -121,6 +125,8 @@ sLineSaveResult clsLineEdit::SaveLine(const sLineSave& s, clsStructure* held) {
         rs.SetField("CFLG", s.cflg ? 1 : 0);
         rs.EditMode(2);  // a second line of the same parent and child is refused here
         rs.Close();
+        // Every exploded month is out of date with the line written.
+        StructureChanged(db);
         db.CommitTrans();
     } catch (...) {
         if (db.TransDepth() > 0) db.Rollback();

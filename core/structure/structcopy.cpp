@@ -13,6 +13,7 @@
 #include "core/structure/structtools.h"
 #include "core/structure/structure.h"
 #include "datastore/engine.h"
+#include "datastore/structversion.h"
 #include "datastore/udaors.h"
 
 std::string CopyRefusalMessage(const sCopyResult& result) {
@@ -136,6 +137,8 @@ sCopyResult clsStructCopy::Apply(const sCopyPreview& p) {
             insert->StepQueued(++tag);
         }
         insert.reset();
+        // Every exploded month is out of date with the lines written.
+        StructureChanged(db);
         db.CommitTrans();
     } catch (...) {
         if (db.TransDepth() > 0) db.Rollback();

@@ -9,6 +9,8 @@
 #include "core/records/reading.h"
 #include "core/records/usersettings.h"
 #include "datastore/engine.h"
+#include "datastore/notify.h"
+#include "datastore/structversion.h"
 #include "datastore/udao.h"
 
 int clsStructure::IsAncestorOrSelf(const std::string& code, const std::string& candidate) {
@@ -44,10 +46,26 @@ bool clsStructure::ReadLine(const std::string& parent, const std::string& child,
 }
 
 int clsStructure::DeleteLine(const std::string& parent, const std::string& child) {
+    // The line and the structure's new version in one transaction.
+    if (dao_->BeginTrans() != 0) return 1;
     int rc =
         dao_->Execute("DELETE FROM iStruct WHERE CD1 = '" + SqlEsc(parent) + "' AND CD2 = '" + SqlEsc(child) + "'");
-    if (rc == 0) MarkProcurementChanged();
-    return rc;
+    if (rc == 0) {
+        try {
+            StructureChanged(Db());
+        } catch (const VelmoError& e) {
+            NotifyError(e.Kind(), e.what());
+            rc = 1;
+        }
+    }
+    if (rc == 0) rc = dao_->EndTrans(1);
+    if (rc != 0) {
+        // Nothing stays half-written, a refused commit included.
+        if (Db().TransDepth() > 0) dao_->EndTrans(0);
+        return 1;
+    }
+    MarkProcurementChanged();
+    return 0;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "core/structure/structtools.h"
 #include "core/structure/structure.h"
 #include "datastore/engine.h"
+#include "datastore/structversion.h"
 #include "datastore/udaors.h"
 
 const char* const kReplaceChangedReason = "プレビューの後で他のユーザーが変更または削除しました。";
@@ -256,6 +257,8 @@ sReplaceResult clsStructReplace::Apply(const sReplacePreview& p) {
         update.reset();
         setQuantity.reset();
         erase.reset();
+        // Every exploded month is out of date with the lines written.
+        StructureChanged(db);
         db.CommitTrans();
     } catch (...) {
         if (db.TransDepth() > 0) db.Rollback();

@@ -86,14 +86,14 @@ int ConnectTimeout(PGconn* conn) {
     return seconds <= 0 ? 0 : std::max(seconds, 2);
 }
 
-// Connects as PQconnectdb does, with this program's notice processor in
+// Connects as PQconnectdbParams does, with this program's notice processor in
 // place from the start: what the server says while the connection is made
 // (a server being stopped warns that it terminates the connection) goes
 // where everything it says later goes, never to stderr. Waits as PQconnectdb
 // waits: without a bound, or connect_timeout for each host and address
 // libpq tries. why gets the reason of a wait that ran out.
-PGconn* Connect(const std::string& address, std::string* why) {
-    PGconn* conn = PQconnectStart(address.c_str());
+PGconn* Connect(const char* const* keys, const char* const* values, std::string* why) {
+    PGconn* conn = PQconnectStartParams(keys, values, 1);
     if (!conn || PQstatus(conn) == CONNECTION_BAD) return conn;
     PQsetNoticeProcessor(conn, NoticeToDebug, nullptr);
     const int timeout = ConnectTimeout(conn);
@@ -175,13 +175,33 @@ Variant ServerValue(const PGresult* r, int row, int col) {
     }
 }
 
+namespace {
+
+// How long a session of this program may stay idle inside a transaction
+// before the server ends it (and with it the locks it holds): a minute, or
+// the milliseconds of the environment variable VELMO_SERVER_IDLE_TIMEOUT_MS
+// (for the tests, which cannot wait a minute for a frozen desk).
+long long IdleInTransactionTimeoutMs() {
+    const char* v = std::getenv("VELMO_SERVER_IDLE_TIMEOUT_MS");
+    long long ms = 0;
+    if (v && std::from_chars(v, v + std::strlen(v), ms).ec == std::errc() && ms > 0) return ms;
+    return 60000;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- ServerConnection
 
 ServerConnection::ServerConnection(const std::string& uri) : display_(DisplayPath(uri)) {
     std::string address = LibpqAddress(uri);
     if (!ReadsAsWritten(address)) throw DataFileError(UnreadableAddressMessage(display_));
+    // TCP keepalives of this side (a desk notices within about a minute
+    // that the server is gone), given before the address so that those the
+    // address names itself win.
+    const char* const keys[] = {"keepalives_idle", "keepalives_interval", "keepalives_count", "dbname", nullptr};
+    const char* const values[] = {"30", "10", "3", address.c_str(), nullptr};
     std::string why;
-    conn_ = Connect(address, &why);
+    conn_ = Connect(keys, values, &why);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         std::string m = !why.empty() ? why : conn_ ? PQerrorMessage(conn_) : "out of memory";
         while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
@@ -191,10 +211,23 @@ ServerConnection::ServerConnection(const std::string& uri) : display_(DisplayPat
     }
     // Texts in UTF-8 as in the files; a wait for another user's lock is
     // bounded as a file's is; floats read back exactly.
+    // A desk that stops answering (frozen, switched off, cut from the
+    // network) must not keep its locks for ever: the server ends this
+    // session when it stays idle inside a transaction for a minute
+    // (IdleInTransactionTimeoutMs), and notices a desk that is gone within
+    // about a minute (its own TCP keepalives, and data unacknowledged for a
+    // minute). Each only where nothing set it yet: the address
+    // (options=-c ...), the role, the database and the server's
+    // configuration keep theirs.
     Command(
         "SET client_encoding = 'UTF8'; SET standard_conforming_strings = on; SET extra_float_digits = 1; "
         "SET client_min_messages = warning; SET lock_timeout = " +
-        std::to_string(kBusyTimeoutMs));
+        std::to_string(kBusyTimeoutMs) +
+        "; SELECT set_config(d.name, d.value, false) FROM (VALUES ('idle_in_transaction_session_timeout', '" +
+        std::to_string(IdleInTransactionTimeoutMs()) +
+        "'), ('tcp_keepalives_idle', '30'), ('tcp_keepalives_interval', '10'), ('tcp_keepalives_count', '3'), "
+        "('tcp_user_timeout', '60s')) AS d(name, value) JOIN pg_settings s ON s.name = d.name "
+        "WHERE s.source = 'default'");
 }
 
 ServerConnection::~ServerConnection() {
@@ -849,11 +882,23 @@ long long PgDatabase::RowCountHint(const std::string& table) {
     return st->Step() ? st->Column(0).AsInt() : 0;
 }
 
-void PgDatabase::RenewStatistics(const std::vector<std::string>& tables) {
+void PgDatabase::RenewStatistics(const std::vector<TableWrite>& writes) {
     if (!conn_) return;
-    for (const auto& t : tables) {
+    for (const auto& w : writes) {
+        if (w.rows == 0) continue;
         try {
-            conn_->Command("ANALYZE " + QuoteIdent(Table(t).name));
+            std::string table = QuoteIdent(Table(w.table).name);
+            if (w.rows != kWholeTable) {
+                // The rows the statistics count (reltuples: -1 never analysed,
+                // 0 empty when last analysed).
+                auto st = PrepareServer("SELECT reltuples FROM pg_class WHERE oid = to_regclass($1)");
+                st->BindText(1, table);
+                double counted = st->Step() ? st->ColumnDouble(0) : -1;
+                if (counted > 0 && static_cast<double>(w.rows) * 10 < counted) continue;
+            }
+            // SKIP_LOCKED: a table another program is analysing gets its
+            // statistics from that run; no import waits for it.
+            conn_->Command("ANALYZE (SKIP_LOCKED) " + table);
         } catch (const EngineError&) {
             // Statistics only speed reads up; the server renews them itself later.
         }

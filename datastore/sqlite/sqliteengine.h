@@ -73,7 +73,7 @@ public:
     void UpdateNumbersByRowId(const std::string& table, const std::vector<std::string>& columns,
                               const std::vector<Variant>& ids, const std::vector<double>& values) override;
     long long RowCountHint(const std::string& table) override;
-    void RenewStatistics(const std::vector<std::string>&) override {}
+    void RenewStatistics(const std::vector<TableWrite>&) override {}
     void ReadingOnce() override;
     void WritingMany() override;
     void Vacuum() override;

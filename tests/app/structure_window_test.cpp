@@ -21,6 +21,7 @@
 #include "app/structure/ufstsedit.h"
 #include "app/widgets/listmodel.h"
 #include "common/settings.h"
+#include "core/planning/explosion.h"
 #include "datastore/udaoment.h"
 #include "datastore/udaors.h"
 #include "tests/app/fakeplatform.h"
@@ -380,6 +381,38 @@ TEST_F(StructureWindow, AnEditOfALineAnotherUserChangedIsRefused) {
     EXPECT_TRUE(fake.Texts("info")[0].startsWith("構成 (親 B1 → 子 U1) は、読み込んだ後で他のユーザーが変更"))
         << fake.Texts("info")[0].toStdString();
     EXPECT_EQ(FileLines()[1].substr(0, 8), "B1>U1*9:");
+}
+
+TEST_F(StructureWindow, ALineSavedThroughTheDialogMakesExplodedMonthsOutOfDate) {
+    ExecAll(*frmItem->Dao,
+            {"INSERT INTO OrderPlan (OYM, CD, [ORDER], ZAIKO, SEISAN) VALUES ('202405', 'S1', 1, 0, 1)"});
+    clsExplosion(frmItem->Dao).Explode("202405", "20240501");
+    Database& db = *frmItem->Dao->GetDatabase();
+    ASSERT_TRUE(IsSupplyCurrent(db, "202405"));
+    Open({"B1"});
+    auto edit = [&](bool othersFirst) {
+        frmParts->lvMain->SelectRow(Row(frmParts->lvMain, "U1"));
+        fake.modal.push_back([&, othersFirst](QWidget* w) {
+            auto* d = static_cast<TfrmStrEdit*>(w);
+            if (othersFirst) {
+                clsDao other;
+                EXPECT_EQ(other.OpenDatabase(path), 0);
+                EXPECT_EQ(other.Execute("UPDATE iStruct SET CFLG = 1 WHERE CD1 = 'B1' AND CD2 = 'U1'"), 0);
+            }
+            d->numInzu->setText("4");
+            d->actOk->trigger();
+            if (othersFirst) d->reject();
+            return d->result();
+        });
+        frmParts->actTreeEdit->trigger();
+    };
+    // Refused (another user changed the line): nothing written, still current.
+    edit(true);
+    ASSERT_EQ(fake.Texts("info").size(), 1);
+    EXPECT_TRUE(IsSupplyCurrent(db, "202405"));
+    edit(false);
+    EXPECT_EQ(FileLines()[1], "B1>U1*4:1:1");
+    EXPECT_FALSE(IsSupplyCurrent(db, "202405"));
 }
 
 TEST_F(StructureWindow, RemoveALineFromTheTree) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "common/settings.h"
@@ -87,6 +88,26 @@ protected:
     // The month's Supply rows "CD|NEED|ZAIKO|SUPPLY" in key order.
     std::vector<std::string> Supply() {
         return Rows("SELECT * FROM Supply WHERE OYM = '202405' ORDER BY CD", {"CD", "NEED", "ZAIKO", "SUPPLY"});
+    }
+    // Three rounds of an explosion at desk E and, begun a little later, the
+    // write `other` runs at another desk: each ends in success or a refusal
+    // with a message, and the month reads current only with the needs of
+    // what is stored.
+    void ExplodeBeside(const std::function<CliResult(int round)>& other) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            Background explode(CliLine({"explode", path, "--month", "202405", "--settings", dir.File("E.ini")}),
+                               dir.File("explode.err"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150 + 100 * round));
+            auto write = other(round);
+            auto ex = explode.Wait();
+            for (const auto* r : {&write, &ex})
+                if (r->code != 0) {
+                    EXPECT_EQ(r->code, 1);
+                    EXPECT_NE(r->err, "");
+                }
+            ExpectCurrentOnlyWhenTrue();
+        }
     }
     // The month reads current only when a fresh explosion of the plan stored
     // now gives exactly the NEED of its Supply rows.
@@ -246,25 +267,98 @@ void MakeWidePlan(clsDao& dao, int units, int parts) {
 TEST_P(PlanningDesks, AnExplosionBesideAPlanSaveNeverLeavesStaleNeedsCurrent) {
     if (path.empty()) return;
     MakeWidePlan(dao, 150, 60);
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        Background explode(CliLine({"explode", path, "--month", "202405", "--settings", dir.File("E.ini")}),
-                           dir.File("explode.err"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 100 * round));
+    ExplodeBeside([&](int round) {
         std::string value = "S=" + std::to_string(100 + round) + ",0";
         auto plan = Run("P", {"plan", path, "--month", "202405", "--set", value});
-        auto ex = explode.Wait();
-        for (const auto* r : {&plan, &ex})
-            if (r->code != 0) {
-                EXPECT_EQ(r->code, 1);
-                EXPECT_NE(r->err, "");
-            }
         if (plan.code == 0) {
             EXPECT_EQ(Rows("SELECT SEISAN FROM OrderPlan WHERE OYM = '202405' AND CD = 'S'", {"SEISAN"})[0],
                       std::to_string(100 + round));
         }
+        return plan;
+    });
+}
+
+// An explosion and a structure change by two desks at once: both report
+// what happened, and the month never reads current with needs of another
+// structure.
+TEST_P(PlanningDesks, AnExplosionBesideAStructureChangeNeverLeavesStaleNeedsCurrent) {
+    if (path.empty()) return;
+    MakeWidePlan(dao, 150, 60);
+    ExplodeBeside([&](int round) {
+        std::string unit = "WU" + std::to_string(round);
+        return Run("R", {"replace", path, "WP" + std::to_string(round) + "_0", "X", "--parent", unit});
+    });
+}
+
+// One desk's structure change makes the month out of date on every desk,
+// as a plan save does; an explosion at any desk makes it current again.
+TEST_P(PlanningDesks, OneDesksStructureChangeMakesTheMonthOutOfDateOnEveryDesk) {
+    if (path.empty()) return;
+    InsertItems(dao, "V:1 Z:0");
+    ASSERT_EQ(Run("A", {"explode", path, "--month", "202405"}).code, 0);
+    ASSERT_EQ(Run("B", {"supply", path, "--month", "202405"}).code, 0);
+    struct Step {
+        const char* desk;  // the desk that changes the structure
+        std::vector<std::string> args;
+        std::vector<std::string> needs;  // after exploding again
+    };
+    const Step steps[] = {
+        {"A",
+         {"replace", path, "X", "Z", "--parent", "B"},
+         {"B|10|0|10", "U|20|0|20", "X|20|0|20", "Y|40|0|40", "Z|30|0|30"}},
+        {"B", {"copy-structure", path, "U", "V"}, {"B|10|0|10", "U|20|0|20", "X|20|0|20", "Y|40|0|40", "Z|30|0|30"}},
+        {"A",
+         {"import", path, "--structure", dir.File("lines.csv")},
+         {"B|10|0|10", "U|20|0|20", "X|20|0|20", "Y|40|0|40", "Z|130|0|130"}},
+    };
+    WriteText(dir.File("lines.csv"), "U,Z,5,1,0\r\n");
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.args[0]);
+        auto r = Run(step.desk, step.args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        for (const char* desk : {"A", "B"}) {
+            SCOPED_TRACE(desk);
+            r = Run(desk, {"supply", path, "--month", "202405"});
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err, kNotCurrent);
+        }
+        // The other desk explodes: current for both, with the new needs.
+        ASSERT_EQ(Run(std::string(step.desk) == "A" ? "B" : "A", {"explode", path, "--month", "202405"}).code, 0);
+        for (const char* desk : {"A", "B"}) EXPECT_EQ(Run(desk, {"supply", path, "--month", "202405"}).code, 0);
+        EXPECT_EQ(Supply(), step.needs);
         ExpectCurrentOnlyWhenTrue();
     }
+}
+
+// A data file whose month was exploded by an earlier version of the program
+// (its record names the plan only; the month read current there): it opens
+// and reads as before, the month out of date until exploded again, then
+// current until the structure changes. On a server, the same data copied
+// there.
+TEST_P(PlanningDesks, AMonthExplodedByAnEarlierVersionIsOutOfDateUntilExplodedAgain) {
+    if (path.empty()) return;
+    std::string data = dir.File("earlier.mdb");
+    WriteText(data, ReadText(VELMO_SOURCE_DIR "/tests/data/planstate/exploded-before-structure-version.mdb"));
+    ServerDatabase other;
+    if (GetParam() == Engine::Server) {
+        std::string uri = other.Create();
+        ASSERT_FALSE(uri.empty());
+        ASSERT_EQ(Run("A", {"copy", data, uri}).code, 0);
+        data = uri;
+    }
+    auto r = Run("A", {"bom", data, "S"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = Run("A", {"supply", data, "--month", "202405"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, kNotCurrent);
+    ASSERT_EQ(Run("B", {"explode", data, "--month", "202405"}).code, 0);
+    r = Run("A", {"supply", data, "--month", "202405"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("# 該当件数: 3\n"), std::string::npos) << r.out;
+    ASSERT_EQ(Run("B", {"replace", data, "Y", "P", "--parent", "U"}).code, 0);
+    r = Run("A", {"supply", data, "--month", "202405"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, kNotCurrent);
 }
 
 // Stock saves of 3,000 rows each, again and again at one desk, while
