@@ -165,13 +165,7 @@ int main(int argc, char** argv) {
             sizes = bench::LineCounts(argv[i + 1]);
         }
     }
-    std::string dir = keep;
-    if (dir.empty()) {
-        char tmpl[] = "/tmp/velmo-bench-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    std::filesystem::create_directories(dir);
-    SetSettingsPath(dir + "/Velmo.ini");
+    const std::string dir = BenchFolder(keep);
     const int kRuns = runs;
 
     // (a) realistic

@@ -11,7 +11,17 @@
 //    (goal: server within 3x of file), again unchanged, and after a change
 //    of plan that changes every need.
 //
+//
+// With --commands N, velmo-cli's commands instead, each as a program of its
+// own on a file and on a server database of the same N structure lines
+// (shared shape), beside the query a user would write in psql for the same
+// answer (psql's \copy for export and import): wall time (best of three;
+// import once) and peak memory of each, printed as ratios server / file and
+// server / psql. Goals: every read within 2x the file and 1.5x psql; export
+// and import within 1.3x psql's \copy; every peak within 1.5x the file's.
+//
 // Usage: bench_server ADMIN_URI [--scale F]
+//        bench_server ADMIN_URI --commands LINES
 //   ADMIN_URI: a URI of a maintenance database of a server this program may
 //   create and drop databases on, e.g. the test server of
 //   scripts/test-server.sh ("postgresql:///postgres?host=DIR&user=postgres").
@@ -115,14 +125,163 @@ double ServerCopy(const std::string& uri, const char* table, const std::string& 
     return s;
 }
 
+// One velmo-cli command or psql run, best of `runs` (the least time; the
+// least peak).
+BenchRun Best(const std::string& program, const std::vector<std::string>& args, const std::string& out, int runs,
+              const std::function<void()>& before = nullptr) {
+    BenchRun best;
+    for (int i = 0; i < runs; ++i) {
+        if (before) before();
+        BenchRun r = RunPeak(program, args, out);
+        if (best.ms < 0 || r.ms < best.ms) best.ms = r.ms;
+        if (best.peakKb < 0 || r.peakKb < best.peakKb) best.peakKb = r.peakKb;
+        best.printed = r.printed;
+    }
+    return best;
+}
+
+int Commands(const std::string& admin, size_t lines) {
+#ifndef VELMO_CLI_PATH
+    (void)admin;
+    (void)lines;
+    std::fprintf(stderr, "built without velmo-cli\n");
+    return 1;
+#else
+    const std::string cli = VELMO_CLI_PATH, psql = "/usr/bin/psql";
+    char tmpl[] = "/tmp/velmo-bench-XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string ini = dir + "/Velmo.ini", file = dir + "/shared.mdb";
+    Shared shape = MakeShared(file, lines, true);
+    const std::string db = "velmo_bench_cmd_" + std::to_string(getpid());
+    std::string server = NewDatabase(admin, db);
+    BenchRun copy = RunPeak(cli, {"copy", file, server, "--settings", ini}, dir + "/copy.out");
+    // A plan for every top and its explosion, for the supply list.
+    for (const std::string& target : {file, server}) {
+        auto d = Database::Open(target);
+        d->BeginTrans();
+        auto ins =
+            d->Prepare("INSERT INTO OrderPlan (OYM, CD, \"ORDER\", ZAIKO, SEISAN) VALUES ('202405', ?, 5, 0, 5)");
+        for (const auto& t : shape.tops) {
+            ins->Reset();
+            ins->Bind(1, t);
+            ins->Step();
+        }
+        ins.reset();
+        d->CommitTrans();
+        RunPeak(cli, {"explode", target, "--month", "202405", "--settings", ini}, dir + "/explode.out");
+    }
+    RunPeak(cli, {"export", file, "--structure", dir + "/s.csv", "--items", dir + "/i.csv", "--settings", ini},
+            dir + "/export.out");
+    std::printf("%zu lines (shared shape), root %s (%zu lines below), part %s; copy into the server %.2f s\n", lines,
+                shape.root.c_str(), shape.rootLines, shape.part.c_str(), copy.ms / 1000);
+    std::printf("  %-28s %9s %8s %9s %8s %9s %8s %7s %7s %7s\n", "command", "file s", "MB", "server s", "MB", "psql s",
+                "MB", "srv/fil", "srv/psq", "mem s/f");
+
+    const std::string r = shape.root, part = shape.part;
+    struct Row {
+        std::string label;
+        std::vector<std::string> args;  // FILE stands for the file or the server
+        std::vector<std::string> psql;  // -c arguments
+        int runs = 3;
+        bool import = false;
+    };
+    const std::string down =
+        "WITH RECURSIVE t(cd, q, lvl) AS (SELECT \"CD2\", \"INZU\"::float8, 1 FROM \"iStruct\" "
+        "WHERE \"CD1\" = '" +
+        r +
+        "' UNION ALL SELECT s.\"CD2\", t.q * s.\"INZU\", t.lvl + 1 "
+        "FROM \"iStruct\" s JOIN t ON s.\"CD1\" = t.cd) ";
+    std::vector<Row> rows = {
+        {"bom --all-levels",
+         {"bom", "FILE", r, "--all-levels", "--max-rows", "100000000"},
+         {down + "SELECT t.lvl, t.cd, m.\"NAME\", t.q FROM t LEFT JOIN \"MasItem\" m ON m.\"CD\" = t.cd"}},
+        {"report cost --text",
+         {"report", "cost", "FILE", "--root", r, "--text", "--max-rows", "100000000"},
+         {down + "SELECT t.lvl, t.cd, m.\"NAME\", t.q, m.\"TANKA\", t.q * m.\"TANKA\" FROM t LEFT JOIN \"MasItem\" m "
+                 "ON m.\"CD\" = t.cd"}},
+        {"where-used --all-levels",
+         {"where-used", "FILE", part, "--all-levels", "--max-rows", "100000000"},
+         {"WITH RECURSIVE t(cd, lvl) AS (SELECT \"CD1\", 1 FROM \"iStruct\" WHERE \"CD2\" = '" + part +
+          "' UNION ALL SELECT s.\"CD1\", t.lvl + 1 FROM \"iStruct\" s JOIN t ON s.\"CD2\" = t.cd) SELECT t.lvl, t.cd, "
+          "m.\"NAME\" FROM t LEFT JOIN \"MasItem\" m ON m.\"CD\" = t.cd"}},
+        {"bom CODE (one level)",
+         {"bom", "FILE", r},
+         {"SELECT s.\"CD2\", m.\"NAME\", s.\"INZU\" FROM \"iStruct\" s LEFT JOIN \"MasItem\" m ON m.\"CD\" = s.\"CD2\" "
+          "WHERE s.\"CD1\" = '" +
+          r + "' ORDER BY s.\"CD2\""}},
+        {"info",
+         {"info", "FILE"},
+         {"SELECT (SELECT count(*) FROM \"iStruct\"), (SELECT count(*) FROM \"MasItem\"), (SELECT count(*) FROM "
+          "\"MasTori\"), (SELECT count(*) FROM \"OrderPlan\"), (SELECT count(*) FROM \"Supply\")"}},
+        {"supply --month",
+         {"supply", "FILE", "--month", "202405"},
+         {"SELECT s.*, m.\"NAME\" FROM \"Supply\" s LEFT JOIN \"MasItem\" m ON m.\"CD\" = s.\"CD\" WHERE s.\"OYM\" = "
+          "'202405' ORDER BY s.\"CD\""}},
+        {"export (CSV)",
+         {"export", "FILE", "--structure", dir + "/xs.csv", "--items", dir + "/xi.csv"},
+         {"\\copy \"iStruct\" TO '" + dir + "/ps.csv' CSV", "\\copy \"MasItem\" TO '" + dir + "/pi.csv' CSV"}},
+        {"import (CSV)",
+         {"import", "FILE", "--structure", dir + "/s.csv", "--items", dir + "/i.csv"},
+         {"\\copy \"MasItem\" FROM '" + dir + "/pi.csv' CSV", "\\copy \"iStruct\" FROM '" + dir + "/ps.csv' CSV"},
+         1,
+         true},
+    };
+    const std::string empty = "velmo_bench_empty_" + std::to_string(getpid());
+    for (const Row& row : rows) {
+        BenchRun on[2];
+        for (int e = 0; e < 2; ++e) {
+            std::string target = e == 0 ? file : server;
+            std::function<void()> before;
+            if (row.import) {
+                // Into a new empty file and a new empty server database.
+                target = e == 0 ? dir + "/import.mdb" : UriOf(admin, empty);
+                before = [&, target, e] {
+                    if (e == 0)
+                        std::filesystem::remove(target);
+                    else
+                        NewDatabase(admin, empty);
+                };
+            }
+            std::vector<std::string> args = row.args;
+            for (auto& a : args)
+                if (a == "FILE") a = target;
+            args.insert(args.end(), {"--settings", ini});
+            on[e] = Best(cli, args, dir + "/cmd.out", row.runs, before);
+        }
+        std::vector<std::string> pargs{"-X", "-q", "-A", "-t", "-d", row.import ? UriOf(admin, empty) : server};
+        for (const auto& c : row.psql) pargs.insert(pargs.end(), {"-c", c});
+        std::function<void()> before;
+        if (row.import)
+            before = [&] {
+                NewDatabase(admin, empty);
+                CreateSchema(UriOf(admin, empty), 0);
+            };
+        BenchRun p = Best(psql, pargs, dir + "/psql.out", row.runs, before);
+        auto mb = [](const BenchRun& b) { return static_cast<double>(b.peakKb) / 1024; };
+        std::printf("  %-28s %9.3f %8.1f %9.3f %8.1f %9.3f %8.1f %7.2f %7.2f %7.2f\n", row.label.c_str(),
+                    on[0].ms / 1000, mb(on[0]), on[1].ms / 1000, mb(on[1]), p.ms / 1000, mb(p), on[1].ms / on[0].ms,
+                    on[1].ms / p.ms, mb(on[1]) / mb(on[0]));
+    }
+    std::printf(
+        "  goals: server / file <= 2 (reads), server / psql <= 1.5 (reads) and <= 1.3 (export, import), "
+        "memory server / file <= 1.5\n");
+    Admin(admin, "DROP DATABASE IF EXISTS " + db + " WITH (FORCE)");
+    Admin(admin, "DROP DATABASE IF EXISTS " + empty + " WITH (FORCE)");
+    std::filesystem::remove_all(dir);
+    return 0;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_server ADMIN_URI [--scale F]\n");
+        std::fprintf(stderr, "usage: bench_server ADMIN_URI [--scale F | --commands LINES]\n");
         return 2;
     }
     std::string admin = argv[1];
+    if (argc > 3 && std::string(argv[2]) == "--commands")
+        return Commands(admin, static_cast<size_t>(std::atol(argv[3])));
     double scale = argc > 3 && std::string(argv[2]) == "--scale" ? std::atof(argv[3]) : 1;
     char tmpl[] = "/tmp/velmo-bench-XXXXXX";
     std::string dir = mkdtemp(tmpl);

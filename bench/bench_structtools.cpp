@@ -90,34 +90,15 @@ sReplacePreview PreviewReplace(clsDao& dao, const char* from, const char* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string keep;
-    size_t lines = 1000000;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i];
-        if (a == "--keep")
-            keep = argv[i + 1];
-        else if (a == "--lines")
-            lines = static_cast<size_t>(std::atol(argv[i + 1]));
-    }
-    std::string dir = keep;
-    if (dir.empty()) {
-        char tmpl[] = "/tmp/velmo-bench-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    std::filesystem::create_directories(dir);
-    SetSettingsPath(dir + "/Velmo.ini");
+    const SharedRun run = StartSharedRun(argc, argv);
+    const std::string& path = run.path;
+    const Shared& sh = run.shape;
     const int kRuns = 3;
-
-    std::string path = dir + "/shared" + std::to_string(lines) + ".mdb";
-    auto g0 = Clock::now();
-    bool reuse = !keep.empty() && std::filesystem::exists(path);
-    Shared sh = MakeShared(path, lines, !reuse);
     clsDao dao;
     if (dao.OpenDatabase(path) != 0) return 1;
     AddWidelyUsedPart(dao);
-    std::printf("shape (c) shared, %zu lines and %zu lines of the part %s: %s in %.0f ms\n", lines, kParents, kPart,
-                reuse ? "found (kept from an earlier run)" : "generated",
-                std::chrono::duration<double, std::milli>(Clock::now() - g0).count());
+    std::printf("shape (c) shared, %zu lines and %zu lines of the part %s: %s in %.0f ms\n", run.lines, kParents, kPart,
+                run.HowMade(), run.MsSinceStart());
 
     Report r;
     size_t sink = 0;
@@ -191,6 +172,6 @@ int main(int argc, char** argv) {
     if (replaced) clsStructReplace(&dao).Apply(PreviewReplace(dao, kNewPart, kPart));
     if (sink == 0) std::printf("(empty scan)\n");
     dao.Close();
-    if (keep.empty()) std::filesystem::remove_all(dir);
+    run.Finish();
     return written.lines.size() == kParents ? 0 : 1;
 }

@@ -24,6 +24,7 @@
 
 #include <sqlite3.h>
 
+#include "common/settings.h"
 #include "common/ucommon.h"
 #include "datastore/engine.h"
 #include "datastore/udao.h"
@@ -75,6 +76,19 @@ inline std::vector<std::string> ItemRow(long i) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+// The folder a benchmark works in: the folder of --keep (made when missing),
+// else a new temporary one; the settings file is put there.
+inline std::string BenchFolder(const std::string& keep) {
+    std::string dir = keep;
+    if (dir.empty()) {
+        char tmpl[] = "/tmp/velmo-bench-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    std::filesystem::create_directories(dir);
+    SetSettingsPath(dir + "/Velmo.ini");
+    return dir;
+}
 
 // The sizes of a --lines option: "200000,1000000"; 0 or an empty item
 // names no size (so "--lines 0" runs none).
@@ -319,6 +333,41 @@ inline Shared MakeShared(const std::string& path, size_t kLines, bool write) {
         }
     out.part = parts[parts.size() / 2];
     return out;
+}
+
+// A run on shape (c) with the options [--keep DIR] [--lines N] (default
+// 1,000,000 lines): its folder (BenchFolder) and the data file there, made,
+// or found when --keep kept it from an earlier run (the same seed makes the
+// same file).
+struct SharedRun {
+    std::string keep, dir, path;
+    size_t lines = 1000000;
+    bool reused = false;
+    Clock::time_point started;  // before the file was made or found
+    Shared shape;
+    const char* HowMade() const { return reused ? "found (kept from an earlier run)" : "generated"; }
+    double MsSinceStart() const { return std::chrono::duration<double, std::milli>(Clock::now() - started).count(); }
+    // Removes the folder unless it is kept.
+    void Finish() const {
+        if (keep.empty()) std::filesystem::remove_all(dir);
+    }
+};
+
+inline SharedRun StartSharedRun(int argc, char** argv) {
+    SharedRun run;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--keep")
+            run.keep = argv[i + 1];
+        else if (a == "--lines")
+            run.lines = static_cast<size_t>(std::atol(argv[i + 1]));
+    }
+    run.dir = BenchFolder(run.keep);
+    run.path = run.dir + "/shared" + std::to_string(run.lines) + ".mdb";
+    run.started = Clock::now();
+    run.reused = !run.keep.empty() && std::filesystem::exists(run.path);
+    run.shape = MakeShared(run.path, run.lines, !run.reused);
+    return run;
 }
 
 // A program's run, started through GNU time: its peak resident set in KB,

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/moneycents.h"
+
 std::string GetToken(std::string_view text, int n, std::string_view sep) {
     if (n < 1 || sep.empty()) return n == 1 ? std::string(text) : std::string();
     std::string s(text);
@@ -177,6 +179,34 @@ std::string FloatToStr(double v) {
 }
 
 std::string FormatMoney(double v) { return FormatPattern(v, 2); }
+
+std::optional<long long> MoneyCents(double v) {
+    if (!std::isfinite(v)) return std::nullopt;
+    Decimal d = RoundDecimal(ToDecimal(v), 2);
+    if (d.digits.empty()) return 0;
+    // digits x 10^(exponent + 2 - digits): rounded to two places, the
+    // digits never reach beyond the cents.
+    int places = d.exponent + 2;
+    if (places > 17) return std::nullopt;
+    long long c = 0;
+    for (int i = 0; i < places; ++i) c = c * 10 + (i < static_cast<int>(d.digits.size()) ? d.digits[i] - '0' : 0);
+    return d.negative ? -c : c;
+}
+
+std::string FormatCents(long long cents) {
+    Decimal d;
+    if (cents == 0) return "0";
+    d.negative = cents < 0;
+    unsigned long long m = d.negative ? 0ULL - static_cast<unsigned long long>(cents) : cents;
+    d.digits = std::to_string(m);
+    d.exponent = static_cast<int>(d.digits.size()) - 2;
+    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    std::string s = d.negative ? "-" : "";
+    s += GroupThousands(IntegerPart(d));
+    std::string frac = FractionPart(d);
+    if (!frac.empty()) s += "." + frac;
+    return s;
+}
 std::string FormatInteger(double v) { return FormatPattern(v, 0); }
 
 std::optional<long long> ParseInt(std::string_view s) {

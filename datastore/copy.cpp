@@ -78,36 +78,21 @@ std::vector<TableCopy> SumAll(Database& db, const std::vector<SchemaTable>& tabl
     return out;
 }
 
-// A read transaction of the source while it is copied and summed: one view
-// of it and one lock instead of one per statement.
-class ReadOnce {
-public:
-    explicit ReadOnce(Database& db) : db_(db) { db_.BeginTrans(); }
-    ~ReadOnce() {
-        try {
-            db_.Rollback();
-        } catch (...) {}
-    }
-    ReadOnce(const ReadOnce&) = delete;
-    ReadOnce& operator=(const ReadOnce&) = delete;
-
-private:
-    Database& db_;
-};
-
 }  // namespace
 
 void CopyTableRows(Database& from, Database& to, const SchemaTable& t) {
-    std::string params;
-    for (size_t i = 0; i < t.columns.size(); ++i) params += i ? ", ?" : "?";
-    auto put = to.Prepare("INSERT INTO " + QuoteIdent(t.name) + " (" + Columns(t) + ") VALUES (" + params + ")", true);
+    // Streamed from the source's read into the target's bulk insert (a COPY
+    // on a server).
+    std::vector<std::string> columns;
+    for (const auto& c : t.columns) columns.push_back(c.name);
     auto get = SelectAll(from, t);
     int n = get->ColumnCount();
-    while (get->Step()) {
-        put->Reset();
-        for (int i = 0; i < n; ++i) put->Bind(i + 1, get->Column(i));
-        put->Step();
-    }
+    to.InsertRows(t.name, columns, [&](std::vector<Variant>& row) {
+        if (!get->Step()) return false;
+        row.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) row[static_cast<size_t>(i)] = get->Column(i);
+        return true;
+    });
 }
 
 std::vector<TableCopy> SumDataStore(const std::string& path) {
@@ -131,7 +116,7 @@ std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
     }
     if (tables.size() > VelmoSchema().size()) AddPlanStateTable(dst);
     // One view of the source for the rows and their sums.
-    ReadOnce view(src);
+    ReadTransaction view(src);
     for (const auto& t : tables) CopyTableRows(src, dst, t);
     // Read back inside the transaction: what would be committed.
     std::vector<TableCopy> from = SumAll(src, tables), to = SumAll(dst, tables);
@@ -154,21 +139,13 @@ bool CopyTargetIsBare(Database& dst) {
 
 std::vector<TableCopy> FillDataStore(Database& src, Database& dst, const std::function<void()>& first) {
     // The transaction holds the write lock (on a server the lock of
-    // PlanState), so PlanState can be added inside it.
-    dst.BeginLocked(kPlanStateTable);
-    try {
-        if (first) first();
-        auto sums = FillAndCompare(src, dst);
-        dst.CommitTrans();
-        return sums;
-    } catch (...) {
-        if (dst.IsOpen() && dst.TransDepth() > 0) {
-            try {
-                dst.Rollback();
-            } catch (...) {}
-        }
-        throw;
-    }
+    // PlanState), so PlanState can be added inside it; left uncommitted (a
+    // refusal, a lost connection) it is rolled back.
+    WriteTransaction tx(dst, kPlanStateTable);
+    if (first) first();
+    auto sums = FillAndCompare(src, dst);
+    tx.Commit();
+    return sums;
 }
 
 std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target, CopyTarget mode) {

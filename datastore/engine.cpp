@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "datastore/jetsql.h"
+#include "datastore/notify.h"
 
 namespace {
 
@@ -110,6 +111,39 @@ void Database::Execute(const std::string& jetSql) {
     }
 }
 
+void Database::InsertRows(const std::string& table, const std::vector<std::string>& columns,
+                          const std::function<bool(std::vector<Variant>& row)>& next) {
+    std::string cols, params;
+    for (const auto& c : columns) {
+        cols += (cols.empty() ? "" : ", ") + QuoteIdent(c);
+        params += params.empty() ? "?" : ", ?";
+    }
+    auto put = Prepare("INSERT INTO " + QuoteIdent(table) + " (" + cols + ") VALUES (" + params + ")", true);
+    // A savepoint (or a transaction of its own) undoes the rows before a
+    // refused one.
+    BeginTrans();
+    try {
+        std::vector<Variant> row;
+        while (next(row)) {
+            put->Reset();
+            for (size_t i = 0; i < row.size(); ++i) put->Bind(static_cast<int>(i) + 1, row[i]);
+            put->Step();
+        }
+        put.reset();
+        CommitTrans();
+    } catch (...) {
+        put.reset();
+        if (IsOpen() && transDepth_ > 0) {
+            try {
+                Rollback();
+            } catch (...) {
+                // The connection is gone; the outer error says so.
+            }
+        }
+        throw;
+    }
+}
+
 void Database::SchemaChanged() {
     tables_.clear();
     ForgetLayout();
@@ -136,4 +170,112 @@ std::string Database::CreateTableSql(const std::string& table, const std::vector
     }
     if (!keys.empty()) sql += ", CONSTRAINT " + QuoteIdent(keyName) + " PRIMARY KEY (" + keys + ")";
     return sql + ")";
+}
+
+// ---------------------------------------------------------------- Transactions
+
+std::string StaleRowMessage() {
+    return "書き込む行は、読み込んだ後で他のユーザーが変更または削除しました。何も書き込んでいません。"
+           "読み込み直してください。";
+}
+
+namespace {
+
+// Ends the transactions from depth on (the one begun at depth and any left
+// open inside it) without writing anything. Never raises: it runs while
+// another error is on its way, or in a destructor. A closed connection has
+// ended them already.
+void RollBackTo(Database& db, int depth) {
+    while (db.IsOpen() && db.TransDepth() >= depth) {
+        int before = db.TransDepth();
+        try {
+            db.Rollback();
+        } catch (...) {
+            // The server has gone, or the file refused: the engine ends the
+            // transaction with the connection.
+        }
+        if (db.TransDepth() >= before) break;
+    }
+}
+
+}  // namespace
+
+WriteTransaction::WriteTransaction(Database& db) : db_(db) {
+    db_.BeginWrite();
+    depth_ = db_.TransDepth();
+    outermost_ = depth_ == 1;
+    outer_ = db_.write_;
+    if (!outer_) db_.write_ = this;
+}
+
+WriteTransaction::WriteTransaction(Database& db, const std::string& lock) : db_(db) {
+    if (db_.TransDepth() == 0)
+        db_.BeginLocked(lock);
+    else
+        db_.BeginWrite();
+    depth_ = db_.TransDepth();
+    outermost_ = depth_ == 1;
+    outer_ = db_.write_;
+    if (!outer_) db_.write_ = this;
+    if (!outermost_) {
+        try {
+            db_.AlsoLock(lock);
+        } catch (...) {
+            RollBackTo(db_, depth_);
+            if (db_.write_ == this) db_.write_ = nullptr;
+            throw;
+        }
+    }
+}
+
+WriteTransaction::~WriteTransaction() {
+    if (db_.write_ == this) db_.write_ = nullptr;
+    if (!done_) RollBackTo(db_, depth_);
+}
+
+void WriteTransaction::Lock(const std::string& lock) { db_.AlsoLock(lock); }
+
+void WriteTransaction::BeforeCommit(std::function<void()> action) { before_.push_back(std::move(action)); }
+
+void WriteTransaction::AfterCommit(std::function<void()> action) {
+    // A savepoint's actions wait for the commit of the write it is part of.
+    if (outer_)
+        outer_->AfterCommit(std::move(action));
+    else
+        after_.push_back(std::move(action));
+}
+
+void WriteTransaction::Commit() {
+    if (done_) throw EngineError("トランザクションは終了しています。");
+    for (auto& action : before_) action();
+    db_.CommitTrans();
+    done_ = true;
+    if (db_.write_ == this) db_.write_ = nullptr;
+    // Inside a transaction begun otherwise the actions run now: nothing
+    // else would run them.
+    for (auto& action : after_) {
+        try {
+            action();
+        } catch (const VelmoError& e) {
+            NotifyError(e.Kind(), e.what());
+        } catch (const std::exception& e) {
+            NotifyError("Exception", e.what());
+        }
+    }
+}
+
+ReadTransaction::ReadTransaction(Database& db) : db_(db) {
+    db_.BeginTrans();
+    depth_ = db_.TransDepth();
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (!db_.IsOpen() || db_.TransDepth() != depth_) return;
+    try {
+        db_.CommitTrans();
+    } catch (...) {
+        // Nothing was written: a read that cannot end as a commit ends as a
+        // rollback.
+        RollBackTo(db_, depth_);
+    }
 }

@@ -4,6 +4,7 @@
 // raise EngineError with a message that names the table, the column and the
 // limit where a constraint refused a value.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,16 @@ public:
 // file is in use by another program, was replaced under its path, is
 // read-only, or the disk is full or failing.
 class DataFileError : public EngineError {
+public:
+    using EngineError::EngineError;
+};
+
+// A write that did not find its row as it was read: a keyed update or delete
+// changed another number of rows than the one it was meant for, because
+// another user changed or removed the row since it was read (or added one
+// where none was). The caller names the row; the write's transaction is
+// rolled back, so nothing of it stays.
+class StaleRowError : public EngineError {
 public:
     using EngineError::EngineError;
 };
@@ -77,6 +88,16 @@ public:
     // is its tag. The values bound are used up: the statement is reset and
     // bound again before it runs again.
     virtual void StepQueued(long long tag) = 0;
+    // The next run of this write (Step or StepQueued, after Reset and the
+    // binding) must change exactly `rows` rows; when it changes another
+    // number it raises StaleRowError (after StepQueued where the queued
+    // write's outcome is read, with its tag as Database::FailedTag). What
+    // it and the writes queued with it did is not undone: the transaction
+    // is to be rolled back, as a WriteTransaction left uncommitted is. Every
+    // keyed UPDATE and DELETE of a write says how many rows it is meant for,
+    // so that a row another user changed or removed since it was read is
+    // never silently missed.
+    void ExpectChanges(long long rows) { expectChanges_ = rows; }
     virtual void Reset() = 0;
 
     virtual int ColumnCount() const = 0;
@@ -96,7 +117,19 @@ public:
 
 protected:
     Statement() = default;
+    // The count asked for by ExpectChanges (-1: none), forgotten as it is
+    // taken: each run checks its own.
+    long long TakeExpectedChanges() {
+        long long n = expectChanges_;
+        expectChanges_ = -1;
+        return n;
+    }
+
+private:
+    long long expectChanges_ = -1;
 };
+
+class WriteTransaction;
 
 // An open database: a data file (sqlite/) or a database on a PostgreSQL
 // server (postgres/), chosen once by Open and Create from the path.
@@ -128,24 +161,42 @@ public:
     // cached statement is kept for reuse after it is destroyed.
     virtual std::unique_ptr<Statement> Prepare(const std::string& sql, bool cached = false) = 0;
 
+    // Begins a transaction, or inside one a savepoint. Reads take their locks
+    // as they go: a read transaction (ReadTransaction). A transaction that
+    // writes begins as a write (BeginWrite, WriteTransaction).
     virtual void BeginTrans() = 0;
+    // Begins a transaction that writes: on a file the write lock is taken
+    // before anything is read (BEGIN IMMEDIATE), so another program's write
+    // makes it wait, at most kBusyTimeoutMs, instead of refusing it when it
+    // would write (a transaction that only read first cannot wait for the
+    // lock: the file refuses it at once); on a server a transaction (its
+    // writes lock their rows). Inside a transaction that already writes it
+    // is a savepoint; inside one that only reads it is refused.
+    virtual void BeginWrite() = 0;
     // Begins a transaction that holds the file's write lock at once, so no
     // other connection reads or writes until Rollback or Close. Waits at most
     // kBusyTimeoutMs for the transactions of other programs.
     virtual void LockExclusive() = 0;
     // Begins a transaction that reads and then writes what the lock `name`
-    // guards (the plan and the procurement rows of one month): on a file the
-    // file's write lock, taken before anything is read (other connections
-    // read on, none writes until the end); on a server a transaction-level
-    // advisory lock on the name (another transaction asking for the same
-    // name waits; the rest go on). Two such transactions of one name never
-    // interleave, and what the second reads includes what the first wrote.
-    // Waits at most kBusyTimeoutMs, then raises the busy message. Only as
-    // the outermost transaction.
+    // guards (the plan and the procurement rows of one month, the structure
+    // lines): on a file the file's write lock, taken before anything is read
+    // (other connections read on, none writes until the end); on a server a
+    // transaction-level advisory lock on the name (another transaction
+    // asking for the same name waits; the rest go on). Two such transactions
+    // of one name never interleave, and what the second reads includes what
+    // the first wrote. Waits at most kBusyTimeoutMs, then raises the busy
+    // message. Only as the outermost transaction.
     virtual void BeginLocked(const std::string& name) = 0;
-    // Inside a transaction begun by BeginLocked: holds the lock `name` too,
-    // until the transaction ends (on a file the write lock covers it).
+    // Inside a transaction that writes: holds the lock `name` too, until the
+    // transaction ends (on a file the write lock covers it).
     virtual void AlsoLock(const std::string& name) = 0;
+    // The end of a SELECT that locks the rows it reads until the transaction
+    // ends, for the check of a write: on a server " FOR UPDATE" (a row
+    // another user's transaction has changed and not yet committed is waited
+    // for, at most kBusyTimeoutMs, and then read as committed), so the rows
+    // are written as they were checked; "" on a file, whose write lock keeps
+    // every row as it was read.
+    virtual std::string RowLockClause() const = 0;
     virtual void CommitTrans() = 0;
     virtual void Rollback() = 0;
     int TransDepth() const { return transDepth_; }
@@ -184,9 +235,18 @@ public:
     // sent as arrays, joined to the table by row identity) instead of one
     // statement per row; on a file a prepared update per row, which is the
     // file's own floor. Inside the caller's transaction; raises the error of
-    // a refused value.
+    // a refused value, and StaleRowError when not every row was found.
     virtual void UpdateNumbersByRowId(const std::string& table, const std::vector<std::string>& columns,
                                       const std::vector<Variant>& ids, const std::vector<double>& values) = 0;
+    // Adds many rows to a table, asking next for each until it returns false
+    // (it fills the values of one row, in the order of columns). On a server
+    // the rows go as one COPY ... FROM STDIN, streamed as next gives them; on
+    // a file a prepared INSERT per row, which is the file's own floor. The
+    // same checks refuse a value with the same message as an INSERT; a
+    // refusal (or an error raised by next) leaves the table as it was before
+    // the call, inside the caller's transaction.
+    virtual void InsertRows(const std::string& table, const std::vector<std::string>& columns,
+                            const std::function<bool(std::vector<Variant>& row)>& next);
     // A number of rows at least the table's row count, cheaply.
     virtual long long RowCountHint(const std::string& table) = 0;
     // What a bulk write (an import, a copy) wrote into one table: the rows
@@ -244,6 +304,9 @@ protected:
     int transDepth_ = 0;
 
 private:
+    friend class WriteTransaction;
+    // The outermost WriteTransaction open on this database, if any.
+    WriteTransaction* write_ = nullptr;
     // The engines: a data file (sqlite/) and a database on a server
     // (postgres/; without the server engine, one message refusing every URI).
     static std::shared_ptr<Database> OpenFile(const std::string& path, bool readOnly);
@@ -252,6 +315,75 @@ private:
 
     std::unordered_map<std::string, TableInfo> tables_;
 };
+
+// One write of the program: every change of the data runs in one, so that
+// it is written as a whole or not at all, waits for other desks as documented
+// and is checked against what was read.
+//  - It begins as a write (Database::BeginWrite), or with a lock taken before
+//    anything is read (Database::BeginLocked) for a write whose checks read
+//    more than the rows it writes (the loop check of the structure lines, the
+//    month of the planning writes), so that two such writes never
+//    interleave. Inside a transaction that already writes it is a savepoint
+//    (and holds the lock too).
+//  - Its keyed updates and deletes say how many rows they are meant for
+//    (Statement::ExpectChanges); its checks read the rows they write with
+//    Database::RowLockClause.
+//  - What the write records of itself in the data (a history of the change,
+//    a version stamp of the data it changed) runs just before the commit, in
+//    the transaction (BeforeCommit). What lives outside the data (a desk's
+//    settings marks) runs after the commit of the outermost transaction
+//    (AfterCommit): a failure there is reported and does not take the commit
+//    back, so a write that committed is reported as written.
+//  - Left without Commit (a refusal, an error, an exception) it is rolled
+//    back, and nothing of it stays.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(Database& db);
+    WriteTransaction(Database& db, const std::string& lock);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    Database& Db() const { return db_; }
+    // Holds the lock `lock` too, until the transaction ends.
+    void Lock(const std::string& lock);
+    // Runs inside the transaction just before it commits.
+    void BeforeCommit(std::function<void()> action);
+    // Runs once the outermost transaction has committed (for a savepoint
+    // inside a WriteTransaction: when that one has). A failure is reported
+    // through the data store's error report (NotifyError); the data stays
+    // written.
+    void AfterCommit(std::function<void()> action);
+    // Runs the BeforeCommit actions and commits; raises the engine's error
+    // when the commit is refused (the transaction is then rolled back).
+    void Commit();
+
+private:
+    Database& db_;
+    int depth_ = 0;                      // the transaction depth it began at
+    WriteTransaction* outer_ = nullptr;  // the WriteTransaction it is a savepoint of
+    bool outermost_ = false;             // it is the outermost transaction
+    bool done_ = false;
+    std::vector<std::function<void()>> before_, after_;
+};
+
+// A read transaction for the length of a load: one consistent view of the
+// data and one lock instead of one per statement. Inside a transaction it is
+// a savepoint. It ends (nothing was written) when it goes out of scope.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Database& db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Database& db_;
+    int depth_ = 0;
+};
+
+// The message of a StaleRowError the caller has not named the row for.
+std::string StaleRowMessage();
 
 // The address of a database on a PostgreSQL server rather than a file path:
 // what libpq reads as one, a connection URI (postgresql://... or

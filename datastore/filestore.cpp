@@ -79,9 +79,11 @@ StagedDataFile::StagedDataFile(const std::string& path, const std::vector<Schema
     LivingTempFiles().insert(tmp_);
     try {
         auto db = Database::Create(tmp_);
-        db->BeginTrans();
-        CreateLayout(*db, tables);
-        db->CommitTrans();
+        {
+            WriteTransaction tx(*db);
+            CreateLayout(*db, tables);
+            tx.Commit();
+        }
         db->Close();
     } catch (...) {
         Remove();

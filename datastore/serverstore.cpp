@@ -78,13 +78,10 @@ bool ServerStore::Exists() const {
 
 void ServerStore::Build(const std::vector<SchemaTable>& tables) const {
     auto db = Database::Open(path_);
-    db->BeginTrans();
-    try {
+    {
+        WriteTransaction tx(*db);
         MakeServerTables(*db, tables);
-        db->CommitTrans();
-    } catch (...) {
-        if (db->TransDepth() > 0) db->Rollback();
-        throw;
+        tx.Commit();
     }
     db->Close();
 }

@@ -41,7 +41,7 @@ int clsDao::OpenForFilling(const std::string& path) {
                 // Many rows in one transaction: a file keeps the statement
                 // journal in memory.
                 db->WritingMany();
-                db->BeginTrans();
+                db->BeginWrite();
             } catch (...) {
                 db->Close();
                 throw;
@@ -86,7 +86,10 @@ int clsDao::Close() {
 int clsDao::BeginTrans() {
     return Guard([&] {
         if (!database_) throw EngineError("データファイルが開かれていません。");
-        database_->BeginTrans();
+        // The connection's transactions write (reads run in a
+        // ReadTransaction): each begins as a write, so it waits for another
+        // program's write instead of being refused when it comes to its own.
+        database_->BeginWrite();
     });
 }
 

@@ -26,6 +26,8 @@ public:
     int OpenForFilling(const std::string& path);
     int Execute(const std::string& sql);
     int Close();
+    // A transaction that writes (Database::BeginWrite): the import's, the
+    // deletion of items. Code of its own uses WriteTransaction instead.
     int BeginTrans();
     int EndTrans(int commit);
     // 0 when the table exists; 1 otherwise or on any error, never reported.

@@ -42,11 +42,10 @@ void clsDaoMent::CreateTableDef(const std::string& path, const std::string& tabl
     if (count_ == 0) throw EngineError("テーブル " + table + " の列が準備されていません。");
     auto db = Database::Open(path);
     try {
-        db->BeginTrans();
+        WriteTransaction tx(*db);
         CreateTableDef(*db, table);
-        db->CommitTrans();
+        tx.Commit();
     } catch (...) {
-        if (db->TransDepth() > 0) db->Rollback();
         db->Close();
         list_.clear();
         count_ = 0;

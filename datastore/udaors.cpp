@@ -344,14 +344,11 @@ std::string clsDaoRs::ChangedByOthers(const Row& row) {
            ") は、読み込んだ後で他のユーザーが変更または削除したため、保存できません。読み込み直してください。";
 }
 
-std::string clsDaoRs::RowStamp() {
-    if (isOpen_ != 1) throw EngineError("レコードセットが開かれていません。");
-    if (!Current()) NoCurrent();
+std::string RowStampOf(const std::vector<Variant>& values) {
+    // FNV-1a over each value's kind and text.
     unsigned long long h = 14695981039346656037ULL;
-    for (int c = 0; c < static_cast<int>(names_.size()); ++c) {
-        if (c == rowidCol_) continue;
-        Variant v = ReadValue(c);
-        std::string t = (v.GetType() == Variant::Type::Text ? "T" : "V") + v.AsText() + '\x1f';
+    for (const Variant& v : values) {
+        std::string t = (v.IsNull() ? "N" : v.GetType() == Variant::Type::Text ? "T" : "V") + v.AsText() + '\x1f';
         for (unsigned char ch : t) {
             h ^= ch;
             h *= 1099511628211ULL;
@@ -360,6 +357,15 @@ std::string clsDaoRs::RowStamp() {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", h);
     return buf;
+}
+
+std::string clsDaoRs::RowStamp() {
+    if (isOpen_ != 1) throw EngineError("レコードセットが開かれていません。");
+    if (!Current()) NoCurrent();
+    std::vector<Variant> values;
+    for (int c = 0; c < static_cast<int>(names_.size()); ++c)
+        if (c != rowidCol_) values.push_back(ReadValue(c));
+    return RowStampOf(values);
 }
 
 int clsDaoRs::EditMode(int op) {
@@ -410,8 +416,16 @@ int clsDaoRs::EditMode(int op) {
             if (pending_ == Pending::Edit) {
                 row = &rows_[position_ - base_];
                 st->Bind(k, row->rowid);
+                st->ExpectChanges(1);
             }
-            bool returned = st->Step();
+            bool returned = false;
+            try {
+                returned = st->Step();
+            } catch (const StaleRowError&) {
+                // The row was deleted (or, on a server, changed) in between by
+                // another user: nothing is written over their change.
+                throw EngineError(ChangedByOthers(*row));
+            }
             if (row && !database_->RowIdReturning().empty()) {
                 // The row was deleted or changed in between by another user:
                 // nothing is written over their change.
@@ -436,7 +450,12 @@ int clsDaoRs::EditMode(int op) {
             auto st =
                 database_->Prepare("DELETE FROM " + QuoteIdent(table_) + " WHERE " + database_->RowIdMatch(), true);
             st->Bind(1, row.rowid);
-            st->Step();
+            st->ExpectChanges(1);
+            try {
+                st->Step();
+            } catch (const StaleRowError&) {
+                throw EngineError(ChangedByOthers(row));
+            }
             row.deleted = true;
             pending_ = Pending::None;
             changes_.clear();

@@ -10,6 +10,12 @@
 #include "datastore/udao.h"
 #include "datastore/variant.h"
 
+// A fingerprint of the values of a row (16 hex digits): the same values give
+// the same text on either engine, and a null is told apart from 0 and "".
+// Kept when a row is read and compared before it is written, to notice that
+// another user changed it in between.
+std::string RowStampOf(const std::vector<Variant>& values);
+
 class clsDaoRs {
 public:
     explicit clsDaoRs(DatabaseHandle database);

@@ -10,7 +10,10 @@
 #   plan     production plan saves (the desk's own item)
 #   explode  explosions of the month
 #   stock    stock saves of the procurement list (the desk's own part)
-# Desk n takes the role n mod 8 of: read line plan line item explode copy stock.
+# Desk n takes the role n mod 8 of: read line line plan explode item copy stock.
+#
+# The desks that change the plan, items or the structure stop three seconds
+# before the others, so that the month can end current.
 #
 # At the end it checks, and reports:
 #  - no run crashed or hung, every refusal exited 1 with a message (bad = 0);
@@ -35,10 +38,12 @@ data=${2:?$usage}
 desks=${3:?$usage}
 seconds=${4:-60}
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/desks-check.sh
+source "$here/scripts/desks-check.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 month=202405
-roles=(read line plan line item explode copy stock)
+roles=(read line line plan explode item copy stock)
 server=0
 [[ $data == postgresql://* || $data == postgres://* ]] && server=1
 
@@ -120,7 +125,7 @@ for ((n = 0; n < desks; n++)); do
             ;;
         line)
             other=$(partner_of $n)
-            while ((other >= 0 && SECONDS < end)); do
+            while ((other >= 0 && SECONDS < end - 3)); do
                 if run "$desk" replace "$data" "LD-P$n" "LD-U$other" --parent "LD-U$n"; then
                     run "$desk" replace "$data" "LD-U$other" "LD-P$n" --parent "LD-U$n"
                 fi
@@ -139,7 +144,7 @@ for ((n = 0; n < desks; n++)); do
             done
             ;;
         copy)
-            while ((SECONDS < end)); do
+            while ((SECONDS < end - 3)); do
                 # Empty the desk's item (what a refused removal left, too), then copy into it.
                 for child in $(awk -F'\t' '$1 !~ /^#/ { print $1 }' <<<"$("$cli" bom "$data" "LD-C$n" --settings "$work/$desk.ini" 2>/dev/null)"); do
                     run "$desk" replace "$data" "$child" --remove --parent "LD-C$n"
@@ -248,16 +253,7 @@ fi
 
 # The month reads current only when a fresh explosion gives the same list.
 if list=$("$cli" supply "$data" --month $month --settings "$work/setup.ini" 2>/dev/null); then
-    "$cli" copy "$data" "$work/fresh.mdb" --settings "$work/setup.ini" >/dev/null || exit 2
-    "$cli" explode "$work/fresh.mdb" --month $month --settings "$work/setup.ini" >/dev/null || exit 2
-    fresh=$("$cli" supply "$work/fresh.mdb" --month $month --settings "$work/setup.ini")
-    if [ "$fresh" != "$list" ]; then
-        echo "the month reads current, but a fresh explosion gives another list:"
-        diff <(echo "$list") <(echo "$fresh") | head -10
-        failed=1
-    else
-        echo "month $month: current, and a fresh explosion gives the same list ($(tail -1 <<<"$list"))"
-    fi
+    same_as_fresh "$cli" "$data" $month "$work" "$list" || failed=1
 else
     echo "month $month: not current at the end"
 fi

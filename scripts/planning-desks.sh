@@ -18,6 +18,8 @@ cli=${1:?usage: planning-desks.sh VELMO_CLI DATA [SECONDS]}
 data=${2:?usage: planning-desks.sh VELMO_CLI DATA [SECONDS]}
 seconds=${3:-60}
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/desks-check.sh
+source "$here/scripts/desks-check.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 month=202405
@@ -110,16 +112,7 @@ if list=$("$cli" supply "$data" --month $month --settings "$work/setup.ini" 2>/d
             fi
         done
     fi
-    "$cli" copy "$data" "$work/fresh.mdb" --settings "$work/setup.ini" >/dev/null || exit 2
-    "$cli" explode "$work/fresh.mdb" --month $month --settings "$work/setup.ini" >/dev/null || exit 2
-    fresh=$("$cli" supply "$work/fresh.mdb" --month $month --settings "$work/setup.ini")
-    if [ "$fresh" != "$list" ]; then
-        echo "the month reads current, but a fresh explosion gives another list:"
-        diff <(echo "$list") <(echo "$fresh") | head -10
-        failed=1
-    else
-        echo "month $month: current, and a fresh explosion gives the same list ($(tail -1 <<<"$list"))"
-    fi
+    same_as_fresh "$cli" "$data" $month "$work" "$list" || failed=1
 else
     echo "month $month: not current at the end"
 fi

@@ -130,6 +130,13 @@ void TfrmMasItem::BuildForm() {
     g->addWidget(rule, r++, 0, 1, 3);
     AddRow(g, r++, BoldLabel(QStringLiteral("基準単価"), pgCost), dsplblTanka,
            new QLabel(QStringLiteral("円"), pgCost));
+    btnImpact = new QPushButton(QStringLiteral("単価変更の影響(&I)..."), pgCost);
+    btnImpact->setAutoDefault(false);
+    btnImpact->setEnabled(false);
+    connect(btnImpact, &QPushButton::clicked, this, [this] { RunCommand([this] { btnImpactClick(); }); });
+    connect(edtCd, &QLineEdit::textChanged, this,
+            [this] { btnImpact->setEnabled(!Trim(ToStd(edtCd->text())).empty()); });
+    g->addWidget(btnImpact, r++, 1, Qt::AlignLeft);
     g->setRowStretch(r, 1);
     g->setColumnStretch(2, 1);
     pgcMain->addTab(pgCost, QStringLiteral("経費"));
@@ -417,4 +424,11 @@ int TfrmMasItem::SaveItem() {
     Code = ToQ(saved);
     Cancelled = false;
     return 0;
+}
+
+void TfrmMasItem::btnImpactClick() {
+    QString code = ToQ(Trim(ToStd(edtCd->text())));
+    if (code.isEmpty()) return;
+    ShowPriceImpact(
+        code, std::array<QString, 4>{numShuzaihi->text(), numKakouhi->text(), numGaichuuhi->text(), numEtchi->text()});
 }

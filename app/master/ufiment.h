@@ -36,6 +36,7 @@ public:
     // 0 when the record was written (the dialog may close), 1 when it stays
     // open. Conversion and engine errors propagate to the command boundary.
     int SaveItem();
+    void btnImpactClick();
 
     // Controls, named as designed.
     QTabWidget* pgcMain;
@@ -58,6 +59,8 @@ public:
     QLabel* dsplblEtchi;
     QLineEdit* numEtchi;
     QLabel* dsplblTanka;
+    // 単価変更の影響 of the costs as typed, before anything is saved.
+    QPushButton* btnImpact;
     TRadioGroup* rgTEHAIKBN;
     QComboBox* cboTehaicd;
     QLineEdit* numTehainisu;

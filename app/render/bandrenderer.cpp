@@ -1,12 +1,14 @@
 #include "app/render/bandrenderer.h"
 
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
+#include "app/render/costchart.h"
 #include "app/render/fonts.h"
 #include "app/render/reportlayout.h"
 #include "core/reports/reportlines.h"
@@ -66,15 +68,50 @@ public:
         p_.setPen(Qt::black);
     }
 
+    // A box in millimetres as device coordinates.
+    QRectF Box(double left, double top, double width, double height) const {
+        return QRectF(left * kx_, top * ky_, width * kx_, height * ky_);
+    }
+    double Mm(double mm) const { return mm * kx_; }
+    QPainter& Painter() { return p_; }
+
 private:
     QPainter& p_;
     double kx_, ky_;
 };
 
+// The bars of 原価内訳表: the band's top and height of a bar, the distance of
+// the patterns' lines, the legend's swatches.
+constexpr double kBarTop = 1.2, kBarHeight = 3.9, kBarStep = 1.2;
+constexpr double kSwatchWidth = 7.0, kSwatchHeight = 3.2, kLegendStep = 36.0;
+
+// The amount of a text shown as "#,##0.##" (0 for any other text).
+double ShownAmount(const std::string& text) {
+    bool ok = false;
+    double v = QLocale::c().toDouble(QString::fromStdString(text).remove(QLatin1Char(',')), &ok);
+    return ok ? v : 0;
+}
+
+CostAmounts BarAmounts(const ReportLayout& l, const std::vector<std::string>& line) {
+    CostAmounts a{};
+    for (size_t k = 0; k < a.size(); ++k) {
+        size_t t = static_cast<size_t>(l.barFirst) + k;
+        if (t < line.size()) a[k] = ShownAmount(line[t]);
+    }
+    return a;
+}
+
 class BandRenderer {
 public:
     BandRenderer(const ReportSnapshot& r, QPainter& p, const QDateTime& at)
-        : r_(r), layout_(GetReportLayout(r.id)), mm_(p), printedAt_(PrintDateTimeText(at)) {}
+        : r_(r), layout_(GetReportLayout(r.id)), mm_(p), printedAt_(PrintDateTimeText(at)) {
+        subtitles_ = Q(r_.subtitle).split(QLatin1Char('\n'));
+        // With bars the last subtitle line is the footer's note.
+        if (layout_.barFirst >= 0) {
+            note_ = subtitles_.takeLast();
+            for (const auto& line : r_.lines) scale_.Widen(BarAmounts(layout_, line));
+        }
+    }
 
     void PageHeader(double y) {
         const ReportLayout& l = layout_;
@@ -91,13 +128,19 @@ public:
             mm_.Rule(G::kTotalRuleLeft, y + G::kTotalRuleTop, G::kTotalRuleWidth, G::kTotalRulePen);
         }
         if (l.subtitle) {
-            QStringList lines = Q(r_.subtitle).split(QLatin1Char('\n'));
-            for (int i = 0; i < lines.size(); ++i)
-                mm_.Text(lines[i], G::kSubtitleLeft, y + G::kSubtitleTop + i * G::kSubtitleStep, G::kSubtitleWidth,
-                         G::kSubtitlePt, false, TextAlign::Left);
+            double left = l.subtitleLeft > 0 ? l.subtitleLeft : G::kSubtitleLeft;
+            double top = l.subtitleTop > 0 ? l.subtitleTop : G::kSubtitleTop;
+            double step = l.subtitleStep > 0 ? l.subtitleStep : G::kSubtitleStep;
+            double pt = l.subtitlePt > 0 ? l.subtitlePt : G::kSubtitlePt;
+            for (int i = 0; i < subtitles_.size(); ++i)
+                mm_.Text(subtitles_[i], left, y + top + i * step, G::kSubtitleLeft + G::kSubtitleWidth - left, pt,
+                         false, TextAlign::Left);
         }
         Headings(l.groupColumns, y + l.groupHeadingTop);
         Headings(l.columns, y + l.headingTop);
+        if (l.barHeading)
+            mm_.Text(QString::fromUtf8(l.barHeading), l.barLeft, y + l.headingTop, l.barWidth, G::kHeadingPt, true,
+                     TextAlign::Left);
         mm_.Rule(G::kRuleLeft, y + G::kRuleTop, G::kRuleWidth, G::kRulePen);
     }
 
@@ -105,6 +148,9 @@ public:
         for (const auto& c : columns)
             mm_.Text(Q(line[static_cast<size_t>(c.text)]), c.left, y + G::kDetailTop, c.width, G::kDetailPt, bold,
                      c.align, c.condense);
+        if (layout_.barFirst >= 0 && &columns == &layout_.columns)
+            DrawCostBar(mm_.Painter(), mm_.Box(layout_.barLeft, y + kBarTop, layout_.barWidth, kBarHeight),
+                        BarAmounts(layout_, line), scale_, mm_.Mm(kBarStep));
     }
 
     void PageFooter(double y, int page) {
@@ -113,22 +159,44 @@ public:
         if (l.legend)
             mm_.Text(QString::fromUtf8(l.legend), G::kPageNumberRight - G::kLegendWidth, y + l.legendTop,
                      G::kLegendWidth, G::kSmallPt, false, TextAlign::Right);
+        if (l.barFirst >= 0) CostLegend(y);
         mm_.Text(QString::number(page), G::kPageNumberRight - G::kPageNumberWidth, y + l.pageNumberTop,
                  G::kPageNumberWidth, G::kSmallPt, false, TextAlign::Right);
     }
 
 private:
+    QString HeadingOf(const ReportColumn& c) const {
+        return c.heading ? QString::fromUtf8(c.heading) : Q(r_.genkaHeading);
+    }
     void Headings(const std::vector<ReportColumn>& columns, double top) {
-        for (const auto& c : columns) {
-            QString text = c.heading ? QString::fromUtf8(c.heading) : Q(r_.genkaHeading);
-            mm_.Text(text, c.headingLeft, top, c.headingWidth, G::kHeadingPt, true, c.align);
-        }
+        for (const auto& c : columns)
+            mm_.Text(HeadingOf(c), c.headingLeft, top, c.headingWidth, G::kHeadingPt, true, c.align);
+    }
+    // The kinds of the bars, each a swatch with the heading of its column,
+    // and below them the note.
+    void CostLegend(double y) {
+        const ReportLayout& l = layout_;
+        double x = G::kRuleLeft + 1.2;
+        for (int k = 0; k < kCostBarKinds; ++k)
+            for (const auto& c : l.columns) {
+                if (c.text != l.barFirst + k) continue;
+                FillCostKind(mm_.Painter(), mm_.Box(x, y + l.legendTop + 2.1, kSwatchWidth, kSwatchHeight), k,
+                             mm_.Mm(kBarStep));
+                mm_.Text(HeadingOf(c), x + kSwatchWidth + 1.5, y + l.legendTop + 1.8, kLegendStep - kSwatchWidth - 3,
+                         G::kSmallPt, false, TextAlign::Left);
+                x += kLegendStep;
+            }
+        mm_.Text(note_, G::kRuleLeft + 1.2, y + l.pageNumberTop + 2.6, G::kPageNumberRight - G::kPageNumberWidth - 16,
+                 G::kSmallPt, false, TextAlign::Left);
     }
 
     const ReportSnapshot& r_;
     const ReportLayout& layout_;
     MmPainter mm_;
     QString printedAt_;
+    QStringList subtitles_;
+    QString note_;
+    CostBarScale scale_;
 };
 
 }  // namespace

@@ -143,6 +143,38 @@ std::vector<ReportLayout> MakeLayouts() {
         false};
     compare.subtitle = true;
     v.push_back(compare);
+    // 原価内訳表: per direct child the five kinds of its cost, its 費用計 and
+    // share, and a stacked bar of the five; the code's two lines and the
+    // total in the header, the legend of the kinds and the note on 差額 in
+    // the footer.
+    ReportLayout breakdown{
+        ReportId::Breakdown,
+        35.2,
+        6.3,
+        20.5,
+        12.2,
+        30.0,
+        {Condensed(Col("品番", 0, 14.6, 26.0, L)), Col("通称名", 1, 41.0, 32.0, L), Col("員数", 2, 73.5, 9.0, R),
+         Col("主材費", 3, 83.0, 18.5, R), Col("加工費", 4, 102.0, 18.5, R), Col("外注費", 5, 121.0, 18.5, R),
+         Col(nullptr, 6, 140.0, 23.5, R), Col("差額", 7, 164.0, 16.0, R), Col("費用計", 8, 180.5, 19.5, R),
+         Col("構成比", 9, 201.0, 14.0, R)},
+        {},
+        0,
+        nullptr,
+        0,
+        5.6,
+        false,
+        true};
+    breakdown.subtitle = true;
+    breakdown.subtitleLeft = 15.9;
+    breakdown.subtitleTop = 20.6;
+    breakdown.subtitleStep = 3.9;
+    breakdown.subtitlePt = 9.0;
+    breakdown.barFirst = 3;
+    breakdown.barLeft = 217.5;
+    breakdown.barWidth = 40.5;
+    breakdown.barHeading = "内訳";
+    v.push_back(breakdown);
     return v;
 }
 

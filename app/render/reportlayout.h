@@ -1,4 +1,4 @@
-// The six report layouts in millimetres. Every position is measured from the
+// The report layouts in millimetres. Every position is measured from the
 // top-left corner of its band, and every band begins at the left margin of
 // an A4 landscape page with 10 mm margins.
 #pragma once
@@ -35,7 +35,17 @@ struct ReportLayout {
     double pageNumberTop;
     bool monthText;         // repOrder, repSup
     bool genkaTotals;       // repGenka
-    bool subtitle = false;  // repCompare: the snapshot's subtitle lines below the title
+    bool subtitle = false;  // repCompare, repBreakdown: the snapshot's subtitle lines below the title
+    // Where the subtitle lines go when not in the box of repCompare (0: there).
+    double subtitleLeft = 0, subtitleTop = 0, subtitleStep = 0, subtitlePt = 0;
+    // repBreakdown: a column of stacked bars of the amounts of the texts
+    // barFirst .. barFirst + 4 (numbers as "#,##0.##" shows them), every line
+    // to one scale, under barHeading; the page footer's legend then shows
+    // each kind's colour and pattern with the heading of its column, and the
+    // last subtitle line goes to the footer as its note. -1: no bars.
+    int barFirst = -1;
+    double barLeft = 0, barWidth = 0;
+    const char* barHeading = nullptr;
 };
 
 const ReportLayout& GetReportLayout(ReportId id);

@@ -1,11 +1,14 @@
 #include "app/shell/windowcalls.h"
 
+#include <QApplication>
+
 #include "app/labels/uflabel.h"
 #include "app/master/ufiment.h"
 #include "app/master/ufmastori.h"
 #include "app/platform/platform.h"
 #include "app/shell/globals.h"
 #include "app/shell/ufitem.h"
+#include "app/structure/ufimpact.h"
 
 clsDao& MainDao() { return *frmItem->Dao; }
 
@@ -42,5 +45,12 @@ bool EditPartner(int mode, const QString& code, int kbn, QString* savedCode, int
 void PrintLabels(const std::vector<sLabelItem>& items, bool fromSupply) {
     TfrmLabel w(MainWindow());
     w.Prepare(items, fromSupply);
+    Platform().ShowModal(&w);
+}
+
+void ShowPriceImpact(const QString& code, const std::optional<std::array<QString, 4>>& costs) {
+    QWidget* owner = QApplication::activeModalWidget();
+    TfrmImpact w(owner ? owner : MainWindow());
+    w.Prepare(code, costs);
     Platform().ShowModal(&w);
 }

@@ -4,6 +4,8 @@
 // know them.
 #pragma once
 #include <QString>
+#include <array>
+#include <optional>
 #include <vector>
 
 #include "core/labels/labeljob.h"
@@ -32,3 +34,8 @@ bool EditPartner(int mode, const QString& code, int kbn, QString* savedCode, int
 // ラベル印刷: the label window for the items, shown modally. fromSupply: the
 // counts are the packages to order of the procurement support list.
 void PrintLabels(const std::vector<sLabelItem>& items, bool fromSupply);
+
+// 単価変更の影響 of an item, shown modally over the active window: the new
+// costs as given (the texts of the item dialog's cost fields), else the
+// item's own to be changed there. Nothing is written.
+void ShowPriceImpact(const QString& code, const std::optional<std::array<QString, 4>>& costs);

@@ -51,10 +51,12 @@ void TfrmParentSe::BuildForm() {
     actHelp = StructureAction(this, QStringLiteral("ヘルプ(&H)"));
     actAllDsp = StructureAction(this, QStringLiteral("全階層表示"), true);
     actNameDisp = StructureAction(this, QStringLiteral("名称表示"), true);
+    actImpact = StructureAction(this, QStringLiteral("単価変更の影響(&I)..."));
     Command(actPrint, &TfrmParentSe::actPrintExecute);
     Command(actHelp, &TfrmParentSe::actHelpExecute);
     Command(actAllDsp, &TfrmParentSe::actAllDspExecute);
     Command(actNameDisp, &TfrmParentSe::actNameDispExecute);
+    Command(actImpact, &TfrmParentSe::actImpactExecute);
     connect(actClose, &QAction::triggered, this, [this] { close(); });
 
     auto* menu = new QMenuBar(this);
@@ -62,7 +64,10 @@ void TfrmParentSe::BuildForm() {
     file->addAction(actPrint);
     file->addSeparator();
     file->addAction(actClose);
-    menu->addMenu(QStringLiteral("表示(&V)"))->addActions({actAllDsp, actNameDisp});
+    QMenu* view = menu->addMenu(QStringLiteral("表示(&V)"));
+    view->addActions({actAllDsp, actNameDisp});
+    view->addSeparator();
+    view->addAction(actImpact);
     menu->addMenu(QStringLiteral("ヘルプ(&H)"))->addAction(actHelp);
 
     tbMain = new QToolBar(QStringLiteral("コマンド"), this);
@@ -213,6 +218,13 @@ void TfrmParentSe::actNameDispExecute() {
 }
 
 void TfrmParentSe::actHelpExecute() { OpenHelpPage(); }
+
+void TfrmParentSe::actImpactExecute() {
+    QString code = NodeCode(treeSt->currentItem());
+    if (code.isEmpty()) code = ToQ(P.StartCode);
+    if (code.isEmpty()) return;
+    ShowPriceImpact(code, std::nullopt);
+}
 
 void TfrmParentSe::actPrintExecute() {
     unsigned long long count = P.CountPrintLines();

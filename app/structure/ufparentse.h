@@ -37,6 +37,9 @@ public:
     void actAllDspExecute();
     void actNameDispExecute();
     void actHelpExecute();
+    // 単価変更の影響 of the item of the selected node (the searched item at
+    // the root).
+    void actImpactExecute();
 
     clsParentSearch& Search() { return P; }
     // The code a node stands for: the parent code of its line.
@@ -52,6 +55,7 @@ public:
     QAction* actHelp = nullptr;
     QAction* actAllDsp = nullptr;
     QAction* actNameDisp = nullptr;
+    QAction* actImpact = nullptr;
 
     int SortColumn = 1;
     unsigned char AllLevels = 0;

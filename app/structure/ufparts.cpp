@@ -26,6 +26,7 @@
 #include "app/platform/platform.h"
 #include "app/shell/globals.h"
 #include "app/shell/windowcalls.h"
+#include "app/structure/costpane.h"
 #include "app/structure/ufparentse.h"
 #include "app/structure/ufreplace.h"
 #include "app/structure/ufstsedit.h"
@@ -35,6 +36,7 @@
 #include "common/ucommon.h"
 #include "common/verror.h"
 #include "core/records/listsort.h"
+#include "core/structure/costbreakdown.h"
 #include "core/structure/kbntext.h"
 #include "core/structure/structwalk.h"
 
@@ -196,6 +198,8 @@ void TfrmParts::BuildForm() {
     actClose = StructureAction(this, QStringLiteral("閉じる(&X)"));
     actHelp = StructureAction(this, QStringLiteral("ヘルプ(&H)"));
     actReplace = StructureAction(this, QStringLiteral("一括置換(&R)..."));
+    actCostDisp = StructureAction(this, QStringLiteral("原価内訳"), true);
+    actBreakdownPrint = StructureAction(this, QStringLiteral("原価内訳表印刷(&B)"));
     Command(actTreeAdd, &TfrmParts::actTreeAddExecute);
     Command(actTreeEdit, &TfrmParts::actTreeEditExecute);
     Command(actTreeDel, &TfrmParts::actTreeDelExecute);
@@ -207,12 +211,15 @@ void TfrmParts::BuildForm() {
     Command(actNameDisp, &TfrmParts::actNameDispExecute);
     Command(actHelp, &TfrmParts::actHelpExecute);
     Command(actReplace, &TfrmParts::actReplaceExecute);
+    Command(actCostDisp, &TfrmParts::actCostDispExecute);
+    Command(actBreakdownPrint, &TfrmParts::actBreakdownPrintExecute);
     connect(actClose, &QAction::triggered, this, [this] { close(); });
 
     auto* menu = new QMenuBar(this);
     QMenu* file = menu->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
     file->addAction(actPrint);
     file->addAction(actGenkaPrint);
+    file->addAction(actBreakdownPrint);
     file->addSeparator();
     file->addAction(actClose);
     menu->addMenu(QStringLiteral("検索(&S)"))->addAction(actParentSearch);
@@ -220,7 +227,7 @@ void TfrmParts::BuildForm() {
     edit->addActions({actTreeAdd, actTreeEdit, actTreeDel});
     edit->addSeparator();
     edit->addAction(actReplace);
-    menu->addMenu(QStringLiteral("表示(&V)"))->addActions({actAllDsp, actItemView, actNameDisp});
+    menu->addMenu(QStringLiteral("表示(&V)"))->addActions({actAllDsp, actItemView, actNameDisp, actCostDisp});
     menu->addMenu(QStringLiteral("ヘルプ(&H)"))->addAction(actHelp);
 
     tbMain = new QToolBar(QStringLiteral("コマンド"), this);
@@ -243,6 +250,18 @@ void TfrmParts::BuildForm() {
     treeSt = panes_.tree;
     lvMain = panes_.list;
     spLine = panes_.split;
+    // The pane 原価内訳 lies below the tree and the list, the whole width of
+    // the window, hidden until asked for.
+    spCost = new QSplitter(Qt::Vertical, this);
+    spCost->setChildrenCollapsible(false);
+    layout()->replaceWidget(spLine, spCost);
+    spCost->addWidget(spLine);
+    paneCost = new TCostPane(this);
+    spCost->addWidget(paneCost);
+    spCost->setStretchFactor(0, 1);
+    paneCost->hide();
+    connect(paneCost->chart, &TCostChart::barClicked, this,
+            [this](int bar) { RunCommand([this, bar] { CostBarClicked(bar); }); });
     treeSt->setContextMenuPolicy(Qt::CustomContextMenu);
     treeSt->installEventFilter(this);
     connect(treeSt, &QTreeWidget::currentItemChanged, this, [this] { RunCommand([this] { treeStChange(); }); });
@@ -487,6 +506,7 @@ void TfrmParts::FillList(const QString& code, const QString& selectCode) {
     sbarPanel[3]->setText(QStringLiteral("費用計: ") + ToQ(FormatMoney(r.CostTotal)));
     panes_.ShowRows(std::move(source), SortColumn, selectCode);
     sbarPanel[0]->setText(code);
+    if (actCostDisp->isChecked()) ShowCostBreakdown();
     ReportLoops();
 }
 
@@ -687,6 +707,7 @@ void TfrmParts::lvMainEnter() {
 
 void TfrmParts::lvMainSelectItem() {
     UpdateListActions();
+    if (actCostDisp->isChecked()) SyncCostBar();
     if (ItemViewVisible()) ShowItemInfo();
 }
 
@@ -970,4 +991,63 @@ void TfrmParts::ApplyReplaced(const sReplacePreview& preview, const sReplaceResu
     FillList(NodeCode(SelectedNode()), QString());
     UpdateTreeActions();
     ReportLoops();
+}
+
+// ---------------------------------------------------------------------------
+// 原価内訳
+
+void TfrmParts::actCostDispExecute() {
+    bool shown = actCostDisp->isChecked();
+    if (shown && !paneCost->isVisibleTo(this)) {
+        paneCost->show();
+        int h = std::max(200, spCost->height());
+        spCost->setSizes({h / 2, h - h / 2});
+    }
+    paneCost->setVisible(shown);
+    if (shown) ShowCostBreakdown();
+}
+
+void TfrmParts::ShowCostBreakdown() {
+    QTreeWidgetItem* node = SelectedNode();
+    if (!node) {
+        paneCost->Clear();
+        return;
+    }
+    std::string code = ToStd(NodeCode(node));
+    std::optional<sMstData> item = S.FindItem(code);
+    paneCost->Show(CostBreakdown(S, code, AllLevels == 1), item ? ToQ(item->Name) : QString());
+    SyncCostBar();
+}
+
+void TfrmParts::SyncCostBar() {
+    // The list's selected row, when it is a direct child, is the chosen bar.
+    int row = SelectedRow(), current = -1;
+    if (row >= 0 && lvMain->Model()->Row(row).data.toInt() == 1) {
+        const auto& bars = paneCost->chart->Bars();
+        for (size_t i = 0; i < bars.size() && current < 0; ++i)
+            if (!bars[i].own && bars[i].code == lvMain->Model()->Text(row, 0)) current = static_cast<int>(i);
+    }
+    paneCost->chart->SetCurrent(current);
+}
+
+void TfrmParts::CostBarClicked(int bar) {
+    const auto& bars = paneCost->chart->Bars();
+    if (bar < 0 || bar >= static_cast<int>(bars.size())) return;
+    QString code = bars[static_cast<size_t>(bar)].code;
+    TListModel* model = lvMain->Model();
+    for (int i = 0; i < model->Count(); ++i)
+        if (model->data(model->index(i, 0), Qt::UserRole).toInt() == 1 && model->Text(i, 0) == code) {
+            ActiveControl = QStringLiteral("lvMain");
+            lvMain->SelectRow(i);
+            lvMain->scrollTo(model->index(i, 0));
+            break;
+        }
+}
+
+void TfrmParts::actBreakdownPrintExecute() {
+    QTreeWidgetItem* node = SelectedNode();
+    if (!node) return;
+    ReportSnapshot r = BreakdownReport(S, ToStd(NodeCode(node)), AllLevels == 1);
+    ReportLoops();
+    Platform().PreviewReport(r, GetReportInfo(ReportId::Breakdown).previewWaits);
 }

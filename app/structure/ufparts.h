@@ -27,6 +27,7 @@ class QSplitter;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TCostPane;
 class TListView;
 
 // The ten pictures of imglstGriditem of the structure windows: 0 body, 1 unit
@@ -170,6 +171,15 @@ public:
     // The lines a 一括置換 wrote (structreplace.h): the memory takes them
     // as the line edit does, and the tree and the list show them.
     void ApplyReplaced(const sReplacePreview& preview, const sReplaceResult& result);
+    // 原価内訳: the pane below the list, shown while the action is checked,
+    // follows the selected item and 全階層表示; a click on a child's bar
+    // selects the child's row in the list.
+    void actCostDispExecute();
+    void ShowCostBreakdown();
+    void SyncCostBar();
+    void CostBarClicked(int bar);
+    // 原価内訳表印刷: the printout of the pane's item.
+    void actBreakdownPrintExecute();
 
     // The memory: Lines, Items, RootCodes.
     clsStructure& Structure() { return S; }
@@ -201,6 +211,10 @@ public:
     QAction* actClose = nullptr;
     QAction* actHelp = nullptr;
     QAction* actReplace = nullptr;
+    QAction* actCostDisp = nullptr;
+    QAction* actBreakdownPrint = nullptr;
+    QSplitter* spCost = nullptr;
+    TCostPane* paneCost = nullptr;
 
     int SortColumn = 1;
     unsigned char AllLevels = 0;

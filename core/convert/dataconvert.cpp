@@ -9,6 +9,8 @@
 #include "common/ucommon.h"
 #include "core/records/reading.h"
 #include "core/shell/filecommands.h"
+#include "datastore/copy.h"
+#include "datastore/engine.h"
 #include "datastore/jetsql.h"
 #include "datastore/notify.h"
 #include "datastore/store.h"
@@ -262,12 +264,12 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
         auto dst = Database::Open(file->FilePath());
         Database& from = *src.GetDatabase();
         ReadTransaction view(from);
-        dst->BeginTrans();
         try {
+            WriteTransaction tx(*dst);
             for (const auto& t : Version1Schema())
                 for (const auto& cur : VelmoSchema())
                     if (std::string(cur.name) == t.name) counts.emplace_back(cur.name, CopyTable(from, *dst, cur));
-            dst->CommitTrans();
+            tx.Commit();
         } catch (...) {
             dst->Close();
             throw;

@@ -14,6 +14,7 @@
 #include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "core/exchange/importsource.h"
+#include "core/structure/structwrite.h"
 #include "datastore/jetsql.h"
 #include "datastore/structversion.h"
 #include "datastore/udao.h"
@@ -300,6 +301,10 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
             if (!db) throw EngineError("データファイルが開かれていません。");
             if (!started) {
                 started = true;
+                // Structure lines are written under the structure lock, as
+                // every other structure write (structwrite.h): a replace or a
+                // copy checking for loops never reads half of an import.
+                if (t == CsvTable::Struct) db->AlsoLock(kStructureLock);
                 if (deleteFirst) {
                     l_.Status(x.deleting);
                     db->Execute(std::string("DELETE FROM ") + layout.table);

@@ -1,30 +1,9 @@
 #include "core/master/masterwrite.h"
 
 #include "common/ucommon.h"
+#include "core/records/reading.h"
+#include "datastore/engine.h"
 #include "datastore/structversion.h"
-
-int WriteInTransaction(clsDao& dao, const std::function<bool()>& write) {
-    if (dao.BeginTrans() != 0) return 1;
-    bool ok = false;
-    try {
-        ok = write();
-    } catch (...) {
-        dao.EndTrans(0);
-        throw;
-    }
-    if (!ok) {
-        dao.EndTrans(0);
-        return 1;
-    }
-    if (dao.EndTrans(1) != 0) {
-        // The commit was refused (disk full, file locked): nothing may stay
-        // half-written, so the transaction is undone.
-        auto db = dao.GetDatabase();
-        if (db && db->TransDepth() > 0) dao.EndTrans(0);
-        return 1;
-    }
-    return 0;
-}
 
 int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bool(const std::string&)>& ask,
                       const std::function<void(clsDaoRs&)>& assign) {
@@ -35,7 +14,8 @@ int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bo
         rs.Close();
         if (exists && !ask(w.overwriteQuestion)) return 1;
     }
-    return WriteInTransaction(dao, [&] {
+    WriteTransaction tx(OpenDatabaseOf(&dao));
+    {
         clsDaoRs rs(dao.GetDatabase());
         if (!w.readStamp.empty()) {
             rs.OpenRecordset(w.selectOld.empty() ? w.selectNew : w.selectOld);
@@ -67,8 +47,9 @@ int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bo
         rs.EditMode(2);
         rs.Close();
         if (structureChanged) StructureChanged(*dao.GetDatabase());
-        return true;
-    });
+    }
+    tx.Commit();
+    return 0;
 }
 
 std::string SqlText(const std::string& value) { return "'" + SqlEsc(value) + "'"; }

@@ -1,21 +1,15 @@
 // What the item and partner dialogs share when they write a master record:
-// the write that happens as a whole or not at all (and, from
-// core/records/fieldtexts.h, the check of texts against their columns).
+// the write that happens as a whole or not at all (in one WriteTransaction;
+// and, from core/records/fieldtexts.h, the check of texts against their
+// columns).
 #pragma once
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/records/fieldtexts.h"
 #include "datastore/udao.h"
 #include "datastore/udaors.h"
-
-// Runs write inside one transaction on the connection: committed when it
-// returns true; rolled back when it returns false (it has reported why) or
-// throws (the error goes on to the caller). Returns 0 when committed, 1
-// when nothing was written.
-int WriteInTransaction(clsDao& dao, const std::function<bool()>& write);
 
 // How one master record is written: selected by its new key, added when
 // missing and edited otherwise, after the record under its old key is
@@ -39,10 +33,10 @@ struct sMasterWrite {
     std::vector<std::string> structureColumns = {};
 };
 
-// Returns 0 when written; 1 when the question was answered No or the
-// transaction failed (reported by the connection). assign sets the fields
-// of the added or edited row. An error from assign or the update rolls
-// everything back and goes on to the caller.
+// Returns 0 when written; 1 when the question was answered No. assign sets
+// the fields of the added or edited row. An error (of assign, of a write, a
+// busy file, a refused commit) rolls everything back and goes on to the
+// caller.
 int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bool(const std::string&)>& ask,
                       const std::function<void(clsDaoRs&)>& assign);
 

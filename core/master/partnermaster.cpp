@@ -7,6 +7,8 @@
 #include "core/master/masterwrite.h"
 #include "core/records/changed.h"
 #include "core/records/listsort.h"
+#include "core/records/reading.h"
+#include "datastore/engine.h"
 #include "datastore/udaors.h"
 
 std::string ToriCaption(long long kbn) {
@@ -201,11 +203,10 @@ int clsPartnerMaster::SaveTori(int mode, const std::string& prepareCode, int pre
 }
 
 int clsPartnerMaster::DeleteTori(const std::vector<std::pair<std::string, int>>& keys) {
-    return WriteInTransaction(dao_, [&] {
-        for (const auto& [code, kbn] : keys)
-            if (dao_.Execute("DELETE FROM MasTori WHERE CD = " + SqlText(code) + " AND KBN = " + std::to_string(kbn)) !=
-                0)
-                return false;
-        return true;
-    });
+    WriteTransaction tx(OpenDatabaseOf(&dao_));
+    for (const auto& [code, kbn] : keys)
+        if (dao_.Execute("DELETE FROM MasTori WHERE CD = " + SqlText(code) + " AND KBN = " + std::to_string(kbn)) != 0)
+            return 1;  // reported by the connection; nothing is deleted
+    tx.Commit();
+    return 0;
 }

@@ -92,7 +92,8 @@ public:
                  std::string& savedCode, int& savedKbn);
 
     // Deletes the partners in one transaction; 0 when all are gone, 1 when
-    // the connection reported an error and none is deleted.
+    // the connection reported an error and none is deleted. A busy file or a
+    // refused commit raises its error; none is deleted then either.
     int DeleteTori(const std::vector<std::pair<std::string, int>>& keys);
 
 private:

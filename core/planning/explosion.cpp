@@ -463,8 +463,8 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
     // waits for it or came before it), the needs are those of the data
     // written over, and a failure anywhere leaves Supply and PlanState as
     // they were.
-    db.BeginLocked(MonthLockName(monthKey));
-    try {
+    WriteTransaction tx(db, MonthLockName(monthKey));
+    {
         // The structure's version before the structure: a change committed
         // while the structure is read (on a server structure writes take no
         // month lock) leaves the month out of date rather than current.
@@ -624,6 +624,7 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
                 rekey->Reset();
                 bindRow(*rekey, 1, r);
                 rekey->Bind(5, rekeyIds.At(static_cast<size_t>(ek)));
+                rekey->ExpectChanges(1);
                 rekey->StepQueued(0);
             }
         }
@@ -635,11 +636,10 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         // The month's record: exploded now, from the plan and the structure
         // read.
         RecordExplosion(db, monthKey, ExplosionStamp(g.planStamp, structureVersion), PlanStateTime());
-        db.CommitTrans();
-    } catch (...) {
-        if (db.TransDepth() > 0) db.Rollback();
-        throw;
     }
-    MarkSupplyCurrent(monthKey, date);
+    // The desk's mark after the commit: the rows are written whether or not
+    // the settings file can be.
+    tx.AfterCommit([&] { MarkSupplyCurrent(monthKey, date); });
+    tx.Commit();
     return rows;
 }

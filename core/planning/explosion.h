@@ -19,7 +19,8 @@
 // one transaction under the month's lock: the plan read, the Supply rows
 // written (a row already there left alone when unchanged, else changed in
 // place; a new one inserted, in key order) and the month's record with the
-// stamp of the plan read; the SupEnt mark follows the commit. A stored loop
+// stamp of the plan read; the SupEnt mark follows the commit (a settings
+// file that cannot be written is reported, the rows stay). A stored loop
 // or a value out of range refuses the explosion before anything is written.
 #pragma once
 #include <functional>

@@ -66,28 +66,21 @@ bool IsSupplyCurrent(Database& db, const std::string& monthKey) {
     // One view of both: the record and the plan it is compared with. The
     // month's record and the structure's version are read by one statement
     // (on a server each statement sees what was committed when it began).
-    db.BeginTrans();
-    try {
-        std::string recorded, version;
-        {
-            auto st = db.Prepare("SELECT OYM, SUPSTAMP FROM PlanState WHERE OYM = ? OR OYM = ?");
-            st->BindText(1, monthKey);
-            st->BindText(2, kStructureVersionKey);
-            while (st->Step()) {
-                if (st->ColumnView(0) == kStructureVersionKey) {
-                    version = st->ColumnText(1);
-                } else {
-                    recorded = st->ColumnText(1);
-                }
+    ReadTransaction tx(db);
+    std::string recorded, version;
+    {
+        auto st = db.Prepare("SELECT OYM, SUPSTAMP FROM PlanState WHERE OYM = ? OR OYM = ?");
+        st->BindText(1, monthKey);
+        st->BindText(2, kStructureVersionKey);
+        while (st->Step()) {
+            if (st->ColumnView(0) == kStructureVersionKey) {
+                version = st->ColumnText(1);
+            } else {
+                recorded = st->ColumnText(1);
             }
         }
-        bool current = !recorded.empty() && recorded == ExplosionStamp(StoredPlanStamp(db, monthKey), version);
-        db.CommitTrans();
-        return current;
-    } catch (...) {
-        if (db.TransDepth() > 0) db.Rollback();
-        throw;
     }
+    return !recorded.empty() && recorded == ExplosionStamp(StoredPlanStamp(db, monthKey), version);
 }
 
 std::string PlanStateTime() { return NowText("%Y%m%d%H%M%S"); }

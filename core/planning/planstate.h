@@ -13,7 +13,7 @@
 // nothing decides on them.
 //
 // The plan save, the explosion and the stock save of a month run under the
-// month's lock (MonthLockName, Database::BeginLocked), so an explosion reads
+// month's lock (MonthLockName, a WriteTransaction locked by it), so an explosion reads
 // one plan and writes its rows and its record before the next plan save of
 // the month begins, or after it. Structure writes take no month lock: the
 // explosion reads the structure's version before the structure, so a change
@@ -61,7 +61,7 @@ std::string PlanStateTime();
 // anyway).
 void RecordPlanSaved(Database& db, const std::string& monthKey, const std::string& when);
 
-// Inside the explosion's transaction (begun by BeginLocked): the month was
+// Inside the explosion's transaction (locked by the month): the month was
 // exploded at `when` from what `stamp` (ExplosionStamp) names. Adds PlanState
 // to a database without it.
 void RecordExplosion(Database& db, const std::string& monthKey, const std::string& stamp, const std::string& when);

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "common/ucommon.h"
 #include "common/verror.h"
@@ -10,6 +11,8 @@
 #include "core/planning/planstate.h"
 #include "core/records/changed.h"
 #include "core/records/keys.h"
+#include "core/records/reading.h"
+#include "datastore/engine.h"
 #include "datastore/udaors.h"
 
 const char* const kOrderNoCategory = "検索する区分(ｾｯﾄ/本体)を選択してください。\n";
@@ -49,13 +52,21 @@ std::string OrderSearchSql(bool body, bool set, const std::string& find) {
     return sql + " ORDER BY MasItem.CD";
 }
 
-std::string OrderPlanRowSql(const std::string& monthKey, const std::string& code) {
-    // The whole row: its fingerprint covers every column.
-    return "SELECT * FROM OrderPlan WHERE OYM = '" + SqlEsc(monthKey) + "' AND CD = '" + SqlEsc(code) + "'";
+namespace {
+
+// The columns of a stored plan row, in the order the statements below read
+// them.
+const char* const kPlanColumns = "OYM, CD, \"ORDER\", ZAIKO, SEISAN";
+
+// The stamp of the plan row whose five columns begin at column first of st
+// (a null apart from 0): what a save compares with what the search or
+// velmo-cli read.
+std::string PlanRowStamp(const Statement& st, int first) {
+    std::vector<Variant> v;
+    for (int i = 0; i < 5; ++i) v.push_back(st.Column(first + i));
+    return RowStampOf(v);
 }
 
-namespace {
-std::string StampOf(clsDaoRs& rs) { return rs.IsEOF() ? std::string() : rs.RowStamp(); }
 }  // namespace
 
 bool IsPlannedItem(clsDao& dao, const std::string& code) {
@@ -67,11 +78,11 @@ bool IsPlannedItem(clsDao& dao, const std::string& code) {
 }
 
 std::string OrderPlanStamp(clsDao& dao, const std::string& monthKey, const std::string& code) {
-    clsDaoRs rs(dao.GetDatabase());
-    rs.OpenRecordset(OrderPlanRowSql(monthKey, code));
-    std::string stamp = StampOf(rs);
-    rs.Close();
-    return stamp;
+    Database& db = OpenDatabaseOf(&dao);
+    auto st = db.Prepare(std::string("SELECT ") + kPlanColumns + " FROM OrderPlan WHERE OYM = ? AND CD = ?", true);
+    st->BindText(1, monthKey);
+    st->BindText(2, code);
+    return st->Step() ? PlanRowStamp(*st, 0) : std::string();
 }
 
 std::string OrderChangedMessage(const std::string& monthKey, const std::string& code) {
@@ -84,25 +95,22 @@ std::vector<PlanRow> SearchOrderPlan(clsDao& dao, bool body, bool set, const std
     if (stamps) stamps->clear();
     std::string sql = OrderSearchSql(body, set, find);
     if (sql.empty()) return rows;
-    clsDaoRs rs(dao.GetDatabase());
-    clsDaoRs plan(dao.GetDatabase());
-    rs.OpenRecordset(sql);
-    while (!rs.IsEOF()) {
-        std::string code = rs.Text("CD");
-        std::string name = rs.Text("NAME");
-        long long shipments = 0, stock = 0;
-        plan.OpenRecordset(OrderPlanRowSql(monthKey, code));
-        if (!plan.IsEOF()) {
-            shipments = plan.Int("ORDER");
-            stock = plan.Int("ZAIKO");
-        }
-        if (stamps) stamps->push_back(StampOf(plan));
-        plan.Close();
-        rows.push_back(
-            {code, name, std::to_string(shipments), std::to_string(stock), Production(shipments, stock).Text()});
-        rs.MoveRecord(0);
+    // One statement: the items of the search, each with its plan row of the
+    // month, if any (the month a bound value).
+    const std::string head = "SELECT MasItem.CD,MasItem.NAME FROM MasItem WHERE";
+    sql =
+        "SELECT MasItem.CD, MasItem.NAME, OrderPlan.OYM, OrderPlan.CD AS PCD, OrderPlan.[ORDER], OrderPlan.ZAIKO, "
+        "OrderPlan.SEISAN FROM MasItem LEFT JOIN OrderPlan ON (OrderPlan.CD = MasItem.CD) AND (OrderPlan.OYM = '" +
+        SqlEsc(monthKey) + "') WHERE" + sql.substr(head.size());
+    auto st = OpenDatabaseOf(&dao).PrepareJet(sql);
+    while (st->Step()) {
+        // A missing number of a stored row reads 0, as no row does.
+        auto number = [&](int c) { return st->ColumnIsNull(c) ? 0LL : st->Column(c).AsInt(); };
+        long long shipments = number(4), stock = number(5);
+        if (stamps) stamps->push_back(st->ColumnIsNull(3) ? std::string() : PlanRowStamp(*st, 2));
+        rows.push_back({st->ColumnText(0), st->ColumnText(1), std::to_string(shipments), std::to_string(stock),
+                        Production(shipments, stock).Text()});
     }
-    rs.Close();
     return rows;
 }
 
@@ -137,61 +145,77 @@ sPlanSaveResult SaveOrderPlan(clsDao& dao, IniFile& ini, const std::string& mont
     sPlanSaveResult result;
     result.message = OrderRangeMessage(rows);
     if (!result.message.empty()) return result;
-    // Under the month's lock: an explosion of the month reads the plan as it
-    // was before this save or as it is after it, never half of it.
+    // The month's rows by their code as the key compares it: as stored when
+    // the save begins, then as this save writes them.
+    std::unordered_map<std::string, std::string> stored;
     try {
-        if (!dao.GetDatabase()) throw EngineError("データファイルが開かれていません。");
-        dao.GetDatabase()->BeginLocked(MonthLockName(monthKey));
-    } catch (const VelmoError& e) {
-        result.message = std::string("生産計画ﾃｰﾌﾞﾙを更新できませんでした。\n") + e.what();
-        return result;
-    }
-    try {
-        clsDaoRs rs(dao.GetDatabase());
-        std::set<std::string> written;  // codes as the key compares them (ASCII case folded)
+        // Under the month's lock: an explosion of the month reads the plan
+        // as it was before this save or as it is after it, never half of it.
+        WriteTransaction tx(OpenDatabaseOf(&dao), MonthLockName(monthKey));
+        Database& db = tx.Db();
+        // The month's rows as stored now (by their code as the key compares
+        // it): the row read for each listed row must still be there as it
+        // was (a code given twice is checked before this save's first write
+        // of it); a row added meanwhile where none was read refuses too.
+        {
+            auto st = db.Prepare(std::string("SELECT ") + kPlanColumns + " FROM OrderPlan WHERE OYM = ?");
+            st->BindText(1, monthKey);
+            while (st->Step()) stored.emplace(FoldCode(st->ColumnView(1)), PlanRowStamp(*st, 0));
+        }
+        std::set<std::string> checked;
         for (const auto& r : rows) {
-            rs.OpenRecordset(OrderPlanRowSql(monthKey, r.code));
-            // The row as stored now must be the one read (a code given twice
-            // is checked before this save's first write of it); the update
-            // then finds the row again only if nobody changes it meanwhile,
-            // and an insert meets a row added meanwhile as a duplicate key.
-            bool first = written.insert(FoldCode(r.code)).second;
-            if (first && r.readStamp && StampOf(rs) != *r.readStamp) {
-                rs.Close();
-                dao.EndTrans(0);
+            std::string key = FoldCode(r.code);
+            if (!checked.insert(key).second || !r.readStamp) continue;
+            auto it = stored.find(key);
+            if ((it == stored.end() ? std::string() : it->second) != *r.readStamp) {
                 result.message = OrderChangedMessage(monthKey, r.code);
                 return result;
             }
-            rs.EditMode(rs.IsEOF() ? 0 : 1);
-            rs.SetField("OYM", Variant(monthKey));
-            rs.SetField("CD", Variant(r.code));
-            rs.SetField("ORDER", Variant(r.shipments));
-            rs.SetField("ZAIKO", Variant(r.stock));
-            rs.SetField("SEISAN", Variant(r.production));
-            rs.EditMode(2);
-            rs.Close();
         }
-        // What is stored now, for the next save of the same rows.
-        for (const auto& r : rows)
-            result.stamps.push_back(r.readStamp ? PlanStamp(OrderPlanStamp(dao, monthKey, r.code)) : std::nullopt);
+        // Every row written, in order: an update of the row there (exactly
+        // that one row), else a new row.
+        auto update = db.Prepare(
+            "UPDATE OrderPlan SET OYM = ?, CD = ?, \"ORDER\" = ?, ZAIKO = ?, SEISAN = ? WHERE OYM = ? AND CD = ?");
+        auto insert = db.Prepare("INSERT INTO OrderPlan (" + std::string(kPlanColumns) + ") VALUES (?, ?, ?, ?, ?)");
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const sOrderValues& r = rows[i];
+            const std::vector<Variant> v = {Variant(monthKey), Variant(r.code), Variant(r.shipments), Variant(r.stock),
+                                            Variant(r.production)};
+            std::string key = FoldCode(r.code);
+            auto it = stored.find(key);
+            Statement& st = it == stored.end() ? *insert : *update;
+            st.Reset();
+            for (size_t k = 0; k < v.size(); ++k) st.Bind(static_cast<int>(k) + 1, v[k]);
+            if (it != stored.end()) {
+                st.BindText(6, monthKey);
+                st.BindText(7, r.code);
+                st.ExpectChanges(1);
+            }
+            st.StepQueued(static_cast<long long>(i));
+            stored[key] = RowStampOf(v);
+        }
+        update.reset();
+        insert.reset();
         // The month's record in the data: its plan saved now.
-        RecordPlanSaved(*dao.GetDatabase(), monthKey, PlanStateTime());
-        // The marks go before the commit: a settings file that cannot be
-        // written leaves the plan as it was rather than a saved plan whose
-        // procurement data still reads as current.
-        ini.WriteString("SupEnt", monthKey, "");
-        ini.WriteString("OdrEnt", monthKey, today);
+        RecordPlanSaved(db, monthKey, PlanStateTime());
+        // The marks after the commit: the plan is saved whether or not the
+        // settings file can be written (nothing decides on the marks).
+        tx.AfterCommit([&] {
+            ini.WriteString("SupEnt", monthKey, "");
+            ini.WriteString("OdrEnt", monthKey, today);
+        });
+        tx.Commit();
     } catch (const VelmoError& e) {
-        dao.EndTrans(0);
-        result.message = std::string("生産計画ﾃｰﾌﾞﾙを更新できませんでした。\n") + e.what();
-        result.stamps.clear();
+        // A row that an update no longer found is named.
+        long long tag = dynamic_cast<const StaleRowError*>(&e) ? dao.GetDatabase()->FailedTag() : -1;
+        result.message = tag >= 0 && static_cast<size_t>(tag) < rows.size()
+                             ? OrderChangedMessage(monthKey, rows[static_cast<size_t>(tag)].code)
+                             : std::string("生産計画ﾃｰﾌﾞﾙを更新できませんでした。\n") + e.what();
         return result;
     }
-    if (dao.EndTrans(1) != 0) {
-        dao.EndTrans(0);
-        result.stamps.clear();
-        return result;  // reported by the connection
-    }
+    // What is stored now, for the next save of the same rows.
+    for (const auto& r : rows)
+        result.stamps.push_back(r.readStamp ? PlanStamp(stored[FoldCode(r.code)]) : std::nullopt);
     result.ok = true;
     return result;
 }

@@ -32,23 +32,19 @@ extern const char* const kOrderProgressCaption;
 // text without its surrounding blanks is not empty, the text as typed with
 // its quotes doubled. Empty when neither box is checked.
 std::string OrderSearchSql(bool body, bool set, const std::string& find);
-// The per-row statement: the stored plan row of one item in the month (the
-// search reads shipments and stock from it; the search and the save take
-// its fingerprint from it).
-std::string OrderPlanRowSql(const std::string& monthKey, const std::string& code);
-
-// Runs the search: per item code, name, shipments, stock and shipments minus
-// stock of the month (0 0 0 without a plan row). With stamps, also per row
-// what was stored for it (its RowStamp, "" for no plan row), for the save.
-// Engine errors propagate.
+// Runs the search, one statement for the items and their plan rows of the
+// month: per item code, name, shipments, stock and shipments minus stock of
+// the month (0 0 0 without a plan row). With stamps, also per row what was
+// stored for it (a fingerprint of the plan row, "" for no plan row), for the
+// save. Engine errors propagate.
 std::vector<PlanRow> SearchOrderPlan(clsDao& dao, bool body, bool set, const std::string& find,
                                      const std::string& monthKey, std::vector<PlanStamp>* stamps = nullptr);
 
 // True when code is an item the plan lists: a set or a body.
 bool IsPlannedItem(clsDao& dao, const std::string& code);
 
-// What is stored now for one item's plan row of the month: its RowStamp, or
-// "" when there is none.
+// What is stored now for one item's plan row of the month: its fingerprint
+// (RowStampOf), or "" when there is none.
 std::string OrderPlanStamp(clsDao& dao, const std::string& monthKey, const std::string& code);
 
 // The values saved for a row: shipments and stock as integers (0 for text
@@ -74,12 +70,12 @@ std::string OrderRangeMessage(const std::vector<sOrderValues>& rows);
 // Saves the month's plan: every row in one transaction under the month's
 // lock (an explosion of the month reads the plan before or after this save,
 // never in between), with the month's record in PlanState (its plan saved
-// now), and the marks of the month (section OdrEnt = today "yyyymmdd",
-// section SupEnt = ""). A value
-// outside -32768..32767 refuses the whole save before anything is written.
-// On failure nothing is written (the plan of the month as it was, no
-// marks) and message says why; it is empty when the connection has reported
-// the error already.
+// now); after the commit the marks of the month (section OdrEnt = today
+// "yyyymmdd", section SupEnt = ""): a settings file that cannot be written
+// is reported (NotifyError), and the save stays a save. A value outside
+// -32768..32767 refuses the whole save before anything is written. On
+// failure nothing is written (the plan of the month as it was, no marks)
+// and message says why.
 // A row whose stored state is no longer its readStamp (another user changed
 // or deleted it, or added a row where none was read) refuses the whole save
 // the same way, with the message naming the month and the item

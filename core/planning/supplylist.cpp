@@ -264,10 +264,10 @@ std::string clsSupplyList::SaveSupply(const std::string& monthKey, const std::ve
         if (read && read->substr(read->find('|') + 1) == StampOf(static_cast<double>(stock))) continue;
         puts.push_back({i, stock});
     }
-    Database& db = OpenDatabaseOf(dao_);
-    db.BeginLocked(MonthLockName(monthKey));
     std::vector<std::pair<size_t, std::string>> written;  // row -> what is stored for it now
     try {
+        WriteTransaction tx(OpenDatabaseOf(dao_), MonthLockName(monthKey));
+        Database& db = tx.Db();
         // What is stored now for those rows, by their key as the key columns
         // compare it.
         struct Stored {
@@ -282,44 +282,37 @@ std::string clsSupplyList::SaveSupply(const std::string& monthKey, const std::ve
                           Stored s{StampNumber(st, 1), StampNumber(st, 2), st.ColumnIsNull(1) ? 0 : st.ColumnDouble(1)};
                           stored.emplace(FoldCode(st.ColumnText(0)), std::move(s));
                       });
-        auto refuse = [&](const std::string& message) {
-            db.Rollback();
-            return message;
-        };
         auto put = db.Prepare("UPDATE Supply SET ZAIKO = ?, SUPPLY = ? WHERE OYM = ? AND CD = ?");
         for (const auto& p : puts) {
             const std::string& code = rows[p.row][kSupCode];
             auto it = stored.find(FoldCode(code));
             const PlanStamp& read = checked ? (*stamps)[p.row] : PlanStamp();
-            if (it == stored.end() || (read && *read != SupplyStamp(it->second.need, it->second.stock))) {
-                put.reset();
-                return refuse(SupplyChangedMessage(monthKey, code));
-            }
+            if (it == stored.end() || (read && *read != SupplyStamp(it->second.need, it->second.stock)))
+                return SupplyChangedMessage(monthKey, code);
             // The quantity to procure follows from the need stored now.
             // A need beyond what NEED holds exactly was not written by an
             // explosion; it cannot give an exact quantity either.
-            if (std::fabs(it->second.needValue) > static_cast<double>(kMaxExactNeed)) {
-                put.reset();
-                return refuse(ExactRangeMessage(code, "必要数"));
-            }
+            if (std::fabs(it->second.needValue) > static_cast<double>(kMaxExactNeed))
+                return ExactRangeMessage(code, "必要数");
             long long supply = 0;
-            if (!ExactSupply(static_cast<long long>(it->second.needValue), p.stock, supply)) {
-                put.reset();
-                return refuse(ExactRangeMessage(code, "調達数"));
-            }
+            if (!ExactSupply(static_cast<long long>(it->second.needValue), p.stock, supply))
+                return ExactRangeMessage(code, "調達数");
             put->Reset();
             put->Bind(1, static_cast<double>(p.stock));
             put->Bind(2, static_cast<double>(supply));
             put->BindText(3, monthKey);
             put->BindText(4, code);
-            put->StepQueued(0);
+            put->ExpectChanges(1);
+            put->StepQueued(static_cast<long long>(p.row));
             written.emplace_back(p.row, SupplyStamp(it->second.need, StampOf(static_cast<double>(p.stock))));
         }
         put.reset();
-        db.CommitTrans();
-    } catch (...) {
-        if (db.TransDepth() > 0) db.Rollback();
-        throw;
+        tx.Commit();
+    } catch (const StaleRowError&) {
+        // A row gone since it was read: named, nothing written.
+        long long row = dao_->GetDatabase()->FailedTag();
+        if (row < 0 || static_cast<size_t>(row) >= rows.size()) throw;
+        return SupplyChangedMessage(monthKey, rows[static_cast<size_t>(row)][kSupCode]);
     }
     if (checked)
         for (auto& [row, stamp] : written) (*stamps)[row] = std::move(stamp);

@@ -15,3 +15,7 @@ std::string ChangedSinceReadMessage(const std::string& what);
 // The same for a row of a searched list (the production plan): the user
 // searches again. "<what> は、…保存していません。検索し直してから入力してください。"
 std::string ChangedSinceSearchMessage(const std::string& what);
+
+// The same for a record a window removes: "<what> は、…変更または削除しました。
+// 削除していません。読み込み直してください。"
+std::string ChangedNotRemovedMessage(const std::string& what);

@@ -57,21 +57,3 @@ void SelectItemsByCode(clsDao* dao, const std::vector<std::string>& codes,
     if (codes.empty()) return;
     SelectByCodes(OpenDatabaseOf(dao), "SELECT * FROM MasItem WHERE CD IN (", codes, row, afterGroup);
 }
-
-std::unordered_map<std::string, std::string> ItemNamesByCode(clsDao* dao, const std::vector<std::string>& codes) {
-    std::unordered_map<std::string, std::string> names;
-    SelectItemsByCode(dao, codes, [&](Statement& st) {
-        names.emplace(FoldCode(st.ColumnView(StatementColumn(st, "CD"))), st.ColumnText(StatementColumn(st, "NAME")));
-    });
-    return names;
-}
-
-ReadTransaction::ReadTransaction(Database& db) : db_(db) { db_.BeginTrans(); }
-
-ReadTransaction::~ReadTransaction() {
-    try {
-        db_.CommitTrans();
-    } catch (...) {
-        // Nothing was written; the transaction ends with the connection.
-    }
-}

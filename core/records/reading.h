@@ -1,6 +1,6 @@
 // Reading records from the open data file: the file of a connection, result
-// columns by name, IN-list reads of many codes, and a read transaction for
-// the length of a load.
+// columns by name and IN-list reads of many codes (the read transaction for
+// the length of a load is the data store's ReadTransaction, datastore/engine.h).
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -32,19 +32,3 @@ void SelectByCodes(Database& db, const std::string& select, const std::vector<st
 void SelectItemsByCode(clsDao* dao, const std::vector<std::string>& codes,
                        const std::function<void(Statement& st)>& row,
                        const std::function<void(int count)>& afterGroup = nullptr);
-// The names of the items with these codes, read together, by their folded
-// code (FoldCode); a code without an item is not in the map.
-std::unordered_map<std::string, std::string> ItemNamesByCode(clsDao* dao, const std::vector<std::string>& codes);
-
-// A read transaction for the length of a load: one consistent view of the
-// file and one lock instead of one per statement.
-class ReadTransaction {
-public:
-    explicit ReadTransaction(Database& db);
-    ~ReadTransaction();
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-
-private:
-    Database& db_;
-};

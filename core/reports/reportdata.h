@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-// Compare: the printout of 構成比較 (core/structure/structcompare.h), which
-// no report form holds; its window hands the snapshot to the preview itself.
-enum class ReportId { Item, Tori, Parts, Genka, Order, Sup, Compare };
+// Compare: the printout of 構成比較 (core/structure/structcompare.h), and
+// Breakdown: 原価内訳表 (core/structure/costbreakdown.h), which no report form
+// holds; their windows hand the snapshot to the preview themselves.
+enum class ReportId { Item, Tori, Parts, Genka, Order, Sup, Compare, Breakdown };
 
 struct ReportInfo {
     ReportId id;
@@ -23,9 +24,9 @@ struct ReportSnapshot {
     ReportId id = ReportId::Item;
     std::string title;         // page-header title (repParts: the qlPTitle caption)
     std::string month;         // repOrder, repSup
-    std::string genkaTotal;    // repGenka
-    std::string genkaHeading;  // repGenka: heading of the other-cost column
-    std::string subtitle;      // repCompare: header lines below the title, '\n' between them
+    std::string genkaTotal;    // repGenka, repBreakdown
+    std::string genkaHeading;  // repGenka, repBreakdown: heading of the other-cost column
+    std::string subtitle;      // repCompare, repBreakdown: header lines below the title, '\n' between them
     std::vector<std::vector<std::string>> lines;
 };
 

@@ -6,6 +6,8 @@
 #include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "core/records/listsort.h"
+#include "core/records/reading.h"
+#include "datastore/engine.h"
 #include "datastore/notify.h"
 #include "datastore/structversion.h"
 #include "datastore/udaors.h"
@@ -143,24 +145,18 @@ sDeleteQuestion DeleteQuestion(const std::vector<sItemRow>& selected) {
 }
 
 int DeleteItemRecords(clsDao& dao, const std::vector<std::string>& codes) {
-    if (dao.BeginTrans() != 0) return 1;
-    for (const auto& code : codes) {
-        if (dao.Execute("DELETE FROM MasItem WHERE CD = '" + SqlEsc(code) + "'") != 0) {
-            dao.EndTrans(0);
-            return 1;
-        }
-    }
+    WriteTransaction tx(OpenDatabaseOf(&dao));
+    for (const auto& code : codes)
+        if (dao.Execute("DELETE FROM MasItem WHERE CD = '" + SqlEsc(code) + "'") != 0)
+            return 1;  // reported by the connection; nothing is deleted
     // An item record the structure names (as a parent, its category) counts
     // for the explosion: every exploded month is out of date.
     try {
-        StructureChanged(*dao.GetDatabase());
+        StructureChanged(tx.Db());
     } catch (const VelmoError& e) {
         NotifyError(e.Kind(), e.what());
-        dao.EndTrans(0);
         return 1;
     }
-    if (dao.EndTrans(1) == 0) return 0;
-    // A refused commit leaves nothing half-written.
-    if (dao.GetDatabase()->TransDepth() > 0) dao.EndTrans(0);
-    return 1;
+    tx.Commit();
+    return 0;
 }

@@ -90,7 +90,7 @@ sDeleteQuestion DeleteQuestion(const std::vector<sItemRow>& selected);
 
 // Deletes the items from MasItem, all or none (one transaction). Rows of
 // OrderPlan and Supply stay. Returns 0, or 1 after the connection reported
-// the error.
+// the error of a deletion; a busy file or a refused commit raises its error.
 int DeleteItemRecords(clsDao& dao, const std::vector<std::string>& codes);
 
 // Messages of the item commands.

@@ -7,12 +7,10 @@
 #include "core/records/fieldtexts.h"
 #include "core/records/keys.h"
 #include "core/records/reading.h"
-#include "core/records/usersettings.h"
 #include "core/structure/structtools.h"
 #include "core/structure/structure.h"
+#include "core/structure/structwrite.h"
 #include "datastore/engine.h"
-#include "datastore/notify.h"
-#include "datastore/structversion.h"
 #include "datastore/udaors.h"
 
 const char* const kLineNoCategory = "検索する区分(本体/ﾕﾆｯﾄ/ﾊﾟｰﾂ)を選択してください。\n";
@@ -94,52 +92,38 @@ sLineSaveResult clsLineEdit::SaveLine(const sLineSave& s, clsStructure* held) {
         return result;
     }
 
-    // The check, the line and the structure's new version in one
-    // transaction, begun as a write (on a file the write lock first, so a
-    // save beside another desk's write waits as every write does).
-    Database& db = OpenDatabaseOf(&dao_);
-    db.BeginLocked("structure");
-    try {
-        // Everything the write depends on is read inside its transaction.
-        if (clsStructure(&dao_).ReachesInFile(code, s.parent)) result.message = kLineLoop;
-        // A new child: of a category the dialog offers below the parent.
-        if (result.message.empty() && !FoldEqual(code, s.oldChild))
-            result.message = LineCategoryReason(KbnOf(dao_, s.parent), KbnOf(dao_, code));
-        clsDaoRs rs(dao_.GetDatabase());
-        rs.OpenRecordset(LineSql(s.parent, s.oldChild));
-        // A line another user changed or removed since it was read is not
-        // written over.
-        if (result.message.empty() && !s.oldChild.empty() &&
-            (rs.IsEOF() ? std::string() : rs.RowStamp()) != s.readStamp)
-            result.message = ChangedSinceReadMessage("構成 (親 " + s.parent + " → 子 " + s.oldChild + ")");
-        if (!result.message.empty()) {
-            rs.Close();
-            db.Rollback();
-            return result;
-        }
-        rs.EditMode(rs.IsEOF() ? 0 : 1);
-        rs.SetField("CD1", s.parent);
-        rs.SetField("CD2", code);
-        rs.SetField("INZU", quantity);
-        rs.SetField("KFLG", s.kflg ? 1 : 0);
-        rs.SetField("CFLG", s.cflg ? 1 : 0);
-        rs.EditMode(2);  // a second line of the same parent and child is refused here
+    // Everything the write depends on is read inside it, under the structure
+    // lock: no other desk's structure write comes between the checks and the
+    // write (two saves that would each close half of a loop: the second is
+    // refused). Left without its commit, nothing of it stays.
+    StructureWrite write(OpenDatabaseOf(&dao_));
+    if (clsStructure(&dao_).ReachesInFile(code, s.parent)) result.message = kLineLoop;
+    // A new child: of a category the dialog offers below the parent.
+    if (result.message.empty() && !FoldEqual(code, s.oldChild))
+        result.message = LineCategoryReason(KbnOf(dao_, s.parent), KbnOf(dao_, code));
+    clsDaoRs rs(dao_.GetDatabase());
+    rs.OpenRecordset(LineSql(s.parent, s.oldChild) + write.Db().RowLockClause());
+    // A line another user changed or removed since it was read is not
+    // written over.
+    if (result.message.empty() && !s.oldChild.empty() && (rs.IsEOF() ? std::string() : rs.RowStamp()) != s.readStamp)
+        result.message = ChangedSinceReadMessage(StructLineName(s.parent, s.oldChild));
+    if (!result.message.empty()) {
         rs.Close();
-        // Every exploded month is out of date with the line written.
-        StructureChanged(db);
-        db.CommitTrans();
-    } catch (...) {
-        if (db.TransDepth() > 0) db.Rollback();
-        throw;
+        return result;
     }
+    rs.EditMode(rs.IsEOF() ? 0 : 1);
+    rs.SetField("CD1", s.parent);
+    rs.SetField("CD2", code);
+    rs.SetField("INZU", quantity);
+    rs.SetField("KFLG", s.kflg ? 1 : 0);
+    rs.SetField("CFLG", s.cflg ? 1 : 0);
+    rs.EditMode(2);  // a second line of the same parent and child is refused here
+    rs.Close();
+    // The procurement data may no longer match the structure: it is marked
+    // after the commit (a settings file that cannot be written is only
+    // reported; the line stays saved).
+    write.Commit();
     result.saved = true;
     result.child = code;
-    // The procurement data may no longer match the structure. The line is
-    // saved; a settings file that cannot be written is only reported.
-    try {
-        MarkProcurementChanged();
-    } catch (const VelmoError& e) {
-        NotifyError(e.Kind(), e.what());
-    }
     return result;
 }

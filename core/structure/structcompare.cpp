@@ -12,6 +12,7 @@
 #include "core/records/reading.h"
 #include "core/structure/structtools.h"
 #include "core/structure/structure.h"
+#include "datastore/engine.h"
 
 // ---------------------------------------------------------------------------
 // The memory side

@@ -7,13 +7,12 @@
 #include "common/ucommon.h"
 #include "core/records/keys.h"
 #include "core/records/reading.h"
-#include "core/records/usersettings.h"
 #include "core/structure/lineedit.h"
 #include "core/structure/structreplace.h"
 #include "core/structure/structtools.h"
 #include "core/structure/structure.h"
+#include "core/structure/structwrite.h"
 #include "datastore/engine.h"
-#include "datastore/structversion.h"
 #include "datastore/udaors.h"
 
 std::string CopyRefusalMessage(const sCopyResult& result) {
@@ -32,11 +31,13 @@ int sCopyPreview::Refused() const {
 namespace {
 
 // The lines of parent as a recordset reads them, in the order of the key
-// (by child as the key column compares it).
-std::vector<sCopyLine> LinesOf(clsDao* dao, const std::string& parent) {
+// (by child as the key column compares it); with lockRows, locked until the
+// end of the write that checks them (Database::RowLockClause).
+std::vector<sCopyLine> LinesOf(clsDao* dao, const std::string& parent, bool lockRows = false) {
     std::vector<sCopyLine> out;
     clsDaoRs rs(dao->GetDatabase());
-    rs.OpenRecordset("SELECT * FROM iStruct WHERE CD1 = '" + SqlEsc(parent) + "'");
+    rs.OpenRecordset("SELECT * FROM iStruct WHERE CD1 = '" + SqlEsc(parent) + "'" +
+                     (lockRows ? dao->GetDatabase()->RowLockClause() : std::string()));
     for (; !rs.IsEOF(); rs.MoveRecord(0)) {
         sCopyLine l;
         l.child = rs.Text("CD2");
@@ -103,48 +104,42 @@ sCopyResult clsStructCopy::Apply(const sCopyPreview& p) {
     for (const auto& l : p.lines)
         if (!l.reason.empty()) result.lines.push_back(l);
     if (!result.lines.empty()) return result;
-    Database& db = OpenDatabaseOf(dao_);
-    db.BeginTrans();
-    try {
-        // Read again inside the transaction: B still without lines, A's lines
-        // as the preview read them, and no loop that has appeared since.
-        if (!LinesOf(dao_, p.to).empty()) result.message = HasLinesMessage(p.to);
-        std::vector<sCopyLine> now = LinesOf(dao_, p.from);
-        bool same = now.size() == p.lines.size();
-        for (size_t i = 0; same && i < now.size(); ++i) same = now[i].stamp == p.lines[i].stamp;
-        if (result.message.empty() && !same)
-            result.message = "品番[" + p.from +
-                             "]の構成は、プレビューの後で他のユーザーが変更しました。コピーしていません。"
-                             "もう一度プレビューしてください。";
-        if (result.message.empty()) {
-            CheckLoops(dao_, p.to, now);
-            for (const auto& l : now)
-                if (!l.reason.empty()) result.lines.push_back(l);
-        }
-        if (!result.message.empty() || !result.lines.empty()) {
-            db.Rollback();
-            return result;
-        }
-        auto insert = db.Prepare("INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES (?, ?, ?, ?, ?)");
-        long long tag = 0;
-        for (const auto& l : p.lines) {
-            insert->Reset();
-            insert->BindText(1, p.to);
-            insert->BindText(2, l.child);
-            insert->Bind(3, static_cast<double>(l.quantity));
-            insert->Bind(4, l.kflg);
-            insert->Bind(5, l.cflg);
-            insert->StepQueued(++tag);
-        }
-        insert.reset();
-        // Every exploded month is out of date with the lines written.
-        StructureChanged(db);
-        db.CommitTrans();
-    } catch (...) {
-        if (db.TransDepth() > 0) db.Rollback();
-        throw;
+    // Under the structure lock, taken before anything is read: the checks
+    // read B's lines and the lines above B, which another desk's structure
+    // write may not change between this check and this write (two copies
+    // into one empty item: the second finds the first's lines). Read again
+    // inside the transaction: B still without lines, A's lines as the
+    // preview read them (locked until the commit), and no loop that has
+    // appeared since.
+    StructureWrite write(OpenDatabaseOf(dao_));
+    Database& db = write.Db();
+    if (!LinesOf(dao_, p.to).empty()) result.message = HasLinesMessage(p.to);
+    std::vector<sCopyLine> now = LinesOf(dao_, p.from, true);
+    bool same = now.size() == p.lines.size();
+    for (size_t i = 0; same && i < now.size(); ++i) same = now[i].stamp == p.lines[i].stamp;
+    if (result.message.empty() && !same)
+        result.message = "品番[" + p.from +
+                         "]の構成は、プレビューの後で他のユーザーが変更しました。コピーしていません。"
+                         "もう一度プレビューしてください。";
+    if (result.message.empty()) {
+        CheckLoops(dao_, p.to, now);
+        for (const auto& l : now)
+            if (!l.reason.empty()) result.lines.push_back(l);
     }
-    MarkProcurementChanged();
+    if (!result.message.empty() || !result.lines.empty()) return result;
+    auto insert = db.Prepare("INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES (?, ?, ?, ?, ?)");
+    long long tag = 0;
+    for (const auto& l : p.lines) {
+        insert->Reset();
+        insert->BindText(1, p.to);
+        insert->BindText(2, l.child);
+        insert->Bind(3, static_cast<double>(l.quantity));
+        insert->Bind(4, l.kflg);
+        insert->Bind(5, l.cflg);
+        insert->StepQueued(++tag);
+    }
+    insert.reset();
+    write.Commit();
     result.written = true;
     result.lines = p.lines;
     return result;

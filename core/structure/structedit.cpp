@@ -5,12 +5,12 @@
 #include <unordered_set>
 
 #include "common/ucommon.h"
+#include "core/records/changed.h"
 #include "core/records/keys.h"
 #include "core/records/reading.h"
-#include "core/records/usersettings.h"
+#include "core/structure/structwrite.h"
 #include "datastore/engine.h"
 #include "datastore/notify.h"
-#include "datastore/structversion.h"
 #include "datastore/udao.h"
 
 int clsStructure::IsAncestorOrSelf(const std::string& code, const std::string& candidate) {
@@ -46,25 +46,26 @@ bool clsStructure::ReadLine(const std::string& parent, const std::string& child,
 }
 
 int clsStructure::DeleteLine(const std::string& parent, const std::string& child) {
-    // The line and the structure's new version in one transaction.
-    if (dao_->BeginTrans() != 0) return 1;
-    int rc =
-        dao_->Execute("DELETE FROM iStruct WHERE CD1 = '" + SqlEsc(parent) + "' AND CD2 = '" + SqlEsc(child) + "'");
-    if (rc == 0) {
+    try {
+        StructureWrite write(Db());
+        auto st = Db().Prepare("DELETE FROM iStruct WHERE CD1 = ? AND CD2 = ?");
+        st->BindText(1, parent);
+        st->BindText(2, child);
+        // The line the window shows, or nothing: a line another desk removed
+        // meanwhile is named, and the window keeps showing what it read.
+        st->ExpectChanges(1);
         try {
-            StructureChanged(Db());
-        } catch (const VelmoError& e) {
-            NotifyError(e.Kind(), e.what());
-            rc = 1;
+            st->Step();
+        } catch (const StaleRowError&) {
+            throw EngineError(ChangedNotRemovedMessage(StructLineName(parent, child)));
         }
-    }
-    if (rc == 0) rc = dao_->EndTrans(1);
-    if (rc != 0) {
-        // Nothing stays half-written, a refused commit included.
-        if (Db().TransDepth() > 0) dao_->EndTrans(0);
+        st.reset();
+        write.Commit();
+    } catch (const VelmoError& e) {
+        // Reported as the connection reports the errors of its statements.
+        NotifyError(e.Kind(), e.what());
         return 1;
     }
-    MarkProcurementChanged();
     return 0;
 }
 

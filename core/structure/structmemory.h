@@ -169,6 +169,10 @@ protected:
     };
     void AddItem(const sMstData& m, int code);
     const char* ItemTexts(const ItemRec& r) const;
+    // The four costs of an item (SYUZAIHI, KAKOUHI, GAICHUUHI, ETCHI).
+    std::array<double, 4> ItemCosts(const ItemRec& r) const {
+        return r.costs ? itemCosts_[r.costs - 1] : std::array<double, 4>{};
+    }
     // The first item entry of id's key, 0 when none; as a record.
     int ItemOf(int id) const { return itemOf_[static_cast<size_t>(Key(id))]; }
     const ItemRec* ItemOfCode(int id) const {

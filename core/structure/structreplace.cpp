@@ -8,12 +8,11 @@
 #include "core/records/keys.h"
 #include "core/records/listsort.h"
 #include "core/records/reading.h"
-#include "core/records/usersettings.h"
 #include "core/structure/lineedit.h"
 #include "core/structure/structtools.h"
 #include "core/structure/structure.h"
+#include "core/structure/structwrite.h"
 #include "datastore/engine.h"
-#include "datastore/structversion.h"
 #include "datastore/udaors.h"
 
 const char* const kReplaceChangedReason = "プレビューの後で他のユーザーが変更または削除しました。";
@@ -47,11 +46,14 @@ struct Held {
     std::string stamp;
 };
 
-// The lines whose child is code, by parent as the key columns compare it.
-std::unordered_map<std::string, Held> LinesHolding(clsDao* dao, const std::string& code) {
+// The lines whose child is code, by parent as the key columns compare it;
+// with lockRows, locked until the end of the write that checks them
+// (Database::RowLockClause).
+std::unordered_map<std::string, Held> LinesHolding(clsDao* dao, const std::string& code, bool lockRows = false) {
     std::unordered_map<std::string, Held> out;
     clsDaoRs rs(dao->GetDatabase());
-    rs.OpenRecordset("SELECT * FROM iStruct WHERE CD2 = '" + SqlEsc(code) + "'");
+    rs.OpenRecordset("SELECT * FROM iStruct WHERE CD2 = '" + SqlEsc(code) + "'" +
+                     (lockRows ? dao->GetDatabase()->RowLockClause() : std::string()));
     for (; !rs.IsEOF(); rs.MoveRecord(0)) {
         Held h{rs.Text("CD1"),
                rs.Text("CD2"),
@@ -183,88 +185,93 @@ sReplaceResult clsStructReplace::Apply(const sReplacePreview& p) {
         return result;
     }
     const bool remove = p.request.remove;
-    Database& db = OpenDatabaseOf(dao_);
-    db.BeginTrans();
-    try {
-        // What the preview read, read again inside the transaction: a line
-        // changed or removed since, a line of NEW added or changed since, or
-        // a loop that has appeared since refuses the whole write.
-        std::unordered_map<std::string, Held> holding = LinesHolding(dao_, p.oldCode);
-        std::unordered_map<std::string, Held> holdingNew;
-        std::unordered_set<std::string> belowNew;
+    // Under the structure lock, taken before anything is read: a loop check
+    // reads the lines of other parents too, and another desk's structure
+    // write may not change them between this check and this write.
+    StructureWrite write(OpenDatabaseOf(dao_));
+    Database& db = write.Db();
+    // What the preview read, read again inside the transaction, its lines
+    // locked until the commit: a line changed or removed since, a line of NEW
+    // added or changed since, or a loop that has appeared since refuses the
+    // whole write.
+    std::unordered_map<std::string, Held> holding = LinesHolding(dao_, p.oldCode, true);
+    std::unordered_map<std::string, Held> holdingNew;
+    std::unordered_set<std::string> belowNew;
+    if (!remove) {
+        holdingNew = LinesHolding(dao_, p.newCode, true);
+        clsStructure s(dao_);
+        belowNew = s.CodesReachedInFile(p.newCode, true);
+    }
+    auto refuse = [&](const sReplaceLine& l, const char* reason) {
+        sReplaceLine refused = l;
+        refused.kind = sReplaceLine::Kind::Refused;
+        refused.reason = reason;
+        result.lines.push_back(std::move(refused));
+    };
+    for (const sReplaceLine* l : chosen) {
+        std::string key = FoldCode(l->parent);
+        auto now = holding.find(key);
+        bool changed = now == holding.end() || now->second.stamp != l->stamp;
         if (!remove) {
-            holdingNew = LinesHolding(dao_, p.newCode);
-            clsStructure s(dao_);
-            belowNew = s.CodesReachedInFile(p.newCode, true);
+            auto has = holdingNew.find(key);
+            if (l->kind == sReplaceLine::Kind::Merge)
+                changed = changed || has == holdingNew.end() || has->second.stamp != l->newStamp;
+            else
+                changed = changed || has != holdingNew.end();
         }
-        for (const sReplaceLine* l : chosen) {
-            std::string key = FoldCode(l->parent);
-            auto now = holding.find(key);
-            bool changed = now == holding.end() || now->second.stamp != l->stamp;
-            if (!remove) {
-                auto has = holdingNew.find(key);
-                if (l->kind == sReplaceLine::Kind::Merge)
-                    changed = changed || has == holdingNew.end() || has->second.stamp != l->newStamp;
-                else
-                    changed = changed || has != holdingNew.end();
-            }
-            bool loop = !remove && belowNew.count(key) != 0;
-            if (!changed && !loop) continue;
-            sReplaceLine refused = *l;
-            refused.kind = sReplaceLine::Kind::Refused;
-            refused.reason = changed ? kReplaceChangedReason : kReplaceLoop;
-            result.lines.push_back(std::move(refused));
-        }
-        if (!result.lines.empty()) {
-            db.Rollback();
-            return result;
-        }
-        auto update = db.Prepare("UPDATE iStruct SET CD2 = ?, INZU = ? WHERE CD1 = ? AND CD2 = ?");
-        auto setQuantity = db.Prepare("UPDATE iStruct SET INZU = ? WHERE CD1 = ? AND CD2 = ?");
-        auto erase = db.Prepare("DELETE FROM iStruct WHERE CD1 = ? AND CD2 = ?");
-        long long tag = 0;
-        for (const sReplaceLine* l : chosen) {
-            ++tag;
-            switch (l->kind) {
+        bool loop = !remove && belowNew.count(key) != 0;
+        if (changed || loop) refuse(*l, changed ? kReplaceChangedReason : kReplaceLoop);
+    }
+    if (!result.lines.empty()) return result;
+    // Each line written is the one line read: a write that finds no line
+    // (or another number of lines) refuses the whole write naming the line.
+    auto update = db.Prepare("UPDATE iStruct SET CD2 = ?, INZU = ? WHERE CD1 = ? AND CD2 = ?");
+    auto setQuantity = db.Prepare("UPDATE iStruct SET INZU = ? WHERE CD1 = ? AND CD2 = ?");
+    auto erase = db.Prepare("DELETE FROM iStruct WHERE CD1 = ? AND CD2 = ?");
+    auto eraseLine = [&](const sReplaceLine& l, long long tag) {
+        erase->Reset();
+        erase->BindText(1, l.parent);
+        erase->BindText(2, l.child);
+        erase->ExpectChanges(1);
+        erase->StepQueued(tag);
+    };
+    try {
+        for (size_t i = 0; i < chosen.size(); ++i) {
+            const sReplaceLine& l = *chosen[i];
+            const long long tag = static_cast<long long>(i);
+            switch (l.kind) {
                 case sReplaceLine::Kind::Replace:
                     update->Reset();
                     update->BindText(1, p.newCode);
-                    update->Bind(2, static_cast<double>(l->newQuantity));
-                    update->BindText(3, l->parent);
-                    update->BindText(4, l->child);
+                    update->Bind(2, static_cast<double>(l.newQuantity));
+                    update->BindText(3, l.parent);
+                    update->BindText(4, l.child);
+                    update->ExpectChanges(1);
                     update->StepQueued(tag);
                     break;
                 case sReplaceLine::Kind::Merge:
-                    erase->Reset();
-                    erase->BindText(1, l->parent);
-                    erase->BindText(2, l->child);
-                    erase->StepQueued(tag);
+                    eraseLine(l, tag);
                     setQuantity->Reset();
-                    setQuantity->Bind(1, static_cast<double>(l->newQuantity));
-                    setQuantity->BindText(2, l->parent);
+                    setQuantity->Bind(1, static_cast<double>(l.newQuantity));
+                    setQuantity->BindText(2, l.parent);
                     setQuantity->BindText(3, p.newCode);
+                    setQuantity->ExpectChanges(1);
                     setQuantity->StepQueued(tag);
                     break;
-                case sReplaceLine::Kind::Remove:
-                    erase->Reset();
-                    erase->BindText(1, l->parent);
-                    erase->BindText(2, l->child);
-                    erase->StepQueued(tag);
-                    break;
+                case sReplaceLine::Kind::Remove: eraseLine(l, tag); break;
                 case sReplaceLine::Kind::Refused: break;
             }
         }
         update.reset();
         setQuantity.reset();
         erase.reset();
-        // Every exploded month is out of date with the lines written.
-        StructureChanged(db);
-        db.CommitTrans();
-    } catch (...) {
-        if (db.TransDepth() > 0) db.Rollback();
-        throw;
+        write.Commit();
+    } catch (const StaleRowError&) {
+        long long tag = db.FailedTag();
+        if (tag < 0 || static_cast<size_t>(tag) >= chosen.size()) throw;
+        refuse(*chosen[static_cast<size_t>(tag)], kReplaceChangedReason);
+        return result;
     }
-    MarkProcurementChanged();
     result.written = true;
     for (const sReplaceLine* l : chosen) result.lines.push_back(*l);
     return result;

@@ -36,9 +36,11 @@
 //                        (LoadDirectLines, PathTotals)
 //   cyclelog.h/.cpp      the record of stored loops (clsCycleLog)
 //   kbntext.h/.cpp       category words, marks and images of the windows
-// The reading helpers of every area (FoldCode, ReadTransaction,
-// SelectByCodes, ...) are in core/records/keys.h and core/records/reading.h.
+// The reading helpers of every area (FoldCode, SelectByCodes, ...) are in
+// core/records/keys.h and core/records/reading.h; the read transaction
+// (ReadTransaction) is the data store's, datastore/engine.h.
 #pragma once
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -204,6 +206,30 @@ public:
     double RollUpCost(const std::string& code, bool allLevels);
     // Own unit price + RollUpCost.
     double CostTotal(const std::string& code, bool allLevels);
+    // The cost by kind: the unit price and the four costs of the items
+    // (SYUZAIHI, KAKOUHI, GAICHUUHI, ETCHI), each summed by the walk and in
+    // the arithmetic of the unit price's roll-up, so that Price is CostTotal
+    // to the last bit. Kept like the roll-up until a line or an item changes.
+    struct sCostParts {
+        double Price = 0;
+        std::array<double, 4> Costs{};
+    };
+    sCostParts CostParts(const std::string& code, bool allLevels);
+    // What a live line adds to the parts of its parent: quantity x the
+    // child's own, and with allLevels quantity x the parts below the child.
+    sCostParts LineCostParts(int line, bool allLevels);
+    // A new unit price of one item, in one walk over every level below the
+    // codes: each code's CostTotal (all levels) now and with the item at the
+    // new price, summed as the roll-up sums it (what CostTotal gives once the
+    // price is saved), and the quantity of the item per one unit of the code
+    // over every path (exact while it lies within 2^53).
+    struct sPriceEffect {
+        double Before = 0;
+        double After = 0;
+        double Quantity = 0;
+    };
+    std::vector<sPriceEffect> PriceEffects(const std::vector<std::string>& codes, const std::string& item,
+                                           double price);
 
     // -- Print lists and row counts (structprint.cpp)
     // Print lists: every line below code, depth first, parent before its
@@ -248,8 +274,10 @@ public:
     // Data file operations of the line edit.
     // The line's quantity and flags; false (all 0) when there is none.
     bool ReadLine(const std::string& parent, const std::string& child, long long& quantity, int& kflg, int& cflg);
-    // Deletes the line from the file; 0, or 1 after a reported error. The
-    // procurement mark is reset after a successful delete.
+    // Deletes the line from the file, as a structure write (structwrite.h);
+    // 0, or 1 after a reported error (also when the file no longer holds the
+    // line: another desk removed it). The procurement mark is reset after a
+    // successful delete.
     int DeleteLine(const std::string& parent, const std::string& child);
     // True when the file holds a chain of lines from `from` down to `to`
     // (or from == to): adding the line to -> from would close a loop.
@@ -326,8 +354,26 @@ private:
         ~LoadScope() { s.DropLoadState(); }
     };
     void CostChanged();
+    // The sums of a roll-up by code: those of walks that met no loop are
+    // known and read again by later walks.
+    template <class V>
+    struct RollUpMemo {
+        std::vector<V> sums;
+        std::vector<char> known;
+        // A walk's marks by code number (1 on its path, 2 summed by it), 0
+        // between walks: each walk clears what it marked, so that many walks
+        // in a row cost what they walk, not the number of codes each.
+        std::vector<char> state;
+    };
     struct RollUpCall;
-    double RollUp(int id, RollUpCall& call);
+    // The one walk of every roll-up: the sum over the live lines below top
+    // of quantity x own(child), with allLevels also quantity x the sum
+    // below the child; own(key, item) is the value of an item (nullptr when
+    // the code has none) as V (the price alone, or several values at once).
+    template <class V, class Own>
+    V RollUp(int top, bool allLevels, RollUpMemo<V>& memo, const Own& own);
+    // The sums below a code's key of the price with the four costs.
+    std::array<double, 5> RollUpParts(int key, bool allLevels);
     // The code beyond a line that makes a tree node, -1 for none.
     int TreeNext(int line) const;
     // Number of lines below id once per path (all levels), or only those
@@ -375,9 +421,10 @@ private:
     size_t itemsScanned_ = 1;      // Lines examined by LoadItems
 
     // Roll-ups of codes whose structure holds no loop, kept until the lines
-    // or the items change; [allLevels].
-    std::vector<double> costMemo_[2];
-    std::vector<char> costKnown_[2];
+    // or the items change; [allLevels]: of the unit price, and of the price
+    // with the four costs.
+    RollUpMemo<double> costMemo_[2];
+    RollUpMemo<std::array<double, 5>> partsMemo_[2];
 
     clsCycleLog cycles_;
 };

@@ -30,7 +30,7 @@ std::string Field(const PGresult* r, int code) {
 // Type OIDs of the built-in types read as numbers.
 enum : Oid { kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700 };
 
-bool ParseDouble(const std::string& t, double* d) {
+bool ParseDouble(std::string_view t, double* d) {
     const char* b = t.data();
     const char* e = b + t.size();
     while (b < e && (*b == ' ' || *b == '\t')) ++b;
@@ -147,20 +147,23 @@ std::string ServerText(const Variant& v) {
     }
 }
 
-Variant ServerValue(const PGresult* r, int row, int col) {
-    if (PQgetisnull(r, row, col)) return Variant();
-    const char* t = PQgetvalue(r, row, col);
-    switch (PQftype(r, col)) {
+Variant ServerValue(Oid type, const char* t, size_t length, bool null) {
+    if (null) return Variant();
+    switch (type) {
         case kInt2:
         case kInt4:
         case kInt8:
-        case kOid: return Variant(static_cast<long long>(std::strtoll(t, nullptr, 10)));
-        case kBool: return Variant(static_cast<long long>(t[0] == 't' ? -1 : 0));
+        case kOid: {
+            long long v = 0;
+            std::from_chars(t, t + length, v);
+            return Variant(v);
+        }
+        case kBool: return Variant(static_cast<long long>(length && t[0] == 't' ? -1 : 0));
         case kFloat4:
         case kFloat8:
         case kNumeric: {
             double d = 0;
-            std::string s = t;
+            std::string_view s(t, length);
             if (!ParseDouble(s, &d)) {
                 if (s == "NaN")
                     d = std::nan("");
@@ -171,7 +174,7 @@ Variant ServerValue(const PGresult* r, int row, int col) {
             }
             return Variant(d);
         }
-        default: return Variant(std::string(t, PQgetlength(r, row, col)));
+        default: return Variant(std::string(t, length));
     }
 }
 
@@ -231,7 +234,13 @@ ServerConnection::ServerConnection(const std::string& uri) : display_(DisplayPat
 }
 
 ServerConnection::~ServerConnection() {
+    if (abandoned_) PQclear(abandoned_);
     if (conn_) PQfinish(conn_);
+}
+
+void ServerConnection::Abandoned(PGresult* error) {
+    if (abandoned_) PQclear(abandoned_);
+    abandoned_ = error;
 }
 
 void ServerConnection::Command(const std::string& sql) {
@@ -350,6 +359,13 @@ std::string ServerConnection::PreparedName(const std::string& sql, Description* 
 
 void ServerConnection::Fail(PGresult* r, const std::vector<std::optional<std::string>>* params,
                             const std::vector<std::string>* targets) {
+    if (r && abandoned_ && Field(r, PG_DIAG_SQLSTATE) == "25P02") {
+        // The transaction failed in a read given up before its end: that
+        // failure is the one to report.
+        PQclear(r);
+        r = abandoned_;
+        abandoned_ = nullptr;
+    }
     std::string state = r ? Field(r, PG_DIAG_SQLSTATE) : "";
     std::string primary = r ? Field(r, PG_DIAG_MESSAGE_PRIMARY) : "";
     std::string table = r ? Field(r, PG_DIAG_TABLE_NAME) : "";
@@ -431,6 +447,9 @@ bool Succeeded(const PGresult* r) {
     return r && (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK);
 }
 
+// The rows an INSERT, UPDATE or DELETE changed.
+long long ChangedRows(PGresult* r) { return std::atoll(PQcmdTuples(r)); }
+
 // The result of the next query of a pipeline, up to the end of that query.
 PGresult* NextResult(PGconn* conn) {
     PGresult* r = PQgetResult(conn);
@@ -464,7 +483,7 @@ bool ServerConnection::Queue(Queued q) {
     return true;
 }
 
-int ServerConnection::EndPipeline(size_t count, PGresult** why, bool* sent) {
+int ServerConnection::EndPipeline(const std::vector<Queued>& q, PGresult** why, bool* sent) {
     *why = nullptr;
     *sent = PQsendQueryParams(conn_, "RELEASE SAVEPOINT velmo_batch", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
             PQpipelineSync(conn_);
@@ -477,12 +496,14 @@ int ServerConnection::EndPipeline(size_t count, PGresult** why, bool* sent) {
         } else {
             PQclear(r);
         }
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = 0; i < q.size(); ++i) {
             r = NextResult(conn_);
             if (failed == -1 && !Succeeded(r)) {
                 failed = static_cast<int>(i);
                 *why = r;
             } else {
+                // A write that ran but missed its row is refused as well.
+                if (failed == -1 && q[i].expect >= 0 && ChangedRows(r) != q[i].expect) failed = static_cast<int>(i);
                 PQclear(r);
             }
         }
@@ -494,15 +515,22 @@ int ServerConnection::EndPipeline(size_t count, PGresult** why, bool* sent) {
 }
 
 void ServerConnection::Flush() {
+    if (stream_) stream_->HoldRest();
     if (queued_.empty()) return;
     std::vector<Queued> q;
     q.swap(queued_);
     PGresult* why = nullptr;
     bool sent = false;
-    int failed = EndPipeline(q.size(), &why, &sent);
+    int failed = EndPipeline(q, &why, &sent);
     if (!sent) Fail(why);  // the connection is gone
     if (failed == -1) return;
     if (failed == -2) Fail(why);
+    if (!why) {
+        // A write that ran but missed its row: the batch went through, and
+        // the write's transaction is rolled back by its caller.
+        failedTag_ = q[static_cast<size_t>(failed)].tag;
+        throw StaleRowError(StaleRowMessage());
+    }
     // The batch is undone to its savepoint; the writes before the refused
     // one are run again (each went through once, so they do again), so that
     // exactly they stay written, and then the refusal is raised.
@@ -532,11 +560,11 @@ void ServerConnection::Flush() {
 
 void ServerConnection::Discard() {
     if (queued_.empty()) return;
-    size_t count = queued_.size();
-    queued_.clear();
+    std::vector<Queued> q;
+    q.swap(queued_);
     PGresult* why = nullptr;
     bool sent = false;
-    EndPipeline(count, &why, &sent);
+    EndPipeline(q, &why, &sent);
     if (why) PQclear(why);
 }
 
@@ -549,7 +577,13 @@ PgStatement::PgStatement(std::shared_ptr<PgDatabase> db, std::string sql) : db_(
 }
 
 PgStatement::~PgStatement() {
+    try {
+        Abandon();
+    } catch (...) {
+        // The connection is gone; nothing was left to read.
+    }
     if (result_) PQclear(result_);
+    if (held_ && held_->error) PQclear(held_->error);
 }
 
 void PgStatement::Bind(int index, const Variant& v) {
@@ -561,20 +595,42 @@ void PgStatement::Bind(int index, const Variant& v) {
 void PgStatement::BindText(int index, std::string_view text) { Bind(index, Variant(std::string(text))); }
 
 bool PgStatement::Step() {
+    if (held_) {
+        if (held_->next < held_->rows) {
+            held_->current = static_cast<long long>(held_->next++);
+            return true;
+        }
+        PGresult* error = held_->error;
+        held_.reset();
+        row_ = result_ ? PQntuples(result_) : 0;  // past the last row
+        // The rows before a failure were taken; now the failure.
+        if (error) db_->Conn().Fail(error, &params_, &targets_);
+        return false;
+    }
+    if (streaming_) return NextStreamed();
     if (result_) return ++row_ < PQntuples(result_);
+    const long long expected = TakeExpectedChanges();
     ServerConnection& c = db_->Conn();
-    c.Flush();  // the writes queued before it come first
+    c.Flush();  // the writes queued before it come first, a read before it holds its rows
     if (!c.Holds(sql_, name_)) name_ = c.PreparedName(sql_, &description_);
     int n = PQnparams(description_.get());
     std::vector<const char*> values(n, nullptr);
     for (int i = 0; i < n && i < static_cast<int>(params_.size()); ++i)
         if (params_[i]) values[i] = params_[i]->c_str();
+    PGconn* conn = c.Conn();
+    if (!write_) {
+        // A read: its rows are taken as they come.
+        if (!PQsendQueryPrepared(conn, name_.c_str(), n, values.data(), nullptr, nullptr, 0)) c.Fail(nullptr);
+        PQsetSingleRowMode(conn);
+        streaming_ = true;
+        c.Streaming(this);
+        return NextStreamed();
+    }
     // Inside a transaction a refused statement undoes only itself, as on a
     // file; the server would otherwise refuse everything up to the rollback.
     // The savepoint, the statement and its release go in one round trip.
     PGresult* r = nullptr;
-    PGconn* conn = c.Conn();
-    if (write_ && db_->transDepth_ > 0 && PQenterPipelineMode(conn) == 1) {
+    if (db_->transDepth_ > 0 && PQenterPipelineMode(conn) == 1) {
         PGresult* res[3] = {};
         bool sent =
             PQsendQueryParams(conn, "SAVEPOINT velmo_statement", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
@@ -621,9 +677,99 @@ bool PgStatement::Step() {
     }
     result_ = r;
     row_ = 0;
+    if (expected >= 0 && write_ && ChangedRows(r) != expected) throw StaleRowError(StaleRowMessage());
     return PQntuples(r) > 0;
 }
 
+bool PgStatement::NextStreamed() {
+    ServerConnection& c = db_->Conn();
+    PGconn* conn = c.Conn();
+    PGresult* r = PQgetResult(conn);
+    ExecStatusType st = PQresultStatus(r);
+    if (r && st == PGRES_SINGLE_TUPLE) {
+        if (result_) PQclear(result_);
+        result_ = r;
+        row_ = 0;
+        return true;
+    }
+    // The end of the rows, or a failure: the connection is free once libpq
+    // has said that the query is over.
+    while (PGresult* extra = PQgetResult(conn)) PQclear(extra);
+    streaming_ = false;
+    c.Streaming(nullptr);
+    if (r && (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)) {
+        // No more rows (or none at all, a statement that returns none): it
+        // still names the columns.
+        if (result_) PQclear(result_);
+        result_ = r;
+        row_ = 0;
+        return false;
+    }
+    if (r && Field(r, PG_DIAG_SQLSTATE) == "26000" && !result_) {
+        // Its name was given up (too many statements, or a change of the
+        // layout) while it was in use: prepared again under a new one.
+        PQclear(r);
+        name_ = c.PreparedName(sql_, &description_);
+        return Step();
+    }
+    c.Fail(r, &params_, &targets_);
+}
+
+void PgStatement::HoldRest() {
+    if (!streaming_) return;
+    ServerConnection& c = db_->Conn();
+    PGconn* conn = c.Conn();
+    auto held = std::make_unique<Held>();
+    for (;;) {
+        PGresult* r = PQgetResult(conn);
+        if (r && PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+            int n = PQnfields(r);
+            for (int i = 0; i < n; ++i) {
+                if (PQgetisnull(r, 0, i)) {
+                    held->fields.emplace_back(-1, 0);
+                    continue;
+                }
+                size_t length = static_cast<size_t>(PQgetlength(r, 0, i));
+                held->fields.emplace_back(static_cast<long long>(held->texts.size()), length);
+                held->texts.append(PQgetvalue(r, 0, i), length);
+            }
+            ++held->rows;
+            PQclear(r);
+            continue;
+        }
+        while (PGresult* extra = PQgetResult(conn)) PQclear(extra);
+        if (!Succeeded(r))
+            held->error = r;  // raised after the rows held (a lost connection has none)
+        else
+            PQclear(r);
+        break;
+    }
+    streaming_ = false;
+    c.Streaming(nullptr);
+    // The current row stays in result_ until the next Step takes the first
+    // held one.
+    held_ = std::move(held);
+}
+
+void PgStatement::Abandon() {
+    if (!streaming_) return;
+    ServerConnection& c = db_->Conn();
+    PGconn* conn = c.Conn();
+    PGresult* failed = nullptr;
+    while (PGresult* r = PQgetResult(conn)) {
+        ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_SINGLE_TUPLE && !Succeeded(r) && !failed)
+            failed = r;
+        else
+            PQclear(r);
+    }
+    streaming_ = false;
+    c.Streaming(nullptr);
+    if (failed && PQtransactionStatus(conn) == PQTRANS_INERROR)
+        c.Abandoned(failed);
+    else if (failed)
+        PQclear(failed);
+}
 void PgStatement::StepQueued(long long tag) {
     ServerConnection& c = db_->Conn();
     bool queued = false;
@@ -631,7 +777,7 @@ void PgStatement::StepQueued(long long tag) {
         if (!c.Holds(sql_, name_)) name_ = c.PreparedName(sql_, &description_);
         // The values go with the write (a bulk run binds thousands): the
         // statement keeps none and is bound again before its next run.
-        ServerConnection::Queued q{tag, name_, std::move(params_), targets_};
+        ServerConnection::Queued q{tag, name_, std::move(params_), targets_, TakeExpectedChanges()};
         params_.clear();
         q.params.resize(static_cast<size_t>(PQnparams(description_.get())));
         queued = c.Queue(std::move(q));
@@ -647,6 +793,9 @@ void PgStatement::StepQueued(long long tag) {
 }
 
 void PgStatement::Reset() {
+    Abandon();
+    if (held_ && held_->error) PQclear(held_->error);
+    held_.reset();
     if (result_) PQclear(result_);
     result_ = nullptr;
     row_ = -1;
@@ -662,20 +811,37 @@ int PgStatement::ColumnTypeCode(int i) const {
     return db_->Conn().TypeOf(PQftable(r, i), PQftablecol(r, i));
 }
 
-bool PgStatement::ColumnIsNull(int i) const { return PQgetisnull(result_, row_, i) != 0; }
+PgStatement::FieldText PgStatement::Value(int i) const {
+    if (held_ && held_->current >= 0) {
+        size_t columns = held_->fields.size() / held_->rows;
+        size_t k = static_cast<size_t>(held_->current) * columns + static_cast<size_t>(i);
+        if (i < 0 || static_cast<size_t>(i) >= columns) return {"", 0, true};
+        const auto& [start, length] = held_->fields[k];
+        if (start < 0) return {"", 0, true};
+        return {held_->texts.data() + start, length, false};
+    }
+    if (!result_ || PQgetisnull(result_, row_, i)) return {"", 0, true};
+    return {PQgetvalue(result_, row_, i), static_cast<size_t>(PQgetlength(result_, row_, i)), false};
+}
+
+bool PgStatement::ColumnIsNull(int i) const { return Value(i).null; }
 long long PgStatement::ColumnInt(int i) const { return Column(i).AsInt(); }
 double PgStatement::ColumnDouble(int i) const { return Column(i).AsDouble(); }
 
 std::string PgStatement::ColumnText(int i) const {
-    return ColumnIsNull(i) ? std::string() : PQgetvalue(result_, row_, i);
+    FieldText f = Value(i);
+    return std::string(f.text, f.length);
 }
 
 std::string_view PgStatement::ColumnView(int i) const {
-    if (ColumnIsNull(i)) return std::string_view();
-    return std::string_view(PQgetvalue(result_, row_, i), static_cast<size_t>(PQgetlength(result_, row_, i)));
+    FieldText f = Value(i);
+    return std::string_view(f.text, f.length);
 }
 
-Variant PgStatement::Column(int i) const { return ServerValue(result_, row_, i); }
+Variant PgStatement::Column(int i) const {
+    FieldText f = Value(i);
+    return ServerValue(PQftype(Shape(), i), f.text, f.length, f.null);
+}
 
 // ---------------------------------------------------------------- PgDatabase
 
@@ -694,6 +860,12 @@ PgDatabase::~PgDatabase() { Close(); }
 
 void PgDatabase::Close() {
     if (!conn_) return;
+    if (PgStatement* st = conn_->Stream()) {
+        // Its rows are not read any more (libpq drops them with the
+        // connection).
+        st->streaming_ = false;
+        conn_->Streaming(nullptr);
+    }
     conn_->Discard();
     if (transDepth_ > 0) PQclear(PQexec(conn_->Conn(), "ROLLBACK"));
     transDepth_ = 0;
@@ -736,6 +908,12 @@ void PgDatabase::ForgetLayout() {
 void PgDatabase::BeginTrans() {
     Conn().Command(transDepth_ == 0 ? "BEGIN" : "SAVEPOINT velmo" + std::to_string(transDepth_));
     ++transDepth_;
+}
+
+void PgDatabase::BeginWrite() {
+    // The server locks the rows a transaction writes as it writes them: a
+    // transaction that writes begins as any other.
+    BeginTrans();
 }
 
 void PgDatabase::LockExclusive() {
@@ -808,6 +986,7 @@ void PgDatabase::UpdateNumbersByRowId(const std::string& table, const std::vecto
         }
         st->Reset();
         for (size_t k = 0; k <= n; ++k) st->Bind(static_cast<int>(k) + 1, Variant(arrays[k] + "}"));
+        st->ExpectChanges(static_cast<long long>(to - from));
         st->Step();
     }
 }
@@ -875,6 +1054,101 @@ void PgDatabase::CreateTable(const std::string& table, const std::vector<ColumnI
     Prepare("CREATE EXTENSION IF NOT EXISTS citext")->Step();
     Prepare(CreateTableSql(table, columns, SqlDialect::Server, table + "_PKey"))->Step();
     SchemaChanged();
+}
+
+namespace {
+
+// A value in COPY's text format: \N for null; a backslash, tab, line feed
+// and carriage return escaped.
+void AppendCopyValue(std::string& out, const Variant& v) {
+    if (v.IsNull()) {
+        out += "\\N";
+        return;
+    }
+    if (v.GetType() != Variant::Type::Text) {
+        out += ServerText(v);
+        return;
+    }
+    for (char c : v.AsText()) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+}
+
+}  // namespace
+
+void PgDatabase::InsertRows(const std::string& table, const std::vector<std::string>& columns,
+                            const std::function<bool(std::vector<Variant>& row)>& next) {
+    ServerConnection& c = Conn();
+    std::string name = Table(table).name, cols;
+    for (const auto& col : columns) cols += (cols.empty() ? "" : ", ") + QuoteIdent(col);
+    // Under a savepoint (or a transaction of its own): a refused COPY leaves
+    // the rows before it unwritten and the caller's transaction usable.
+    BeginTrans();
+    bool copying = false;
+    try {
+        c.Flush();
+        PGconn* conn = c.Conn();
+        PGresult* r = PQexec(conn, ("COPY " + QuoteIdent(name) + " (" + cols + ") FROM STDIN").c_str());
+        if (PQresultStatus(r) != PGRES_COPY_IN) c.Fail(r);
+        PQclear(r);
+        copying = true;
+        std::string buffer;
+        auto send = [&] {
+            if (PQputCopyData(conn, buffer.data(), static_cast<int>(buffer.size())) != 1) c.Fail(nullptr);
+            buffer.clear();
+        };
+        std::vector<Variant> row;
+        while (next(row)) {
+            for (size_t i = 0; i < row.size(); ++i) {
+                if (i) buffer += '\t';
+                AppendCopyValue(buffer, row[i]);
+            }
+            buffer += '\n';
+            if (buffer.size() >= (256u << 10)) send();
+        }
+        if (!buffer.empty()) send();
+        copying = false;
+        if (PQputCopyEnd(conn, nullptr) != 1) c.Fail(nullptr);
+        r = PQgetResult(conn);
+        while (PGresult* extra = PQgetResult(conn)) PQclear(extra);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+            // A value the server could not read for a number column names
+            // that column's limit, as an INSERT's does: the column and the
+            // value from the COPY's context ("COPY t, line n, column c: \"v\"").
+            std::vector<std::optional<std::string>> value;
+            std::vector<std::string> target;
+            std::string context = Field(r, PG_DIAG_CONTEXT);
+            size_t at = context.find(", column ");
+            size_t colon = at == std::string::npos ? at : context.find(": \"", at);
+            if (colon != std::string::npos && context.size() > colon + 4 && context.back() == '"') {
+                target.push_back(name + "." + context.substr(at + 9, colon - at - 9));
+                value.emplace_back(context.substr(colon + 3, context.size() - colon - 4));
+            }
+            c.Fail(r, &value, &target);
+        }
+        PQclear(r);
+        CommitTrans();
+    } catch (...) {
+        if (conn_ && copying && PQstatus(conn_->Conn()) == CONNECTION_OK) {
+            // The rows' source failed: the COPY is ended as refused.
+            PQputCopyEnd(conn_->Conn(), "velmo: cancelled");
+            while (PGresult* extra = PQgetResult(conn_->Conn())) PQclear(extra);
+        }
+        if (conn_ && transDepth_ > 0) {
+            try {
+                Rollback();
+            } catch (...) {
+                // The connection is gone; the error raised says so.
+            }
+        }
+        throw;
+    }
 }
 
 long long PgDatabase::RowCountHint(const std::string& table) {

@@ -13,6 +13,8 @@
 
 #include "datastore/engine.h"
 
+class PgStatement;
+
 class ServerConnection {
 public:
     // Connects; raises EngineError naming the database (without password).
@@ -73,14 +75,25 @@ public:
         std::string name;  // prepared statement
         std::vector<std::optional<std::string>> params;
         std::vector<std::string> targets;
+        long long expect = -1;  // rows it must change (Statement::ExpectChanges); -1: any
     };
     // Sends a write without waiting; flushes every kQueueLimit writes. False
     // (nothing sent) when the connection cannot enter pipeline mode.
     bool Queue(Queued q);
-    // Reads the outcomes of the queued writes; raises the error of the first
-    // refused one (FailedTag is then its tag). Every statement that waits for
-    // the server calls it first, so a read sees the writes queued before it.
+    // Makes the connection free for another statement: the rows still to
+    // come of a streamed read are held by its statement, and the outcomes of
+    // the queued writes are read; raises the error of the first refused one
+    // (FailedTag is then its tag). Every statement that waits for the server
+    // calls it first, so a read sees the writes queued before it.
     void Flush();
+    // The read whose rows are coming over the connection now (one at a time,
+    // libpq's single-row mode), or none.
+    void Streaming(PgStatement* st) { stream_ = st; }
+    PgStatement* Stream() const { return stream_; }
+    // A read given up before its end failed inside a transaction: the error
+    // that every later statement of the transaction meets (the server then
+    // refuses them as "in a failed transaction") is this one.
+    void Abandoned(PGresult* error);
     // Forgets the queued writes (the transaction is being rolled back).
     void Discard();
     long long FailedTag() const { return failedTag_; }
@@ -90,13 +103,16 @@ public:
 
 private:
     std::vector<Queued> queued_;
+    PgStatement* stream_ = nullptr;
+    PGresult* abandoned_ = nullptr;
     long long failedTag_ = -1;
-    // Ends the pipeline of count queued writes: sends the batch's release
+    // Ends the pipeline of the queued writes q: sends the batch's release
     // and the sync and reads every outcome. Returns the index of the first
     // refused write, -2 when the batch's savepoint was refused, -1 when all
-    // went through; the refusal's result in *why; *sent false when the end
-    // could not be sent (a lost connection).
-    int EndPipeline(size_t count, PGresult** why, bool* sent);
+    // went through; the refusal's result in *why (null for a write that ran
+    // but changed another number of rows than it expected); *sent false when
+    // the end could not be sent (a lost connection).
+    int EndPipeline(const std::vector<Queued>& q, PGresult** why, bool* sent);
     void Load();
     PGconn* conn_ = nullptr;
     std::string display_;
@@ -115,8 +131,8 @@ private:
 // A value as the server reads it from text: numbers in full precision with
 // a '.' whatever the locale, booleans as -1/0 like the files keep them.
 std::string ServerText(const Variant& v);
-// The value of a result field by the column's type.
-Variant ServerValue(const PGresult* r, int row, int col);
+// The value of a field as the server sends it in text, by the column's type.
+Variant ServerValue(Oid type, const char* text, size_t length, bool null);
 
 // libpq reads the address as it is written (pgaddress.cpp): it can read it
 // at all, and what it reads besides the password is what it reads from the
@@ -130,7 +146,11 @@ std::string UnreadableAddressMessage(const std::string& shown);
 class PgDatabase;
 
 // A statement on the server: its prepared statement, the values bound and the
-// rows of the last run (read at once: one round trip).
+// rows of the last run. A read's rows are taken as they arrive, one at a time
+// (libpq's single-row mode): a large result is never held whole. When another
+// statement needs the connection before a read has taken all its rows, the
+// rest are read into the read's own compact store first (HoldRest), so reads
+// may interleave as on a file. A write's rows (RETURNING) come at once.
 class PgStatement final : public Statement {
 public:
     PgStatement(std::shared_ptr<PgDatabase> db, std::string sql);
@@ -152,11 +172,39 @@ public:
     std::string ColumnText(int i) const override;
     std::string_view ColumnView(int i) const override;
 
+    // Reads the rows still to come into this statement (another statement
+    // needs the connection).
+    void HoldRest();
+
 private:
     friend class PgDatabase;
     // The result that names the columns: the last run's, or before any run
     // the prepared statement's description.
     const PGresult* Shape() const { return result_ ? result_ : description_.get(); }
+    struct FieldText {
+        const char* text;
+        size_t length;
+        bool null;
+    };
+    // Field i of the current row.
+    FieldText Value(int i) const;
+    // The next row of a streamed read; false at its end.
+    bool NextStreamed();
+    // Reads and drops the rows still to come (the statement is reset or
+    // destroyed before its end).
+    void Abandon();
+    // Rows read ahead by HoldRest: their fields' texts one after another,
+    // and per field its start in the texts (-1 for null) and its length.
+    struct Held {
+        std::string texts;
+        std::vector<std::pair<long long, size_t>> fields;
+        size_t rows = 0;
+        long long current = -1;     // the row taken, -1 while it is still result_'s
+        size_t next = 0;            // the row after it
+        PGresult* error = nullptr;  // the stream ended in it after the rows
+    };
+    std::unique_ptr<Held> held_;
+    bool streaming_ = false;
     std::shared_ptr<PgDatabase> db_;
     std::string sql_;
     std::string name_;
@@ -179,9 +227,11 @@ public:
     std::unique_ptr<Statement> Prepare(const std::string& sql, bool cached = false) override;
 
     void BeginTrans() override;
+    void BeginWrite() override;
     void LockExclusive() override;
     void BeginLocked(const std::string& name) override;
     void AlsoLock(const std::string& name) override;
+    std::string RowLockClause() const override { return " FOR UPDATE"; }
     void CommitTrans() override;
     void Rollback() override;
     void FlushQueued() override;
@@ -197,6 +247,8 @@ public:
     std::string RowIdReturning() const override { return " RETURNING ctid::text"; }
     void UpdateNumbersByRowId(const std::string& table, const std::vector<std::string>& columns,
                               const std::vector<Variant>& ids, const std::vector<double>& values) override;
+    void InsertRows(const std::string& table, const std::vector<std::string>& columns,
+                    const std::function<bool(std::vector<Variant>& row)>& next) override;
     long long RowCountHint(const std::string& table) override;
     void RenewStatistics(const std::vector<TableWrite>& writes) override;
     void ReadingOnce() override {}

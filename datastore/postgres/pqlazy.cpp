@@ -43,6 +43,9 @@
        const int* paramFormats, int resultFormat),                                                                    \
       (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))                               \
     X(PQgetResult, PGresult*, (PGconn * conn), (conn))                                                                \
+    X(PQsetSingleRowMode, int, (PGconn * conn), (conn))                                                               \
+    X(PQputCopyData, int, (PGconn * conn, const char* buffer, int nbytes), (conn, buffer, nbytes))                    \
+    X(PQputCopyEnd, int, (PGconn * conn, const char* errormsg), (conn, errormsg))                                     \
     X(PQenterPipelineMode, int, (PGconn * conn), (conn))                                                              \
     X(PQexitPipelineMode, int, (PGconn * conn), (conn))                                                               \
     X(PQpipelineSync, int, (PGconn * conn), (conn))                                                                   \
@@ -50,6 +53,7 @@
     X(PQresultStatus, ExecStatusType, (const PGresult* res), (res))                                                   \
     X(PQresultErrorField, char*, (const PGresult* res, int fieldcode), (res, fieldcode))                              \
     X(PQntuples, int, (const PGresult* res), (res))                                                                   \
+    X(PQcmdTuples, char*, (PGresult * res), (res))                                                                    \
     X(PQnfields, int, (const PGresult* res), (res))                                                                   \
     X(PQnparams, int, (const PGresult* res), (res))                                                                   \
     X(PQfname, char*, (const PGresult* res, int field_num), (res, field_num))                                         \

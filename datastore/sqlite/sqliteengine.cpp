@@ -180,9 +180,16 @@ void SqliteStatement::BindText(int index, std::string_view text) {
 bool SqliteStatement::Step() {
     // Outside a transaction every statement is a transaction of its own.
     if (!sqlite3_stmt_busy(stmt_) && sqlite3_get_autocommit(db_->db_)) db_->NewWaitAllowance();
+    const long long expected = TakeExpectedChanges();
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_DONE) {
+        if (expected >= 0 && sqlite3_changes64(db_->db_) != expected) {
+            sqlite3_reset(stmt_);
+            throw StaleRowError(StaleRowMessage());
+        }
+        return false;
+    }
     sqlite3_reset(stmt_);
     db_->Fail(rc);
 }
@@ -467,6 +474,14 @@ void SqliteDatabase::BeginTrans() {
     ++transDepth_;
 }
 
+void SqliteDatabase::BeginWrite() {
+    if (transDepth_ == 0) return BeginWithLock("BEGIN IMMEDIATE");
+    // A savepoint of a transaction that holds the write lock already: one
+    // that only read could not wait for it.
+    AlsoLock(std::string());
+    BeginTrans();
+}
+
 // An outermost transaction that takes its lock at once (begin: "BEGIN
 // EXCLUSIVE" or "BEGIN IMMEDIATE").
 void SqliteDatabase::BeginWithLock(const char* begin) {
@@ -499,6 +514,7 @@ void SqliteDatabase::UpdateNumbersByRowId(const std::string& table, const std::v
         st->Reset();
         for (int k = 0; k < n; ++k) st->Bind(k + 1, Variant(values[i * columns.size() + static_cast<size_t>(k)]));
         st->Bind(n + 1, ids[i]);
+        st->ExpectChanges(1);
         st->Step();
     }
 }

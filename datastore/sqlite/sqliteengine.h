@@ -54,9 +54,11 @@ public:
     std::unique_ptr<Statement> Prepare(const std::string& sql, bool cached = false) override;
 
     void BeginTrans() override;
+    void BeginWrite() override;
     void LockExclusive() override;
     void BeginLocked(const std::string& name) override;
     void AlsoLock(const std::string& name) override;
+    std::string RowLockClause() const override { return ""; }
     void CommitTrans() override;
     void Rollback() override;
     void FlushQueued() override { failedTag_ = -1; }

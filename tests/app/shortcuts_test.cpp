@@ -27,6 +27,7 @@
 #include "app/shell/globals.h"
 #include "app/structure/ufcompare.h"
 #include "app/structure/ufcopystruct.h"
+#include "app/structure/ufimpact.h"
 #include "app/structure/ufparentse.h"
 #include "app/structure/ufparts.h"
 #include "app/structure/ufreplace.h"
@@ -125,6 +126,7 @@ TEST_F(Shortcuts, EveryCaptionWithAShortcutLetterAnswersItsKey) {
         {"一括置換", own(new TfrmReplace(frmItem))},
         {"構成コピー", own(new TfrmCopyStruct(frmItem))},
         {"ｻｰﾊﾞｰに接続", own(new TfrmConnect(frmItem))},
+        {"単価変更の影響", own(new TfrmImpact(frmItem))},
     };
     int checked = 0;
     for (const auto& [name, window] : windows) {

@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "app/dialogs/ufmsg.h"
 #include "app/dialogs/ufprg.h"
@@ -22,6 +24,7 @@
 #include "app/widgets/listmodel.h"
 #include "common/settings.h"
 #include "core/planning/explosion.h"
+#include "core/structure/structwrite.h"
 #include "datastore/udaoment.h"
 #include "datastore/udaors.h"
 #include "tests/app/fakeplatform.h"
@@ -381,6 +384,37 @@ TEST_F(StructureWindow, AnEditOfALineAnotherUserChangedIsRefused) {
     EXPECT_TRUE(fake.Texts("info")[0].startsWith("構成 (親 B1 → 子 U1) は、読み込んだ後で他のユーザーが変更"))
         << fake.Texts("info")[0].toStdString();
     EXPECT_EQ(FileLines()[1].substr(0, 8), "B1>U1*9:");
+}
+
+// The line dialog's save checks for loops and writes under the structure
+// lock: while another desk's structure write holds it, the save waits, and
+// reads the line that desk commits (here one that makes the new line close
+// a loop: P4 comes to hold U2).
+TEST_F(StructureWindow, ALineSaveWaitsForAnotherDesksStructureWriteAndSeesItsLines) {
+    Open({"U2"});
+    frmParts->treeSt->setCurrentItem(Node(frmParts->treeSt, "U2"));
+    frmParts->treeStEnter();
+    auto other = Database::Open(path);
+    other->BeginLocked(kStructureLock);
+    other->Execute("INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('P4', 'U2', 1, 1, 0)");
+    std::thread commitLater([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        other->CommitTrans();
+    });
+    fake.modal.push_back([&](QWidget* w) {
+        auto* d = static_cast<TfrmStrEdit*>(w);
+        d->edtCd->setText("P4");
+        d->actOk->trigger();
+        EXPECT_TRUE(d->IsCancelled()) << "the dialog ended as if saved";
+        d->reject();
+        return 0;
+    });
+    frmParts->actTreeAdd->trigger();
+    commitLater.join();
+    EXPECT_EQ(fake.Texts("info"), QStringList{"構成がループになるので、登録できません。"});
+    V file = FileLines();
+    EXPECT_TRUE(std::none_of(file.begin(), file.end(), [](const std::string& l) { return l.rfind("U2>P4", 0) == 0; }));
+    EXPECT_NE(std::find(file.begin(), file.end(), "P4>U2*1:1:0"), file.end());
 }
 
 TEST_F(StructureWindow, ALineSavedThroughTheDialogMakesExplodedMonthsOutOfDate) {

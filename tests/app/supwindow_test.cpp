@@ -207,6 +207,57 @@ TEST_F(SupWindow, ASaveOverANeedChangedSinceTheSearchIsRefusedNamingTheItem) {
     EXPECT_EQ(Cell(1, 6), "25");
 }
 
+// Stock and need exactly at the limits of what a quantity holds exactly
+// (±2^53) are saved from the window; one beyond is refused naming the item,
+// and nothing is written.
+TEST_F(SupWindow, StockAndNeedAtTheExactLimitsAreSavedAndBeyondRefused) {
+    const QString stockRange = "品番 P-1 の在庫数が扱える範囲(±9,007,199,254,740,992)を超えています。",
+                  needRange = "品番 P-1 の必要数が扱える範囲(±9,007,199,254,740,992)を超えています。";
+    struct Case {
+        const char* need;  // P-1's need as stored when the list is read
+        const char* stock;
+        QString refused;  // "" when saved
+    };
+    const Case cases[] = {
+        {"60", "9007199254740992", ""},         {"60", "-9007199254740932", ""},  // to procure: exactly 2^53
+        {"60", "9007199254740993", stockRange}, {"60", "-9007199254740993", stockRange},
+        {"9007199254740992", "0", ""},          {"-9007199254740992", "0", ""},
+        {"9007199254740994", "0", needRange},   {"-9007199254740994", "0", needRange},
+    };
+    ExplodeAndSearch();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.need) + " " + c.stock);
+        fake.answers = {true};
+        frmSup->actClose->trigger();
+        {
+            clsDao other;
+            ASSERT_EQ(other.OpenDatabase(data), 0);
+            ASSERT_EQ(other.Execute(std::string("UPDATE Supply SET NEED = ") + c.need +
+                                    ", ZAIKO = 1, SUPPLY = 0 WHERE CD = 'P-1'"),
+                      0);
+        }
+        frmSup->actSearch->trigger();
+        fake.Clear();
+        Type(1, 6, c.stock);
+        fake.answers = {true};
+        frmSup->actSave->trigger();
+        clsDao dao;
+        ASSERT_EQ(dao.OpenDatabase(data), 0);
+        auto st = dao.GetDatabase()->Prepare("SELECT ZAIKO, SUPPLY FROM Supply WHERE CD = 'P-1'");
+        ASSERT_TRUE(st->Step());
+        const double need = std::stod(c.need), stock = std::stod(c.stock);
+        if (c.refused.isEmpty()) {
+            EXPECT_EQ(Infos(), QStringList{"発注ﾃﾞｰﾀを更新しました。"});
+            EXPECT_EQ(st->ColumnDouble(0), stock);
+            EXPECT_EQ(st->ColumnDouble(1), need - stock);
+        } else {
+            EXPECT_EQ(Infos(), QStringList{c.refused});
+            EXPECT_EQ(st->ColumnDouble(0), 1.0);
+            EXPECT_EQ(st->ColumnDouble(1), 0.0);
+        }
+    }
+}
+
 TEST_F(SupWindow, StockTypedWithTheKeyboardAlone) {
     struct Case {
         const char* what;

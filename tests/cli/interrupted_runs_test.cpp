@@ -103,7 +103,7 @@ int Running(const std::string& admin, const std::string& name, const std::string
 
 // A statement of the writing of rows (the tables are made before, without
 // savepoints).
-const char* const kWritingRows = "^(INSERT|SAVEPOINT velmo_|RELEASE SAVEPOINT velmo_)";
+const char* const kWritingRows = "^(INSERT|COPY|SAVEPOINT velmo_|RELEASE SAVEPOINT velmo_)";
 
 std::vector<std::string> ServerTables(const std::string& uri) {
     std::vector<std::string> rows;

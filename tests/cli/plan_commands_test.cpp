@@ -117,6 +117,11 @@ TEST_F(CliPlan, RefusalsWriteNothing) {
         {{"plan", data}, "usage"},
         {{"plan", data, "--month", "202405", "--kbn", "1"}, "--kbn"},
         {{"plan", dir.File("missing.mdb"), "--month", "202405"}, "missing.mdb"},
+        // A malformed --set is refused before the data is opened.
+        {{"plan", dir.File("missing.mdb"), "--month", "202405", "--set", "=5"},
+         "--set は CODE=出荷数,在庫数 の形で、数は整数で指定してください: =5"},
+        {{"supply", dir.File("missing.mdb"), "--month", "202405", "--set", "=5"},
+         "--set は CODE=STOCK の形で指定してください。(=5)"},
         {{"report", "order", data, "--month", "202405"}, "-o"},
     };
     for (const auto& c : cases) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "common/settings.h"
+#include "common/ucommon.h"
 #include "core/planning/explosion.h"
 #include "core/planning/planstate.h"
 #include "tests/support/clirun.h"
@@ -196,21 +197,24 @@ TEST_P(PlanningDesks, StockSetIsCheckedAsThePlanSetIs) {
     const std::string range = "velmo-cli: 品番 X の在庫数が扱える範囲(±9,007,199,254,740,992)を超えています。\n";
     struct Case {
         const char* set;
-        std::string err;  // "" when saved
-        const char* stored;
+        std::string err;     // "" when saved
+        std::string stored;  // "" when refused for the quantity to procure
     };
     const Case cases[] = {
-        {"X=abc", form + "X=abc\n", nullptr},
-        {"X=12.7", form + "X=12.7\n", nullptr},
-        {"X=1e16", form + "X=1e16\n", nullptr},
-        {"X=1,000", form + "X=1,000\n", nullptr},
-        {"X=", form + "X=\n", nullptr},
-        {"X=99999999999999999999", range, nullptr},
-        {"X=9007199254740993", range, nullptr},
-        {"X=-9007199254740993", range, nullptr},
+        {"X=abc", form + "X=abc\n", ""},
+        {"X=12.7", form + "X=12.7\n", ""},
+        {"X=1e16", form + "X=1e16\n", ""},
+        {"X=1,000", form + "X=1,000\n", ""},
+        {"X=", form + "X=\n", ""},
+        {"X=99999999999999999999", range, ""},
+        {"X=9007199254740993", range, ""},
+        {"X=-9007199254740993", range, ""},
         {"X=８", "", "X|50|8|42"},
         {"X=－３", "", "X|50|-3|53"},
-        {"X=-9007199254740992", "", nullptr},
+        {"X=-9007199254740992", "", ""},
+        // The limit itself is a stock.
+        {"X=9007199254740992", "",
+         "X|50|" + FloatToStr(9007199254740992.0) + "|" + FloatToStr(50 - 9007199254740992.0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set);
@@ -221,7 +225,7 @@ TEST_P(PlanningDesks, StockSetIsCheckedAsThePlanSetIs) {
             EXPECT_EQ(Supply(), before);
             continue;
         }
-        if (!c.stored) {
+        if (c.stored.empty()) {
             // Within the column, but the quantity to procure is not: refused
             // naming the item.
             EXPECT_EQ(r.code, 1);

@@ -105,6 +105,65 @@ TEST_P(Schema, QueuedWritesBeyondALimitNameTableColumnAndLimit) {
     }
 }
 
+// A bulk insert (a COPY on a server) refuses a value with the same message
+// as an INSERT of it, and leaves the table as it was before the call while
+// the caller's transaction goes on; the values it takes read back exactly.
+TEST_P(Schema, BulkInsertRefusesAsAnInsertAndKeepsValuesExact) {
+    struct {
+        const char* column;
+        Variant value;
+        std::string says;
+    } cases[] = {
+        {"KBN", Variant(40000LL), CheckMessage("MasItem.KBN:short")},
+        {"KBN", Variant(3000000000LL), CheckMessage("MasItem.KBN:short")},
+        {"TANKA", Variant(std::string("abc")), CheckMessage("MasItem.TANKA:double")},
+        {"NAME", Variant(std::string(65, 'x')), CheckMessage("MasItem.NAME:text:64")},
+        {"CD", Variant(std::string("b0")), DuplicateKeyMessage("MasItem", "CD")},
+    };
+    auto db = dao.GetDatabase();
+    const std::vector<std::string> names = {"a\\b\tc", "line\nbreak\r", "\\N", "表示ｱ", ""};
+    auto rows = [&](std::vector<std::pair<std::string, Variant>> last) {
+        int i = 0;
+        return [&db, i, last, &names](std::vector<Variant>& row) mutable {
+            if (i > static_cast<int>(names.size())) return false;
+            row = {Variant("B" + std::to_string(i)), Variant(static_cast<long long>(i % 4)), Variant(0.1 * i),
+                   i < static_cast<int>(names.size()) ? Variant(names[static_cast<size_t>(i)]) : Variant()};
+            if (i == static_cast<int>(names.size())) {
+                if (last.empty()) return false;
+                for (auto& [column, value] : last)
+                    row[column == "CD" ? 0 : column == "KBN" ? 1 : column == "TANKA" ? 2 : 3] = value;
+            }
+            ++i;
+            return true;
+        };
+    };
+    const std::vector<std::string> columns = {"CD", "KBN", "TANKA", "NAME"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        db->BeginTrans();
+        Exec("INSERT INTO MasItem (CD) VALUES ('Q0')");
+        try {
+            db->InsertRows("MasItem", columns, rows({{c.column, c.value}}));
+            ADD_FAILURE() << "written";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(std::string(e.what()), c.says);
+        }
+        EXPECT_EQ(Rows("SELECT CD FROM MasItem", {"CD"}), std::vector<std::string>{"Q0"});
+        Exec("INSERT INTO MasItem (CD) VALUES ('Q1')");
+        db->Rollback();
+    }
+    db->InsertRows("MasItem", columns, rows({}));
+    auto st = db->Prepare("SELECT CD, KBN, TANKA, NAME FROM MasItem ORDER BY CD");
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(st->Step());
+        EXPECT_EQ(st->ColumnText(0), "B" + std::to_string(i));
+        EXPECT_EQ(st->ColumnInt(1), static_cast<long long>(i % 4));
+        EXPECT_EQ(st->ColumnDouble(2), 0.1 * static_cast<double>(i));
+        EXPECT_EQ(st->ColumnText(3), names[i]);
+    }
+    EXPECT_FALSE(st->Step());
+}
+
 TEST_P(Schema, RecordsetWritesAreRefusedWithTableAndColumn) {
     clsDaoRs rs(dao.GetDatabase());
     rs.OpenRecordset("SELECT * FROM MasItem WHERE CD = 'R1'", 0);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -399,4 +401,52 @@ TEST(ServerUsers, ASaveOverAnotherUsersChangeIsRefused) {
     check.OpenRecordset("SELECT NAME FROM MasItem WHERE CD = 'e1'", 0);
     EXPECT_EQ(check.Text("NAME"), "theirs");
     check.Close();
+}
+
+// A read's rows are taken as the server sends them, not after its end: a
+// query that fails at its last row has handed over every row before it, and
+// the rows taken never pile up in the client. A read may stop for another
+// statement and go on after it.
+TEST(ServerStreaming, RowsArriveBeforeTheQueryEndsAndAreNotHeldWhole) {
+    RecordedNotes notes;
+    ServerDatabase db;
+    std::string uri = db.Create();
+    if (uri.empty()) return;
+    CreateSchema(uri, 0);
+    auto conn = Database::Open(uri);
+    const int rows = 200000;  // about 40 MB of text, were they held at once
+    auto st = conn->Prepare("SELECT g, repeat('x', 200), 1 / (" + std::to_string(rows) +
+                            " - g) FROM generate_series(1, " + std::to_string(rows) + ") g");
+    int taken = 0;
+    size_t before = mallinfo2().uordblks, most = before;
+    try {
+        while (st->Step()) {
+            ASSERT_EQ(st->ColumnInt(0), ++taken);
+            if (taken % 1000 == 0) most = std::max(most, mallinfo2().uordblks);
+        }
+        ADD_FAILURE() << "the division by zero was not reported";
+    } catch (const EngineError&) {}
+    EXPECT_EQ(taken, rows - 1);
+    EXPECT_LT(most - before, size_t{4} << 20) << "the rows were held at once";
+
+    // Another statement in the middle of a read: the read goes on where it
+    // was, the other statement sees the write before it.
+    conn->Execute("INSERT INTO MasItem (CD, KBN) VALUES ('S1', 1)");
+    auto outer = conn->Prepare("SELECT g FROM generate_series(1, 5) g");
+    auto inner = conn->Prepare("SELECT COUNT(*) FROM MasItem");
+    auto put = conn->Prepare("INSERT INTO MasItem (CD, KBN) VALUES (?, 1)");
+    long long sum = 0, seen = 0;
+    while (outer->Step()) {
+        long long g = outer->ColumnInt(0);
+        sum += g;
+        put->Reset();
+        put->Bind(1, Variant("T" + std::to_string(g)));
+        put->Step();
+        inner->Reset();
+        ASSERT_TRUE(inner->Step());
+        seen = inner->ColumnInt(0);
+        EXPECT_EQ(seen, g + 1);
+    }
+    EXPECT_EQ(sum, 15);
+    EXPECT_EQ(seen, 6);
 }

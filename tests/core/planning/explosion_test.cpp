@@ -209,6 +209,28 @@ TEST_F(Explosion, AMonthIsCurrentWhenItsLastExplosionReadThePlanStoredNow) {
     EXPECT_TRUE(IsSupplyCurrent(db, "202407"));
 }
 
+// Plan rows with a value missing (another program's rows): the explosion
+// stamps the plan as the check reads it, so the month is current after it.
+TEST_F(Explosion, AMonthWithMissingPlanValuesIsCurrentAfterItsExplosion) {
+    Items("S:3 B:2 X:0");
+    Lines("S>X*2 B>X*1");
+    Database& db = *dao.GetDatabase();
+    const char* const rows[] = {
+        "('202405', 'S', NULL, NULL, 5)",  // 出荷数 and 在庫数 missing
+        "('202405', 'S', 5, NULL, 5)",     // 在庫数 missing
+        "('202405', 'S', NULL, 0, 5)",     // 出荷数 missing
+        "('202405', 'S', NULL, NULL, NULL)",
+    };
+    for (const char* values : rows) {
+        SCOPED_TRACE(values);
+        Exec("DELETE FROM OrderPlan");
+        Exec(std::string("INSERT INTO OrderPlan (OYM, CD, [ORDER], ZAIKO, SEISAN) VALUES ") + values);
+        Plan("B=3");
+        clsExplosion(&dao).Explode("202405", "20240517");
+        EXPECT_TRUE(IsSupplyCurrent(db, "202405"));
+    }
+}
+
 TEST_F(Explosion, AFileWithoutThePlanStateTableIsNotCurrentUntilItsFirstExplosion) {
     Items("S:3 X:0");
     Lines("S>X*2");

@@ -147,7 +147,10 @@ TEST_F(ProductionPlanTest, AnEngineErrorRollsTheSaveBack) {
     EXPECT_EQ(Plan("202405"), (std::vector<std::string>{"A1|2|1|1"}));
 }
 
-TEST_F(ProductionPlanTest, AnUnwritableSettingsFileRollsTheSaveBack) {
+// The marks are written after the commit: a settings file that cannot be
+// written is reported, and the plan stays saved (a save is reported as done
+// when it is done).
+TEST_F(ProductionPlanTest, AnUnwritableSettingsFileIsReportedAndThePlanStaysSaved) {
     // A folder where the settings file should be: no write can replace it,
     // whoever runs the test.
     std::string blocked = dir.File("Blocked.ini");
@@ -155,9 +158,11 @@ TEST_F(ProductionPlanTest, AnUnwritableSettingsFileRollsTheSaveBack) {
     IniFile blockedIni(blocked);
     sOrderValues v{"A1", 1, 1, 0};
     sPlanSaveResult r = SaveOrderPlan(dao, blockedIni, "202405", {v}, "20240517");
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.message.empty());
-    EXPECT_EQ(Plan("202405"), (std::vector<std::string>{"A1|10|4|99"}));
+    EXPECT_TRUE(r.ok) << r.message;
+    ASSERT_EQ(notes.errors.size(), 1u);
+    EXPECT_EQ(notes.errors[0].rfind("EIniFileException: 設定ファイル " + blocked + " に書き込めません。", 0), 0u)
+        << notes.errors[0];
+    EXPECT_EQ(Plan("202405"), (std::vector<std::string>{"A1|1|1|0"}));
 }
 
 TEST_F(ProductionPlanTest, PrintoutHasTheMonthTitleAndTheCellsAsTheyStand) {

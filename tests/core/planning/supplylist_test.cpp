@@ -180,6 +180,9 @@ TEST_F(SupplyList, SaveWritesOnlyTheStockAndRefusesRowsChangedSinceTheSearch) {
          "20|3|20"},
         {"the row is gone", "DELETE FROM Supply WHERE CD = 'U1'", "15", changed.c_str(), ""},
         {"another row changed, this one typed", "UPDATE Supply SET NEED = 99 WHERE CD = 'P4'", "15", "", "20|15|5"},
+        {"another row's stock changed by another desk, this one typed", "UPDATE Supply SET ZAIKO = 4 WHERE CD = 'P2'",
+         "15", "", "20|15|5"},
+        {"a stock typed equal to the need", "", "20", "", "20|20|0"},
         {"a stock beyond 2^53", "", "9007199254740993",
          "品番 U1 の在庫数が扱える範囲(±9,007,199,254,740,992)を超えています。", "20|0|20"},
         {"a quantity to procure beyond 2^53", "", "-9007199254740990",
@@ -204,6 +207,46 @@ TEST_F(SupplyList, SaveWritesOnlyTheStockAndRefusesRowsChangedSinceTheSearch) {
         EXPECT_EQ(Rows("SELECT NEED FROM Supply WHERE OYM = '202405' AND CD = 'P4'", {"NEED"})[0],
                   std::string(c.between).find("99") != std::string::npos ? "99" : "9");
         EXPECT_EQ(dao.GetDatabase()->TransDepth(), 0);
+    }
+}
+
+// Stock and need exactly at the limits of what is held exactly (±2^53) are
+// saved; one step beyond is refused naming the item, nothing written.
+TEST_F(SupplyList, StockAndNeedAtTheExactLimitsAreSavedAndBeyondRefused) {
+    const std::string stockRange = "品番 U1 の在庫数が扱える範囲(±9,007,199,254,740,992)を超えています。",
+                      needRange = "品番 U1 の必要数が扱える範囲(±9,007,199,254,740,992)を超えています。";
+    struct Case {
+        const char* need;  // stored
+        const char* typed;
+        std::string refused;  // "" when saved
+    };
+    const Case cases[] = {
+        {"20", "9007199254740992", ""},
+        {"20", "-9007199254740992", "品番 U1 の調達数が扱える範囲(±9,007,199,254,740,992)を超えています。"},
+        {"20", "-9007199254740972", ""},  // to procure: exactly 2^53
+        {"20", "9007199254740993", stockRange},
+        {"20", "-9007199254740993", stockRange},
+        {"9007199254740992", "0", ""},
+        {"-9007199254740992", "0", ""},
+        {"9007199254740994", "0", needRange},
+        {"-9007199254740994", "0", needRange},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.need) + " " + c.typed);
+        Exec("DELETE FROM Supply WHERE CD = 'U1'");
+        Exec(std::string("INSERT INTO Supply (OYM, CD, NEED, ZAIKO, SUPPLY) VALUES ('202405', 'U1', ") + c.need +
+             ", 1, 0)");
+        clsSupplyList l(&dao);
+        std::vector<PlanStamp> stamps;
+        auto rows = l.Search("202405", true, true, "U1", &stamps);
+        ASSERT_EQ(rows.size(), 1u);
+        rows[0][6] = c.typed;
+        EXPECT_EQ(l.SaveSupply("202405", rows, &stamps), c.refused);
+        auto st = dao.GetDatabase()->Prepare("SELECT ZAIKO, SUPPLY FROM Supply WHERE CD = 'U1'");
+        ASSERT_TRUE(st->Step());
+        const double need = std::stod(c.need), typed = std::stod(c.typed);
+        EXPECT_EQ(st->ColumnDouble(0), c.refused.empty() ? typed : 1.0);
+        EXPECT_EQ(st->ColumnDouble(1), c.refused.empty() ? need - typed : 0.0);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include "common/exactsum.h"
 #include "common/settings.h"
 #include "core/structure/structcopy.h"
 #include "core/structure/structreplace.h"
@@ -73,7 +74,7 @@ protected:
             "IF OLD.\"CD1\" = '" +
             parent +
             "' THEN RAISE EXCEPTION 'refused by the test'; END IF; "
-            "RETURN NEW; END $$; "
+            "RETURN COALESCE(NEW, OLD); END $$; "
             "CREATE TRIGGER refuse BEFORE UPDATE OR DELETE ON \"iStruct\" FOR EACH ROW "
             "EXECUTE FUNCTION refuse()";
         PGresult* r = PQexec(c, sql.c_str());
@@ -138,6 +139,31 @@ TEST_P(StructTools, PreviewListsEveryLineAndWhyLinesCannotChange) {
     EXPECT_EQ(refusal("P", "NONE"), "品番[NONE]は登録されていません。");
     EXPECT_EQ(refusal("P", "p"), "置換前と置換後の品番が同じです。");
     EXPECT_EQ(refusal("X", "PN"), "子品番[X]を持つ構成はありません。");
+}
+
+// A merge adds the quantities exactly: a sum that a quantity cannot hold
+// exactly (beyond ±2^53) refuses the line, naming NEW; the limit itself is
+// merged.
+TEST_P(StructTools, AMergeWhoseSumPassesTheExactRangeIsRefused) {
+    if (path.empty()) return;
+    const std::string range = ExactRangeMessage("PN", "員数");
+    struct Case {
+        const char* pn;  // U2's line of PN
+        const char* p;   // U2's line of P
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"9007199254740991", "1", "U2 merge 9007199254740992"},
+        {"9007199254740992", "1", "U2 refused " + range},
+        {"-9007199254740991", "-1", "U2 merge -9007199254740992"},
+        {"-9007199254740992", "-1", "U2 refused " + range},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pn) + " + " + c.p);
+        ExecAll(dao, {std::string("UPDATE iStruct SET INZU = ") + c.pn + " WHERE CD1 = 'U2' AND CD2 = 'PN'",
+                      std::string("UPDATE iStruct SET INZU = ") + c.p + " WHERE CD1 = 'U2' AND CD2 = 'P'"});
+        EXPECT_EQ(Text(Preview("P", "PN", false, {"U2"}, {}, true)), V{c.expected});
+    }
 }
 
 TEST_P(StructTools, ApplyWritesTheChosenLinesOnlyWhenNoneIsRefused) {
@@ -283,19 +309,48 @@ TEST_P(StructTools, CopyStructureToAnItemWithoutLines) {
     EXPECT_FALSE(r.written);
     EXPECT_EQ(FileLines(), before);
 
-    // Another desk gives the target lines, or changes the source, in between.
-    p = copy.Preview("B1", "U9");
-    ASSERT_EQ(Other().Execute("INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('U9', 'X', 1, 1, 0)"), 0);
-    r = copy.Apply(p);
-    EXPECT_FALSE(r.written);
-    EXPECT_EQ(r.message, "品番[U9]には既に構成があります。コピー先には構成のない品目を指定してください。");
-    ASSERT_EQ(Other().Execute("DELETE FROM iStruct WHERE CD1 = 'U9'"), 0);
-    p = copy.Preview("B1", "U9");
-    ASSERT_EQ(Other().Execute("UPDATE iStruct SET INZU = 5 WHERE CD1 = 'B1' AND CD2 = 'P'"), 0);
-    r = copy.Apply(p);
-    EXPECT_FALSE(r.written);
-    EXPECT_NE(r.message.find("品番[B1]の構成は、プレビューの後で他のユーザーが変更しました。"), std::string::npos);
-    EXPECT_EQ(dao.GetDatabase()->TransDepth(), 0);
+    // Another desk changes the data between the preview and the write:
+    // nothing is copied, and the copy says why.
+    const std::string changed =
+        "品番[B1]の構成は、プレビューの後で他のユーザーが変更しました。コピーしていません。"
+        "もう一度プレビューしてください。";
+    struct Case {
+        const char* what;
+        const char* other;
+        std::string message;  // of the whole copy
+        V refused;            // lines refused, "CHILD reason"
+    };
+    const Case cases[] = {
+        {"the target got lines",
+         "INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('U9', 'X', 1, 1, 0)",
+         "品番[U9]には既に構成があります。コピー先には構成のない品目を指定してください。",
+         {}},
+        {"a source line changed", "UPDATE iStruct SET INZU = 5 WHERE CD1 = 'B1' AND CD2 = 'P'", changed, {}},
+        {"the last source line removed", "DELETE FROM iStruct WHERE CD1 = 'B1' AND CD2 = 'U1'", changed, {}},
+        // P now holds U9, and U1 holds P: the lines U9 -> P and U9 -> U1
+        // would close loops.
+        {"a line that makes a loop",
+         "INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('P', 'U9', 1, 1, 0)",
+         "",
+         {std::string("P ") + kReplaceLoop, std::string("U1 ") + kReplaceLoop}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExecAll(dao, {"DELETE FROM iStruct"});
+        InsertLines(dao, kLines);
+        p = copy.Preview("B1", "U9");
+        ASSERT_EQ(p.Refused(), 0);
+        ASSERT_EQ(Other().Execute(c.other), 0);
+        before = FileLines();
+        r = copy.Apply(p);
+        EXPECT_FALSE(r.written);
+        EXPECT_EQ(r.message, c.message);
+        V refused;
+        for (const auto& l : r.lines) refused.push_back(l.child + " " + l.reason);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(FileLines(), before);
+        EXPECT_EQ(dao.GetDatabase()->TransDepth(), 0);
+    }
 }
 
 TEST_P(StructTools, ToolsWriteOnlyLinesTheLineDialogWouldOffer) {
