@@ -5,6 +5,7 @@
 
 #include "datastore/engine.h"
 #include "datastore/jetsql.h"
+#include "datastore/store.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"
 
@@ -131,17 +132,25 @@ std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
     return from;
 }
 
-// The target must be a data store of the current layout, or (on a server)
-// a database without tables, whose tables are then made in the copy's
-// transaction.
-void CheckTarget(Database& dst, bool* make) {
-    *make = dst.TableNames().empty();
-    if (*make) return;
+}  // namespace
+
+bool CopyTargetIsBare(Database& dst) {
+    if (dst.TableNames().empty()) return true;
     RequireDataLayout(dst);
     if (DataFileVersion(dst) != 2) throw EngineError("コピー先 '" + dst.Path() + "' は旧形式のデータファイルです。");
+    return false;
 }
 
-}  // namespace
+std::vector<TableCopy> FillDataStore(Database& src, Database& dst, const std::function<void()>& first) {
+    // The transaction holds the write lock (on a server the lock of
+    // PlanState), so PlanState can be added inside it; left uncommitted (a
+    // refusal, a lost connection) it is rolled back.
+    WriteTransaction tx(dst, kPlanStateTable);
+    if (first) first();
+    auto sums = FillAndCompare(src, dst);
+    tx.Commit();
+    return sums;
+}
 
 std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target, CopyTarget mode) {
     auto src = OpenCheckedDataFile(source, true);
@@ -150,51 +159,7 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
                           "' は旧形式のデータファイルです。先に変換 (convert) してください。");
     if (DisplayPath(source) == DisplayPath(target))
         throw EngineError("コピー元とコピー先が同じです。(" + src->Path() + ")");
-
-    std::vector<TableCopy> sums;
-    if (IsServerPath(target)) {
-        // Tables and rows in one transaction: an interrupted copy leaves the
-        // database as it was.
-        auto dst = Database::Open(target);
-        {
-            // The write lock (on a server the lock of PlanState), so that
-            // PlanState can be added inside the copy's transaction.
-            WriteTransaction tx(*dst, kPlanStateTable);
-            bool make = false;
-            CheckTarget(*dst, &make);
-            if (make) MakeServerTables(*dst, VelmoSchema());
-            sums = FillAndCompare(*src, *dst);
-            tx.Commit();
-        }
-        std::vector<Database::TableWrite> written;
-        for (const auto& t : sums) written.push_back({t.table, Database::kWholeTable});
-        dst->RenewStatistics(written);
-        dst->Close();
-    } else if (mode == CopyTarget::NewOrEmpty && DataStoreExists(target)) {
-        // A data file with the five tables empty is filled in place, in one
-        // transaction of the file.
-        auto dst = OpenCheckedDataFile(target);
-        {
-            WriteTransaction tx(*dst, kPlanStateTable);
-            bool make = false;
-            CheckTarget(*dst, &make);
-            sums = FillAndCompare(*src, *dst);
-            tx.Commit();
-        }
-        dst->Close();
-    } else {
-        // A new file is built, filled and compared beside the target, and
-        // only then moved into place.
-        StagedDataFile file(target, VelmoSchema());
-        {
-            auto dst = Database::Open(file.TempPath());
-            WriteTransaction tx(*dst, kPlanStateTable);
-            sums = FillAndCompare(*src, *dst);
-            tx.Commit();
-            dst->Close();
-        }
-        file.Commit(mode == CopyTarget::ReplaceFile);
-    }
+    std::vector<TableCopy> sums = DataStore::At(target)->CopyFrom(*src, mode);
     src->Close();
     return sums;
 }
