@@ -56,10 +56,12 @@ protected:
         clsDao dao;
         ASSERT_EQ(dao.OpenDatabase(data), 0);
         int n = 0;
-        for (const auto& c : codes)
+        for (const auto& c : codes) {
+            std::string q = std::to_string(10 + n++ % 7);
             ASSERT_EQ(dao.Execute("INSERT INTO OrderPlan (OYM, CD, [ORDER], ZAIKO, SEISAN) VALUES ('202601', '" + c +
-                                  "', " + std::to_string(10 + n % 7) + ", 0, " + std::to_string(10 + n++ % 7) + ")"),
+                                  "', " + q + ", 0, " + q + ")"),
                       0);
+        }
         dao.Close();
     }
     // The digest on the file, on a copy of it on a server, and after the
