@@ -27,12 +27,6 @@ sPlanFrameConfig SupplyFrameConfigWithDates() {
     return c;
 }
 
-std::vector<std::vector<std::string>> WithoutOrderBy(std::vector<std::vector<std::string>> rows) {
-    for (auto& r : rows)
-        if (r.size() > static_cast<size_t>(kSupColumnCount)) r.resize(kSupColumnCount);
-    return rows;
-}
-
 bool IsOverdue(const std::vector<std::string>& row, const std::string& today) {
     if (row.size() <= static_cast<size_t>(kSupOrderBy) || today.size() != 8) return false;
     std::string d = row[kSupOrderBy];

@@ -22,8 +22,6 @@ void AddOrderByCells(Database& db, const std::string& monthKey, std::vector<std:
 // The list's frame with the 14th column 発注期限 (a date, quoted in the CSV
 // output): the window shows it; its CSV output holds it only when asked.
 sPlanFrameConfig SupplyFrameConfigWithDates();
-// The rows cut back to the 13 columns of the list.
-std::vector<std::vector<std::string>> WithoutOrderBy(std::vector<std::vector<std::string>> rows);
 
 // True when the row's order-by date lies before today ("yyyymmdd").
 bool IsOverdue(const std::vector<std::string>& row, const std::string& today);

@@ -9,6 +9,7 @@
 #include "common/settings.h"
 #include "core/planning/explosion.h"
 #include "core/planning/leadtime.h"
+#include "core/planning/orderschedule.h"
 #include "core/planning/planstate.h"
 #include "datastore/engine.h"
 #include "datastore/udao.h"
@@ -276,6 +277,28 @@ TEST(LeadTimeDates, DaysCountOverMonthsYearsAndLeapDays) {
     EXPECT_EQ(DateBefore("200003", 1, 1), "20000229");
     EXPECT_EQ(DateBefore("190003", 1, 1), "19000228");
     EXPECT_EQ(DateText("20240105", '/'), "2024/01/05");
+}
+
+TEST(OrderSchedule, RowsBeforeTodayAreOverdueAndTheScheduleGoesBySupplierThenDate) {
+    auto row = [](const char* kind, const char* source, const char* code, const char* date) {
+        std::vector<std::string> r(kSupColumnCount + 1);
+        r[kSupTehaiKbn] = kind;
+        r[kSupTehaiSaki] = source;
+        r[kSupCode] = code;
+        r[kSupOrderBy] = date;
+        return r;
+    };
+    const std::vector<std::vector<std::string>> rows = {
+        row("仕入先", "S1", "B", "2024/05/03"), row("仕入先", "S2", "C", "2024/04/30"),
+        row("仕入先", "S1", "A", "2024/05/01"), row("仕入先", "S1", "D", "2024/05/01"),
+        row("自達", "", "E", "2024/05/02")};
+    EXPECT_EQ(OverdueCount(rows, "20240502"), 3u);
+    EXPECT_EQ(OverdueText(3), "期限切れ: 3件");
+    EXPECT_FALSE(IsOverdue(rows[4], "20240502"));
+    std::string got;
+    for (const auto& l : ScheduleReport(rows, "2024年05月", "20240502").lines)
+        got += l[1] + ":" + l[2] + ":" + l[8] + " ";
+    EXPECT_EQ(got, "S1:A:期限切れ S1:D:期限切れ S1:B: S2:C:期限切れ :E: ");
 }
 
 VELMO_BOTH_ENGINES(LeadTimes);
