@@ -96,7 +96,9 @@ public:
     int BulkAfter = 1;
 
 private:
-    std::vector<sData> LinesTo(const std::string& code);
+    // The lines to code: read ahead already, or read now by one statement
+    // with the codes of ask (code first).
+    std::vector<sData> LinesTo(const std::string& code, const std::vector<std::string>& ask);
     Database& Db() const { return OpenDatabaseOf(dao_); }
     // Codes are numbered by Reindex, by key: a code and the same code in
     // another case of its ASCII letters are one code to the key columns (the
@@ -124,6 +126,7 @@ private:
     bool byIndex_ = false;  // the file has the index on the child code
     bool bulk_ = false;
     std::unordered_map<std::string, std::vector<sData>> bulkLines_;  // by folded child code
+    std::unordered_map<std::string, std::vector<sData>> ahead_;      // read ahead, by folded child code
     clsCycleLog cycles_;
 };
 
