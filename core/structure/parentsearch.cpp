@@ -1,6 +1,7 @@
 #include "core/structure/parentsearch.h"
 
 #include <array>
+#include <deque>
 #include <optional>
 #include <unordered_set>
 
@@ -82,6 +83,13 @@ void clsParentSearch::LoadParentLines(const std::string& code) {
                         std::string key = FoldCode(p);
                         if (!loadState_.count(key) && !ahead_.count(key) && asked.insert(key).second) ask.push_back(p);
                     }
+                // Then the parents of lines read ahead, in the order read.
+                while (ask.size() < kCodesPerRead && !pending_.empty()) {
+                    std::string key = FoldCode(pending_.front());
+                    if (!loadState_.count(key) && !ahead_.count(key) && asked.insert(key).second)
+                        ask.push_back(std::move(pending_.front()));
+                    pending_.pop_front();
+                }
             }
             Frame f;
             f.code = c;
@@ -108,6 +116,7 @@ void clsParentSearch::LoadParentLines(const std::string& code) {
     }
     bulkLines_.clear();
     ahead_.clear();
+    pending_.clear();
 }
 
 std::vector<clsParentSearch::sData> clsParentSearch::LinesTo(const std::string& code,
@@ -147,7 +156,9 @@ std::vector<clsParentSearch::sData> clsParentSearch::LinesTo(const std::string& 
             l.Kflg = static_cast<int>(st.Column((*cols)[3]).AsInt());
             l.Cflg = static_cast<int>(st.Column((*cols)[4]).AsInt());
             auto it = ahead_.find(FoldCode(l.ChildCode));
-            if (it != ahead_.end()) it->second.push_back(std::move(l));
+            if (it == ahead_.end()) return;
+            pending_.push_back(l.ParentCode);
+            it->second.push_back(std::move(l));
         });
     }
     auto it = ahead_.find(FoldCode(code));

@@ -6,6 +6,7 @@
 // its children for the items that hold it. Lines keep a placeholder at 0;
 // the start line (the searched code as parent, no child) comes last.
 #pragma once
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -94,6 +95,8 @@ public:
     // before the rest of a search is read in one pass over iStruct (0 =
     // never). With the index every code is read by its own statement.
     int BulkAfter = 1;
+    // The statements the last search read lines with.
+    int Statements() const { return selects_; }
 
 private:
     // The lines to code: read ahead already, or read now by one statement
@@ -127,6 +130,7 @@ private:
     bool bulk_ = false;
     std::unordered_map<std::string, std::vector<sData>> bulkLines_;  // by folded child code
     std::unordered_map<std::string, std::vector<sData>> ahead_;      // read ahead, by folded child code
+    std::deque<std::string> pending_;  // the parents of lines read ahead, to read ahead next
     clsCycleLog cycles_;
 };
 
