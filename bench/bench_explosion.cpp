@@ -17,7 +17,9 @@
 //      of the plan changed; and the peak memory of velmo-cli explode (into
 //      an empty Supply, over rows unchanged, after a tenth of the plan
 //      changed) and supply above that of velmo-cli info, beside the sqlite3
-//      shell listing the same rows.
+//      shell listing the same rows; and the explosion with a yield on every
+//      line, a lead time on every item and a start day side by side with the
+//      one without them.
 //
 // Usage: bench_explosion [--keep DIR] [--scale F] [--runs N] [--lines N,N,...]
 // (--runs: the best of N runs, 5 by default; more on a busy machine;
@@ -285,6 +287,23 @@ int main(int argc, char** argv) {
                       kRuns, [&] { rows = e.Explode(kMonth, "20240517"); }, changePlan));
             std::printf("    Supply rows written %zu\n", rows.size());
             if (sink == 0) std::printf("(empty scan)\n");
+            // Side by side: the same explosion without and with a yield on
+            // every line, a lead time on every item and a start day (the
+            // plan as it is now), each into an empty Supply.
+            double plain = Measure(
+                kRuns, [&] { rows = e.Explode(kMonth, "20240517"); }, [&] { ClearSupply(dao); });
+            for (const char* sql :
+                 {"INSERT INTO ItemLead (CD, LEADDAYS) SELECT CD, 1 + abs(random()) % 30 FROM MasItem",
+                  "INSERT INTO LineYield (CD1, CD2, YIELD) SELECT CD1, CD2, 90 + abs(random()) % 10 FROM iStruct",
+                  "INSERT INTO DataOption (NAME, VAL) VALUES ('STARTDAY', '10')"})
+                dao.Execute(sql);
+            double inputs = Measure(
+                kRuns, [&] { rows = e.Explode(kMonth, "20240517"); }, [&] { ClearSupply(dao); });
+            std::printf("  %-44s %10.3f ms\n", "explosion, no yields or lead times", plain);
+            std::printf("  %-44s %10.3f ms  x%.2f of the one without (goal <= 1.2)\n",
+                        "explosion, yields and lead times everywhere", inputs, inputs / plain);
+            for (const char* t : {"ItemLead", "LineYield", "DataOption", "SupplyDue"})
+                dao.Execute(std::string("DELETE FROM ") + t);
         }
         // Peak memory of velmo-cli (a process of its own) above the peak of
         // velmo-cli info on the same file.

@@ -5,8 +5,11 @@
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "common/formats/xlsxreader.h"
 #include "core/exchange/csvexport.h"
 #include "core/exchange/csvimport.h"
+#include "core/exchange/planningexchange.h"
+#include "datastore/engine.h"
 #include "datastore/udao.h"
 
 namespace {
@@ -48,20 +51,58 @@ CsvRunOptions Options(const CliArgs& a, const char* usage) {
 }
 
 const char* kExportUsage =
-    "export FILE [--structure CSV] [--items CSV] [--partners CSV] [--header] [--quote-text] [--xlsx]";
-const char* kImportUsage = "import FILE [--structure CSV] [--items CSV] [--partners CSV] [--header] [--replace]";
+    "export FILE [--structure CSV] [--items CSV] [--partners CSV] [--lead-times CSV] [--yields CSV] [--header]"
+    " [--quote-text] [--xlsx]";
+const char* kImportUsage =
+    "import FILE [--structure CSV] [--items CSV] [--partners CSV] [--lead-times CSV] [--yields CSV] [--header]"
+    " [--replace]";
+
+// The lead times and the yields, each in its own small layout, after the
+// three tables (an import: after the lines and items they refer to).
+const std::pair<const char*, PlanningLayout> kPlanningFiles[] = {{"--lead-times", PlanningLayout::LeadTimes},
+                                                                 {"--yields", PlanningLayout::Yields}};
+
+bool AnyTable(const CsvRunOptions& o) {
+    for (int t = 0; t < kCsvTableCount; ++t)
+        if (o.chosen[t]) return true;
+    return false;
+}
+
+bool AnyPlanningFile(const CliArgs& a) { return a.Has("--lead-times") || a.Has("--yields"); }
 
 int Export(const CliArgs& a) {
     StderrListener l;
-    return clsCsvExport(l).Run(Options(a, kExportUsage)) ? 0 : 1;
+    CsvRunOptions o = Options(a, kExportUsage);
+    if ((AnyTable(o) || !AnyPlanningFile(a)) && !clsCsvExport(l).Run(o)) return 1;
+    if (!AnyPlanningFile(a)) return 0;
+    auto dao = OpenDataStore(a.positional[0]);
+    for (const auto& [option, layout] : kPlanningFiles) {
+        if (!a.Has(option)) continue;
+        std::string out = Absolute(a.Get(option));
+        std::string m =
+            ExportPlanning(*dao->GetDatabase(), layout, out, a.Has("--header"), a.Has("--xlsx") || IsXlsxPath(out));
+        if (!m.empty()) throw CliFailure{m};
+    }
+    return 0;
 }
 
 int Import(const CliArgs& a) {
     StderrListener l;
-    return clsCsvImport(l).Run(Options(a, kImportUsage)) ? 0 : 1;
+    CsvRunOptions o = Options(a, kImportUsage);
+    if (AnyPlanningFile(a) && a.Has("--replace"))
+        throw CliFailure{"velmo-cli: --replace は --lead-times と --yields には指定できません。"};
+    if ((AnyTable(o) || !AnyPlanningFile(a)) && !clsCsvImport(l).Run(o)) return 1;
+    if (!AnyPlanningFile(a)) return 0;
+    auto dao = OpenDataStore(a.positional[0]);
+    for (const auto& [option, layout] : kPlanningFiles) {
+        if (!a.Has(option)) continue;
+        std::string m = ImportPlanning(*dao->GetDatabase(), layout, Absolute(a.Get(option)), a.Has("--header"), true);
+        if (!m.empty()) throw CliFailure{m};
+    }
+    return 0;
 }
 
-const std::vector<std::string> kValueOptions = {"--structure", "--items", "--partners"};
+const std::vector<std::string> kValueOptions = {"--structure", "--items", "--partners", "--lead-times", "--yields"};
 CliRegistrar r1({"export", kExportUsage, kValueOptions, Export});
 CliRegistrar r2({"import", kImportUsage, kValueOptions, Import});
 

@@ -15,9 +15,12 @@
 #include "common/formats/xlsxreader.h"
 #include "common/ucommon.h"
 #include "core/planning/explosion.h"
+#include "core/planning/leadtime.h"
+#include "core/planning/orderschedule.h"
 #include "core/planning/planframe.h"
 #include "core/planning/productionplan.h"
 #include "core/planning/supplylist.h"
+#include "datastore/engine.h"
 #include "datastore/udao.h"
 
 namespace {
@@ -63,7 +66,7 @@ int Explode(const CliArgs& a) {
 
 const char* kSupplyUsage =
     "supply FILE --month YYYYMM [--kbn 1,0] [--find PREFIX] [--set CODE=STOCK ...] [--csv OUT[.xlsx]]"
-    " [--sheet-per-partner]";
+    " [--sheet-per-partner] [--dates]";
 
 // --kbn: the categories of the boxes, 1 (ﾕﾆｯﾄ) and 0 (ﾊﾟｰﾂ); both by default.
 std::pair<bool, bool> KbnOption(const CliArgs& a) {
@@ -142,13 +145,29 @@ int Supply(const CliArgs& a) {
     std::vector<std::pair<std::string, long long>> sets;
     for (const auto& set : a.GetAll("--set")) sets.push_back(ParseStockSet(set));
     SupplySearch s = SupplyArgs(a, kSupplyUsage);
+    // --dates: the order-by date of each row as a last field (YYYY-MM-DD),
+    // and 発注期限 as a 14th column of the CSV output.
+    const bool dates = a.Has("--dates");
+    clsDueDates due;
+    if (dates) {
+        Database& db = *s.dao->GetDatabase();
+        ReadTransaction tx(db);
+        due.Load(db, s.month);
+    }
+    auto print = [&](std::vector<std::string> row) {
+        if (dates) {
+            row.resize(kSupColumnCount);
+            row.push_back(DateText(due.Of(row[kSupCode]), '-'));
+        }
+        PrintLine(row);
+    };
     if (sets.empty() && !a.Has("--csv")) {
         // The list alone: each row printed as it is read, none held.
         CheckSupplySearch(s);
         size_t count = 0;
         clsSupplyList(s.dao.get())
             .Each(s.month, s.unit, s.parts, s.find, [&](std::vector<std::string>& row, std::string&) {
-                PrintLine(row);
+                print(row);
                 ++count;
             });
         PrintLine({"# 該当件数: " + std::to_string(count)});
@@ -179,15 +198,21 @@ int Supply(const CliArgs& a) {
     if (a.Has("--csv")) {
         // The window's CSV output of the list, or a workbook for a name
         // ending in .xlsx (one sheet per supplier with --sheet-per-partner).
-        clsPlanFrame frame(SupplyFrameConfig());
+        clsPlanFrame frame(dates ? SupplyFrameConfigWithDates() : SupplyFrameConfig());
         frame.SetEditState(true);
-        frame.SetRows(rows);
+        if (dates) {
+            auto withDates = rows;
+            AddOrderByCells(*s.dao->GetDatabase(), s.month, withDates);
+            frame.SetRows(withDates);
+        } else {
+            frame.SetRows(rows);
+        }
         std::string out = a.Get("--csv"), bytes, error;
         if (!frame.FileBytes(out, bytes, error, perPartner ? PlanSheetOf(SupPartnerSheet) : nullptr))
             throw CliFailure{"velmo-cli: " + error + " " + out};
         if (!WriteFileAtomic(out, bytes)) throw CliFailure{"velmo-cli: " + PlanFileWriteError(out, errno)};
     }
-    for (const auto& r : rows) PrintLine(r);
+    for (const auto& r : rows) print(r);
     PrintLine({"# 該当件数: " + std::to_string(rows.size())});
     return 0;
 }
@@ -202,7 +227,21 @@ int ReportSupply(const CliArgs& a) {
                       a);
 }
 
+const char* kScheduleUsage = "report schedule FILE --month YYYYMM [--kbn 1,0] [--find PREFIX] (-o OUT.pdf | --text)";
+
+// 発注予定表: the list's rows with their order-by dates, per supplier by
+// date, the rows before today marked.
+int ReportSchedule(const CliArgs& a) {
+    SupplySearch s = SupplyArgs(a, kScheduleUsage);
+    auto rows = RunSupplySearch(s);
+    AddOrderByCells(*s.dao->GetDatabase(), s.month, rows);
+    return EmitReport(
+        ScheduleReport(rows, PlanMonthTitle(std::stoi(s.month.substr(0, 4)), std::stoi(s.month.substr(4))), TodayKey()),
+        a);
+}
+
 CliRegistrar r1({"explode", kExplodeUsage, {"--month"}, Explode});
+CliRegistrar r4({"report schedule", kScheduleUsage, {"-o", "--month", "--kbn", "--find"}, ReportSchedule});
 CliRegistrar r2({"supply", kSupplyUsage, {"--month", "--kbn", "--find", "--set", "--csv"}, Supply});
 CliRegistrar r3({"report supply", kReportUsage, {"-o", "--month", "--kbn", "--find"}, ReportSupply});
 

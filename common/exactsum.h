@@ -24,6 +24,20 @@ public:
         }
     }
     void Add(long long value) { AddProduct(1, value); }
+    // Adds ceil(factor x value x 100 / percent) (percent 1 to 100): what a
+    // line with that yield asks of its child, exact in 128 bits (value is a
+    // sum that fitted, so the product stays below 2^123).
+    void AddProductOverYield(long long factor, long long value, int percent) {
+        if (percent >= 100) return AddProduct(factor, value);
+        if (over_) return;
+        __int128 p = static_cast<__int128>(factor) * value * 100;
+        __int128 q = p >= 0 ? (p + percent - 1) / percent : p / percent;
+        sum_ += q;
+        if (sum_ > kGuard || sum_ < -kGuard) {
+            over_ = true;
+            sum_ = 0;
+        }
+    }
     // The sum lies within ±kMaxExactQuantity.
     bool Fits() const { return !over_ && sum_ <= kMaxExactQuantity && sum_ >= -kMaxExactQuantity; }
     // The sum; 0 when it does not fit.

@@ -65,10 +65,13 @@ TableCopy Sum(Database& db, const SchemaTable& t) {
     return s;
 }
 
-// The tables of the data at db: the five, and PlanState where it is.
+// The tables of the data at db: the five, and PlanState and the planning
+// tables where they are.
 std::vector<SchemaTable> TablesOf(Database& db) {
     std::vector<SchemaTable> tables = VelmoSchema();
     if (HasPlanStateTable(db)) tables.push_back(PlanStateTable());
+    for (const auto& t : PlanningTables())
+        if (HasAdditiveTable(db, t.name)) tables.push_back(t);
     return tables;
 }
 
@@ -105,7 +108,8 @@ namespace {
 
 // Fills dst, whose tables are empty, from src inside dst's transaction and
 // compares what would be committed with the source, table by table. The five
-// tables, and PlanState when the source has it (a target without it gets it).
+// tables, and PlanState and the planning tables the source has (a target
+// without them gets them).
 std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
     const std::vector<SchemaTable> tables = TablesOf(src);
     for (const auto& t : TablesOf(dst)) {
@@ -114,7 +118,7 @@ std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
             throw EngineError("コピー先 '" + dst.Path() + "' のテーブル " + t.name +
                               " にデータがあります。コピー先は新しいか空のデータにしてください。");
     }
-    if (tables.size() > VelmoSchema().size()) AddPlanStateTable(dst);
+    for (size_t i = VelmoSchema().size(); i < tables.size(); ++i) AddAdditiveTable(dst, tables[i].name);
     // One view of the source for the rows and their sums.
     ReadTransaction view(src);
     for (const auto& t : tables) CopyTableRows(src, dst, t);

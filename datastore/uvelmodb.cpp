@@ -91,7 +91,25 @@ const SchemaTable& PlanStateTable() {
     return table;
 }
 
-const std::vector<SchemaTable>& NewFileSchema() {
+// The planning inputs beyond the five tables, and the dates of each month's
+// explosion: lead times of items (ItemLead, CD and days), yields of lines
+// (LineYield, the line's two codes and the per cent), options of the data
+// (DataOption, NAME and value: "STARTDAY", the day production starts in a
+// plan month) and the order-by dates an explosion gave (SupplyDue, one row
+// per month: the start date and the codes whose date differs from it).
+// Additive: a row is kept only for a value other than the default (lead
+// time 0, yield 100, start day 1), so a file without them reads the defaults.
+const std::vector<SchemaTable>& PlanningTables() {
+    static const std::vector<SchemaTable> tables = {
+        {kItemLeadTable, {{"CD", jtText, 18, true}, {"LEADDAYS", jtLong, 0, false}}},
+        {kLineYieldTable, {{"CD1", jtText, 18, true}, {"CD2", jtText, 18, true}, {"YIELD", jtLong, 0, false}}},
+        {kDataOptionTable, {{"NAME", jtText, 32, true}, {"VAL", jtText, 64, false}}},
+        {kSupplyDueTable, {{"OYM", jtText, 6, true}, {"START", jtText, 8, false}, {"DUES", jtMemo, 0, false}}},
+    };
+    return tables;
+}
+
+const std::vector<SchemaTable>& PlanStateFileSchema() {
     static const std::vector<SchemaTable> schema = [] {
         std::vector<SchemaTable> s = VelmoSchema();
         s.push_back(PlanStateTable());
@@ -100,25 +118,45 @@ const std::vector<SchemaTable>& NewFileSchema() {
     return schema;
 }
 
-bool HasPlanStateTable(Database& db) {
-    if (db.HasTable(kPlanStateTable)) return true;
-    // Another program may have added it since this connection read the
-    // layout (a server keeps what it read).
-    db.SchemaChanged();
-    return db.HasTable(kPlanStateTable);
+const std::vector<SchemaTable>& NewFileSchema() {
+    static const std::vector<SchemaTable> schema = [] {
+        std::vector<SchemaTable> s = PlanStateFileSchema();
+        for (const auto& t : PlanningTables()) s.push_back(t);
+        return s;
+    }();
+    return schema;
 }
 
-void AddPlanStateTable(Database& db) {
-    if (db.HasTable(kPlanStateTable)) return;
-    // Two programs adding it at once on a server: the second waits for the
-    // first and then finds it.
-    db.AlsoLock(kPlanStateTable);
-    db.SchemaChanged();
-    if (db.HasTable(kPlanStateTable)) return;
-    clsDaoMent ment;
-    DefineTable(ment, PlanStateTable());
-    ment.CreateTableDef(db, kPlanStateTable);
+const SchemaTable& AdditiveTable(const std::string& name) {
+    if (strcasecmp(name.c_str(), kPlanStateTable) == 0) return PlanStateTable();
+    for (const auto& t : PlanningTables())
+        if (strcasecmp(name.c_str(), t.name) == 0) return t;
+    throw EngineError("テーブル " + name + " はこのプログラムの追加のテーブルではありません。");
 }
+
+bool HasAdditiveTable(Database& db, const char* name) {
+    if (db.HasTable(name)) return true;
+    db.SchemaChanged();
+    return db.HasTable(name);
+}
+
+void AddAdditiveTable(Database& db, const char* name) {
+    if (db.HasTable(name)) return;
+    db.AlsoLock(name);
+    db.SchemaChanged();
+    if (db.HasTable(name)) return;
+    clsDaoMent ment;
+    DefineTable(ment, AdditiveTable(name));
+    ment.CreateTableDef(db, name);
+}
+
+// Another program may have added a table since this connection read the
+// layout (a server keeps what it read): asked again before it is missing.
+// Two programs adding one at once on a server: the second waits for the
+// first and then finds it.
+bool HasPlanStateTable(Database& db) { return HasAdditiveTable(db, kPlanStateTable); }
+
+void AddPlanStateTable(Database& db) { AddAdditiveTable(db, kPlanStateTable); }
 
 // The layout before OrderPlan and Supply: MasItem and MasTori as today, and
 // iStruct with a whole-number quantity and the two flags kept as one

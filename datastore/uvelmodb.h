@@ -48,8 +48,27 @@ const std::vector<SchemaTable>& VelmoSchema();
 // The five tables stay as they are.
 constexpr const char* kPlanStateTable = "PlanState";
 const SchemaTable& PlanStateTable();
-// The tables of a new data file: the five and PlanState.
+// The planning inputs and the explosion's dates (datastore/uvelmodb.cpp),
+// additive as PlanState is: a file without them reads lead time 0, yield
+// 100 and start day 1.
+constexpr const char* kItemLeadTable = "ItemLead";
+constexpr const char* kLineYieldTable = "LineYield";
+constexpr const char* kDataOptionTable = "DataOption";
+constexpr const char* kSupplyDueTable = "SupplyDue";
+const std::vector<SchemaTable>& PlanningTables();
+// The tables of a new data file: the five, PlanState and the planning
+// tables.
 const std::vector<SchemaTable>& NewFileSchema();
+// The five and PlanState: a converted file starts with these.
+const std::vector<SchemaTable>& PlanStateFileSchema();
+// PlanState or a planning table by name (any case).
+const SchemaTable& AdditiveTable(const std::string& name);
+// True when the database has the additive table (asking the database again
+// when the layout this connection read lacks it).
+bool HasAdditiveTable(Database& db, const char* name);
+// Adds the additive table when it is missing, inside the caller's write
+// transaction.
+void AddAdditiveTable(Database& db, const char* name);
 // True when the database has PlanState (asking the database again when the
 // layout this connection read lacks it).
 bool HasPlanStateTable(Database& db);

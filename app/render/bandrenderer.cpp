@@ -250,7 +250,7 @@ int RenderReport(const ReportSnapshot& report, QPagedPaintDevice& device, const 
     bands.PageHeader(0);
     while (lines.MoreData()) {
         const auto& line = lines.NextLine();
-        bool group = report.id == ReportId::Sup && lines.GroupBandVisible();
+        bool group = (report.id == ReportId::Sup || report.id == ReportId::Schedule) && lines.GroupBandVisible();
         // The group band stays on the page of its first item.
         double need = layout.detailHeight * (group ? 2 : 1);
         if (y + need > footerTop + eps && y > bodyTop) {

@@ -175,6 +175,25 @@ std::vector<ReportLayout> MakeLayouts() {
     breakdown.barWidth = 40.5;
     breakdown.barHeading = "内訳";
     v.push_back(breakdown);
+    // 発注予定表: per supplier (the group band, as repSup's) the items by
+    // order-by date; an overdue one marked in the last column.
+    v.push_back(
+        {ReportId::Schedule,
+         35.3,
+         6.3,
+         24.6,
+         14.3,
+         30.0,
+         {Condensed(Col("品番", 2, 14.8, 30.0, L)), Col("通称名", 3, 46.0, 70.0, L), Col("調達数", 4, 117.0, 20.0, R),
+          Col("発注数", 5, 139.0, 18.0, R), Col("手配荷姿", 6, 160.0, 30.0, L), Col("発注期限", 7, 192.0, 26.0, C),
+          Col("遅れ", 8, 220.0, 30.0, C)},
+         {Col("手配先区分", 0, 14.6, 23.8, L), Col("手配先", 1, 37.9, 85.0, L, 37.9, 74.3)},
+         25.9,
+         "凡例) 期限切れ: 発注期限が今日より前",
+         2.6,
+         6.6,
+         true,
+         false});
     return v;
 }
 

@@ -260,7 +260,7 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
     std::unique_ptr<StagedStore> file;
     std::vector<std::pair<const char*, long long>> counts;
     try {
-        file = DataStore::At(target)->Stage(NewFileSchema());
+        file = DataStore::At(target)->Stage(PlanStateFileSchema());
         auto dst = Database::Open(file->FilePath());
         Database& from = *src.GetDatabase();
         ReadTransaction view(from);

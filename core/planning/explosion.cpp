@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/exactsum.h"
 #include "common/settings.h"
 #include "common/ucommon.h"
+#include "core/planning/leadtime.h"
 #include "core/planning/planrules.h"
 #include "core/planning/planstate.h"
 #include "core/records/keys.h"
@@ -15,6 +17,7 @@
 #include "core/structure/cyclelog.h"
 #include "datastore/engine.h"
 #include "datastore/structversion.h"
+#include "datastore/udaoment.h"
 
 void MarkSupplyCurrent(const std::string& monthKey, const std::string& date) {
     AppSettings().WriteString("SupEnt", monthKey, date);
@@ -64,9 +67,11 @@ struct Graph {
     std::vector<int> upStart;
     std::vector<int> upParent;
     std::vector<long long> upQty;
-    std::vector<std::string> owns;  // child codes spelt otherwise than their node
-    std::vector<int> plan;          // planned nodes in the order of the plan statement
-    std::string planStamp;          // the stamp of the month's plan as read
+    std::vector<unsigned char> upYield;  // per cent of each line up; empty when every yield is 100
+    std::vector<int> lead;               // node -> lead time in days; empty when every one is 0
+    std::vector<std::string> owns;       // child codes spelt otherwise than their node
+    std::vector<int> plan;               // planned nodes in the order of the plan statement
+    std::string planStamp;               // the stamp of the month's plan as read
 
     // Folded code -> node: open addressing over a power-of-two table, each
     // slot the node and its code's hash (an empty slot has node -1). Every
@@ -137,6 +142,8 @@ struct Graph {
         std::vector<int>().swap(upStart);
         std::vector<int>().swap(upParent);
         std::vector<long long>().swap(upQty);
+        std::vector<unsigned char>().swap(upYield);
+        std::vector<int>().swap(lead);
         std::vector<int>().swap(kbn);
         std::vector<long long>().swap(production);
     }
@@ -244,6 +251,30 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
         }
     }
     const size_t nodes = g.Nodes(), lines = parents.size();
+    // Lead times of the codes met (a code no line and no plan row names does
+    // not matter).
+    if (HasAdditiveTable(db, kItemLeadTable)) {
+        auto st = db.Prepare("SELECT CD, LEADDAYS FROM ItemLead");
+        while (st->Step()) {
+            int n = g.Find(st->ColumnView(0));
+            long long days = IntOf(*st, 1);
+            if (n < 0 || days <= 0) continue;
+            if (g.lead.empty()) g.lead.assign(nodes, 0);
+            g.lead[static_cast<size_t>(n)] = static_cast<int>(std::min<long long>(days, kMaxLeadDays));
+        }
+    }
+    // Yields of the lines, by the nodes of their two codes.
+    std::unordered_map<uint64_t, unsigned char> yields;
+    if (HasAdditiveTable(db, kLineYieldTable)) {
+        auto st = db.Prepare("SELECT CD1, CD2, YIELD FROM LineYield");
+        while (st->Step()) {
+            int p = g.Find(st->ColumnView(0)), c = g.Find(st->ColumnView(1));
+            long long y = IntOf(*st, 2);
+            if (p < 0 || c < 0 || y >= kMaxYield) continue;
+            yields[static_cast<uint64_t>(p) << 32 | static_cast<uint32_t>(c)] =
+                static_cast<unsigned char>(std::max<long long>(y, kMinYield));
+        }
+    }
     // Up: the lines using each child whose parent has an item record.
     {
         auto& start = g.upStart;
@@ -257,12 +288,17 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
         for (size_t i = 1; i <= nodes; ++i) start[i] += start[i - 1];
         g.upParent.resize(used);
         g.upQty.resize(used);
+        if (!yields.empty()) g.upYield.assign(used, static_cast<unsigned char>(kMaxYield));
         std::vector<int> next(start.begin(), start.end() - 1);
         for (size_t i = 0; i < lines; ++i) {
             if (g.kbn[static_cast<size_t>(parents[i])] < 0) continue;
             size_t at = static_cast<size_t>(next[static_cast<size_t>(children[i])]++);
             g.upParent[at] = parents[i];
             g.upQty[at] = qtys[i];
+            if (!yields.empty()) {
+                auto y = yields.find(static_cast<uint64_t>(parents[i]) << 32 | static_cast<uint32_t>(children[i]));
+                if (y != yields.end()) g.upYield[at] = y->second;
+            }
         }
     }
     // The quantities are in the lines up now: freed before the lines down
@@ -307,7 +343,7 @@ std::string_view CodeText(const Graph& g, const Code& c) {
     return c.own < 0 ? g.Text(c.node) : std::string_view(g.owns[static_cast<size_t>(c.own)]);
 }
 
-std::vector<Code> CollectCodes(const Graph& g, clsCycleLog& cycles) {
+std::vector<Code> CollectCodes(const Graph& g, clsCycleLog& cycles, std::vector<int>& finished) {
     std::vector<Code> codes;
     // node -> position in codes of the first text taken for it; other
     // spellings of the same key (case variants) are distinct codes too.
@@ -327,6 +363,7 @@ std::vector<Code> CollectCodes(const Graph& g, clsCycleLog& cycles) {
             Frame& f = path.back();
             if (f.next == g.down.Size(f.node)) {
                 state[static_cast<size_t>(f.node)] = 2;
+                finished.push_back(f.node);
                 path.pop_back();
                 continue;
             }
@@ -412,7 +449,11 @@ std::vector<long long> Demands(const Graph& g, const std::vector<Code>& codes, c
                     int k = g.kbn[static_cast<size_t>(parent)];
                     a = k == 2 || k == 3 ? g.production[static_cast<size_t>(parent)] : 0;
                 }
-                f.sum.AddProduct(g.upQty[at], a);
+                if (g.upYield.empty()) {
+                    f.sum.AddProduct(g.upQty[at], a);
+                } else {
+                    f.sum.AddProductOverYield(g.upQty[at], a, g.upYield[at]);
+                }
             }
             ++f.next;
         }
@@ -420,27 +461,81 @@ std::vector<long long> Demands(const Graph& g, const std::vector<Code>& codes, c
     return demand;
 }
 
-// The explosion computed: the graph read, the codes in order and every
-// node's demand. Raises ExplosionError for a loop or a demand out of range.
+// The order-by offsets (days before the month's start date) of the nodes
+// reached from the plan: a planned node is due at 0, a child when the
+// making of its parent starts (the parent's due offset plus its lead time),
+// the latest offset (the earliest date) over every path; its order-by
+// offset adds its own lead time. finished: the nodes as the collection
+// finished them, so that in reverse every parent comes before its children.
+// Empty when no code has a lead time (every offset 0).
+std::vector<long long> OrderOffsets(const Graph& g, const std::vector<int>& finished) {
+    std::vector<long long> due;
+    if (g.lead.empty()) return due;
+    due.assign(g.Nodes(), -1);
+    for (int root : g.plan) due[static_cast<size_t>(root)] = 0;
+    for (auto it = finished.rbegin(); it != finished.rend(); ++it) {
+        const int n = *it;
+        if (due[static_cast<size_t>(n)] < 0) continue;
+        const long long from = due[static_cast<size_t>(n)] + g.lead[static_cast<size_t>(n)];
+        for (size_t i = 0; i < g.down.Size(n); ++i) {
+            long long& d = due[static_cast<size_t>(g.down.At(n, i).child)];
+            d = std::max(d, from);
+        }
+    }
+    for (size_t n = 0; n < due.size(); ++n)
+        if (due[n] >= 0) due[n] += g.lead[n];
+    return due;
+}
+
+// The explosion computed: the graph read, the codes in order, every node's
+// demand and order-by offset. Raises ExplosionError for a loop, a demand
+// out of range or an order-by date before the earliest one.
 struct Exploded {
     Graph g;
     std::vector<Code> codes;
     std::vector<long long> demand;
+    std::vector<long long> offset;  // empty: every offset 0
+    int startDay = 1;
     long long Need(const Code& c) const { return std::max(demand[static_cast<size_t>(c.node)], 0LL); }
+    long long Offset(const Code& c) const { return offset.empty() ? 0 : offset[static_cast<size_t>(c.node)]; }
 };
 
 void Compute(Database& db, const std::string& monthKey,
              const std::function<void(const char*, size_t, size_t)>& progress, Exploded& x) {
     if (progress) progress("読込", 0, 1);
+    x.startDay = ReadStartDay(db);
     ReadGraph(db, monthKey, x.g);
     if (progress) progress("計算", 0, 1);
     clsCycleLog cycles;
-    x.codes = CollectCodes(x.g, cycles);
+    std::vector<int> finished;
+    x.codes = CollectCodes(x.g, cycles, finished);
     std::string outOfRange;
     x.demand = Demands(x.g, x.codes, cycles, outOfRange);
     if (!cycles.Empty()) throw ExplosionError(cycles.Message());
     if (!outOfRange.empty()) throw ExplosionError(ExactRangeMessage(outOfRange, "必要数"));
+    x.offset = OrderOffsets(x.g, finished);
+    if (!x.offset.empty()) {
+        const long long limit = MaxDueOffset(monthKey, x.startDay);
+        for (const auto& c : x.codes)
+            if (x.Offset(c) > limit)
+                throw ExplosionError("品番 " + std::string(CodeText(x.g, c)) + " の発注期限が扱える範囲(" +
+                                     std::to_string(kEarliestDueYear) + "年1月1日以降)を超えています。");
+    }
 }
+
+// The order-by date of an offset, the start date made once.
+class DueText {
+public:
+    DueText(const std::string& monthKey, int startDay)
+        : monthKey_(monthKey), startDay_(startDay), start_(DateBefore(monthKey, startDay, 0)) {}
+    std::string Of(long long offset) const { return offset == 0 ? start_ : DateBefore(monthKey_, startDay_, offset); }
+    const std::string& Start() const { return start_; }
+
+private:
+    std::string monthKey_;
+    int startDay_;
+    std::string start_;
+};
 
 }  // namespace
 
@@ -451,7 +546,8 @@ std::vector<clsExplosion::sHatData> clsExplosion::ComputeNeeds(const std::string
     Compute(db, monthKey, OnProgress, x);
     std::vector<sHatData> needs;
     needs.reserve(x.codes.size());
-    for (const auto& c : x.codes) needs.push_back({std::string(CodeText(x.g, c)), x.Need(c)});
+    DueText due(monthKey, x.startDay);
+    for (const auto& c : x.codes) needs.push_back({std::string(CodeText(x.g, c)), x.Need(c), due.Of(x.Offset(c))});
     return needs;
 }
 
@@ -477,11 +573,18 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         rows.reserve(x.codes.size());
         std::vector<int> nodeOf;
         nodeOf.reserve(x.codes.size());
+        // The month's dates as stored: the start date, and each code whose
+        // order-by date differs from it.
+        DueText due(monthKey, x.startDay);
+        std::string dues;
         for (const auto& c : x.codes) {
             long long need = x.Need(c);
-            rows.push_back({std::string(CodeText(g, c)), need, 0, need});
+            long long offset = x.Offset(c);
+            rows.push_back({std::string(CodeText(g, c)), need, 0, need, due.Of(offset)});
+            if (offset != 0) dues.append(rows.back().Code).append("\t").append(rows.back().OrderBy).append("\n");
             nodeOf.push_back(c.node);
         }
+        std::vector<long long>().swap(x.offset);
         std::vector<Code>().swap(x.codes);
         std::vector<long long>().swap(x.demand);
         // The first row of each node: the spelling its row is written with
@@ -635,6 +738,7 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         upsert.reset();
         // The month's record: exploded now, from the plan and the structure
         // read.
+        WriteDueDates(db, monthKey, due.Start(), dues);
         RecordExplosion(db, monthKey, ExplosionStamp(g.planStamp, structureVersion), PlanStateTime());
     }
     // The desk's mark after the commit: the rows are written whether or not

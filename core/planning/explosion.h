@@ -9,7 +9,12 @@
 // need of a code is its demand from above, D(c) = sum over the lines that use
 // c of quantity x (D(parent) when not 0, else the parent's production of the
 // month when the parent is a body or a set, else 0); lines whose parent has no
-// item record do not count; the final need is limited to 0.
+// item record do not count; the final need is limited to 0. A line with a
+// yield below 100 % (core/planning/leadtime.h) asks ceil(quantity x demand x
+// 100 / yield) instead of quantity x demand, exactly, rounded up at each line.
+// Each code has an order-by date from the lead times and the data's start
+// day (core/planning/leadtime.h), stored with the month's rows (SupplyDue) in
+// the explosion's transaction; with no lead time every date is the start date.
 //
 // How: iStruct, MasItem and the month's OrderPlan are each read once; the
 // collection and the demands are computed by iterative walks (no recursion,
@@ -55,6 +60,7 @@ public:
     struct sHatData {
         std::string Code;
         long long Need = 0;
+        std::string OrderBy;  // order-by date, yyyymmdd (core/planning/leadtime.h)
     };
     // One Supply row as the explosion wrote it.
     struct sSupplyRow {
@@ -62,6 +68,7 @@ public:
         long long Need = 0;
         long long Stock = 0;   // ZAIKO of the row, kept
         long long Supply = 0;  // Need - Stock
+        std::string OrderBy;   // order-by date, yyyymmdd
     };
 
     explicit clsExplosion(clsDao* dao) : dao_(dao) {}

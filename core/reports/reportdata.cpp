@@ -12,6 +12,7 @@ const ReportInfo& GetReportInfo(ReportId id) {
         {ReportId::Sup, "repSup", 12, "発注支援", true},
         {ReportId::Compare, "repCompare", 9, "構成比較", false},
         {ReportId::Breakdown, "repBreakdown", 10, "原価内訳表", false},
+        {ReportId::Schedule, "repSchedule", 9, "発注予定表", false},
     };
     return infos[static_cast<int>(id)];
 }
@@ -19,7 +20,8 @@ const ReportInfo& GetReportInfo(ReportId id) {
 std::string ReportTextHead(const ReportSnapshot& r) {
     std::string out = std::string("# report: ") + GetReportInfo(r.id).name + "\n";
     out += "# title: " + r.title + "\n";
-    if (r.id == ReportId::Order || r.id == ReportId::Sup) out += "# month: " + r.month + "\n";
+    if (r.id == ReportId::Order || r.id == ReportId::Sup || r.id == ReportId::Schedule)
+        out += "# month: " + r.month + "\n";
     if (r.id == ReportId::Genka || r.id == ReportId::Breakdown) {
         out += "# total: " + r.genkaTotal + "\n";
         out += "# heading: " + r.genkaHeading + "\n";

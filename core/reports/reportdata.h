@@ -8,7 +8,9 @@
 // Compare: the printout of 構成比較 (core/structure/structcompare.h), and
 // Breakdown: 原価内訳表 (core/structure/costbreakdown.h), which no report form
 // holds; their windows hand the snapshot to the preview themselves.
-enum class ReportId { Item, Tori, Parts, Genka, Order, Sup, Compare, Breakdown };
+// Schedule: 発注予定表 (core/planning/orderschedule.h), printed from the
+// procurement window's menu and by velmo-cli.
+enum class ReportId { Item, Tori, Parts, Genka, Order, Sup, Compare, Breakdown, Schedule };
 
 struct ReportInfo {
     ReportId id;
@@ -23,7 +25,7 @@ const ReportInfo& GetReportInfo(ReportId id);
 struct ReportSnapshot {
     ReportId id = ReportId::Item;
     std::string title;         // page-header title (repParts: the qlPTitle caption)
-    std::string month;         // repOrder, repSup
+    std::string month;         // repOrder, repSup, repSchedule
     std::string genkaTotal;    // repGenka, repBreakdown
     std::string genkaHeading;  // repGenka, repBreakdown: heading of the other-cost column
     std::string subtitle;      // repCompare, repBreakdown: header lines below the title, '\n' between them

@@ -14,10 +14,11 @@
 using Schema = EngineTest;
 VELMO_BOTH_ENGINES(Schema);
 
-TEST_P(Schema, FiveTablesAndPlanStateWithTheirColumnsInOrder) {
+TEST_P(Schema, FiveTablesPlanStateAndThePlanningTablesWithTheirColumnsInOrder) {
     auto db = dao.GetDatabase();
     EXPECT_EQ(db->TableNames(),
-              (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply", "PlanState"}));
+              (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply", "PlanState", "ItemLead",
+                                        "LineYield", "DataOption", "SupplyDue"}));
     for (const auto& t : NewFileSchema()) {
         const TableInfo& info = db->Table(t.name);
         ASSERT_EQ(info.columns.size(), t.columns.size()) << t.name;

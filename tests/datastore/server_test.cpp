@@ -144,7 +144,8 @@ TEST(ServerLayout, NewMakesTheTablesOnlyInAnEmptyDatabaseAndTheVersionFollowsThe
         EXPECT_EQ(DataFileVersion(dao), version) << uri;
     }
     EXPECT_EQ(Database::Open(cur)->TableNames(),
-              (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply", "PlanState"}));
+              (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply", "PlanState", "ItemLead",
+                                        "LineYield", "DataOption", "SupplyDue"}));
 
     // A second "new" on a database in use is refused, and nothing is lost.
     Database::Open(cur)->Execute("INSERT INTO MasItem (CD) VALUES ('KEEP')");

@@ -12,6 +12,7 @@
 
 #include "core/convert/dataconvert.h"
 #include "datastore/jetsql.h"
+#include "datastore/store.h"
 #include "tests/support/dbfixture.h"
 #include "tests/support/unprivileged.h"
 #include "tests/support/v1fixture.h"
@@ -289,7 +290,9 @@ TEST_F(ConvertTest, TheTargetIsMadeFromThisProgramsOwnLayout) {
     std::string dst = dir.File("new.mdb"), fresh = dir.File("fresh.mdb");
     clsConvert c;
     ASSERT_EQ(c.Run(src, dst), ConvertStatus::Converted) << c.Message();
-    CreateSchema(fresh, 0);
+    // A new file's layout without the planning tables: a converted file
+    // starts without them.
+    DataStore::At(fresh)->Build(PlanStateFileSchema());
     EXPECT_EQ(SchemaOf(dst), SchemaOf(fresh));
     EXPECT_EQ(DataFileIntegrity(dst), "");
     clsDao dao;

@@ -1,0 +1,260 @@
+#include "core/planning/leadtime.h"
+
+#include <cstdio>
+
+#include "core/records/keys.h"
+#include "core/structure/structwrite.h"
+#include "datastore/engine.h"
+#include "datastore/udaoment.h"
+
+namespace {
+
+const char* const kStartDayOption = "STARTDAY";
+
+std::string RangeMessage(const char* field, int low, int high) {
+    return std::string(field) + "には " + std::to_string(low) + " から " + std::to_string(high) +
+           " までの整数を入力してください。";
+}
+
+// The check of a typed whole number: "" or the message naming the field.
+std::string RangeTextMessage(const std::string& text, const char* field, int low, int high) {
+    if (text.empty()) return "";
+    bool digits = text.size() <= 3;
+    for (char c : text) digits = digits && c >= '0' && c <= '9';
+    if (digits) {
+        int v = std::stoi(text);
+        if (v >= low && v <= high) return "";
+    }
+    return RangeMessage(field, low, high);
+}
+
+void CheckRange(int value, const char* field, int low, int high) {
+    if (value < low || value > high) throw PlanningInputError(RangeMessage(field, low, high));
+}
+
+bool HasItem(Database& db, const std::string& code) {
+    auto st = db.Prepare("SELECT CD FROM MasItem WHERE CD = ?");
+    st->BindText(1, code);
+    return st->Step();
+}
+
+bool HasLine(Database& db, const std::string& parent, const std::string& child) {
+    auto st = db.Prepare("SELECT CD1 FROM iStruct WHERE CD1 = ? AND CD2 = ?");
+    st->BindText(1, parent);
+    st->BindText(2, child);
+    return st->Step();
+}
+
+// Days of a whole number read from a row, the default when none is stored.
+int IntOr(Statement& st, int col, int fallback) {
+    return st.ColumnIsNull(col) ? fallback : static_cast<int>(st.Column(col).AsInt());
+}
+
+}  // namespace
+
+std::string LeadDaysTextMessage(const std::string& text) { return RangeTextMessage(text, "手配日数", 0, kMaxLeadDays); }
+std::string YieldTextMessage(const std::string& text) {
+    return RangeTextMessage(text, "歩留まり", kMinYield, kMaxYield);
+}
+std::string StartDayTextMessage(const std::string& text) {
+    return RangeTextMessage(text, "生産開始日", 1, kMaxStartDay);
+}
+int PlanningInputValue(const std::string& text, int empty) { return text.empty() ? empty : std::stoi(text); }
+
+long long DaysFromCivil(int year, int month, int day) {
+    // Howard Hinnant's days_from_civil.
+    long long y = year - (month <= 2 ? 1 : 0);
+    long long era = (y >= 0 ? y : y - 399) / 400;
+    long long yoe = y - era * 400;
+    long long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(long long z, int& year, int& month, int& day) {
+    z += 719468;
+    long long era = (z >= 0 ? z : z - 146096) / 146097;
+    long long doe = z - era * 146097;
+    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long y = yoe + era * 400;
+    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long long mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(y + (month <= 2 ? 1 : 0));
+}
+
+namespace {
+long long StartDays(const std::string& monthKey, int startDay) {
+    int y = 0, m = 0;
+    if (monthKey.size() != 6 || std::sscanf(monthKey.c_str(), "%4d%2d", &y, &m) != 2 || m < 1 || m > 12)
+        throw PlanningInputError("年月 " + monthKey + " は正しい年月ではありません。");
+    return DaysFromCivil(y, m, startDay);
+}
+}  // namespace
+
+std::string DateBefore(const std::string& monthKey, int startDay, long long offset) {
+    int y = 0, m = 0, d = 0;
+    CivilFromDays(StartDays(monthKey, startDay) - offset, y, m, d);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+    return buf;
+}
+
+long long MaxDueOffset(const std::string& monthKey, int startDay) {
+    return StartDays(monthKey, startDay) - DaysFromCivil(kEarliestDueYear, 1, 1);
+}
+
+std::string DateText(const std::string& d, char sep) {
+    if (d.size() != 8) return d;
+    return d.substr(0, 4) + sep + d.substr(4, 2) + sep + d.substr(6, 2);
+}
+
+int ReadStartDay(Database& db) {
+    if (!HasAdditiveTable(db, kDataOptionTable)) return 1;
+    auto st = db.Prepare("SELECT VAL FROM DataOption WHERE NAME = ?");
+    st->BindText(1, kStartDayOption);
+    if (!st->Step()) return 1;
+    std::string v = st->ColumnText(0);
+    // A value another program left out of range reads as the default.
+    if (!StartDayTextMessage(v).empty()) return 1;
+    return PlanningInputValue(v, 1);
+}
+
+int ReadLeadTime(Database& db, const std::string& code) {
+    if (!HasAdditiveTable(db, kItemLeadTable)) return 0;
+    auto st = db.Prepare("SELECT LEADDAYS FROM ItemLead WHERE CD = ?");
+    st->BindText(1, code);
+    return st->Step() ? IntOr(*st, 0, 0) : 0;
+}
+
+int ReadYield(Database& db, const std::string& parent, const std::string& child) {
+    if (!HasAdditiveTable(db, kLineYieldTable)) return kMaxYield;
+    auto st = db.Prepare("SELECT YIELD FROM LineYield WHERE CD1 = ? AND CD2 = ?");
+    st->BindText(1, parent);
+    st->BindText(2, child);
+    return st->Step() ? IntOr(*st, 0, kMaxYield) : kMaxYield;
+}
+
+std::vector<sLeadTime> ReadLeadTimes(Database& db) {
+    std::vector<sLeadTime> out;
+    if (!HasAdditiveTable(db, kItemLeadTable)) return out;
+    auto st = db.Prepare("SELECT CD, LEADDAYS FROM ItemLead ORDER BY CD");
+    while (st->Step()) out.push_back({st->ColumnText(0), IntOr(*st, 1, 0)});
+    return out;
+}
+
+std::vector<sLineYield> ReadYields(Database& db) {
+    std::vector<sLineYield> out;
+    if (!HasAdditiveTable(db, kLineYieldTable)) return out;
+    auto st = db.Prepare("SELECT CD1, CD2, YIELD FROM LineYield ORDER BY CD1, CD2");
+    while (st->Step()) out.push_back({st->ColumnText(0), st->ColumnText(1), IntOr(*st, 2, kMaxYield)});
+    return out;
+}
+
+void PutLeadTime(Database& db, const std::string& code, int days) {
+    CheckRange(days, "手配日数", 0, kMaxLeadDays);
+    if (!HasItem(db, code)) throw PlanningInputError("品番[" + code + "]は登録されていません。");
+    if (days == 0 && !HasAdditiveTable(db, kItemLeadTable)) return;
+    AddAdditiveTable(db, kItemLeadTable);
+    auto del = db.Prepare("DELETE FROM ItemLead WHERE CD = ?");
+    del->BindText(1, code);
+    del->Step();
+    if (days == 0) return;
+    auto ins = db.Prepare("INSERT INTO ItemLead (CD, LEADDAYS) VALUES (?, ?)");
+    ins->BindText(1, code);
+    ins->Bind(2, static_cast<long long>(days));
+    ins->Step();
+}
+
+void PutYield(Database& db, const std::string& parent, const std::string& child, int percent) {
+    CheckRange(percent, "歩留まり", kMinYield, kMaxYield);
+    if (!HasLine(db, parent, child))
+        throw PlanningInputError(StructLineName(parent, child) + " は登録されていません。");
+    if (percent == kMaxYield && !HasAdditiveTable(db, kLineYieldTable)) return;
+    AddAdditiveTable(db, kLineYieldTable);
+    auto del = db.Prepare("DELETE FROM LineYield WHERE CD1 = ? AND CD2 = ?");
+    del->BindText(1, parent);
+    del->BindText(2, child);
+    del->Step();
+    if (percent == kMaxYield) return;
+    auto ins = db.Prepare("INSERT INTO LineYield (CD1, CD2, YIELD) VALUES (?, ?, ?)");
+    ins->BindText(1, parent);
+    ins->BindText(2, child);
+    ins->Bind(3, static_cast<long long>(percent));
+    ins->Step();
+}
+
+void WriteLeadTime(Database& db, const std::string& code, int days) {
+    StructureWrite w(db);
+    PutLeadTime(db, code, days);
+    w.Commit();
+}
+
+void WriteYield(Database& db, const std::string& parent, const std::string& child, int percent) {
+    StructureWrite w(db);
+    PutYield(db, parent, child, percent);
+    w.Commit();
+}
+
+void WriteStartDay(Database& db, int day) {
+    CheckRange(day, "生産開始日", 1, kMaxStartDay);
+    StructureWrite w(db);
+    if (day != 1 || HasAdditiveTable(db, kDataOptionTable)) {
+        AddAdditiveTable(db, kDataOptionTable);
+        auto del = db.Prepare("DELETE FROM DataOption WHERE NAME = ?");
+        del->BindText(1, kStartDayOption);
+        del->Step();
+        if (day != 1) {
+            auto ins = db.Prepare("INSERT INTO DataOption (NAME, VAL) VALUES (?, ?)");
+            ins->BindText(1, kStartDayOption);
+            ins->BindText(2, std::to_string(day));
+            ins->Step();
+        }
+    }
+    w.Commit();
+}
+
+void clsDueDates::Load(Database& db, const std::string& monthKey) {
+    dates_.clear();
+    start_.clear();
+    if (HasAdditiveTable(db, kSupplyDueTable)) {
+        auto st = db.Prepare("SELECT START, DUES FROM SupplyDue WHERE OYM = ?");
+        st->BindText(1, monthKey);
+        if (st->Step()) {
+            start_ = st->ColumnText(0);
+            std::string dues = st->ColumnText(1);
+            size_t at = 0;
+            while (at < dues.size()) {
+                size_t tab = dues.find('\t', at), end = dues.find('\n', at);
+                if (end == std::string::npos) end = dues.size();
+                if (tab != std::string::npos && tab < end)
+                    dates_[FoldCode(dues.substr(at, tab - at))] = dues.substr(tab + 1, end - tab - 1);
+                at = end + 1;
+            }
+        }
+    }
+    if (start_.size() != 8) start_ = DateBefore(monthKey, ReadStartDay(db), 0);
+}
+
+const std::string& clsDueDates::Of(const std::string& code) const {
+    if (dates_.empty()) return start_;
+    auto it = dates_.find(FoldCode(code));
+    return it == dates_.end() ? start_ : it->second;
+}
+
+void WriteDueDates(Database& db, const std::string& monthKey, const std::string& start, const std::string& dues) {
+    if (!HasAdditiveTable(db, kSupplyDueTable)) {
+        // Data without the table and without a date off the start day stays
+        // as it is: it reads every date on the start day anyway.
+        if (dues.empty()) return;
+        AddAdditiveTable(db, kSupplyDueTable);
+    }
+    auto st = db.Prepare(
+        "INSERT INTO SupplyDue (OYM, START, DUES) VALUES (?, ?, ?) ON CONFLICT (OYM) DO UPDATE SET START = "
+        "excluded.START, DUES = excluded.DUES");
+    st->BindText(1, monthKey);
+    st->BindText(2, start);
+    st->BindText(3, dues);
+    st->Step();
+}

@@ -1,0 +1,111 @@
+// Lead times, yields and the start day of production, and the order-by
+// dates they give.
+//
+// 手配日数 (lead time) of an item: whole days, 0 to 365, between ordering or
+// starting to make it and having it. 歩留まり (yield) of a structure line: per
+// cent, 1 to 100, the share of the children put in that ends up in good
+// parents. 生産開始日 of the data: the day of a plan month on which
+// production of the planned items starts, 1 to 28. Kept with the data (tables
+// ItemLead, LineYield, DataOption; datastore/udaoment.h), a row only for a
+// value other than the default (0, 100, 1), so data without the tables reads
+// the defaults.
+//
+// Each write runs as a structure write (core/structure/structwrite.h): it
+// gives the structure a new version, so every exploded month is out of date
+// until it is exploded again, as after a change of a line.
+//
+// Order-by dates are counted in days before the month's start date (an
+// offset): a planned item is due on the start date (offset 0); a child is due
+// when its parent's making starts (the parent's due offset plus the parent's
+// lead time); it is ordered its own lead time before that. Over several paths
+// the earliest date wins. Calendar days: weekends and holidays are not
+// modelled.
+#pragma once
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/verror.h"
+
+class Database;
+
+constexpr int kMaxLeadDays = 365;
+constexpr int kMinYield = 1;
+constexpr int kMaxYield = 100;
+constexpr int kMaxStartDay = 28;
+// The earliest order-by date an explosion gives: 1900-01-01.
+constexpr int kEarliestDueYear = 1900;
+
+// A value refused by a planning input write; the message is the one to show.
+class PlanningInputError : public VelmoError {
+public:
+    explicit PlanningInputError(const std::string& message) : VelmoError("PlanningInputError", message) {}
+};
+
+// The checks of the typed texts (half-width digits only, within the range):
+// "" when the text is a value, else the message naming the field. An empty
+// text is the default (0, 100, 1).
+std::string LeadDaysTextMessage(const std::string& text);
+std::string YieldTextMessage(const std::string& text);
+std::string StartDayTextMessage(const std::string& text);
+// The value of a text the check accepted.
+int PlanningInputValue(const std::string& text, int empty);
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and
+// back.
+long long DaysFromCivil(int year, int month, int day);
+void CivilFromDays(long long days, int& year, int& month, int& day);
+// The date `offset` days before the start day of the month ("yyyymm") as
+// "yyyymmdd".
+std::string DateBefore(const std::string& monthKey, int startDay, long long offset);
+// The greatest offset that stays at or after kEarliestDueYear.
+long long MaxDueOffset(const std::string& monthKey, int startDay);
+// "yyyymmdd" as "yyyy/mm/dd" (sep "/") or "yyyy-mm-dd"; other texts as they are.
+std::string DateText(const std::string& yyyymmdd, char sep);
+
+// The stored values (defaults where no row is).
+int ReadStartDay(Database& db);
+int ReadLeadTime(Database& db, const std::string& code);
+int ReadYield(Database& db, const std::string& parent, const std::string& child);
+// Every stored lead time (item code, days) and yield (parent, child, per
+// cent), ordered by code(s): the rows other than the defaults.
+struct sLeadTime {
+    std::string Code;
+    int Days = 0;
+};
+struct sLineYield {
+    std::string Parent, Child;
+    int Percent = 100;
+};
+std::vector<sLeadTime> ReadLeadTimes(Database& db);
+std::vector<sLineYield> ReadYields(Database& db);
+
+// The writes, each a structure write of its own. The item must have an
+// item record; the line must be stored. Refused (PlanningInputError, nothing
+// written): a value out of range, an unknown item or line.
+void WriteLeadTime(Database& db, const std::string& code, int days);
+void WriteYield(Database& db, const std::string& parent, const std::string& child, int percent);
+void WriteStartDay(Database& db, int day);
+// Inside the caller's structure write (an import of many): the same checks
+// and writes without a transaction of their own.
+void PutLeadTime(Database& db, const std::string& code, int days);
+void PutYield(Database& db, const std::string& parent, const std::string& child, int percent);
+
+// The order-by dates the last explosion of a month gave, by code (as the
+// key columns compare codes). A month exploded without dates (data made
+// before them) has every date on its start day as stored now.
+class clsDueDates {
+public:
+    void Load(Database& db, const std::string& monthKey);
+    // "yyyymmdd" of the code.
+    const std::string& Of(const std::string& code) const;
+    const std::string& Start() const { return start_; }
+
+private:
+    std::string start_;
+    std::unordered_map<std::string, std::string> dates_;  // folded code -> date
+};
+
+// What an explosion stores of the month's dates: the start date and
+// "code\tyyyymmdd\n" for each code whose date differs from it.
+void WriteDueDates(Database& db, const std::string& monthKey, const std::string& start, const std::string& dues);
