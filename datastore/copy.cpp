@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/jetsql.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"
@@ -107,7 +108,9 @@ namespace {
 // tables, and PlanState when the source has it (a target without it gets it).
 std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
     const std::vector<SchemaTable> tables = TablesOf(src);
-    for (const auto& t : TablesOf(dst)) {
+    std::vector<SchemaTable> targetTables = TablesOf(dst);
+    if (HasHistoryTables(dst)) targetTables.insert(targetTables.end(), {HistChangeTable(), HistFieldTable()});
+    for (const auto& t : targetTables) {
         auto count = dst.Prepare("SELECT count(*) FROM " + QuoteIdent(t.name));
         if (count->Step() && count->Column(0).AsInt() != 0)
             throw EngineError("コピー先 '" + dst.Path() + "' のテーブル " + t.name +
@@ -124,6 +127,15 @@ std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
             throw EngineError("テーブル " + from[i].table + " のコピーが一致しません。(コピー元 " +
                               std::to_string(from[i].rows) + " 行、コピー先 " + std::to_string(to[i].rows) +
                               " 行) コピー先には何も書き込んでいません。");
+    // The history of the source goes along, and the copy is its next change.
+    if (HasHistoryTables(src)) {
+        AddHistoryTables(dst);
+        CopyTableRows(src, dst, HistChangeTable());
+        CopyTableRows(src, dst, HistFieldTable());
+    }
+    std::vector<std::pair<const char*, long long>> counts;
+    for (const auto& s : from) counts.emplace_back(s.table.c_str(), s.rows);
+    RecordFill(dst, "コピー", counts);
     return from;
 }
 

@@ -141,7 +141,8 @@ const std::vector<SchemaTable>& VelmoSchema();
 // The five tables stay as they are.
 constexpr const char* kPlanStateTable = "PlanState";
 const SchemaTable& PlanStateTable();
-// The tables of a new data file: the five and PlanState.
+// The tables of a new data file: the five, PlanState and the history tables
+// (datastore/history.h).
 const std::vector<SchemaTable>& NewFileSchema();
 // True when the database has PlanState (asking the database again when the
 // layout this connection read lacks it).
@@ -150,6 +151,14 @@ bool HasPlanStateTable(Database& db);
 // by Database::BeginLocked or one that has written already (on a file it
 // holds the write lock).
 void AddPlanStateTable(Database& db);
+
+// An optional table of the layout (PlanState, the history tables): true when
+// the database has it (asking the database again when the layout this
+// connection read lacks it). AddOptionalTable makes it when missing, inside
+// the caller's write transaction (on a server under a lock of its name, so
+// two programs adding it at once do not collide); true when it made it.
+bool HasOptionalTable(Database& db, const std::string& table);
+bool AddOptionalTable(Database& db, const SchemaTable& table);
 
 // A data file of the previous layout (version 1), which Velmo1_2 converts:
 // iStruct, MasItem and MasTori only, iStruct with its older column types

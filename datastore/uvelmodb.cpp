@@ -13,6 +13,7 @@
 
 #include "common/fileutil.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/jetsql.h"
 #include "datastore/udaoment.h"
 
@@ -103,30 +104,37 @@ const std::vector<SchemaTable>& NewFileSchema() {
     static const std::vector<SchemaTable> schema = [] {
         std::vector<SchemaTable> s = VelmoSchema();
         s.push_back(PlanStateTable());
+        s.push_back(HistChangeTable());
+        s.push_back(HistFieldTable());
         return s;
     }();
     return schema;
 }
 
-bool HasPlanStateTable(Database& db) {
-    if (db.HasTable(kPlanStateTable)) return true;
+bool HasOptionalTable(Database& db, const std::string& table) {
+    if (db.HasTable(table)) return true;
     // Another program may have added it since this connection read the
     // layout (a server keeps what it read).
     db.SchemaChanged();
-    return db.HasTable(kPlanStateTable);
+    return db.HasTable(table);
 }
 
-void AddPlanStateTable(Database& db) {
-    if (db.HasTable(kPlanStateTable)) return;
+bool AddOptionalTable(Database& db, const SchemaTable& table) {
+    if (db.HasTable(table.name)) return false;
     // Two programs adding it at once on a server: the second waits for the
     // first and then finds it.
-    db.AlsoLock(kPlanStateTable);
+    db.AlsoLock(table.name);
     db.SchemaChanged();
-    if (db.HasTable(kPlanStateTable)) return;
+    if (db.HasTable(table.name)) return false;
     clsDaoMent ment;
-    DefineTable(ment, PlanStateTable());
-    ment.CreateTableDef(db, kPlanStateTable);
+    DefineTable(ment, table);
+    ment.CreateTableDef(db, table.name);
+    return true;
 }
+
+bool HasPlanStateTable(Database& db) { return HasOptionalTable(db, kPlanStateTable); }
+
+void AddPlanStateTable(Database& db) { AddOptionalTable(db, PlanStateTable()); }
 
 // The layout before OrderPlan and Supply: MasItem and MasTori as today, and
 // iStruct with a whole-number quantity and the two flags kept as one
@@ -410,6 +418,7 @@ void MakeServerTables(Database& db, const std::vector<SchemaTable>& tables) {
 }
 
 void CreateSchemaIndexes(Database& db) {
+    CreateHistoryIndexes(db);
     if (!db.HasTable("iStruct")) return;
     db.Prepare("CREATE INDEX IF NOT EXISTS \"iStructCD2\" ON iStruct (CD2)")->Step();
 }

@@ -14,6 +14,7 @@
 #include "core/records/reading.h"
 #include "core/structure/cyclelog.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/structversion.h"
 
 void MarkSupplyCurrent(const std::string& monthKey, const std::string& date) {
@@ -636,6 +637,10 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         // The month's record: exploded now, from the plan and the structure
         // read.
         RecordExplosion(db, monthKey, ExplosionStamp(g.planStamp, structureVersion), PlanStateTime());
+        // Regenerated rows are not copied into the history: one row says
+        // the month was exploded.
+        HistoryOf(db).Summary(hist::kStock, "", monthKey,
+                              "所要展開 " + monthKey + ": " + std::to_string(rows.size()) + "件");
     }
     // The desk's mark after the commit: the rows are written whether or not
     // the settings file can be.

@@ -16,8 +16,8 @@ VELMO_BOTH_ENGINES(Schema);
 
 TEST_P(Schema, FiveTablesAndPlanStateWithTheirColumnsInOrder) {
     auto db = dao.GetDatabase();
-    EXPECT_EQ(db->TableNames(),
-              (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply", "PlanState"}));
+    EXPECT_EQ(db->TableNames(), (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply",
+                                                          "PlanState", "HistChange", "HistField"}));
     for (const auto& t : NewFileSchema()) {
         const TableInfo& info = db->Table(t.name);
         ASSERT_EQ(info.columns.size(), t.columns.size()) << t.name;

@@ -110,7 +110,8 @@ TEST(ServerLayout, NewMakesTheTablesOnlyInAnEmptyDatabaseAndTheVersionFollowsThe
         EXPECT_EQ(DataFileVersion(dao), version) << uri;
     }
     EXPECT_EQ(Database::Open(cur)->TableNames(),
-              (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply", "PlanState"}));
+              (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply", "PlanState",
+                                        "HistChange", "HistField"}));
 
     // A second "new" on a database in use is refused, and nothing is lost.
     Database::Open(cur)->Execute("INSERT INTO MasItem (CD) VALUES ('KEEP')");
