@@ -2,9 +2,11 @@
 // server database: what each writer records, undo, two desks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "common/settings.h"
+#include "datastore/engine.h"
 #include "datastore/udaoment.h"
 #include "datastore/udaors.h"
 #include "tests/support/clirun.h"
@@ -156,6 +158,149 @@ TEST_P(CliHistory, EachWriterRecordsTheFieldsItChanged) {
     // --code: the item's own fields and the lines above and below it.
     EXPECT_EQ(Rows(0, {"--code", "p2", "--kind", "line"}).size(), 14u);
     EXPECT_EQ(Rows(0, {"--code", "P1", "--kind", "item"}).size(), 2u);
+}
+
+// The number of the last change the output of `history` shows.
+long long LastOf(const CliResult& r) {
+    long long last = 0;
+    size_t start = 0;
+    for (size_t nl; (nl = r.out.find('\n', start)) != std::string::npos; start = nl + 1)
+        if (r.out[start] != '#') last = std::stoll(r.out.substr(start, r.out.find('\t', start) - start));
+    return last;
+}
+
+TEST_P(CliHistory, UndoPutsBackOrRefusesWithTheDialogsMessage) {
+    if (path.empty()) return;
+    struct Step {
+        V args;  // "@N" in args: the number of the change made by step N
+        int code;
+        std::string message;  // a part of the message on stderr
+    };
+    const std::vector<Step> steps = {
+        /* 0 */ {{"item", path, "P1", "SYUZAIHI=5"}, 0, ""},
+        /* 1 */ {{"history", path, "--undo", "@0"}, 0, ""},
+        // Undone twice: the undo changed every field since.
+        /* 2 */ {{"history", path, "--undo", "@0"}, 1, "その後の変更"},
+        /* 3 */ {{"line", path, "B1", "P2", "--quantity", "2"}, 0, ""},
+        /* 4 */ {{"line", path, "B1", "P2", "--quantity", "4"}, 0, ""},
+        /* 5 */ {{"history", path, "--undo", "@3"}, 1, "構成 B1>P2 の INZU(員数) は、その後の変更 "},
+        /* 6 */ {{"history", path, "--undo", "@4"}, 0, ""},
+        // U1>P2 removed, then P2>U1 added: putting U1>P2 back closes a loop.
+        // U1>U2 removed, then U2>U1 added: putting U1>U2 back closes a loop.
+        /* 7 */ {{"item", path, "U2", "--new", "KBN=1"}, 0, ""},
+        /* 8 */ {{"line", path, "U1", "U2"}, 0, ""},
+        /* 9 */ {{"line", path, "U1", "U2", "--remove"}, 0, ""},
+        /* 10 */ {{"line", path, "U2", "U1"}, 0, ""},
+        /* 11 */ {{"history", path, "--undo", "@9"}, 1, "構成がループになるので、登録できません。"},
+        // An added item that lines use since is not removed.
+        /* 12 */ {{"item", path, "PX", "--new", "KBN=0"}, 0, ""},
+        /* 13 */ {{"line", path, "B2", "PX"}, 0, ""},
+        /* 14 */ {{"history", path, "--undo", "@12"}, 1, "構成表に使用されています。削除できません。"},
+        /* 15 */ {{"explode", path, "--month", "202612"}, 0, ""},
+        /* 16 */ {{"history", path, "--undo", "@15"}, 1, "所要展開"},
+        /* 17 */ {{"history", path, "--undo", "999"}, 1, "変更 999 はありません。"},
+    };
+    std::vector<long long> made;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        V args = steps[i].args;
+        for (auto& a : args)
+            if (a[0] == '@') a = std::to_string(made[std::stoul(a.substr(1))]);
+        CliResult r = Run(args);
+        EXPECT_EQ(r.code, steps[i].code) << "step " << i << ": " << r.err;
+        EXPECT_NE(r.err.find(steps[i].message), std::string::npos) << "step " << i << ": " << r.err;
+        if (steps[i].code == 1) {
+            EXPECT_EQ(r.out, "") << "step " << i;
+        }
+        made.push_back(LastOf(Run({"history", path})));
+        if (steps[i].code == 1) {
+            EXPECT_EQ(made[i], made[i - 1]) << "step " << i << " recorded a change";
+        }
+    }
+    // Put back: the item's costs and price, the line's quantity; each undo
+    // a change of its own.
+    CliResult item = Run({"item", path, "P1"});
+    EXPECT_NE(item.out.find("TANKA\t10\n"), std::string::npos) << item.out;
+    EXPECT_NE(item.out.find("SYUZAIHI\t1\n"), std::string::npos) << item.out;
+    EXPECT_EQ(Rows(made[5], {"--code", "P2", "--kind", "line"}), (V{"velmo-cli history --undo|line|B1>P2|INZU|4|2"}));
+}
+
+// Two desks, two users, at once: every change numbered once, each under the
+// name of the desk that made it, and each desk reads the other's.
+TEST_P(CliHistory, TwoDesksSeeEachOthersChangesUnderTheirNames) {
+    if (path.empty()) return;
+    const std::string cli = std::getenv("VELMO_CLI") ? std::getenv("VELMO_CLI") : VELMO_CLI_PATH;
+    auto loop = [&](const std::string& user, const std::string& code) {
+        return "for i in 1 2 3 4 5 6 7 8; do env USER=" + user + " LOGNAME=" + user + " " + ShellQuote(cli) + " item " +
+               ShellQuote(path) + " " + code + " NAME=$user$i --settings " + ShellQuote(dir.File(user + ".ini")) +
+               " || exit 1; done";
+    };
+    std::string script =
+        "user=a; (" + loop("alice", "P1") + ") & a=$!; user=b; (" + loop("bob", "P2") + ") & b=$!; wait $a && wait $b";
+    CliResult r = RunCliProgram("/bin/sh", {"-c", script}, dir.Path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    V rows = Rows(0, {"--kind", "item"}, true);
+    ASSERT_EQ(rows.size(), 16u);
+    int alice = 0, bob = 0;
+    for (const auto& row : rows) {
+        alice += row.rfind("alice|velmo-cli item|item|P1|NAME|", 0) == 0;
+        bob += row.rfind("bob|velmo-cli item|item|P2|NAME|", 0) == 0;
+    }
+    EXPECT_EQ(alice, 8);
+    EXPECT_EQ(bob, 8);
+    EXPECT_EQ(LastChange(), 16);
+    // Bob undoes Alice's last change; Alice reads it under Bob's name.
+    CliResult mine = Run({"history", path, "--user", "alice", "--code", "P1"}, "bob");
+    ASSERT_EQ(mine.code, 0) << mine.err;
+    ASSERT_EQ(Run({"history", path, "--undo", std::to_string(LastOf(mine))}, "bob").code, 0);
+    EXPECT_EQ(Rows(16, {}, true), (V{"bob|velmo-cli history --undo|item|P1|NAME|a8|a7"}));
+}
+
+// A data store made before the history (no history tables) works and gets
+// them with its first change; a copy carries the history and adds itself;
+// a fill of an empty store is one change of counts.
+TEST_P(CliHistory, StoresWithoutHistoryAndFills) {
+    if (path.empty()) return;
+    {
+        auto db = Database::Open(path);
+        db->Execute("DROP TABLE HistField");
+        db->Execute("DROP TABLE HistChange");
+    }
+    CliResult r = Run({"history", path});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "# 変更: 0件 項目: 0件\n");
+    ASSERT_EQ(Run({"item", path, "P1", "NAME=first"}).code, 0);
+    EXPECT_EQ(Rows(0), (V{"velmo-cli item|item|P1|NAME|name of P1|first"}));
+
+    // Copied into a new file: the history and one change more.
+    const std::string copy = dir.File("copy.mdb");
+    ASSERT_EQ(Run({"copy", path, copy}).code, 0);
+    CliResult copied = Run({"history", copy});
+    EXPECT_NE(copied.out.find("\tvelmo-cli item\titem\tP1\tNAME\tname of P1\tfirst\n"), std::string::npos);
+    EXPECT_NE(copied.out.find("\tvelmo-cli copy\titem\t\t*\t\tコピー 6件\n"), std::string::npos) << copied.out;
+    EXPECT_NE(copied.out.find("\tvelmo-cli copy\tline\t\t*\t\tコピー 3件\n"), std::string::npos) << copied.out;
+    EXPECT_NE(copied.out.find("# 変更: 2件"), std::string::npos) << copied.out;
+
+    // An import into a new file: one change of counts.
+    const std::string filled = dir.File("filled.mdb");
+    ASSERT_EQ(
+        Run({"import", filled, "--header", "--items", Example("items.csv"), "--structure", Example("structure.csv")})
+            .code,
+        0);
+    CliResult fill = Run({"history", filled});
+    EXPECT_NE(fill.out.find("\titem\t\t*\t\tインポート 50件\n"), std::string::npos) << fill.out;
+    EXPECT_NE(fill.out.find("# 変更: 1件 項目: 2件\n"), std::string::npos) << fill.out;
+    // A failed import (the structure written, then the items refused) leaves no history.
+    WriteText(dir.File("bad.csv"), "heading\nX1,0\n");
+    EXPECT_EQ(
+        Run({"import", path, "--header", "--structure", Example("structure.csv"), "--items", dir.File("bad.csv")}).code,
+        1);
+    EXPECT_EQ(LastChange(), 1);
+    // A conversion starts with the conversion alone.
+    const std::string v1 = dir.File("v1.mdb"), converted = dir.File("converted.mdb");
+    ASSERT_EQ(Run({"convert", Example("sample-v1.mdb"), converted}).code, 0);
+    CliResult conv = Run({"history", converted});
+    EXPECT_NE(conv.out.find("\tvelmo-cli convert\titem\t\t*\t\t変換 "), std::string::npos) << conv.out;
+    EXPECT_EQ(LastOf(conv), 1);
 }
 
 VELMO_BOTH_ENGINES(CliHistory);

@@ -169,6 +169,6 @@ TEST(InterruptedRuns, AWriteIntoAServerKilledMidwayLeavesTheDatabaseAsItWas) {
                                                              "\nMasItem: 0\nMasTori: 0\nOrderPlan: 0\nSupply: 0\n");
         ServerDatabase::Run(uri,
                             "DROP TABLE IF EXISTS \"iStruct\", \"MasItem\", \"MasTori\", \"OrderPlan\", \"Supply\", "
-                            "\"PlanState\"");
+                            "\"PlanState\", \"HistChange\", \"HistField\"");
     }
 }
