@@ -2,6 +2,7 @@
 // server database: what each writer records, undo, two desks.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <map>
 
@@ -304,5 +305,71 @@ TEST_P(CliHistory, StoresWithoutHistoryAndFills) {
 }
 
 VELMO_BOTH_ENGINES(CliHistory);
+
+// On a server the desks' role may only add to the history (docs/history.md):
+// every command works under those grants, and pruning needs the owner.
+TEST(CliHistoryGrants, EveryCommandWorksWhenTheDesksMayOnlyAddToTheHistory) {
+    ServerDatabase server;
+    std::string owner = server.Create();
+    if (owner.empty()) return;
+    CreateSchema(owner, 0);
+    {
+        clsDao d;
+        ASSERT_EQ(d.OpenDatabase(owner), 0);
+        InsertItems(d, kItems);
+        InsertLines(d, kLines);
+    }
+    const std::string role = "velmo_desk_" + std::to_string(getpid());
+    ASSERT_TRUE(server.Admin("CREATE ROLE " + role + " LOGIN"));
+    ASSERT_TRUE(ServerDatabase::Run(
+        owner,
+        "REVOKE ALL ON \"HistChange\", \"HistField\" FROM PUBLIC; GRANT SELECT, INSERT ON \"HistChange\", "
+        "\"HistField\" TO " +
+            role +
+            "; GRANT SELECT, INSERT, UPDATE, DELETE ON \"iStruct\", \"MasItem\", \"MasTori\", \"OrderPlan\", "
+            "\"Supply\", \"PlanState\" TO " +
+            role));
+    // The same database as the desk's role.
+    std::string desk = owner;
+    size_t user = desk.find("user=");
+    if (user == std::string::npos)
+        desk += (desk.find('?') == std::string::npos ? "?user=" : "&user=") + role;
+    else
+        desk.replace(user + 5,
+                     desk.find('&', user) == std::string::npos ? std::string::npos : desk.find('&', user) - user - 5,
+                     role);
+    TempDir dir;
+    const std::string csv = dir.File("items.csv");
+    const std::vector<V> commands = {
+        {"item", desk, "P1", "SYUZAIHI=5"},
+        {"item", desk, "PX", "--new", "KBN=0"},
+        {"line", desk, "B2", "PX", "--quantity", "2"},
+        {"line", desk, "B2", "PX", "--remove"},
+        {"replace", desk, "P1", "PN"},
+        {"copy-structure", desk, "U1", "B2"},
+        {"plan", desk, "--month", "202612", "--set", "B1=10,2"},
+        {"explode", desk, "--month", "202612"},
+        {"supply", desk, "--month", "202612", "--set", "P2=7"},
+        {"export", desk, "--items", csv},
+        {"import", desk, "--items", csv, "--replace"},
+        {"history", desk, "--undo", "1"},
+        {"history", desk, "--code", "P1"},
+    };
+    for (const auto& c : commands) {
+        CliResult r = RunCli(c, dir.Path());
+        EXPECT_EQ(r.code, 0) << c[0] << " " << c[2] << ": " << r.err;
+    }
+    CliResult r = RunCli({"history", desk}, dir.Path());
+    EXPECT_NE(r.out.find("# 変更: 11件"), std::string::npos) << r.out;
+    // Pruning: refused to the desk, nothing removed; done by the owner.
+    r = RunCli({"history", desk, "--prune-before", "2999-01-01"}, dir.Path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    r = RunCli({"history", owner, "--prune-before", "2999-01-01"}, dir.Path());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "# 削除: 11件\n");
+    ServerDatabase::Run(owner, "DROP OWNED BY " + role);
+    server.Admin("DROP ROLE " + role);
+}
 
 }  // namespace
