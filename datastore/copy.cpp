@@ -106,7 +106,7 @@ namespace {
 // Fills dst, whose tables are empty, from src inside dst's transaction and
 // compares what would be committed with the source, table by table. The five
 // tables, and PlanState when the source has it (a target without it gets it).
-std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
+std::vector<TableCopy> FillAndCompare(Database& src, Database& dst, bool recordCopy) {
     const std::vector<SchemaTable> tables = TablesOf(src);
     std::vector<SchemaTable> targetTables = TablesOf(dst);
     if (HasHistoryTables(dst)) targetTables.insert(targetTables.end(), {HistChangeTable(), HistFieldTable()});
@@ -135,7 +135,7 @@ std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
     }
     std::vector<std::pair<const char*, long long>> counts;
     for (const auto& s : from) counts.emplace_back(s.table.c_str(), s.rows);
-    RecordFill(dst, "コピー", counts);
+    if (recordCopy) RecordFill(dst, "コピー", counts);
     return from;
 }
 
@@ -151,7 +151,8 @@ void CheckTarget(Database& dst, bool* make) {
 
 }  // namespace
 
-std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target, CopyTarget mode) {
+std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target, CopyTarget mode,
+                                     bool recordCopy) {
     auto src = OpenCheckedDataFile(source, true);
     if (DataFileVersion(*src) != 2)
         throw EngineError("コピー元 '" + src->Path() +
@@ -171,7 +172,7 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
             bool make = false;
             CheckTarget(*dst, &make);
             if (make) MakeServerTables(*dst, VelmoSchema());
-            sums = FillAndCompare(*src, *dst);
+            sums = FillAndCompare(*src, *dst, recordCopy);
             tx.Commit();
         }
         std::vector<Database::TableWrite> written;
@@ -186,7 +187,7 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
             WriteTransaction tx(*dst, kPlanStateTable);
             bool make = false;
             CheckTarget(*dst, &make);
-            sums = FillAndCompare(*src, *dst);
+            sums = FillAndCompare(*src, *dst, recordCopy);
             tx.Commit();
         }
         dst->Close();
@@ -197,7 +198,7 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
         {
             auto dst = Database::Open(file.TempPath());
             WriteTransaction tx(*dst, kPlanStateTable);
-            sums = FillAndCompare(*src, *dst);
+            sums = FillAndCompare(*src, *dst, recordCopy);
             tx.Commit();
             dst->Close();
         }

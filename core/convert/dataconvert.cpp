@@ -317,7 +317,7 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
     //    checksums.
     if (serverTarget) {
         try {
-            CopyDataStore(file->TempPath(), target);
+            CopyDataStore(file->TempPath(), target, CopyTarget::NewOrEmpty, false);
         } catch (const std::exception& e) {
             file.reset();
             return Fail("変換先 " + DisplayPath(target) + " への複写", e.what());

@@ -398,20 +398,9 @@ bool HistoryFileBytes(const std::vector<sHistoryRow>& rows, const std::string& p
         return book.Finish(bytes, error);
     }
     CsvWriter w;
-    auto line = [&](const std::vector<std::string>& texts) {
-        for (const auto& t : texts) {
-            std::string bad;
-            if (!w.Text(t, &bad)) {
-                error = "Shift-JISで表せない文字" + bad + "があるため、CSVﾌｧｲﾙに書き込めません: " + t;
-                return false;
-            }
-        }
-        w.EndLine();
-        return true;
-    };
-    if (!line(header)) return false;
+    if (!CsvTextLine(w, header, error)) return false;
     for (const auto& r : rows)
-        if (!line(FileTexts(r))) return false;
+        if (!CsvTextLine(w, FileTexts(r), error)) return false;
     bytes = w.TakeBytes();
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "common/formats/sjis.h"
 #include "common/settings.h"
 #include "datastore/engine.h"
 #include "datastore/udaoment.h"
@@ -271,6 +272,12 @@ TEST_P(CliHistory, StoresWithoutHistoryAndFills) {
     EXPECT_EQ(r.out, "# 変更: 0件 項目: 0件\n");
     ASSERT_EQ(Run({"item", path, "P1", "NAME=first"}).code, 0);
     EXPECT_EQ(Rows(0), (V{"velmo-cli item|item|P1|NAME|name of P1|first"}));
+    // As a CSV file: the caption of the field, the time in the same form.
+    ASSERT_EQ(Run({"history", path, "--csv", dir.File("h.csv")}).code, 0);
+    std::string csv = FromSjis(ReadText(dir.File("h.csv")));
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "変更,日時,ユーザー,ホスト,プログラム,種類,キー,項目,変更前,変更後");
+    EXPECT_NE(csv.find(",alice,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",velmo-cli item,品目,P1,通称名,name of P1,first\r\n"), std::string::npos) << csv;
 
     // Copied into a new file: the history and one change more.
     const std::string copy = dir.File("copy.mdb");
@@ -297,7 +304,8 @@ TEST_P(CliHistory, StoresWithoutHistoryAndFills) {
         1);
     EXPECT_EQ(LastChange(), 1);
     // A conversion starts with the conversion alone.
-    const std::string v1 = dir.File("v1.mdb"), converted = dir.File("converted.mdb");
+    ServerDatabase target;
+    const std::string converted = GetParam() == Engine::Server ? target.Create() : dir.File("converted.mdb");
     ASSERT_EQ(Run({"convert", Example("sample-v1.mdb"), converted}).code, 0);
     CliResult conv = Run({"history", converted});
     EXPECT_NE(conv.out.find("\tvelmo-cli convert\titem\t\t*\t\t変換 "), std::string::npos) << conv.out;
