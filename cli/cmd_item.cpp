@@ -12,7 +12,7 @@
 #include "core/shell/itemsearch.h"
 #include "datastore/engine.h"
 #include "datastore/udao.h"
-#include "datastore/udaoment.h"
+#include "datastore/uvelmodb.h"
 
 namespace {
 

@@ -1,14 +1,18 @@
 #include "common/fileutil.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 std::string ProgramDir() {
     char buf[4096];
@@ -54,6 +58,57 @@ int CreateLockedTempFile(const std::string& dir, const std::string& prefix, cons
     return fd;
 }
 
+namespace {
+
+// How long an empty temporary file may be a run's between making its name
+// and taking its lock.
+constexpr int kJustMadeSeconds = 10;
+
+// A name as CreateTempFile makes them: prefix, six letters or digits, suffix.
+bool IsTempName(const std::string& name, const std::string& prefix, const std::string& suffix) {
+    if (name.size() != prefix.size() + 6 + suffix.size()) return false;
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.compare(prefix.size() + 6, suffix.size(), suffix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < prefix.size() + 6; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+void SweepTempFiles(const std::string& dir, const std::string& prefix, const std::string& suffix,
+                    const std::function<bool(const std::string& path, int fd, const struct stat& st)>& leftover,
+                    const std::function<bool(const std::string& path)>& skip, const char* companion) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+        if (IsTempName(e->d_name, prefix, suffix)) names.push_back(e->d_name);
+    closedir(d);
+    for (const auto& n : names) {
+        std::string path = dir + "/" + n;
+        if (skip && skip(path)) continue;
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        struct stat st, now;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && leftover(path, fd, st) &&
+            lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+            if (companion) unlink((path + companion).c_str());
+            unlink(path.c_str());
+        }
+        close(fd);
+    }
+}
+
+bool JustMadeAndEmpty(const struct stat& st) {
+    return st.st_size == 0 && time(nullptr) - st.st_mtime <= kJustMadeSeconds;
+}
+
+void RemoveAbandonedTempFiles(const std::string& dir, const std::string& prefix, const std::string& suffix) {
+    SweepTempFiles(dir, prefix, suffix,
+                   [](const std::string&, int, const struct stat& st) { return !JustMadeAndEmpty(st); });
+}
+
 unsigned NewFileMode() {
     mode_t mask = umask(0);
     umask(mask);
@@ -80,9 +135,14 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 namespace {
 
-// A new temporary file beside path, open for writing.
+constexpr const char* kTempPrefix = ".velmo-tmp-";
+
+// A new temporary file beside path, open for writing and locked until it is
+// closed; what killed writes left there is removed first.
 int TempFileBeside(const std::string& path, std::string* name) {
-    return CreateTempFile(DirName(path), ".velmo-tmp-", "", name);
+    std::string dir = DirName(path);
+    RemoveAbandonedTempFiles(dir, kTempPrefix, "");
+    return CreateLockedTempFile(dir, kTempPrefix, "", name);
 }
 
 bool WriteAll(int fd, const char* p, size_t n) {
@@ -114,10 +174,6 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     if (fd < 0) return false;
     bool ok = WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
     int saved = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
     if (ok) {
         // Keep the permissions of the file being replaced; a new file gets
         // those of any new file.
@@ -131,8 +187,11 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
             saved = errno;
         }
     }
+    // The lock ends only once the file is in place or removed, so that no
+    // sweep takes a file still being written for a leftover.
+    if (!ok) unlink(tmp.c_str());
+    close(fd);
     if (!ok) {
-        unlink(tmp.c_str());
         errno = saved;
         return false;
     }
@@ -190,16 +249,14 @@ bool CopyFileAtomic(const std::string& src, const std::string& dst, std::string*
     if (ok && fsync(out) != 0) ok = false;
     int saved = errno;
     close(in);
-    if (close(out) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
     if (ok && rename(tmp.c_str(), dst.c_str()) != 0) {
         ok = false;
         saved = errno;
     }
+    // The lock ends only once the copy is in place or removed.
+    if (!ok) unlink(tmp.c_str());
+    close(out);
     if (!ok) {
-        unlink(tmp.c_str());
         errno = saved;
         return fail(dst);
     }

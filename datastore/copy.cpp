@@ -6,6 +6,7 @@
 #include "datastore/engine.h"
 #include "datastore/history.h"
 #include "datastore/jetsql.h"
+#include "datastore/store.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"
 
@@ -103,10 +104,18 @@ std::vector<TableCopy> SumDataStore(const std::string& path) {
 
 namespace {
 
+// Whether the copy running now is recorded as a change of the target's
+// history (not when it only puts a conversion's result in place).
+bool& CopyRecorded() {
+    static bool recorded = true;
+    return recorded;
+}
+
 // Fills dst, whose tables are empty, from src inside dst's transaction and
 // compares what would be committed with the source, table by table. The five
-// tables, and PlanState when the source has it (a target without it gets it).
-std::vector<TableCopy> FillAndCompare(Database& src, Database& dst, bool recordCopy) {
+// tables, and PlanState when the source has it (a target without it gets it);
+// the source's history, and the copy as one change of counts.
+std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
     const std::vector<SchemaTable> tables = TablesOf(src);
     std::vector<SchemaTable> targetTables = TablesOf(dst);
     if (HasHistoryTables(dst)) targetTables.insert(targetTables.end(), {HistChangeTable(), HistFieldTable()});
@@ -135,21 +144,29 @@ std::vector<TableCopy> FillAndCompare(Database& src, Database& dst, bool recordC
     }
     std::vector<std::pair<const char*, long long>> counts;
     for (const auto& s : from) counts.emplace_back(s.table.c_str(), s.rows);
-    if (recordCopy) RecordFill(dst, "コピー", counts);
+    if (CopyRecorded()) RecordFill(dst, "コピー", counts);
     return from;
 }
 
-// The target must be a data store of the current layout, or (on a server)
-// a database without tables, whose tables are then made in the copy's
-// transaction.
-void CheckTarget(Database& dst, bool* make) {
-    *make = dst.TableNames().empty();
-    if (*make) return;
+}  // namespace
+
+bool CopyTargetIsBare(Database& dst) {
+    if (dst.TableNames().empty()) return true;
     RequireDataLayout(dst);
     if (DataFileVersion(dst) != 2) throw EngineError("コピー先 '" + dst.Path() + "' は旧形式のデータファイルです。");
+    return false;
 }
 
-}  // namespace
+std::vector<TableCopy> FillDataStore(Database& src, Database& dst, const std::function<void()>& first) {
+    // The transaction holds the write lock (on a server the lock of
+    // PlanState), so PlanState can be added inside it; left uncommitted (a
+    // refusal, a lost connection) it is rolled back.
+    WriteTransaction tx(dst, kPlanStateTable);
+    if (first) first();
+    auto sums = FillAndCompare(src, dst);
+    tx.Commit();
+    return sums;
+}
 
 std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target, CopyTarget mode,
                                      bool recordCopy) {
@@ -159,51 +176,12 @@ std::vector<TableCopy> CopyDataStore(const std::string& source, const std::strin
                           "' は旧形式のデータファイルです。先に変換 (convert) してください。");
     if (DisplayPath(source) == DisplayPath(target))
         throw EngineError("コピー元とコピー先が同じです。(" + src->Path() + ")");
-
-    std::vector<TableCopy> sums;
-    if (IsServerPath(target)) {
-        // Tables and rows in one transaction: an interrupted copy leaves the
-        // database as it was.
-        auto dst = Database::Open(target);
-        {
-            // The write lock (on a server the lock of PlanState), so that
-            // PlanState can be added inside the copy's transaction.
-            WriteTransaction tx(*dst, kPlanStateTable);
-            bool make = false;
-            CheckTarget(*dst, &make);
-            if (make) MakeServerTables(*dst, VelmoSchema());
-            sums = FillAndCompare(*src, *dst, recordCopy);
-            tx.Commit();
-        }
-        std::vector<Database::TableWrite> written;
-        for (const auto& t : sums) written.push_back({t.table, Database::kWholeTable});
-        dst->RenewStatistics(written);
-        dst->Close();
-    } else if (mode == CopyTarget::NewOrEmpty && DataStoreExists(target)) {
-        // A data file with the five tables empty is filled in place, in one
-        // transaction of the file.
-        auto dst = OpenCheckedDataFile(target);
-        {
-            WriteTransaction tx(*dst, kPlanStateTable);
-            bool make = false;
-            CheckTarget(*dst, &make);
-            sums = FillAndCompare(*src, *dst, recordCopy);
-            tx.Commit();
-        }
-        dst->Close();
-    } else {
-        // A new file is built, filled and compared beside the target, and
-        // only then moved into place.
-        StagedDataFile file(target, VelmoSchema());
-        {
-            auto dst = Database::Open(file.TempPath());
-            WriteTransaction tx(*dst, kPlanStateTable);
-            sums = FillAndCompare(*src, *dst, recordCopy);
-            tx.Commit();
-            dst->Close();
-        }
-        file.Commit(mode == CopyTarget::ReplaceFile);
-    }
+    struct Recorded {
+        bool earlier = CopyRecorded();
+        ~Recorded() { CopyRecorded() = earlier; }
+    } restore;
+    CopyRecorded() = recordCopy;
+    std::vector<TableCopy> sums = DataStore::At(target)->CopyFrom(*src, mode);
     src->Close();
     return sums;
 }

@@ -2,6 +2,7 @@
 // on a server, or back, or file to file.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,19 @@ struct SchemaTable;
 // order, column by column as t names them. The caller holds to's
 // transaction.
 void CopyTableRows(Database& from, Database& to, const SchemaTable& t);
+
+// Fills dst, whose tables are empty, with the tables of src (the five, and
+// PlanState when src has it, added to a dst without it) in one transaction of
+// dst begun holding its write lock, and commits it only when the row count
+// and checksum of every table read back inside the transaction equal the
+// source's; one read transaction of src for the rows and the sums. first runs
+// inside the transaction before anything is written (the target's checks,
+// the making of its tables). Any error rolls back and propagates.
+std::vector<TableCopy> FillDataStore(Database& src, Database& dst, const std::function<void()>& first);
+// The target of a copy has no tables (true: the caller makes them in the
+// copy's transaction); otherwise it must be a data store of the current
+// layout, else EngineError.
+bool CopyTargetIsBare(Database& dst);
 
 // The row count and checksum of every table of the layout (PlanState where
 // it is), rows in key order.

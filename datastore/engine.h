@@ -137,7 +137,7 @@ class Database : public std::enable_shared_from_this<Database> {
 public:
     // Opens an existing data file. Refuses, without touching the file, a path
     // that is missing, a file that is not a database and a damaged database.
-    // A file opened read-only refuses every write. A PostgreSQL connection URI
+    // A file opened read-only refuses every write. A server's address
     // (IsServerPath) opens the database on that server instead.
     static std::shared_ptr<Database> Open(const std::string& path, bool readOnly = false);
     // Makes a new empty data file at path; the path must not exist.
@@ -387,16 +387,24 @@ private:
 // The message of a StaleRowError the caller has not named the row for.
 std::string StaleRowMessage();
 
-// A PostgreSQL connection URI (postgresql://... or postgres://...) rather
-// than a file path.
+// The address of a database on a PostgreSQL server rather than a file path:
+// what libpq reads as one, a connection URI (postgresql://... or
+// postgres://..., the scheme in any case) or keyword=value pairs with a
+// keyword of libpq's ("host=db dbname=velmo"). Asked only by the factories
+// of the engine (Database::Open) and of the store (DataStore::At).
 bool IsServerPath(const std::string& path);
+// The address as libpq takes it: a URI's scheme in lower case (libpq knows
+// no other spelling), anything else as it is.
+std::string LibpqAddress(const std::string& address);
 // The path as shown to the user in every message, caption and settings
 // value: a URI without anything libpq would take as a password (the one
 // display function of an address).
 std::string DisplayPath(const std::string& path);
-// DisplayPath's text form of a URI: the password of "user:password@" and the
-// parameters password and sslpassword (their names as libpq decodes them)
-// left out, everything else as written.
+// DisplayPath's text form of an address: the password of "user:password@"
+// (up to the last '@' before the parameters, so that a password written with
+// '@' or '/' goes whole) and the parameters password and sslpassword (their
+// names as libpq decodes them, in any case) left out, everything else as
+// written.
 std::string UriWithoutPassword(const std::string& uri);
 // The engine's part of DisplayPath: the URI as shown, given its text form
 // without a password. The server engine checks it with libpq's own parser and
@@ -427,9 +435,11 @@ bool LooksLikeDataFile(const std::string& path);
 
 // A new data file (Database::Create) bears a mark from its first write on
 // until it is finished: a file found under a temporary name with the mark is
-// the leftover of a run that ended before it was complete.
+// the leftover of a run that ended before it was complete. The mark is read
+// from the file as last committed: what a transaction that never ended left
+// in its journal beside it (path, open at fd) is rolled back first.
 void FinishDataFile(const std::string& path);
-bool IsUnfinishedDataFile(int fd);
+bool IsUnfinishedDataFile(const std::string& path, int fd);
 // The engine's own check of every page and every limit of the data file at
 // path: "" when it finds nothing, else what it found.
 std::string DataFileIntegrity(const std::string& path);

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "datastore/udaoment.h"
+#include "datastore/uvelmodb.h"
 
 class Database;
 

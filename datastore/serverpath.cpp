@@ -1,8 +1,15 @@
-// Connection URIs of databases on a server: plain text functions, the same
-// with or without the server engine built in.
+// Addresses of databases on a server: plain text functions, the same with or
+// without the server engine built in. An address is what libpq reads as one:
+// a connection URI (postgresql:// or postgres://, the scheme in any case as
+// URI schemes are) or a string of keyword=value pairs with a keyword of
+// libpq's.
+#include <strings.h>
+
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "datastore/engine.h"
 
@@ -29,16 +36,182 @@ std::string Unescaped(const std::string& s) {
     return out;
 }
 
+// A parameter that holds a secret, its name in any case: the spellings libpq
+// refuses (PASSWORD=) are secrets their writer meant all the same.
+bool IsSecretName(const std::string& name) {
+    for (const char* secret : {"password", "sslpassword", "oauth_client_secret"})
+        if (strcasecmp(name.c_str(), secret) == 0) return true;
+    return false;
+}
+
+// The connection parameters of libpq (up to version 18, requiressl its older
+// name of sslmode).
+const char* const kLibpqKeywords[] = {
+    "application_name",
+    "channel_binding",
+    "client_encoding",
+    "connect_timeout",
+    "dbname",
+    "fallback_application_name",
+    "gssdelegation",
+    "gssencmode",
+    "gsslib",
+    "host",
+    "hostaddr",
+    "keepalives",
+    "keepalives_count",
+    "keepalives_idle",
+    "keepalives_interval",
+    "krbsrvname",
+    "load_balance_hosts",
+    "max_protocol_version",
+    "min_protocol_version",
+    "oauth_ca_file",
+    "oauth_client_id",
+    "oauth_client_secret",
+    "oauth_issuer",
+    "oauth_scope",
+    "options",
+    "passfile",
+    "password",
+    "port",
+    "replication",
+    "require_auth",
+    "requirepeer",
+    "requiressl",
+    "scram_client_key",
+    "scram_server_key",
+    "service",
+    "ssl_max_protocol_version",
+    "ssl_min_protocol_version",
+    "sslcert",
+    "sslcertmode",
+    "sslcompression",
+    "sslcrl",
+    "sslcrldir",
+    "sslkey",
+    "sslkeylogfile",
+    "sslmode",
+    "sslnegotiation",
+    "sslpassword",
+    "sslrootcert",
+    "sslsni",
+    "target_session_attrs",
+    "tcp_user_timeout",
+    "user",
+};
+
+bool IsLibpqKeyword(const std::string& keyword) {
+    for (const char* k : kLibpqKeywords)
+        if (keyword == k) return true;
+    return false;
+}
+
+// The length of the scheme of a connection URI at the start of text ("" not
+// one).
+size_t SchemeLength(const std::string& text) {
+    for (const char* scheme : {"postgresql://", "postgres://"}) {
+        size_t n = std::strlen(scheme);
+        if (text.size() >= n && strncasecmp(text.c_str(), scheme, n) == 0) return n;
+    }
+    return 0;
+}
+
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// One "keyword = value" of a keyword/value string: where it is in the text,
+// and its keyword.
+struct Pair {
+    size_t begin = 0, end = 0;
+    std::string keyword;
+};
+
+// Reads text as libpq reads a string of keyword=value pairs: separated by
+// white space, white space allowed around '=', a value either up to the next
+// white space or in single quotes, a backslash taking the next character as
+// it is. False where libpq could not read it.
+bool ReadPairs(const std::string& text, std::vector<Pair>* pairs) {
+    size_t i = 0, n = text.size();
+    while (i < n) {
+        if (IsSpace(text[i])) {
+            ++i;
+            continue;
+        }
+        Pair p;
+        p.begin = i;
+        while (i < n && text[i] != '=' && !IsSpace(text[i])) ++i;
+        p.keyword = text.substr(p.begin, i - p.begin);
+        while (i < n && IsSpace(text[i])) ++i;
+        if (i >= n || text[i] != '=') return false;
+        ++i;
+        while (i < n && IsSpace(text[i])) ++i;
+        if (i < n && text[i] == '\'') {
+            for (++i;; ++i) {
+                if (i >= n) return false;  // no closing quote
+                if (text[i] == '\\') {
+                    if (i + 1 < n) ++i;
+                } else if (text[i] == '\'') {
+                    ++i;
+                    break;
+                }
+            }
+        } else {
+            while (i < n && !IsSpace(text[i])) {
+                if (text[i] == '\\' && i + 1 < n) ++i;
+                ++i;
+            }
+        }
+        p.end = i;
+        pairs->push_back(p);
+    }
+    return true;
+}
+
+// The keyword/value string without its secrets, the other pairs as written.
+std::string PairsWithoutSecrets(const std::string& text, const std::vector<Pair>& pairs) {
+    std::string out;
+    for (const auto& p : pairs) {
+        if (IsSecretName(p.keyword)) continue;
+        if (!out.empty()) out += " ";
+        out += text.substr(p.begin, p.end - p.begin);
+    }
+    return out;
+}
+
+// A keyword/value string of libpq's: every pair well formed and one keyword
+// at least libpq's own (a misspelt one makes it no file name: libpq refuses
+// it, naming the keyword), or a text that begins with a keyword of libpq's
+// and '=' even where libpq cannot read the rest (an unclosed quote, a word
+// without '='): libpq takes it for pairs and refuses it, so it is an address
+// that is refused, never a file name that shows a password. pairs gets the
+// pairs read whole.
+bool IsKeywordAddress(const std::string& text, std::vector<Pair>* pairs) {
+    if (ReadPairs(text, pairs)) {
+        for (const auto& p : *pairs)
+            if (IsLibpqKeyword(p.keyword)) return true;
+        return false;
+    }
+    size_t i = 0, n = text.size();
+    while (i < n && IsSpace(text[i])) ++i;
+    size_t begin = i;
+    while (i < n && text[i] != '=' && !IsSpace(text[i])) ++i;
+    std::string keyword = text.substr(begin, i - begin);
+    while (i < n && IsSpace(text[i])) ++i;
+    return i < n && text[i] == '=' && IsLibpqKeyword(keyword);
+}
+
 }  // namespace
 
-std::string UriWithoutPassword(const std::string& uri) {
-    std::string out = uri;
-    size_t scheme = out.find("://");
-    if (scheme != std::string::npos) {
-        size_t start = scheme + 3;
-        size_t end = out.find_first_of("/?", start);
-        if (end == std::string::npos) end = out.size();
-        size_t at = out.rfind('@', end);
+std::string UriWithoutPassword(const std::string& address) {
+    std::vector<Pair> pairs;
+    if (!SchemeLength(address) && IsKeywordAddress(address, &pairs)) return PairsWithoutSecrets(address, pairs);
+    std::string out = address;
+    // The user part ends at the last '@' before the parameters: a password
+    // written with '@' or '/' in it is left out whole.
+    size_t start = out.find("://");
+    if (start != std::string::npos) {
+        start += 3;
+        size_t at = out.rfind('@', out.find('?', start));
         if (at != std::string::npos && at >= start) {
             size_t colon = out.find(':', start);
             if (colon != std::string::npos && colon < at) out.erase(colon, at - colon);
@@ -52,7 +225,7 @@ std::string UriWithoutPassword(const std::string& uri) {
             size_t amp = query.find('&', pos);
             std::string part = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
             std::string name = Unescaped(part.substr(0, part.find('=')));
-            if (!part.empty() && name != "password" && name != "sslpassword") kept += (kept.empty() ? "" : "&") + part;
+            if (!part.empty() && !IsSecretName(name)) kept += (kept.empty() ? "" : "&") + part;
             if (amp == std::string::npos) break;
             pos = amp + 1;
         }
@@ -76,7 +249,15 @@ std::string UriEscape(const std::string& s) {
 }
 
 bool IsServerPath(const std::string& path) {
-    return path.rfind("postgresql://", 0) == 0 || path.rfind("postgres://", 0) == 0;
+    std::vector<Pair> pairs;
+    return SchemeLength(path) > 0 || IsKeywordAddress(path, &pairs);
+}
+
+std::string LibpqAddress(const std::string& address) {
+    std::string out = address;
+    for (size_t i = 0; i < SchemeLength(address); ++i)
+        out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+    return out;
 }
 
 std::string DisplayPath(const std::string& path) {

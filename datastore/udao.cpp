@@ -1,10 +1,8 @@
 #include "datastore/udao.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "datastore/notify.h"
-#include "datastore/udaoment.h"
+#include "datastore/store.h"
+#include "datastore/uvelmodb.h"
 
 namespace {
 
@@ -34,23 +32,24 @@ int clsDao::OpenDatabase(const std::string& path, bool readOnly) {
 }
 
 int clsDao::OpenForFilling(const std::string& path) {
-    if (!IsServerPath(path)) {
-        if (!DataStoreExists(path)) CreateSchema(path, 0);
-        if (OpenDatabase(path) != 0) return 1;
-        // Many rows in one transaction: the statement journal stays in memory.
-        GetDatabase()->WritingMany();
-        if (BeginTrans() == 0) return 0;
-        Close();
-        return 1;
-    }
+    auto store = DataStore::At(path);
+    store->ReadyForFilling();
     std::shared_ptr<Database> db;
     if (Guard([&] {
             db = Database::Open(path);
-            db->BeginWrite();
+            try {
+                // Many rows in one transaction: a file keeps the statement
+                // journal in memory.
+                db->WritingMany();
+                db->BeginWrite();
+            } catch (...) {
+                db->Close();
+                throw;
+            }
         }) != 0)
         return 1;
     try {
-        if (db->TableNames().empty()) MakeServerTables(*db, NewFileSchema());
+        store->LayoutForFilling(*db);
     } catch (...) {
         db->Close();
         throw;
@@ -110,38 +109,6 @@ int clsDao::TableCheck(const std::string& name) {
     } catch (...) {
         return 1;
     }
-}
-
-bool DataStoreExists(const std::string& path) {
-    if (IsServerPath(path)) {
-        try {
-            return DataFileVersion(*Database::Open(path)) != 0;
-        } catch (const DataFileError&) {
-            return true;
-        } catch (const EngineError&) {
-            return false;
-        }
-    }
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
-bool DataStoreWritable(const std::string& path) { return IsServerPath(path) || access(path.c_str(), W_OK) == 0; }
-
-bool DataStorePlaceExists(const std::string& path) {
-    if (IsServerPath(path)) return true;
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return false;
-    std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    struct stat st;
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string AbsoluteDataPath(const std::string& path) {
-    if (path.empty() || path[0] == '/' || IsServerPath(path)) return path;
-    char buf[4096];
-    if (!getcwd(buf, sizeof buf)) return path;
-    return std::string(buf) + "/" + path;
 }
 
 int DataFileVersion(clsDao& dao) {

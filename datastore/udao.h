@@ -17,10 +17,10 @@ public:
     // readOnly: the file is never written through this connection.
     int OpenDatabase(const std::string& path, bool readOnly = false);
     // Opens the data at path for a run that fills it in one transaction,
-    // and begins that transaction. Where there is no data yet
-    // (DataStoreExists), a new data store is made first: a data file at once
-    // (CreateSchema), which stays when the run is rolled back; on a server
-    // the tables inside the run's transaction, so that a run that does not
+    // and begins that transaction. Where there is no data yet, the store
+    // makes it (DataStore::ReadyForFilling, LayoutForFilling): a data file
+    // at once, which stays when the run is rolled back; on a server the
+    // tables inside the run's transaction, so that a run that does not
     // commit leaves the database as it was. Errors of the making propagate as
     // CreateSchema's do; those of opening and beginning are reported (1).
     int OpenForFilling(const std::string& path);
@@ -49,17 +49,10 @@ private:
 //   0  neither: not a Velmo data file, or no file open.
 int DataFileVersion(clsDao& dao);
 
-// Questions about a data path that a file and a server database (a
-// connection URI) answer each in their own way; callers never ask which.
-// There is data at path: a file (or anything) at the path; on a server, a
-// database with this program's tables, or one that cannot be reached (opening
-// it then reports why).
-bool DataStoreExists(const std::string& path);
-// The data may be written: a writable file; on a server always (the server
-// refuses what its user may not do, statement by statement).
-bool DataStoreWritable(const std::string& path);
-// The place of the data exists: the folder of an absolute file path (none
-// for a name without '/'); a server is reached when the data is opened.
-bool DataStorePlaceExists(const std::string& path);
-// A relative file path taken from the current folder; a URI as it is.
-std::string AbsoluteDataPath(const std::string& path);
+// The data store's questions (DataStore, datastore/store.h) of a path, each
+// answered by a data file and a database on a server (a connection URI) in
+// its own way; callers never ask which.
+bool DataStoreExists(const std::string& path);          // DataStore::Exists
+bool DataStoreWritable(const std::string& path);        // DataStore::Writable
+bool DataStorePlaceExists(const std::string& path);     // DataStore::PlaceExists
+std::string AbsoluteDataPath(const std::string& path);  // DataStore::Absolute

@@ -9,21 +9,9 @@
 #include "common/fileutil.h"
 #include "datastore/engine.h"
 #include "datastore/notify.h"
+#include "datastore/store.h"
 
-void clsDaoMent::CreateDatabase(const std::string& path) {
-    if (IsServerPath(path)) {
-        // The database itself belongs to the server's administrator: this
-        // only checks that it can be reached.
-        Database::Open(path)->Close();
-        return;
-    }
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && unlink(path.c_str()) != 0)
-        throw EngineError("ファイル '" + path + "' を削除できません。(" + std::strerror(errno) + ")");
-    auto db = Database::Create(path);
-    db->Close();
-    FinishDataFile(path);
-}
+void clsDaoMent::CreateDatabase(const std::string& path) { DataStore::At(path)->MakeEmpty(); }
 
 int clsDaoMent::TableDefInit(int n) {
     list_.clear();
@@ -100,27 +88,4 @@ std::string clsDaoMent::MakeTempName(const std::string& dir) {
     return name;
 }
 
-std::string clsDaoMent::CompactDatabase(const std::string& path) {
-    if (IsServerPath(path)) {
-        // The server keeps its own files: its VACUUM ANALYZE frees the space
-        // of deleted rows for reuse and renews the statistics.
-        auto db = OpenCheckedDataFile(path);
-        CreateSchemaIndexes(*db);
-        db->Vacuum();
-        db->Close();
-        return "サーバーのデータベースでは、Velmo のテーブルに VACUUM ANALYZE を実行しました。";
-    }
-    // The engine's journal is written beside the file.
-    std::string dir = DirName(path);
-    auto db = OpenCheckedDataFile(path);
-    if (access(path.c_str(), W_OK) != 0)
-        throw DataFileError("データファイル '" + path + "' は読み取り専用のため、最適化できません。");
-    if (!IsWritableDir(dir))
-        throw DataFileError("フォルダ '" + dir + "' に書き込めないため、データファイル '" + path +
-                            "' を最適化できません。");
-    RemoveLeftoverTempFiles(dir);
-    CreateSchemaIndexes(*db);
-    db->Vacuum();
-    db->Close();
-    return std::string();
-}
+std::string clsDaoMent::CompactDatabase(const std::string& path) { return DataStore::At(path)->Compact(); }

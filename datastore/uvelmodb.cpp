@@ -1,20 +1,12 @@
 // The layout of a data file: the only place where its tables are defined.
-#include <dirent.h>
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <ctime>
-#include <set>
+#include "datastore/uvelmodb.h"
 
-#include "common/fileutil.h"
+#include <strings.h>
+
 #include "datastore/engine.h"
 #include "datastore/history.h"
 #include "datastore/jetsql.h"
+#include "datastore/store.h"
 #include "datastore/udaoment.h"
 
 namespace {
@@ -217,198 +209,9 @@ void CreateTable(clsDaoMent& ment, const std::string& path, const SchemaTable& t
     ment.CreateTableDef(path, t.name);
 }
 
-// Moves the complete new file tmp to path. A data file already at path is
-// locked first, waiting at most the busy bound, so it is not replaced in the
-// middle of another program's transaction; a connection that still has the
-// old file open can no longer commit into it afterwards (the engine adapter's
-// commit check).
-void ReplaceWithNewFile(const std::string& tmp, const std::string& path) {
-    std::shared_ptr<Database> old;
-    if (LooksLikeDataFile(path)) {
-        try {
-            old = Database::Open(path);
-        } catch (const DataFileError&) {
-            throw;
-        } catch (const EngineError&) {
-            // A damaged file: nobody can be working in it.
-        }
-        if (old) old->LockExclusive();
-    }
-    if (rename(tmp.c_str(), path.c_str()) != 0)
-        throw EngineError("データファイル '" + path + "' を作成できません。(" + std::strerror(errno) + ")");
-}
-
-// Makes the tables in an empty database on a server, in one transaction.
-void BuildServerTables(const std::string& uri, const std::vector<SchemaTable>& tables) {
-    auto db = Database::Open(uri);
-    {
-        WriteTransaction tx(*db);
-        MakeServerTables(*db, tables);
-        tx.Commit();
-    }
-    db->Close();
-}
-
-// Builds a new data file with the tables beside path and moves it into place
-// when it is complete (replacing a file there).
-void BuildDataFile(const std::string& path, const std::vector<SchemaTable>& tables) {
-    if (IsServerPath(path)) return BuildServerTables(path, tables);
-    StagedDataFile file(path, tables);
-    file.Commit(true);
-}
-
-// The temporary names of this process's new data files while they are built:
-// the leftover sweep never opens them (closing any descriptor of a file ends
-// every lock the process's connections hold on it).
-std::set<std::string>& LivingTempFiles() {
-    static std::set<std::string> names;
-    return names;
-}
-
-bool IsTempDataFileName(const std::string& name) {
-    if (name.size() != 13 || name.compare(0, 3, "TMP") != 0 || name.compare(9, 4, ".mdb") != 0) return false;
-    for (size_t i = 3; i < 9; ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-    return true;
-}
-
-// An empty temporary file younger than this may belong to a run between
-// making its name and taking its lock.
-constexpr int kEmptyLeftoverSeconds = 10;
-
 }  // namespace
 
-void RemoveLeftoverTempFiles(const std::string& dir) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d)) names.push_back(e->d_name);
-    closedir(d);
-    for (const auto& n : names) {
-        std::string file = dir + "/" + n;
-        if (IsTempDataFileName(n)) {
-            if (LivingTempFiles().count(file)) continue;
-            int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            if (fd < 0) continue;
-            struct stat st;
-            // Empty with a journal: killed in the first transaction of the
-            // new file (its pages are written only when that commits).
-            struct stat journal;
-            bool begun = lstat((file + "-journal").c_str(), &journal) == 0;
-            bool leftover = flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                            (IsUnfinishedDataFile(fd) ||
-                             (st.st_size == 0 && (begun || time(nullptr) - st.st_mtime > kEmptyLeftoverSeconds)));
-            if (leftover) {
-                unlink((file + "-journal").c_str());
-                unlink(file.c_str());
-            }
-            close(fd);
-        } else if (n.size() == 21 && IsTempDataFileName(n.substr(0, 13)) && n.compare(13, 8, "-journal") == 0) {
-            // The journal of a leftover removed before it.
-            struct stat st;
-            std::string db = dir + "/" + n.substr(0, 13);
-            if (stat(db.c_str(), &st) != 0 && errno == ENOENT) unlink(file.c_str());
-        }
-    }
-}
-
-StagedDataFile::StagedDataFile(const std::string& path, const std::vector<SchemaTable>& tables) : path_(path) {
-    std::string dir = DirName(path);
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw EngineError("フォルダ '" + dir + "' がないため、データファイル '" + path + "' を作成できません。");
-    if (!IsWritableDir(dir))
-        throw DataFileError("フォルダ '" + dir + "' に書き込めないため、データファイル '" + path +
-                            "' を作成できません。");
-    RemoveLeftoverTempFiles(dir);
-    lock_ = CreateLockedTempFile(dir, "TMP", ".mdb", &tmp_);
-    if (lock_ < 0)
-        throw DataFileError("データファイル '" + path + "' を作成できません。(" + std::strerror(errno) + ")");
-    LivingTempFiles().insert(tmp_);
-    try {
-        auto db = Database::Create(tmp_);
-        {
-            WriteTransaction tx(*db);
-            clsDaoMent ment;
-            for (const auto& t : tables) {
-                DefineTable(ment, t);
-                ment.CreateTableDef(*db, t.name);
-            }
-            CreateSchemaIndexes(*db);
-            tx.Commit();
-        }
-        db->Close();
-    } catch (...) {
-        Remove();
-        throw;
-    }
-}
-
-StagedDataFile::~StagedDataFile() { Remove(); }
-
-void StagedDataFile::Remove() {
-    if (lock_ < 0) return;
-    if (!done_) {
-        unlink((tmp_ + "-journal").c_str());
-        unlink(tmp_.c_str());
-    }
-    close(lock_);
-    lock_ = -1;
-    LivingTempFiles().erase(tmp_);
-}
-
-void StagedDataFile::Commit(bool replace) {
-    if (lock_ < 0 || done_) throw EngineError("データファイル '" + path_ + "' の作成は終わっています。");
-    FinishDataFile(tmp_);
-    struct stat old;
-    if (replace && stat(path_.c_str(), &old) == 0)
-        chmod(tmp_.c_str(), old.st_mode & 07777);
-    else
-        chmod(tmp_.c_str(), NewFileMode());
-    if (replace) {
-        ReplaceWithNewFile(tmp_, path_);
-    } else if (!RenameNoReplace(tmp_, path_)) {
-        if (errno == EEXIST)
-            throw EngineError("'" + path_ + "' にはすでにファイルがあります。何も書き込んでいません。");
-        throw EngineError("データファイル '" + path_ + "' を作成できません。(" + std::strerror(errno) + ")");
-    }
-    done_ = true;
-    Remove();
-}
-
-void MakeServerTables(Database& db, const std::vector<SchemaTable>& tables) {
-    // Nothing is replaced behind other users' backs, and another program's
-    // database is not written into.
-    std::string foreign;
-    for (const auto& t : db.TableNames()) {
-        if (IsVelmoTable(t))
-            throw EngineError("サーバーのデータベース '" + db.Path() + "' にはすでにテーブル " + t +
-                              " があります。新規作成は空のデータベースで行ってください。");
-        if (foreign.empty()) foreign = t;
-    }
-    if (!foreign.empty())
-        throw EngineError("'" + db.Path() +
-                          "' はこのプログラムのデータファイルではありません。(このプログラムのものでない"
-                          "テーブル " +
-                          foreign + " があります。空のデータベースを使ってください)");
-    // Japanese texts need the encoding UTF8; keys compare with ASCII
-    // letters folded as in the files only under the byte order "C".
-    auto st = db.Prepare(
-        "SELECT pg_encoding_to_char(encoding), datctype FROM pg_database "
-        "WHERE datname = current_database()");
-    std::string encoding = st->Step() ? st->ColumnText(0) : "";
-    std::string ctype = st->ColumnCount() > 1 ? st->ColumnText(1) : "";
-    st.reset();
-    const std::string create = "(CREATE DATABASE ... TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C')";
-    if (encoding != "UTF8")
-        throw EngineError(
-            "サーバーのデータベース '" + db.Path() + "' のエンコーディングが " + encoding +
-            " のため、日本語の文字を書き込めません。ENCODING 'UTF8' で作成したデータベースを使ってください。" + create);
-    if (ctype != "C" && ctype != "POSIX")
-        throw EngineError("サーバーのデータベース '" + db.Path() + "' の LC_CTYPE が " + ctype +
-                          " のため、品番を大文字小文字を区別せずに比較できません。LC_CTYPE 'C' で作成した"
-                          "データベースを使ってください。" +
-                          create);
+void CreateLayout(Database& db, const std::vector<SchemaTable>& tables) {
     clsDaoMent ment;
     for (const auto& t : tables) {
         DefineTable(ment, t);
@@ -427,7 +230,7 @@ bool HasStructChildIndex(Database& db) { return db.HasIndex("iStructCD2"); }
 
 void CreateSchema(const std::string& path, int mode) {
     if (mode == 0) {
-        BuildDataFile(path, NewFileSchema());
+        DataStore::At(path)->Build(NewFileSchema());
         return;
     }
     clsDaoMent ment;
@@ -437,8 +240,4 @@ void CreateSchema(const std::string& path, int mode) {
     }
 }
 
-void CreateVersion1File(const std::string& path) { BuildDataFile(path, Version1Schema()); }
-
-void CreateDataFileWith(const std::string& path, const std::vector<SchemaTable>& tables) {
-    BuildDataFile(path, tables);
-}
+void CreateVersion1File(const std::string& path) { DataStore::At(path)->Build(Version1Schema()); }

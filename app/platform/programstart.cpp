@@ -1,6 +1,7 @@
 #include "app/platform/programstart.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <cstdio>
@@ -8,7 +9,7 @@
 
 #include "app/render/fonts.h"
 #include "common/velmo_version.h"
-#include "datastore/engine.h"
+#include "datastore/udao.h"
 
 namespace {
 
@@ -52,8 +53,12 @@ bool FileArguments(const ProgramUsage& u, int argc, char** argv, QStringList* fi
             PrintUsage(u, stderr);
             return false;
         }
-        bool uri = IsServerPath(a.toStdString());
-        *files << (uri || a.isEmpty() ? a : QFileInfo(a).absoluteFilePath());
+        // A file's path is made absolute and clean, as the file dialogs give
+        // it; the data store keeps any other address as it is typed (its
+        // absolute form of a name not from the root is the name itself).
+        std::string typed = a.toStdString();
+        bool asTyped = a.isEmpty() || (QDir::isRelativePath(a) && AbsoluteDataPath(typed) == typed);
+        *files << (asTyped ? a : QFileInfo(a).absoluteFilePath());
     }
     return true;
 }

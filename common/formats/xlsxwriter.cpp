@@ -151,6 +151,7 @@ std::string XlsxSheetName(std::string_view wanted, const std::vector<std::string
 
 struct XlsxBook::Impl {
     std::string path;  // the workbook file while it is written
+    int lock = -1;     // held on it until it is removed
     lxw_workbook* wb = nullptr;
     lxw_worksheet* ws = nullptr;
     lxw_format *text = nullptr, *heading = nullptr, *money = nullptr, *whole = nullptr, *count = nullptr;
@@ -182,9 +183,14 @@ XlsxBook::XlsxBook() : d_(std::make_unique<Impl>()) {
     std::error_code ec;
     std::string dir = std::filesystem::temp_directory_path(ec).string();
     if (dir.empty()) dir = "/tmp";
-    int fd = CreateTempFile(dir, "velmo-", ".xlsx", &d_->path);
-    if (fd < 0) return;
-    close(fd);
+    // What killed exports left there goes first; this workbook's file is
+    // locked while it lives.
+    RemoveAbandonedTempFiles(dir, "velmo-", ".xlsx");
+    d_->lock = CreateLockedTempFile(dir, "velmo-", ".xlsx", &d_->path);
+    if (d_->lock < 0) {
+        d_->path.clear();
+        return;
+    }
     // Rows are written in order and leave memory as they are written.
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
@@ -209,6 +215,7 @@ XlsxBook::XlsxBook() : d_(std::make_unique<Impl>()) {
 XlsxBook::~XlsxBook() {
     if (d_->wb) lxw_workbook_free(d_->wb);  // never finished: nothing is written
     if (!d_->path.empty()) unlink(d_->path.c_str());
+    if (d_->lock >= 0) close(d_->lock);
 }
 
 void XlsxBook::AddSheet(std::string_view name) {

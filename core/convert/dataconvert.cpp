@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 
 #include "common/fileutil.h"
@@ -15,6 +14,7 @@
 #include "datastore/history.h"
 #include "datastore/jetsql.h"
 #include "datastore/notify.h"
+#include "datastore/store.h"
 #include "datastore/udaoment.h"
 
 const char* const kMsgConvertNoSource = "変換元ﾌｧｲﾙ名を選んでください。\n";
@@ -242,7 +242,6 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
         return Refuse("変換元ﾌｧｲﾙ " + DisplayPath(source) + " はVelmoのﾃﾞｰﾀﾌｧｲﾙではありません。\n");
     }
     // A database on a server is the same when its name without password is.
-    bool serverTarget = IsServerPath(target);
     if (SameFile(source, target) || DisplayPath(source) == DisplayPath(target)) {
         src.Close();
         return Refuse("変換元と変換先に同じﾌｧｲﾙが指定されています。\n変換先には別のﾌｧｲﾙ名を指定してください。\n");
@@ -259,13 +258,11 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
     //    database on a server gets it through a file of the system's
     //    temporary folder), and the source's rows written into it, checked
     //    and converted value by value, in one read of the source.
-    std::unique_ptr<StagedDataFile> file;
+    std::unique_ptr<StagedStore> file;
     std::vector<std::pair<const char*, long long>> counts;
     try {
-        file = std::make_unique<StagedDataFile>(
-            serverTarget ? (std::filesystem::temp_directory_path() / "velmo-convert.mdb").string() : target,
-            NewFileSchema());
-        auto dst = Database::Open(file->TempPath());
+        file = DataStore::At(target)->Stage(NewFileSchema());
+        auto dst = Database::Open(file->FilePath());
         Database& from = *src.GetDatabase();
         ReadTransaction view(from);
         try {
@@ -296,9 +293,9 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
     //    every limit, open as a data file of the current layout and hold
     //    every row.
     try {
-        std::string damage = DataFileIntegrity(file->TempPath());
+        std::string damage = DataFileIntegrity(file->FilePath());
         if (!damage.empty()) throw EngineError("変換したﾌｧｲﾙの検査で誤りが見つかりました。(" + damage + ")");
-        auto check = OpenCheckedDataFile(file->TempPath(), true);
+        auto check = OpenCheckedDataFile(file->FilePath(), true);
         if (DataFileVersion(*check) != 2) throw EngineError("変換したﾌｧｲﾙが現在の形式になっていません。");
         for (const auto& [table, rows] : counts) {
             auto count = check->Prepare("SELECT COUNT(*) FROM " + QuoteIdent(table));
@@ -315,20 +312,12 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
     //    new one gets those of any new file. Onto a server: its five tables
     //    made and filled in one transaction, compared by row counts and
     //    checksums.
-    if (serverTarget) {
-        try {
-            CopyDataStore(file->TempPath(), target, CopyTarget::NewOrEmpty, false);
-        } catch (const std::exception& e) {
-            file.reset();
-            return Fail("変換先 " + DisplayPath(target) + " への複写", e.what());
-        }
-    } else {
-        try {
-            file->Commit(true);
-        } catch (const std::exception& e) {
-            file.reset();
-            return Fail("変換先ﾌｧｲﾙ " + target + " への置き換え", e.what());
-        }
+    try {
+        file->Place();
+    } catch (const std::exception& e) {
+        std::string step = file->PlacingStep("変換先");
+        file.reset();
+        return Fail(step, e.what());
     }
     message_ = kMsgConvertDone;
     return ConvertStatus::Converted;

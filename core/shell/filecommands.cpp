@@ -9,7 +9,7 @@
 
 #include "common/fileutil.h"
 #include "core/shell/corever.h"
-#include "datastore/copy.h"
+#include "datastore/store.h"
 #include "datastore/udaoment.h"
 
 const char* const kDesignCaption = "構成表管理プログラム";
@@ -82,30 +82,6 @@ bool NewDataFile(clsDao& dao, const std::string& name) {
     return dao.OpenDatabase(name) == 0;
 }
 
-namespace {
-
-// 名前をつけて保存 of a database on a server: its data is copied into a new
-// data file beside name (one read transaction on the server, row counts and
-// checksums compared), which then replaces name at once and is opened. The
-// server's data is only read; on failure it stays open and nothing is left
-// in the folder.
-SaveAsResult SaveServerDataAs(clsDao& dao, const std::string& server, const std::string& name, std::string* error) {
-    try {
-        CopyDataStore(server, name, CopyTarget::ReplaceFile);
-    } catch (const VelmoError& e) {
-        if (error) *error = name + " に保存できませんでした。\n(" + e.what() + ")\n";
-        return SaveAsResult::CopyFailed;
-    }
-    dao.Close();
-    if (dao.OpenDatabase(name) != 0) {
-        dao.OpenDatabase(server);
-        return SaveAsResult::OpenFailed;
-    }
-    return SaveAsResult::Saved;
-}
-
-}  // namespace
-
 SaveAsResult SaveDataFileAs(clsDao& dao, const std::string& name, std::string* error) {
     // A folder that is missing or cannot be written is named with the
     // user's file before anything is closed (the copy would first fail on
@@ -122,16 +98,15 @@ SaveAsResult SaveDataFileAs(clsDao& dao, const std::string& name, std::string* e
         return SaveAsResult::CopyFailed;
     }
     std::string previous = dao.GetPath();
-    if (IsServerPath(previous)) return SaveServerDataAs(dao, previous, name, error);
-    if (!previous.empty()) dao.Close();
-    std::string reason;
-    if (!CopyFileAtomic(previous, name, &reason)) {
-        if (error) *error = name + " に保存できませんでした。\n(" + reason + ")\n";
-        if (!previous.empty()) dao.OpenDatabase(previous);
+    try {
+        DataStore::At(previous)->SaveInto(name, dao);
+    } catch (const VelmoError& e) {
+        if (error) *error = name + " に保存できませんでした。\n(" + e.what() + ")\n";
         return SaveAsResult::CopyFailed;
     }
     if (dao.OpenDatabase(name) != 0) {
-        if (!previous.empty()) dao.OpenDatabase(previous);
+        // The data saved is opened again where the copy had to close it.
+        if (!previous.empty() && !dao.GetDatabase()) dao.OpenDatabase(previous);
         return SaveAsResult::OpenFailed;
     }
     return SaveAsResult::Saved;

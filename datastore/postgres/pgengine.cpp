@@ -1,8 +1,12 @@
 #include "datastore/postgres/pgengine.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,10 +65,69 @@ int TypeFromServer(const std::string& checkKind, const std::string& serverType, 
     return 0;
 }
 
+// The server's own notices and warnings ("terminating connection ...") are
+// details for a debug output; the user hears this program's message of what
+// they lead to.
 void NoticeToDebug(void*, const char* message) {
     std::string m = message ? message : "";
     while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
     NotifyDebug("server: " + m);
+}
+
+// libpq's connect_timeout of the connection (the address, PGCONNECT_TIMEOUT,
+// a service file) in seconds, at least 2 as libpq takes it; 0 for none.
+int ConnectTimeout(PGconn* conn) {
+    int seconds = 0;
+    if (PQconninfoOption* options = PQconninfo(conn)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o)
+            if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val) seconds = std::atoi(o->val);
+        PQconninfoFree(options);
+    }
+    return seconds <= 0 ? 0 : std::max(seconds, 2);
+}
+
+// Connects as PQconnectdbParams does, with this program's notice processor in
+// place from the start: what the server says while the connection is made
+// (a server being stopped warns that it terminates the connection) goes
+// where everything it says later goes, never to stderr. Waits as PQconnectdb
+// waits: without a bound, or connect_timeout for each host and address
+// libpq tries. why gets the reason of a wait that ran out.
+PGconn* Connect(const char* const* keys, const char* const* values, std::string* why) {
+    PGconn* conn = PQconnectStartParams(keys, values, 1);
+    if (!conn || PQstatus(conn) == CONNECTION_BAD) return conn;
+    PQsetNoticeProcessor(conn, NoticeToDebug, nullptr);
+    const int timeout = ConnectTimeout(conn);
+    std::string tried;
+    auto deadline = std::chrono::steady_clock::now();
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        if (timeout > 0) {
+            const char* host = PQhost(conn);
+            const char* port = PQport(conn);
+            const char* hostaddr = PQhostaddr(conn);
+            std::string now =
+                std::string(host ? host : "") + "\n" + (port ? port : "") + "\n" + (hostaddr ? hostaddr : "");
+            if (now != tried) {
+                tried = now;
+                deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+            }
+        }
+        pollfd p{PQsocket(conn), static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (p.fd < 0) break;  // libpq's own message says why
+        int wait = -1;
+        if (timeout > 0)
+            wait = static_cast<int>(std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                       .count()));
+        int ready = poll(&p, 1, wait);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) {
+            *why = "timeout expired";
+            break;
+        }
+        state = PQconnectPoll(conn);
+    }
+    return conn;
 }
 
 }  // namespace
@@ -133,23 +196,22 @@ long long IdleInTransactionTimeoutMs() {
 // ---------------------------------------------------------------- ServerConnection
 
 ServerConnection::ServerConnection(const std::string& uri) : display_(DisplayPath(uri)) {
+    std::string address = LibpqAddress(uri);
+    if (!ReadsAsWritten(address)) throw DataFileError(UnreadableAddressMessage(display_));
     // TCP keepalives of this side (a desk notices within about a minute
     // that the server is gone), given before the address so that those the
     // address names itself win.
     const char* const keys[] = {"keepalives_idle", "keepalives_interval", "keepalives_count", "dbname", nullptr};
-    const char* const values[] = {"30", "10", "3", uri.c_str(), nullptr};
-    conn_ = PQconnectdbParams(keys, values, 1);
+    const char* const values[] = {"30", "10", "3", address.c_str(), nullptr};
+    std::string why;
+    conn_ = Connect(keys, values, &why);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-        std::string m = conn_ ? PQerrorMessage(conn_) : "out of memory";
+        std::string m = !why.empty() ? why : conn_ ? PQerrorMessage(conn_) : "out of memory";
         while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
         if (conn_) PQfinish(conn_);
         conn_ = nullptr;
         throw DataFileError("サーバーのデータベース '" + display_ + "' に接続できません。(" + m + ")");
     }
-    // The server's own notices and warnings ("terminating connection ...")
-    // are details for a debug output; the user hears this program's message
-    // of what they lead to.
-    PQsetNoticeProcessor(conn_, NoticeToDebug, nullptr);
     // Texts in UTF-8 as in the files; a wait for another user's lock is
     // bounded as a file's is; floats read back exactly.
     // A desk that stops answering (frozen, switched off, cut from the

@@ -1,5 +1,5 @@
 // The server engine: a Velmo database in a PostgreSQL database, reached over
-// libpq. Database::Open and Database::Create choose it for a connection URI;
+// libpq. Database::Open and Database::Create choose it for a server's address;
 // nothing above the data store sees the difference. docs/datastore.md ("The
 // server engine") records the decisions.
 #pragma once
@@ -133,6 +133,15 @@ private:
 std::string ServerText(const Variant& v);
 // The value of a field as the server sends it in text, by the column's type.
 Variant ServerValue(Oid type, const char* text, size_t length, bool null);
+
+// libpq reads the address as it is written (pgaddress.cpp): it can read it
+// at all, and what it reads besides the password is what it reads from the
+// address as shown (a password written with '@' or '/' in it would become
+// part of the host, the port or the database name). Only then is libpq given
+// the address, so that none of its messages quotes a password.
+bool ReadsAsWritten(const std::string& address);
+// The message for an address libpq would not read as written.
+std::string UnreadableAddressMessage(const std::string& shown);
 
 class PgDatabase;
 

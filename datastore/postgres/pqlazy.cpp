@@ -5,10 +5,9 @@
 // A program links this in place of libpq itself; the engine is the same code.
 //
 // When libpq.so.5 cannot be loaded, or lacks a function, connecting fails
-// with libpq's usual pattern: PQconnectdb and PQconnectdbParams give a
-// connection whose status is CONNECTION_BAD and whose error message names the
-// library and the loader's reason, so the engine reports it as any other
-// failed connection.
+// with libpq's usual pattern: PQconnectStartParams gives a connection whose
+// status is CONNECTION_BAD and whose error message names the library and the
+// loader's reason, so the engine reports it as any other failed connection.
 #include <dlfcn.h>
 #include <libpq-fe.h>
 
@@ -18,6 +17,12 @@
 
 #define VELMO_LIBPQ_FORWARDED(X)                                                                                      \
     X(PQfinish, void, (PGconn * conn), (conn))                                                                        \
+    X(PQconnectPoll, PostgresPollingStatusType, (PGconn * conn), (conn))                                              \
+    X(PQsocket, int, (const PGconn* conn), (conn))                                                                    \
+    X(PQconninfo, PQconninfoOption*, (PGconn * conn), (conn))                                                         \
+    X(PQhost, char*, (const PGconn* conn), (conn))                                                                    \
+    X(PQport, char*, (const PGconn* conn), (conn))                                                                    \
+    X(PQhostaddr, char*, (const PGconn* conn), (conn))                                                                \
     X(PQconninfoFree, void, (PQconninfoOption * connOptions), (connOptions))                                          \
     X(PQtransactionStatus, PGTransactionStatusType, (const PGconn* conn), (conn))                                     \
     X(PQsetNoticeProcessor, PQnoticeProcessor, (PGconn * conn, PQnoticeProcessor proc, void* arg), (conn, proc, arg)) \
@@ -63,11 +68,10 @@
 
 // Those written out below: they answer for a library that could not be
 // loaded.
-#define VELMO_LIBPQ_OWN(X) \
-    X(PQconnectdb)         \
-    X(PQconnectdbParams)   \
-    X(PQstatus)            \
-    X(PQerrorMessage)      \
+#define VELMO_LIBPQ_OWN(X)  \
+    X(PQconnectStartParams) \
+    X(PQstatus)             \
+    X(PQerrorMessage)       \
     X(PQconninfoParse)
 
 namespace {
@@ -128,7 +132,7 @@ const Api& Libpq() {
     return api;
 }
 
-// The connection PQconnectdb gives when libpq could not be loaded: never a
+// The connection PQconnectStartParams gives when libpq could not be loaded: never a
 // libpq object, only compared by address.
 struct Unloaded {
 } unloadedConnection;
@@ -153,14 +157,9 @@ R Nothing() {
 VELMO_LIBPQ_FORWARDED(VELMO_LIBPQ_DEFINE)
 #undef VELMO_LIBPQ_DEFINE
 
-PGconn* PQconnectdb(const char* conninfo) {
+PGconn* PQconnectStartParams(const char* const* keywords, const char* const* values, int expand_dbname) {
     const Api& api = Libpq();
-    return api.loaded ? api.PQconnectdb(conninfo) : UnloadedConnection();
-}
-
-PGconn* PQconnectdbParams(const char* const* keywords, const char* const* values, int expand_dbname) {
-    const Api& api = Libpq();
-    return api.loaded ? api.PQconnectdbParams(keywords, values, expand_dbname) : UnloadedConnection();
+    return api.loaded ? api.PQconnectStartParams(keywords, values, expand_dbname) : UnloadedConnection();
 }
 
 ConnStatusType PQstatus(const PGconn* conn) {

@@ -84,7 +84,18 @@ std::string DataFileIntegrity(const std::string& path) {
     return found;
 }
 
-bool IsUnfinishedDataFile(int fd) {
+bool IsUnfinishedDataFile(const std::string& path, int fd) {
+    // A journal beside the file may hold its pages as they were before a
+    // commit that never ended (the run was killed inside it): the engine puts
+    // them back, as any connection does on its first read. Where it cannot,
+    // the header is read as it is.
+    struct stat journal;
+    if (lstat((path + "-journal").c_str(), &journal) == 0 && journal.st_size > 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+            sqlite3_exec(db, "PRAGMA user_version", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
     unsigned char h[100] = {};
     if (pread(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) return false;
     if (std::memcmp(h, "SQLite format 3\0", 16) != 0) return false;

@@ -3,6 +3,16 @@
 // data file with the same data.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
 #include "common/fileutil.h"
 #include "datastore/copy.h"
 #include "datastore/engine.h"
@@ -144,6 +154,97 @@ TEST(CliEngines, NoMessageShowsAPasswordOrAnErrorClass) {
             EXPECT_NE(r.err.find(shown), std::string::npos) << r.err;
         }
     }
+}
+
+// What libpq reads as a server's address is one for every command, whatever
+// spelling of it a user types: nothing of a password reaches stderr, neither
+// through the address shown nor through a message of libpq's that quotes it,
+// and "new" makes no file of that name. Nothing listens on port 1; the
+// addresses libpq cannot read, or would read otherwise than written, are
+// refused before anything is connected.
+TEST(CliEngines, AddressesAsLibpqReadsThemShowNoPartOfAPassword) {
+    TempDir dir;
+    const struct {
+        const char* address;
+        const char* shown;
+        const char* secret;  // no part of the password
+    } cases[] = {
+        {"postgresql://ann:secret%zz@127.0.0.1:1/velmo", "postgresql://ann@127.0.0.1:1/velmo", "secret"},
+        {"postgresql://ann:secret%00@127.0.0.1:1/velmo", "postgresql://ann@127.0.0.1:1/velmo", "secret"},
+        {"postgresql://127.0.0.1:1/velmo?password=secret%zz", "postgresql://127.0.0.1:1/velmo", "secret"},
+        {"postgresql://127.0.0.1:1/velmo?PASSWORD=secret", "postgresql://127.0.0.1:1/velmo", "secret"},
+        {"POSTGRESQL://ann:secret@127.0.0.1:1/velmo", "POSTGRESQL://ann@127.0.0.1:1/velmo", "secret"},
+        {"hostaddr=127.0.0.1 port=1 password=secret dbname=velmo", "hostaddr=127.0.0.1 port=1 dbname=velmo", "secret"},
+        {"hostaddr=127.0.0.1 port=1 password='secret", "hostaddr=127.0.0.1 port=1", "secret"},
+        {"postgresql://ann:p@ss@host/velmo", "postgresql://ann@host/velmo", "ss"},
+        {"postgresql://ann:pa/ss@host/velmo", "postgresql://ann@host/velmo", "ss"},
+        {"postgresql://ann@127.0.0.1:1/velmo", "postgresql://ann@127.0.0.1:1/velmo", nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"info", "new"}) {
+            SCOPED_TRACE(std::string(command) + " " + c.address);
+            CliResult r = RunCli({command, c.address, "--settings", dir.File("Velmo.ini")}, dir.Path());
+            EXPECT_EQ(r.code, 1) << r.err;
+            EXPECT_NE(r.err.find("'" + std::string(c.shown) + "'"), std::string::npos) << r.err;
+            if (c.secret) {
+                EXPECT_EQ(r.err.find(c.secret), std::string::npos) << r.err;
+            }
+            EXPECT_EQ(r.err.rfind("velmo-cli: ", 0), 0u) << r.err;
+            // velmo-cli runs in this program's folder: a file taken for the
+            // address would be made there.
+            bool made = FileExists(c.address);
+            EXPECT_FALSE(made);
+            if (made) std::filesystem::remove(c.address);
+        }
+    }
+}
+
+// A server that stops while a connection is being made says so in a warning
+// before it closes the connection: the warning goes where the server's other
+// notices go (the debug output), never as a line of its own on stderr.
+TEST(CliEngines, AWarningOfAServerStoppingWhileConnectingIsNoLineOfItsOwn) {
+    TempDir dir;
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string socketPath = dir.File(".s.PGSQL.5432");
+    ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    pid_t server = fork();
+    if (server == 0) {
+        // Each connection: its startup message read, authentication passed,
+        // then what a server being stopped says, then the end.
+        for (;;) {
+            int c = accept(listener, nullptr, nullptr);
+            if (c < 0) _exit(0);
+            unsigned char length[4];
+            if (read(c, length, 4) == 4) {
+                std::vector<char> rest((length[0] << 24 | length[1] << 16 | length[2] << 8 | length[3]) - 4);
+                for (size_t got = 0; got < rest.size();) {
+                    ssize_t n = read(c, rest.data() + got, rest.size() - got);
+                    if (n <= 0) break;
+                    got += static_cast<size_t>(n);
+                }
+                std::string fields = std::string("SWARNING") + '\0' + "VWARNING" + '\0' + "C57P01" + '\0' +
+                                     "Mterminating connection due to immediate shutdown command" + '\0' + '\0';
+                uint32_t n = htonl(static_cast<uint32_t>(fields.size() + 4));
+                std::string reply = std::string("R\0\0\0\x08\0\0\0\0", 9) + "N" +
+                                    std::string(reinterpret_cast<const char*>(&n), 4) + fields;
+                if (write(c, reply.data(), reply.size()) < 0) _exit(1);
+            }
+            close(c);
+        }
+    }
+    close(listener);
+    const std::string uri = "postgresql:///velmo?host=" + dir.Path() + "&user=ann";
+    CliResult r = RunCli({"info", uri}, dir.Path());
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("velmo-cli: ", 0), 0u) << r.err;
 }
 
 // copy moves the data to a server and back unchanged; a target with data is

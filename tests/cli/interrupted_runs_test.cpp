@@ -1,14 +1,18 @@
 // velmo-cli killed in the middle of a run that writes a whole data store (a
 // copy, an import into a database on a server): the target is left as it
-// was, never as an empty or half-filled store.
+// was, never as an empty or half-filled store. And what killed runs leave
+// under temporary names goes with the next run that writes there.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -171,4 +175,109 @@ TEST(InterruptedRuns, AWriteIntoAServerKilledMidwayLeavesTheDatabaseAsItWas) {
                             "DROP TABLE IF EXISTS \"iStruct\", \"MasItem\", \"MasTori\", \"OrderPlan\", \"Supply\", "
                             "\"PlanState\", \"HistChange\", \"HistField\"");
     }
+}
+
+namespace {
+
+// The names in dir that begin with prefix and end with suffix.
+std::vector<std::string> Named(const std::string& dir, const std::string& prefix, const std::string& suffix) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        std::string n = e.path().filename().string();
+        if (n.size() >= prefix.size() + suffix.size() && n.compare(0, prefix.size(), prefix) == 0 &&
+            n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+            out.push_back(n);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// An environment variable for the length of a scope (the runs started inherit
+// it).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        const char* old = std::getenv(name);
+        if (old) old_ = old;
+        had_ = old != nullptr;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+// The file as a later run finds it: its last change a minute ago.
+void Age(const std::string& path) {
+    struct timespec times[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+}  // namespace
+
+// Killed while it writes a workbook, an export leaves its temporary workbook
+// in the temporary folder; the next export removes it, but never the
+// workbook another export is writing, nor one just made.
+TEST(InterruptedRuns, AWorkbookOfAKilledExportGoesWithTheNextExport) {
+    TempDir dir;
+    std::string data = dir.File("data.mdb");
+    MakeData(data, 200000);
+    std::string tmp = dir.File("tmp");
+    std::filesystem::create_directory(tmp);
+    ScopedEnv tmpdir("TMPDIR", tmp);
+    pid_t pid = Start({"export", data, "--structure", dir.File("s.xlsx"), "--xlsx"}, dir.Path());
+    bool midway = WaitFor(pid, [&] { return !Named(tmp, "velmo-", ".xlsx").empty(); });
+    if (!midway) GTEST_SKIP() << "the export ended before it could be interrupted";
+    Kill(pid);
+    std::vector<std::string> left = Named(tmp, "velmo-", ".xlsx");
+    ASSERT_EQ(left.size(), 1u);
+    Age(tmp + "/" + left[0]);
+    std::string held;
+    int lock = CreateLockedTempFile(tmp, "velmo-", ".xlsx", &held);
+    ASSERT_GE(lock, 0);
+    Age(held);
+    WriteText(tmp + "/velmo-just00.xlsx", "");
+    std::string small = dir.File("small.mdb");
+    MakeData(small, 10);
+    CliResult r = RunCli({"export", small, "--structure", dir.File("small.xlsx"), "--xlsx"}, dir.Path());
+    close(lock);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> expected = {held.substr(tmp.size() + 1), "velmo-just00.xlsx"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Named(tmp, "velmo-", ".xlsx"), expected);
+}
+
+// A write of the settings file killed before its copy was moved into place
+// leaves that copy beside it; the next write of the settings file removes
+// it, but never the copy another program is writing, nor one just made.
+TEST(InterruptedRuns, CopiesOfTheSettingsFileLeftByKilledWritesGoWithTheNextWrite) {
+    TempDir dir;
+    std::string data = dir.File("data.mdb");
+    MakeData(data, 10);
+    std::string folder = dir.File("settings");
+    std::filesystem::create_directory(folder);
+    const std::string settings = folder + "/Velmo.ini";
+    WriteText(folder + "/.velmo-tmp-k1L2m3", "[SupEnt]\n2024");  // killed halfway
+    WriteText(folder + "/.velmo-tmp-k4L5m6", "");                // killed before it wrote
+    Age(folder + "/.velmo-tmp-k4L5m6");
+    std::string held;
+    int lock = CreateLockedTempFile(folder, ".velmo-tmp-", "", &held);
+    ASSERT_GE(lock, 0);
+    WriteText(held, "[SupEnt]\n");
+    WriteText(folder + "/.velmo-tmp-just00", "");
+    CliResult r = RunCli({"explode", data, "--month", "202405", "--settings", settings}, dir.Path());
+    close(lock);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(ReadText(settings).find("[SupEnt]"), std::string::npos);
+    std::vector<std::string> expected = {held.substr(folder.size() + 1), ".velmo-tmp-just00"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Named(folder, ".velmo-tmp-", ""), expected);
 }

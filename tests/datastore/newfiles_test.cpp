@@ -1,11 +1,19 @@
 // New data files: built beside their path and moved into place complete,
-// with the permissions any new file of the user gets.
+// with the permissions any new file of the user gets; what a killed run
+// left goes with the next one.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
+#include "common/fileutil.h"
 #include "datastore/copy.h"
 #include "tests/support/dbfixture.h"
 
@@ -59,4 +67,62 @@ TEST(NewDataFiles, FollowTheUmaskAndAReplacedFileKeepsItsMode) {
     CopyDataStore(source, kept, CopyTarget::ReplaceFile);
     EXPECT_EQ(ModeOf(kept), 0604u);
     EXPECT_TRUE(notes.errors.empty());
+}
+
+namespace {
+
+// The engine's file system as a program killed inside a commit leaves the
+// file: the commit has written the file's pages and dies before it deletes
+// the journal, which then still holds the pages as they were (a hot
+// journal). Killed at the commit that takes the mark of a file being built
+// away: the last one before the file is moved into place.
+sqlite3_vfs* g_base = nullptr;
+
+int KilledAtTheLastCommit(sqlite3_vfs*, const char* name, int syncDir) {
+    std::string journal = name;
+    const std::string suffix = "-journal";
+    if (journal.size() > suffix.size() && journal.compare(journal.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        unsigned char mark[4] = {1, 1, 1, 1};
+        int fd = open(journal.substr(0, journal.size() - suffix.size()).c_str(), O_RDONLY);
+        if (fd >= 0 && pread(fd, mark, 4, 60) == 4 && mark[0] == 0 && mark[1] == 0 && mark[2] == 0 && mark[3] == 0)
+            _exit(42);
+        if (fd >= 0) close(fd);
+    }
+    return g_base->xDelete(g_base, name, syncDir);
+}
+
+}  // namespace
+
+// A new data file whose run was killed inside its last commit: its header no
+// longer bears the mark of a file being built, but its hot journal would put
+// the mark back. The next new data file in the folder removes it with its
+// journal; no file ever appeared at the path.
+TEST(NewDataFiles, OneKilledInsideItsLastCommitIsALeftoverForItsJournal) {
+    TempDir d;
+    const std::string path = d.File("new.mdb");
+    pid_t child = fork();
+    if (child == 0) {
+        g_base = sqlite3_vfs_find(nullptr);
+        static sqlite3_vfs killing = *g_base;
+        killing.zName = "killed-at-the-last-commit";
+        killing.xDelete = KilledAtTheLastCommit;
+        sqlite3_vfs_register(&killing, 1);
+        try {
+            CreateSchema(path, 0);
+        } catch (...) {}
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42) << "not killed inside the last commit";
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(d.Path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[1], left[0] + "-journal");
+    EXPECT_FALSE(FileExists(path));
+    CreateSchema(d.File("other.mdb"), 0);
+    left.clear();
+    for (const auto& e : std::filesystem::directory_iterator(d.Path())) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"other.mdb"});
 }

@@ -50,6 +50,40 @@ TEST(ServerPaths, ShownWithoutPassword) {
     EXPECT_FALSE(IsServerPath("data/postgresql://x.mdb"));
 }
 
+// What libpq reads as an address is one however it is spelt (a URI's scheme
+// in any case, keyword=value pairs), and is shown without anything meant as
+// a password, also where libpq could not read it or would read it otherwise
+// than written. Any other path is a file's and is shown as it is.
+TEST(ServerPaths, EverySpellingOfAnAddressIsShownWithoutItsPassword) {
+    struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"postgresql://u:secret%zz@host/db", "postgresql://u@host/db"},
+        {"postgresql://u:secret%00@host/db", "postgresql://u@host/db"},
+        {"postgresql:///db?password=secret%zz", "postgresql:///db"},
+        {"postgresql:///db?PASSWORD=secret&user=ann", "postgresql:///db?user=ann"},
+        {"POSTGRESQL://u:secret@host/db", "POSTGRESQL://u@host/db"},
+        {"Postgres://u:secret@host/db?SslPassword=key", "Postgres://u@host/db"},
+        {"host=db.example password=secret dbname=velmo", "host=db.example dbname=velmo"},
+        {"host = /run/pg  password = 'se cr\\'et'  user=ann", "host = /run/pg user=ann"},
+        {"dbname=velmo", "dbname=velmo"},
+        // Pairs libpq begins to read and then refuses: what it read before
+        // the fault, without its secrets.
+        {"host=db password='se cret", "host=db"},
+        {"host=db password=secret dbname", "host=db"},
+        {"host=x password=secret y.mdb", "host=x"},
+        {"postgresql://ann:p@ss@host/db", "postgresql://ann@host/db"},
+        {"postgresql://ann:pa/ss@host/db", "postgresql://ann@host/db"},
+        {"postgresql://ann@host:5433/db", "postgresql://ann@host:5433/db"},
+        // Files: no keyword of libpq's, or no pairs libpq could read.
+        {"/data/password=secret.mdb", "/data/password=secret.mdb"},
+        {"a=b c=d.mdb", "a=b c=d.mdb"},
+        {"data/postgresql://u:secret@x.mdb", "data/postgresql://u:secret@x.mdb"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DisplayPath(c.path), c.shown) << c.path;
+}
+
 #if !VELMO_HAVE_SERVER
 // Built without the server engine: every way to a database on a server ends
 // in the same message, which names the database without its password, and
