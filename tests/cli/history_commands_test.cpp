@@ -277,7 +277,7 @@ TEST_P(CliHistory, StoresWithoutHistoryAndFills) {
     std::string csv = FromSjis(ReadText(dir.File("h.csv")));
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "変更,日時,ユーザー,ホスト,プログラム,種類,キー,項目,変更前,変更後");
     EXPECT_NE(csv.find(",alice,"), std::string::npos) << csv;
-    EXPECT_NE(csv.find(",velmo-cli item,品目,P1,通称名,name of P1,first\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",\"velmo-cli item\",品目,P1,通称名,\"name of P1\",first\r\n"), std::string::npos) << csv;
 
     // Copied into a new file: the history and one change more.
     const std::string copy = dir.File("copy.mdb");
