@@ -22,6 +22,7 @@
 //
 // Usage: bench_server ADMIN_URI [--scale F]
 //        bench_server ADMIN_URI --commands LINES
+//   With VELMO_BENCH_KEEP set, --commands keeps its file and database.
 //   ADMIN_URI: a URI of a maintenance database of a server this program may
 //   create and drop databases on, e.g. the test server of
 //   scripts/test-server.sh ("postgresql:///postgres?host=DIR&user=postgres").
@@ -265,6 +266,12 @@ int Commands(const std::string& admin, size_t lines) {
     std::printf(
         "  goals: server / file <= 2 (reads), server / psql <= 1.5 (reads) and <= 1.3 (export, import), "
         "memory server / file <= 1.5\n");
+    if (std::getenv("VELMO_BENCH_KEEP")) {
+        // Kept for a closer look (EXPLAIN, a profiler): the file and the database.
+        std::printf("  kept: %s and database %s\n", file.c_str(), db.c_str());
+        Admin(admin, "DROP DATABASE IF EXISTS " + empty + " WITH (FORCE)");
+        return 0;
+    }
     Admin(admin, "DROP DATABASE IF EXISTS " + db + " WITH (FORCE)");
     Admin(admin, "DROP DATABASE IF EXISTS " + empty + " WITH (FORCE)");
     std::filesystem::remove_all(dir);

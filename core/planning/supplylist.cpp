@@ -127,6 +127,15 @@ std::vector<std::string> SupPrintLine(const std::vector<std::string>& row) {
 
 int clsSupplyList::IsManagedChild(const std::string& code) {
     auto text = [&](const Managed& m) { return std::string_view(managedText_).substr(m.at, m.size); };
+    ReadManagedChildren();
+    std::string folded = FoldCode(code);
+    auto it = std::lower_bound(managed_.begin(), managed_.end(), std::string_view(folded),
+                               [&](const Managed& m, std::string_view f) { return text(m) < f; });
+    return it != managed_.end() && text(*it) == folded ? 1 : 0;
+}
+
+void clsSupplyList::ReadManagedChildren() {
+    auto text = [&](const Managed& m) { return std::string_view(managedText_).substr(m.at, m.size); };
     if (!managedRead_) {
         // SELECT KFLG FROM iStruct WHERE KFLG = 1 AND CD2 = '<code>' for every
         // code at once: the child codes of the managed lines, compared as
@@ -142,10 +151,6 @@ int clsSupplyList::IsManagedChild(const std::string& code) {
                   [&](const Managed& a, const Managed& b) { return text(a) < text(b); });
         managedRead_ = true;
     }
-    std::string folded = FoldCode(code);
-    auto it = std::lower_bound(managed_.begin(), managed_.end(), std::string_view(folded),
-                               [&](const Managed& m, std::string_view f) { return text(m) < f; });
-    return it != managed_.end() && text(*it) == folded ? 1 : 0;
 }
 
 std::string SupplyStamp(const std::string& need, const std::string& stock) { return need + "|" + stock; }
@@ -196,6 +201,9 @@ void clsSupplyList::Each(const std::string& monthKey, bool unit, bool parts, con
     managedText_.clear();
     Database& db = OpenDatabaseOf(dao_);
     ReadTransaction tx(db);
+    // The managed codes before the month's rows: a statement run while
+    // another's rows are still coming makes a server's rows wait in memory.
+    ReadManagedChildren();
     auto st = db.PrepareJet(sql);
     int tname = StatementColumn(*st, "TNAME"), tkbn = StatementColumn(*st, "TEHAIKBN"),
         tcode = StatementColumn(*st, "TCODE"), cd = StatementColumn(*st, "CD"), pname = StatementColumn(*st, "PNAME"),

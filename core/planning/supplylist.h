@@ -104,6 +104,8 @@ public:
     // 1 when the item is marked managed (KFLG = 1) as the child of at least
     // one structure line, else 0. Read once per list.
     int IsManagedChild(const std::string& code);
+    // The child codes of the managed lines, read once per search.
+    void ReadManagedChildren();
 
     // Saves the stock typed into the rows (column 6: an integer, 0 for text
     // that is not one) in one transaction under the month's lock: ZAIKO, and

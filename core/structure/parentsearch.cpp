@@ -1,5 +1,7 @@
 #include "core/structure/parentsearch.h"
 
+#include <array>
+#include <deque>
 #include <optional>
 #include <unordered_set>
 
@@ -51,6 +53,7 @@ void clsParentSearch::LoadParentLines(const std::string& code) {
             std::string code;
             std::vector<sData> lines;
             size_t next = 0;
+            size_t ahead = 0;         // lines[ahead..] have not had their parents read ahead
             bool parentDone = false;  // the lines above lines[next] are held
         };
         std::vector<Frame> stack;
@@ -63,9 +66,34 @@ void clsParentSearch::LoadParentLines(const std::string& code) {
                 return false;
             }
             loadPath_.Enter(c, cycles_, true);
+            // Codes read by key go several to a statement: with c, the
+            // parents of the lines still to come, nearest first (each
+            // considered once), unless they were read ahead already.
+            std::vector<std::string> ask;
+            if (!bulk_ && !ahead_.count(FoldCode(c))) {
+                ask.push_back(c);
+                std::unordered_set<std::string> asked{FoldCode(c)};
+                // (The nearest frames only: a chain thousands of levels deep
+                // is not walked again for every code.)
+                size_t frames = 0;
+                for (auto g = stack.rbegin();
+                     g != stack.rend() && ask.size() < kCodesPerRead && frames++ < kCodesPerRead; ++g)
+                    for (; g->ahead < g->lines.size() && ask.size() < kCodesPerRead; ++g->ahead) {
+                        const std::string& p = g->lines[g->ahead].ParentCode;
+                        std::string key = FoldCode(p);
+                        if (!loadState_.count(key) && !ahead_.count(key) && asked.insert(key).second) ask.push_back(p);
+                    }
+                // Then the parents of lines read ahead, in the order read.
+                while (ask.size() < kCodesPerRead && !pending_.empty()) {
+                    std::string key = FoldCode(pending_.front());
+                    if (!loadState_.count(key) && !ahead_.count(key) && asked.insert(key).second)
+                        ask.push_back(std::move(pending_.front()));
+                    pending_.pop_front();
+                }
+            }
             Frame f;
             f.code = c;
-            f.lines = LinesTo(c);
+            f.lines = LinesTo(c, ask);
             stack.push_back(std::move(f));
             return true;
         };
@@ -87,9 +115,12 @@ void clsParentSearch::LoadParentLines(const std::string& code) {
         }
     }
     bulkLines_.clear();
+    ahead_.clear();
+    pending_.clear();
 }
 
-std::vector<clsParentSearch::sData> clsParentSearch::LinesTo(const std::string& code) {
+std::vector<clsParentSearch::sData> clsParentSearch::LinesTo(const std::string& code,
+                                                             const std::vector<std::string>& ask) {
     // With the index on the child code each code reads just its own lines.
     // A file without it (made before the index existed and not compacted
     // since) makes every per-code statement read the whole table: once the
@@ -106,9 +137,35 @@ std::vector<clsParentSearch::sData> clsParentSearch::LinesTo(const std::string& 
         auto it = bulkLines_.find(FoldCode(code));
         return it == bulkLines_.end() ? std::vector<sData>() : it->second;
     }
-    ++selects_;
-    auto st = Db().PrepareJet("SELECT * FROM iStruct WHERE CD2 = '" + SqlEsc(code) + "'");
-    return ReadLineRows(*st);
+    if (!ask.empty()) {
+        // One statement for the codes asked (as many as one read takes); the
+        // rows of each code come in the order of the index on the child
+        // code, as its own statement gives them, and wait in ahead_ until
+        // the search reaches their code.
+        ++selects_;
+        for (const std::string& c : ask) ahead_.try_emplace(FoldCode(c));
+        std::optional<std::array<int, 5>> cols;
+        SelectByCodes(Db(), "SELECT * FROM iStruct WHERE CD2 IN (", ask, [&](Statement& st) {
+            if (!cols)
+                cols = {StatementColumn(st, "CD1"), StatementColumn(st, "CD2"), StatementColumn(st, "INZU"),
+                        StatementColumn(st, "KFLG"), StatementColumn(st, "CFLG")};
+            sData l;
+            l.ParentCode = st.ColumnText((*cols)[0]);
+            l.ChildCode = st.ColumnText((*cols)[1]);
+            l.Quantity = st.Column((*cols)[2]).AsInt();
+            l.Kflg = static_cast<int>(st.Column((*cols)[3]).AsInt());
+            l.Cflg = static_cast<int>(st.Column((*cols)[4]).AsInt());
+            auto it = ahead_.find(FoldCode(l.ChildCode));
+            if (it == ahead_.end()) return;
+            pending_.push_back(l.ParentCode);
+            it->second.push_back(std::move(l));
+        });
+    }
+    auto it = ahead_.find(FoldCode(code));
+    if (it == ahead_.end()) return {};
+    std::vector<sData> lines = std::move(it->second);
+    ahead_.erase(it);
+    return lines;
 }
 
 int clsParentSearch::Id(const std::string& code) {

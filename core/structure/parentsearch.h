@@ -6,6 +6,7 @@
 // its children for the items that hold it. Lines keep a placeholder at 0;
 // the start line (the searched code as parent, no child) comes last.
 #pragma once
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -94,9 +95,13 @@ public:
     // before the rest of a search is read in one pass over iStruct (0 =
     // never). With the index every code is read by its own statement.
     int BulkAfter = 1;
+    // The statements the last search read lines with.
+    int Statements() const { return selects_; }
 
 private:
-    std::vector<sData> LinesTo(const std::string& code);
+    // The lines to code: read ahead already, or read now by one statement
+    // with the codes of ask (code first).
+    std::vector<sData> LinesTo(const std::string& code, const std::vector<std::string>& ask);
     Database& Db() const { return OpenDatabaseOf(dao_); }
     // Codes are numbered by Reindex, by key: a code and the same code in
     // another case of its ASCII letters are one code to the key columns (the
@@ -124,6 +129,8 @@ private:
     bool byIndex_ = false;  // the file has the index on the child code
     bool bulk_ = false;
     std::unordered_map<std::string, std::vector<sData>> bulkLines_;  // by folded child code
+    std::unordered_map<std::string, std::vector<sData>> ahead_;      // read ahead, by folded child code
+    std::deque<std::string> pending_;  // the parents of lines read ahead, to read ahead next
     clsCycleLog cycles_;
 };
 

@@ -1152,7 +1152,24 @@ void PgDatabase::InsertRows(const std::string& table, const std::vector<std::str
 }
 
 long long PgDatabase::RowCountHint(const std::string& table) {
-    auto st = Prepare("SELECT count(*) FROM " + QuoteIdent(Table(table).name));
+    // The planner's own estimate: the rows of the last statistics, scaled by
+    // the pages the table has now (a count(*) reads the whole table, a tenth
+    // of a second at a million lines). Without statistics of a table that
+    // has pages, the count.
+    std::string name = QuoteIdent(Table(table).name);
+    auto est = PrepareServer(
+        "SELECT c.reltuples, c.relpages, pg_relation_size(c.oid) / current_setting('block_size')::int "
+        "FROM pg_class c WHERE c.oid = to_regclass($1)");
+    est->BindText(1, name);
+    if (est->Step()) {
+        double tuples = est->ColumnDouble(0), pages = est->ColumnDouble(1), now = est->ColumnDouble(2);
+        est.reset();
+        if (now <= 0) return 0;
+        if (tuples >= 0 && pages > 0) return static_cast<long long>(std::ceil(tuples / pages * now));
+    } else {
+        est.reset();
+    }
+    auto st = Prepare("SELECT count(*) FROM " + name);
     return st->Step() ? st->Column(0).AsInt() : 0;
 }
 

@@ -143,4 +143,24 @@ TEST_F(ParentSearch, OnePassReadMatchesPerCodeStatements) {
     EXPECT_EQ(snapshot(1), byIndex);
 }
 
+TEST_F(ParentSearch, WideLevelsAreReadSeveralCodesToAStatement) {
+    // P in 600 units, each unit in a body of its own, every body in S: 1,201
+    // codes to read lines to, each a round trip of its own on a server when
+    // read one by one.
+    const int n = 600;
+    std::string items = "S:3:0 P:0:0", lines;
+    for (int i = 0; i < n; ++i) {
+        std::string u = "U" + std::to_string(i), b = "B" + std::to_string(i);
+        items += " " + u + ":1:0 " + b + ":2:0";
+        lines += u + ">P*1 " + b + ">" + u + "*1 S>" + b + "*1 ";
+    }
+    Items(items);
+    Lines(lines);
+    Search("P");
+    EXPECT_EQ(p.Lines().size(), static_cast<size_t>(3 * n + 2));
+    EXPECT_EQ(Rows("P", false).size(), static_cast<size_t>(n));
+    EXPECT_EQ(p.CountListRows("P", true), static_cast<size_t>(3 * n));
+    EXPECT_LE(p.Statements(), 20);
+}
+
 }  // namespace
