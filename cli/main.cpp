@@ -13,6 +13,7 @@
 #include "common/settings.h"
 #include "common/velmo_version.h"
 #include "common/verror.h"
+#include "datastore/history.h"
 #include "datastore/notify.h"
 
 namespace {
@@ -165,6 +166,8 @@ int main(int argc, char** argv) {
     if (!unknown.empty()) return refuse("unknown option " + unknown);
     if (!lacking.empty()) return refuse("option " + lacking + " needs a value");
     if (args.Has("--settings")) SetSettingsPath(args.Get("--settings"));
+    // The history of changes names the command that made each one.
+    HistoryProgram program("velmo-cli " + cmd.name);
     try {
         return cmd.run(args);
     } catch (const CliFailure& f) {

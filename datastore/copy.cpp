@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/jetsql.h"
 #include "datastore/store.h"
 #include "datastore/udao.h"
@@ -106,13 +107,23 @@ std::vector<TableCopy> SumDataStore(const std::string& path) {
 
 namespace {
 
+// Whether the copy running now is recorded as a change of the target's
+// history (not when it only puts a conversion's result in place).
+bool& CopyRecorded() {
+    static bool recorded = true;
+    return recorded;
+}
+
 // Fills dst, whose tables are empty, from src inside dst's transaction and
 // compares what would be committed with the source, table by table. The five
 // tables, and PlanState and the planning tables the source has (a target
-// without them gets them).
+// without them gets them); the source's history, and the copy as one change
+// of counts.
 std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
     const std::vector<SchemaTable> tables = TablesOf(src);
-    for (const auto& t : TablesOf(dst)) {
+    std::vector<SchemaTable> targetTables = TablesOf(dst);
+    if (HasHistoryTables(dst)) targetTables.insert(targetTables.end(), {HistChangeTable(), HistFieldTable()});
+    for (const auto& t : targetTables) {
         auto count = dst.Prepare("SELECT count(*) FROM " + QuoteIdent(t.name));
         if (count->Step() && count->Column(0).AsInt() != 0)
             throw EngineError("コピー先 '" + dst.Path() + "' のテーブル " + t.name +
@@ -129,6 +140,15 @@ std::vector<TableCopy> FillAndCompare(Database& src, Database& dst) {
             throw EngineError("テーブル " + from[i].table + " のコピーが一致しません。(コピー元 " +
                               std::to_string(from[i].rows) + " 行、コピー先 " + std::to_string(to[i].rows) +
                               " 行) コピー先には何も書き込んでいません。");
+    // The history of the source goes along, and the copy is its next change.
+    if (HasHistoryTables(src)) {
+        AddHistoryTables(dst);
+        CopyTableRows(src, dst, HistChangeTable());
+        CopyTableRows(src, dst, HistFieldTable());
+    }
+    std::vector<std::pair<const char*, long long>> counts;
+    for (const auto& s : from) counts.emplace_back(s.table.c_str(), s.rows);
+    if (CopyRecorded()) RecordFill(dst, "コピー", counts);
     return from;
 }
 
@@ -152,13 +172,19 @@ std::vector<TableCopy> FillDataStore(Database& src, Database& dst, const std::fu
     return sums;
 }
 
-std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target, CopyTarget mode) {
+std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target, CopyTarget mode,
+                                     bool recordCopy) {
     auto src = OpenCheckedDataFile(source, true);
     if (DataFileVersion(*src) != 2)
         throw EngineError("コピー元 '" + src->Path() +
                           "' は旧形式のデータファイルです。先に変換 (convert) してください。");
     if (DisplayPath(source) == DisplayPath(target))
         throw EngineError("コピー元とコピー先が同じです。(" + src->Path() + ")");
+    struct Recorded {
+        bool earlier = CopyRecorded();
+        ~Recorded() { CopyRecorded() = earlier; }
+    } restore;
+    CopyRecorded() = recordCopy;
     std::vector<TableCopy> sums = DataStore::At(target)->CopyFrom(*src, mode);
     src->Close();
     return sums;

@@ -29,9 +29,11 @@ enum class CopyTarget {
 // are read back from the target and compared with the source's; any
 // difference, any error, and an interruption leave the target as it was.
 // A database of another program, with data, or of the previous layout is
-// refused. Raises EngineError with the reason.
+// refused. Raises EngineError with the reason. The source's history of
+// changes goes along, and the copy is recorded as its next change
+// (recordCopy false: not, for a copy that only moves a result to its place).
 std::vector<TableCopy> CopyDataStore(const std::string& source, const std::string& target,
-                                     CopyTarget mode = CopyTarget::NewOrEmpty);
+                                     CopyTarget mode = CopyTarget::NewOrEmpty, bool recordCopy = true);
 
 class Database;
 struct SchemaTable;

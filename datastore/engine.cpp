@@ -230,7 +230,13 @@ WriteTransaction::WriteTransaction(Database& db, const std::string& lock) : db_(
 
 WriteTransaction::~WriteTransaction() {
     if (db_.write_ == this) db_.write_ = nullptr;
-    if (!done_) RollBackTo(db_, depth_);
+    if (done_) return;
+    RollBackTo(db_, depth_);
+    // A table the write made (an additive table made with its first use) is
+    // gone with it: the layout this connection read is read again, or its
+    // next write would take the table for there (a server keeps what it
+    // read).
+    if (db_.IsOpen()) db_.SchemaChanged();
 }
 
 void WriteTransaction::Lock(const std::string& lock) { db_.AlsoLock(lock); }

@@ -190,6 +190,8 @@ public:
     // Inside a transaction that writes: holds the lock `name` too, until the
     // transaction ends (on a file the write lock covers it).
     virtual void AlsoLock(const std::string& name) = 0;
+    // The outermost WriteTransaction open on this database, or null.
+    WriteTransaction* CurrentWrite() const { return write_; }
     // The end of a SELECT that locks the rows it reads until the transaction
     // ends, for the check of a write: on a server " FOR UPDATE" (a row
     // another user's transaction has changed and not yet committed is waited

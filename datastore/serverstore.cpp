@@ -54,7 +54,8 @@ public:
         : uri_(std::move(uri)),
           file_((std::filesystem::temp_directory_path() / "velmo-convert.mdb").string(), tables) {}
     const std::string& FilePath() const override { return file_.TempPath(); }
-    void Place() override { CopyDataStore(file_.TempPath(), uri_); }
+    // The converted data, its history beginning with the conversion, as it is.
+    void Place() override { CopyDataStore(file_.TempPath(), uri_, CopyTarget::NewOrEmpty, false); }
     std::string PlacingStep(const std::string& role) const override {
         return role + " " + DisplayPath(uri_) + " への複写";
     }

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/jetsql.h"
 #include "datastore/store.h"
 #include "datastore/udaoment.h"
@@ -113,6 +114,8 @@ const std::vector<SchemaTable>& PlanStateFileSchema() {
     static const std::vector<SchemaTable> schema = [] {
         std::vector<SchemaTable> s = VelmoSchema();
         s.push_back(PlanStateTable());
+        s.push_back(HistChangeTable());
+        s.push_back(HistFieldTable());
         return s;
     }();
     return schema;
@@ -122,6 +125,8 @@ const std::vector<SchemaTable>& NewFileSchema() {
     static const std::vector<SchemaTable> schema = [] {
         std::vector<SchemaTable> s = PlanStateFileSchema();
         for (const auto& t : PlanningTables()) s.push_back(t);
+        s.push_back(HistChangeTable());
+        s.push_back(HistFieldTable());
         return s;
     }();
     return schema;
@@ -134,29 +139,34 @@ const SchemaTable& AdditiveTable(const std::string& name) {
     throw EngineError("テーブル " + name + " はこのプログラムの追加のテーブルではありません。");
 }
 
-bool HasAdditiveTable(Database& db, const char* name) {
-    if (db.HasTable(name)) return true;
+bool HasOptionalTable(Database& db, const std::string& table) {
+    if (db.HasTable(table)) return true;
+    // Another program may have added it since this connection read the
+    // layout (a server keeps what it read).
     db.SchemaChanged();
-    return db.HasTable(name);
+    return db.HasTable(table);
 }
 
-void AddAdditiveTable(Database& db, const char* name) {
-    if (db.HasTable(name)) return;
-    db.AlsoLock(name);
+bool AddOptionalTable(Database& db, const SchemaTable& table) {
+    if (db.HasTable(table.name)) return false;
+    // Two programs adding it at once on a server: the second waits for the
+    // first and then finds it.
+    db.AlsoLock(table.name);
     db.SchemaChanged();
-    if (db.HasTable(name)) return;
+    if (db.HasTable(table.name)) return false;
     clsDaoMent ment;
-    DefineTable(ment, AdditiveTable(name));
-    ment.CreateTableDef(db, name);
+    DefineTable(ment, table);
+    ment.CreateTableDef(db, table.name);
+    return true;
 }
 
-// Another program may have added a table since this connection read the
-// layout (a server keeps what it read): asked again before it is missing.
-// Two programs adding one at once on a server: the second waits for the
-// first and then finds it.
-bool HasPlanStateTable(Database& db) { return HasAdditiveTable(db, kPlanStateTable); }
+bool HasAdditiveTable(Database& db, const char* name) { return HasOptionalTable(db, name); }
 
-void AddPlanStateTable(Database& db) { AddAdditiveTable(db, kPlanStateTable); }
+void AddAdditiveTable(Database& db, const char* name) { AddOptionalTable(db, AdditiveTable(name)); }
+
+bool HasPlanStateTable(Database& db) { return HasOptionalTable(db, kPlanStateTable); }
+
+void AddPlanStateTable(Database& db) { AddOptionalTable(db, PlanStateTable()); }
 
 // The layout before OrderPlan and Supply: MasItem and MasTori as today, and
 // iStruct with a whole-number quantity and the two flags kept as one
@@ -251,6 +261,7 @@ void CreateLayout(Database& db, const std::vector<SchemaTable>& tables) {
 }
 
 void CreateSchemaIndexes(Database& db) {
+    CreateHistoryIndexes(db);
     if (!db.HasTable("iStruct")) return;
     db.Prepare("CREATE INDEX IF NOT EXISTS \"iStructCD2\" ON iStruct (CD2)")->Step();
 }

@@ -56,8 +56,8 @@ constexpr const char* kLineYieldTable = "LineYield";
 constexpr const char* kDataOptionTable = "DataOption";
 constexpr const char* kSupplyDueTable = "SupplyDue";
 const std::vector<SchemaTable>& PlanningTables();
-// The tables of a new data file: the five, PlanState and the planning
-// tables.
+// The tables of a new data file: the five, PlanState, the planning tables
+// and the history tables (datastore/history.h).
 const std::vector<SchemaTable>& NewFileSchema();
 // The five and PlanState: a converted file starts with these.
 const std::vector<SchemaTable>& PlanStateFileSchema();
@@ -76,6 +76,14 @@ bool HasPlanStateTable(Database& db);
 // by Database::BeginLocked or one that has written already (on a file it
 // holds the write lock).
 void AddPlanStateTable(Database& db);
+
+// An optional table of the layout (PlanState, the history tables): true when
+// the database has it (asking the database again when the layout this
+// connection read lacks it). AddOptionalTable makes it when missing, inside
+// the caller's write transaction (on a server under a lock of its name, so
+// two programs adding it at once do not collide); true when it made it.
+bool HasOptionalTable(Database& db, const std::string& table);
+bool AddOptionalTable(Database& db, const SchemaTable& table);
 
 // A data file of the previous layout (version 1), which Velmo1_2 converts:
 // iStruct, MasItem and MasTori only, iStruct with its older column types

@@ -16,6 +16,7 @@
 #include "app/widgets/winutil.h"
 #include "core/exchange/csvexport.h"
 #include "core/exchange/csvimport.h"
+#include "datastore/history.h"
 
 namespace {
 
@@ -220,7 +221,9 @@ void TfrmInpExp::RunOK() {
     RunCommand([&] {
         if (Mode == 1)
             clsCsvExport(listener).Run(o);
-        else
+        else {
+            HistoryProgram program("Velmo インポート");
             clsCsvImport(listener).Run(o);
+        }
     });
 }

@@ -21,6 +21,7 @@
 #include "common/verror.h"
 #include "core/master/selectionlists.h"
 #include "core/records/usersettings.h"
+#include "datastore/history.h"
 
 namespace {
 
@@ -420,6 +421,7 @@ int TfrmMasItem::SaveItem() {
     sItemSaveUi ui{[](const std::string& m) { Platform().Info(ToQ(m)); },
                    [](const std::string& q) { return Platform().Question(ToQ(q)); }};
     std::string saved;
+    HistoryProgram program("Velmo 品目");
     if (clsItemMaster(MainDao()).SaveItem(Mode, ToStd(Code), ReadForm(), ui, saved) != 0) return 1;
     Code = ToQ(saved);
     Cancelled = false;

@@ -11,6 +11,7 @@
 #include "app/platform/platform.h"
 #include "app/shell/windowcalls.h"
 #include "app/widgets/winutil.h"
+#include "datastore/history.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ int TfrmMasTori::SaveTori() {
                    [](const std::string& q) { return Platform().Question(ToQ(q)); }};
     std::string code;
     int kbn = 0;
+    HistoryProgram program("Velmo 取引先");
     if (clsPartnerMaster(MainDao()).SaveTori(Mode, ToStd(Code), Kbn, f, ui, code, kbn) != 0) return 1;
     Code = ToQ(code);
     Kbn = kbn;

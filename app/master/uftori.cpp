@@ -23,6 +23,7 @@
 #include "common/settings.h"
 #include "core/master/partnermaster.h"
 #include "core/records/listsort.h"
+#include "datastore/history.h"
 
 namespace {
 
@@ -318,6 +319,7 @@ void TfrmTori::ItemDel() {
         return;
     }
     if (!Platform().Question(QStringLiteral("削除してもよろしいですか？"))) return;
+    HistoryProgram program("Velmo 取引先");
     clsPartnerMaster(MainDao()).DeleteTori(keys);
     SearchTori(QString(), -1);
 }

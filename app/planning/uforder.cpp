@@ -8,6 +8,7 @@
 #include "app/shell/windowcalls.h"
 #include "app/widgets/winutil.h"
 #include "core/planning/productionplan.h"
+#include "datastore/history.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ bool TfrmOrder::SavePlan() {
     }
     ProgressShown progress(kOrderProgressCaption);
     IniFile ini = AppSettings();
+    HistoryProgram program("Velmo 生産計画");
     sPlanSaveResult r = SaveOrderPlan(MainDao(), ini, MonthKey(), rows, TodayKey());
     if (!r.ok && !r.message.empty()) Platform().Info(ToQ(r.message));
     // The next save of these rows starts from what this one stored.

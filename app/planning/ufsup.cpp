@@ -13,6 +13,7 @@
 #include "core/planning/explosion.h"
 #include "core/planning/productionplan.h"
 #include "core/planning/supplylist.h"
+#include "datastore/history.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void TfrmSup::Explode() {
         WaitCursor wait;
         clsExplosion e(&MainDao());
         try {
+            HistoryProgram program("Velmo 発注支援");
             written = e.Explode(MonthKey(), TodayKey()).size();
         } catch (const ExplosionError& err) {
             Platform().Info(ToQ(err.what()));
@@ -78,6 +80,7 @@ void TfrmSup::Explode() {
 
 bool TfrmSup::SaveSupply() {
     std::vector<PlanStamp> stamps = Frame().Stamps();
+    HistoryProgram program("Velmo 発注支援");
     std::string refused = clsSupplyList(&MainDao()).SaveSupply(MonthKey(), Frame().Rows(), &stamps);
     if (!refused.empty()) {
         Platform().Info(ToQ(refused));

@@ -37,6 +37,7 @@
 #include "core/shell/filecommands.h"
 #include "core/shell/itemsearch.h"
 #include "core/shell/mainsettings.h"
+#include "datastore/history.h"
 
 namespace {
 
@@ -574,6 +575,7 @@ void TfrmItem::DeleteItems() {
     std::vector<std::string> codes;
     for (const auto& r : rows) codes.push_back(r.cd);
     // All or none; a refused deletion (read-only file) leaves the list as it is.
+    HistoryProgram program("Velmo 品目");
     if (DeleteItemRecords(*Dao, codes) == 0) SearchItem(QString());
 }
 

@@ -15,6 +15,7 @@
 #include "app/widgets/winutil.h"
 #include "common/ucommon.h"
 #include "core/structure/structtools.h"
+#include "datastore/history.h"
 
 TfrmCopyStruct::TfrmCopyStruct(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmCopyStruct"));
@@ -158,6 +159,7 @@ void TfrmCopyStruct::actCopyExecute() {
                            ToQ(preview_->to) + QStringLiteral("]にｺﾋﾟｰします。よろしいですか？");
         if (!Platform().Question(question, QStringLiteral("情報"), false)) return;
         WaitCursor wait;
+        HistoryProgram program("Velmo 構成コピー");
         r = clsStructCopy(&MainDao()).Apply(*preview_);
     } else {
         for (const auto& l : preview_->lines)

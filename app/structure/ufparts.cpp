@@ -39,6 +39,7 @@
 #include "core/structure/costbreakdown.h"
 #include "core/structure/kbntext.h"
 #include "core/structure/structwalk.h"
+#include "datastore/history.h"
 
 // ---------------------------------------------------------------------------
 // Pictures
@@ -806,6 +807,7 @@ void TfrmParts::ReadLine(const QString& parent, const QString& child, long long&
 }
 
 int TfrmParts::DeleteLine(const QString& parent, const QString& child) {
+    HistoryProgram program("Velmo 構成");
     return S.DeleteLine(ToStd(parent), ToStd(child));
 }
 

@@ -21,6 +21,7 @@
 #include "common/exactsum.h"
 #include "common/ucommon.h"
 #include "core/structure/structtools.h"
+#include "datastore/history.h"
 
 namespace {
 
@@ -284,6 +285,7 @@ void TfrmReplace::actRunExecute() {
     if (!Platform().Question(question, QStringLiteral("情報"), false)) return;
     {
         WaitCursor wait;
+        HistoryProgram program("Velmo 一括置換");
         result = clsStructReplace(&MainDao()).Apply(*preview_);
     }
     if (!result.written) {

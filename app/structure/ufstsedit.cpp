@@ -21,6 +21,7 @@
 #include "common/ucommon.h"
 #include "core/records/usersettings.h"
 #include "core/structure/lineedit.h"
+#include "datastore/history.h"
 
 namespace {
 const int kWidth = 520;
@@ -190,6 +191,7 @@ void TfrmStrEdit::SaveLine() {
     line.quantity = ToStd(numInzu->text());
     line.kflg = chkKanri->isChecked();
     line.cflg = chkChk->isChecked();
+    HistoryProgram program("Velmo 構成");
     sLineSaveResult r = clsLineEdit(MainDao()).SaveLine(line, &frmParts->Structure());
     if (!r.saved) {
         // Nothing written; the dialog stays open with what was entered.

@@ -402,3 +402,15 @@ void CsvWriter::EndLine() {
     bytes_.append("\r\n");
     lineStart_ = true;
 }
+
+bool CsvTextLine(CsvWriter& w, const std::vector<std::string>& texts, std::string& error) {
+    for (const auto& t : texts) {
+        std::string bad;
+        if (!w.Text(t, &bad)) {
+            error = "Shift-JISで表せない文字" + bad + "があるため、CSVﾌｧｲﾙに書き込めません: " + t;
+            return false;
+        }
+    }
+    w.EndLine();
+    return true;
+}

@@ -128,6 +128,11 @@ private:
     int line_ = 0;
 };
 
+class CsvWriter;
+// Writes the texts as one line of w. False, and the line not ended, when a
+// text holds a character CP932 cannot hold; error then names it and the text.
+bool CsvTextLine(CsvWriter& w, const std::vector<std::string>& texts, std::string& error);
+
 // A file being written: values arrive as UTF-8 and are stored as CP932.
 class CsvWriter {
 public:

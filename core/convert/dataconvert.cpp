@@ -11,6 +11,7 @@
 #include "core/shell/filecommands.h"
 #include "datastore/copy.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/jetsql.h"
 #include "datastore/notify.h"
 #include "datastore/store.h"
@@ -269,6 +270,9 @@ ConvertStatus clsConvert::Run(const std::string& source, const std::string& targ
             for (const auto& t : Version1Schema())
                 for (const auto& cur : VelmoSchema())
                     if (std::string(cur.name) == t.name) counts.emplace_back(cur.name, CopyTable(from, *dst, cur));
+            // The converted data starts its history with one change that
+            // gives the counts.
+            RecordFill(*dst, "変換", counts);
             tx.Commit();
         } catch (...) {
             dst->Close();

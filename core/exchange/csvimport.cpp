@@ -305,6 +305,13 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
                 // every other structure write (structwrite.h): a replace or a
                 // copy checking for loops never reads half of an import.
                 if (t == CsvTable::Struct) db->AlsoLock(kStructureLock);
+                if (history_) {
+                    const char* kind = HistoryKindOfTable(layout.table);
+                    if (db->Prepare("SELECT 1 FROM " + QuoteIdent(layout.table) + " LIMIT 1")->Step())
+                        history_->Watch(kind, {});
+                    else
+                        filled_.push_back({kind, -1});
+                }
                 if (deleteFirst) {
                     l_.Status(x.deleting);
                     db->Execute(std::string("DELETE FROM ") + layout.table);
@@ -484,6 +491,8 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
         l_.Message(error);
         return false;
     }
+    if (!filled_.empty() && filled_.back().second < 0)
+        filled_.back().second = static_cast<long long>(written + r.Count());
     written_.push_back(
         {layout.table, deleteFirst ? Database::kWholeTable : static_cast<long long>(written + r.Count())});
     return true;
@@ -497,9 +506,11 @@ bool clsCsvImport::Run(CsvRunOptions o) {
     }
     CsvRunGuard running(l_);
     written_.clear();
+    filled_.clear();
     if (!DataStoreExists(o.mdbPath)) l_.Status("MDBﾌｧｲﾙを作成しています....");
     clsDao dao;
     if (dao.OpenForFilling(o.mdbPath) != 0) return false;
+    history_ = std::make_unique<clsHistoryRecorder>(*dao.GetDatabase());
     bool ok = true;
     for (CsvTable t : kCsvTables) {
         int i = static_cast<int>(t);
@@ -514,6 +525,11 @@ bool clsCsvImport::Run(CsvRunOptions o) {
                 structure = structure || (w.rows != 0 && (w.table == GetCsvLayout(CsvTable::Struct).table ||
                                                           w.table == GetCsvLayout(CsvTable::Item).table));
             if (structure) StructureChanged(*dao.GetDatabase());
+            // A table filled from empty is one row with its count, not a row
+            // per field.
+            for (const auto& [kind, count] : filled_)
+                if (count > 0) history_->Summary(kind, "", "", "インポート " + std::to_string(count) + "件");
+            history_->Write();
             dao.GetDatabase()->CommitTrans();
             dao.GetDatabase()->RenewStatistics(written_);
         } catch (const VelmoError& e) {
@@ -522,6 +538,7 @@ bool clsCsvImport::Run(CsvRunOptions o) {
         }
     }
     // Close rolls back whatever is not committed.
+    history_.reset();
     dao.Close();
     running.End();
     if (ok) l_.Message("インポートが終了しました。\n");

@@ -8,6 +8,7 @@
 
 #include "core/exchange/csvexchange.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 
 class clsDao;
 
@@ -56,4 +57,9 @@ private:
     // What each table imported so far wrote: the records, or the whole table
     // (delete-first).
     std::vector<Database::TableWrite> written_;
+    // The run's change for the history (datastore/history.h): the tables
+    // that had rows are read before their import and compared after it; a
+    // table filled from empty is one row with its count.
+    std::unique_ptr<clsHistoryRecorder> history_;
+    std::vector<std::pair<std::string, long long>> filled_;  // kind, records
 };

@@ -5,6 +5,7 @@
 #include "core/master/masterwrite.h"
 #include "core/records/changed.h"
 #include "core/records/usersettings.h"
+#include "datastore/history.h"
 #include "datastore/notify.h"
 #include "datastore/udaors.h"
 
@@ -175,6 +176,9 @@ int clsItemMaster::SaveItem(int mode, const std::string& prepareCode, const sIte
     sMasterWrite w{select + SqlText(code), mode == 3 ? select + SqlText(prepareCode) : "",
                    mode == 0 ? "既に同一の品番が存在します。上書きしますか？" : ""};
     w.structureColumns = {"CD", "KBN"};
+    w.historyKind = hist::kItem;
+    w.historyKeys = {{{"CD", code}}};
+    if (mode == 3) w.historyKeys.push_back({{"CD", prepareCode}});
     if (mode != 0) {
         w.readStamp = form.ReadStamp;
         w.changedMessage = ChangedSinceReadMessage("品番 " + (mode == 3 ? prepareCode : code));

@@ -3,6 +3,7 @@
 #include "common/ucommon.h"
 #include "core/records/reading.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/structversion.h"
 
 int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bool(const std::string&)>& ask,
@@ -15,6 +16,7 @@ int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bo
         if (exists && !ask(w.overwriteQuestion)) return 1;
     }
     WriteTransaction tx(OpenDatabaseOf(&dao));
+    for (const auto& key : w.historyKeys) HistoryOf(tx.Db()).Watch(w.historyKind, key);
     {
         clsDaoRs rs(dao.GetDatabase());
         if (!w.readStamp.empty()) {

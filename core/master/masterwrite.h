@@ -31,6 +31,11 @@ struct sMasterWrite {
     // write that changes only other columns leaves them as they are. Empty
     // for a record no explosion reads.
     std::vector<std::string> structureColumns = {};
+    // The records the write may change, for the history of changes
+    // (datastore/history.h): their kind and the key values of each (the new
+    // key, and the old one when it differs).
+    std::string historyKind = {};
+    std::vector<std::vector<std::pair<std::string, std::string>>> historyKeys = {};
 };
 
 // Returns 0 when written; 1 when the question was answered No. assign sets

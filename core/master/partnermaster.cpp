@@ -9,6 +9,7 @@
 #include "core/records/listsort.h"
 #include "core/records/reading.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/udaors.h"
 
 std::string ToriCaption(long long kbn) {
@@ -188,6 +189,9 @@ int clsPartnerMaster::SaveTori(int mode, const std::string& prepareCode, int pre
     // the new one in the same transaction: a refused write keeps the old one.
     sMasterWrite w{ToriSelect(code, kbn), mode == 2 ? ToriSelect(prepareCode, prepareKbn) : "",
                    mode == 0 ? "既に同一区分同一コードの取引先が存在します。上書きしますか？" : ""};
+    w.historyKind = hist::kPartner;
+    w.historyKeys = {{{"CD", code}, {"KBN", std::to_string(kbn)}}};
+    if (mode == 2) w.historyKeys.push_back({{"CD", prepareCode}, {"KBN", std::to_string(prepareKbn)}});
     if (mode != 0) {
         w.readStamp = form.ReadStamp;
         w.changedMessage = ChangedSinceReadMessage("取引先 " + (mode == 2 ? prepareCode : code));
@@ -204,6 +208,8 @@ int clsPartnerMaster::SaveTori(int mode, const std::string& prepareCode, int pre
 
 int clsPartnerMaster::DeleteTori(const std::vector<std::pair<std::string, int>>& keys) {
     WriteTransaction tx(OpenDatabaseOf(&dao_));
+    for (const auto& [code, kbn] : keys)
+        HistoryOf(tx.Db()).Watch(hist::kPartner, {{"CD", code}, {"KBN", std::to_string(kbn)}});
     for (const auto& [code, kbn] : keys)
         if (dao_.Execute("DELETE FROM MasTori WHERE CD = " + SqlText(code) + " AND KBN = " + std::to_string(kbn)) != 0)
             return 1;  // reported by the connection; nothing is deleted

@@ -16,6 +16,7 @@
 #include "core/records/reading.h"
 #include "core/structure/cyclelog.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/structversion.h"
 #include "datastore/udaoment.h"
 
@@ -740,6 +741,10 @@ std::vector<clsExplosion::sSupplyRow> clsExplosion::Explode(const std::string& m
         // read.
         WriteDueDates(db, monthKey, due.Start(), dues);
         RecordExplosion(db, monthKey, ExplosionStamp(g.planStamp, structureVersion), PlanStateTime());
+        // Regenerated rows are not copied into the history: one row says
+        // the month was exploded.
+        HistoryOf(db).Summary(hist::kStock, "", monthKey,
+                              "所要展開 " + monthKey + ": " + std::to_string(rows.size()) + "件");
     }
     // The desk's mark after the commit: the rows are written whether or not
     // the settings file can be.

@@ -13,6 +13,7 @@
 #include "core/records/keys.h"
 #include "core/records/reading.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/udaors.h"
 
 const char* const kOrderNoCategory = "検索する区分(ｾｯﾄ/本体)を選択してください。\n";
@@ -153,6 +154,7 @@ sPlanSaveResult SaveOrderPlan(clsDao& dao, IniFile& ini, const std::string& mont
         // as it was before this save or as it is after it, never half of it.
         WriteTransaction tx(OpenDatabaseOf(&dao), MonthLockName(monthKey));
         Database& db = tx.Db();
+        HistoryOf(db).Watch(hist::kPlan, {{"OYM", monthKey}});
         // The month's rows as stored now (by their code as the key compares
         // it): the row read for each listed row must still be there as it
         // was (a code given twice is checked before this save's first write

@@ -11,6 +11,7 @@
 #include "core/records/keys.h"
 #include "core/records/reading.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/udao.h"
 
 const char* const kSupNoCategory = "検索する区分(ﾕﾆｯﾄ/ﾊﾟｰﾂ)を選択してください。\n";
@@ -285,6 +286,12 @@ std::string clsSupplyList::SaveSupply(const std::string& monthKey, const std::ve
         std::unordered_map<std::string, Stored> stored;
         std::vector<std::string> codes;
         for (const auto& p : puts) codes.push_back(rows[p.row][kSupCode]);
+        // The stock written, for the history: the rows one by one, or the
+        // whole month in one read when many are written.
+        if (codes.size() > 32)
+            HistoryOf(db).Watch(hist::kStock, {{"OYM", monthKey}});
+        else
+            for (const auto& code : codes) HistoryOf(db).Watch(hist::kStock, {{"OYM", monthKey}, {"CD", code}});
         SelectByCodes(db, "SELECT CD, NEED, ZAIKO FROM Supply WHERE OYM = '" + SqlEsc(monthKey) + "' AND CD IN (",
                       codes, [&](Statement& st) {
                           Stored s{StampNumber(st, 1), StampNumber(st, 2), st.ColumnIsNull(1) ? 0 : st.ColumnDouble(1)};

@@ -8,6 +8,7 @@
 #include "core/records/listsort.h"
 #include "core/records/reading.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/notify.h"
 #include "datastore/structversion.h"
 #include "datastore/udaors.h"
@@ -146,6 +147,7 @@ sDeleteQuestion DeleteQuestion(const std::vector<sItemRow>& selected) {
 
 int DeleteItemRecords(clsDao& dao, const std::vector<std::string>& codes) {
     WriteTransaction tx(OpenDatabaseOf(&dao));
+    for (const auto& code : codes) HistoryOf(tx.Db()).Watch(hist::kItem, {{"CD", code}});
     for (const auto& code : codes)
         if (dao.Execute("DELETE FROM MasItem WHERE CD = '" + SqlEsc(code) + "'") != 0)
             return 1;  // reported by the connection; nothing is deleted

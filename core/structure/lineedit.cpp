@@ -11,6 +11,7 @@
 #include "core/structure/structure.h"
 #include "core/structure/structwrite.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/udaors.h"
 
 const char* const kLineNoCategory = "検索する区分(本体/ﾕﾆｯﾄ/ﾊﾟｰﾂ)を選択してください。\n";
@@ -38,12 +39,12 @@ std::string LineSql(const std::string& parent, const std::string& child) {
     return "SELECT * FROM iStruct WHERE CD1 = '" + SqlEsc(parent) + "' AND CD2 = '" + SqlEsc(child) + "'";
 }
 
+}  // namespace
+
 int KbnOf(clsDao& dao, const std::string& code) {
     std::optional<sToolItem> item = FindToolItem(&dao, code);
     return item ? item->Kbn : -1;
 }
-
-}  // namespace
 
 std::optional<sStructLine> clsLineEdit::ReadLine(const std::string& parent, const std::string& child) {
     clsDaoRs rs(dao_.GetDatabase());
@@ -97,6 +98,8 @@ sLineSaveResult clsLineEdit::SaveLine(const sLineSave& s, clsStructure* held) {
     // write (two saves that would each close half of a loop: the second is
     // refused). Left without its commit, nothing of it stays.
     StructureWrite write(OpenDatabaseOf(&dao_));
+    if (!s.oldChild.empty()) HistoryOf(write.Db()).Watch(hist::kLine, {{"CD1", s.parent}, {"CD2", s.oldChild}});
+    HistoryOf(write.Db()).Watch(hist::kLine, {{"CD1", s.parent}, {"CD2", code}});
     if (clsStructure(&dao_).ReachesInFile(code, s.parent)) result.message = kLineLoop;
     // A new child: of a category the dialog offers below the parent.
     if (result.message.empty() && !FoldEqual(code, s.oldChild))

@@ -30,6 +30,9 @@ bool ChildCategoryOffered(int parentKbn, int childKbn);
 // could be neither seen nor edited there, yet costs and needs would count
 // them. Then the categories the dialog offers.
 std::string LineCategoryReason(int parentKbn, int childKbn);
+// The category (KBN) of the item code, -1 when there is no such item.
+class clsDao;
+int KbnOf(clsDao& dao, const std::string& code);
 
 // One stored line.
 struct sStructLine {

@@ -279,17 +279,7 @@ bool CompareCsvBytes(const sCompareResult& r, bool all, std::string& bytes, std:
     if (!r.AllLevels)
         for (const char* h : {"管理対象A", "チェック済A", "管理対象B", "チェック済B"}) header.push_back(h);
     CsvWriter w;
-    auto line = [&](const std::vector<std::string>& texts) {
-        for (const auto& t : texts) {
-            std::string bad;
-            if (!w.Text(t, &bad)) {
-                error = "Shift-JISで表せない文字" + bad + "があるため、CSVﾌｧｲﾙに書き込めません: " + t;
-                return false;
-            }
-        }
-        w.EndLine();
-        return true;
-    };
+    auto line = [&](const std::vector<std::string>& texts) { return CsvTextLine(w, texts, error); };
     if (!line(header)) return false;
     for (const sCompareRow* row : CompareShownRows(r, all))
         if (!line(CompareRowTexts(*row, r.AllLevels))) return false;

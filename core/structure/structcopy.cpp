@@ -13,6 +13,7 @@
 #include "core/structure/structure.h"
 #include "core/structure/structwrite.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/udaors.h"
 
 std::string CopyRefusalMessage(const sCopyResult& result) {
@@ -127,6 +128,7 @@ sCopyResult clsStructCopy::Apply(const sCopyPreview& p) {
             if (!l.reason.empty()) result.lines.push_back(l);
     }
     if (!result.message.empty() || !result.lines.empty()) return result;
+    HistoryOf(db).Watch(hist::kLine, {{"CD1", p.to}});
     auto insert = db.Prepare("INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES (?, ?, ?, ?, ?)");
     long long tag = 0;
     for (const auto& l : p.lines) {

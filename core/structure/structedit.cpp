@@ -10,6 +10,7 @@
 #include "core/records/reading.h"
 #include "core/structure/structwrite.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/notify.h"
 #include "datastore/udao.h"
 
@@ -48,6 +49,7 @@ bool clsStructure::ReadLine(const std::string& parent, const std::string& child,
 int clsStructure::DeleteLine(const std::string& parent, const std::string& child) {
     try {
         StructureWrite write(Db());
+        HistoryOf(Db()).Watch(hist::kLine, {{"CD1", parent}, {"CD2", child}});
         auto st = Db().Prepare("DELETE FROM iStruct WHERE CD1 = ? AND CD2 = ?");
         st->BindText(1, parent);
         st->BindText(2, child);

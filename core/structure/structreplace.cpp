@@ -13,6 +13,7 @@
 #include "core/structure/structure.h"
 #include "core/structure/structwrite.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/udaors.h"
 
 const char* const kReplaceChangedReason = "プレビューの後で他のユーザーが変更または削除しました。";
@@ -223,6 +224,9 @@ sReplaceResult clsStructReplace::Apply(const sReplacePreview& p) {
         if (changed || loop) refuse(*l, changed ? kReplaceChangedReason : kReplaceLoop);
     }
     if (!result.lines.empty()) return result;
+    // The lines below the old code and below the new one, for the history.
+    HistoryOf(db).Watch(hist::kLine, {{"CD2", p.oldCode}});
+    if (!remove) HistoryOf(db).Watch(hist::kLine, {{"CD2", p.newCode}});
     // Each line written is the one line read: a write that finds no line
     // (or another number of lines) refuses the whole write naming the line.
     auto update = db.Prepare("UPDATE iStruct SET CD2 = ?, INZU = ? WHERE CD1 = ? AND CD2 = ?");

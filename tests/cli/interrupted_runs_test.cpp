@@ -171,9 +171,11 @@ TEST(InterruptedRuns, AWriteIntoAServerKilledMidwayLeavesTheDatabaseAsItWas) {
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(RunCli({"info", uri}, dir.Path()).out, "version: 2\niStruct: " + std::to_string(lines) +
                                                              "\nMasItem: 0\nMasTori: 0\nOrderPlan: 0\nSupply: 0\n");
-        ServerDatabase::Run(uri,
-                            "DROP TABLE IF EXISTS \"iStruct\", \"MasItem\", \"MasTori\", \"OrderPlan\", \"Supply\", "
-                            "\"PlanState\", \"ItemLead\", \"LineYield\", \"DataOption\", \"SupplyDue\"");
+        ServerDatabase::Run(
+            uri,
+            "DROP TABLE IF EXISTS \"iStruct\", \"MasItem\", \"MasTori\", \"OrderPlan\", \"Supply\", "
+            "\"PlanState\", \"ItemLead\", \"LineYield\", \"DataOption\", \"SupplyDue\", \"HistChange\", "
+            "\"HistField\"");
     }
 }
 

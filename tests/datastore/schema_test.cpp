@@ -18,7 +18,7 @@ TEST_P(Schema, FiveTablesPlanStateAndThePlanningTablesWithTheirColumnsInOrder) {
     auto db = dao.GetDatabase();
     EXPECT_EQ(db->TableNames(),
               (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply", "PlanState", "ItemLead",
-                                        "LineYield", "DataOption", "SupplyDue"}));
+                                        "LineYield", "DataOption", "SupplyDue", "HistChange", "HistField"}));
     for (const auto& t : NewFileSchema()) {
         const TableInfo& info = db->Table(t.name);
         ASSERT_EQ(info.columns.size(), t.columns.size()) << t.name;

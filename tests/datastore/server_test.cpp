@@ -145,7 +145,7 @@ TEST(ServerLayout, NewMakesTheTablesOnlyInAnEmptyDatabaseAndTheVersionFollowsThe
     }
     EXPECT_EQ(Database::Open(cur)->TableNames(),
               (std::vector<std::string>{"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply", "PlanState", "ItemLead",
-                                        "LineYield", "DataOption", "SupplyDue"}));
+                                        "LineYield", "DataOption", "SupplyDue", "HistChange", "HistField"}));
 
     // A second "new" on a database in use is refused, and nothing is lost.
     Database::Open(cur)->Execute("INSERT INTO MasItem (CD) VALUES ('KEEP')");

@@ -24,6 +24,6 @@ check_installed_tree "$PREFIX" "$VERSION" "${PROGRAMS[@]}"
 # Completion: loads in a plain bash and offers the commands.
 offered=$(bash -c 'source "$1"; COMP_WORDS=(velmo-cli i); COMP_CWORD=1; _velmo_cli; echo "${COMPREPLY[*]}"' _ \
   "$PREFIX/share/bash-completion/completions/velmo-cli")
-[ "$offered" = "info import impact" ] || fail "completion of 'velmo-cli i' offers '$offered'"
+[ "$offered" = "info import impact item" ] || fail "completion of 'velmo-cli i' offers '$offered'"
 
 echo "install test passed"

@@ -1,0 +1,303 @@
+#include "datastore/history.h"
+
+#include <pwd.h>
+#include <strings.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <unordered_map>
+
+#include "datastore/engine.h"
+#include "datastore/jetsql.h"
+
+const SchemaTable& HistChangeTable() {
+    static const SchemaTable table = {kHistChangeTable,
+                                      {{"CHGNO", jtLong, 0, true},
+                                       {"CHGTIME", jtText, 19, false},
+                                       {"OSUSER", jtText, 64, false},
+                                       {"HOST", jtText, 64, false},
+                                       {"PROGRAM", jtText, 64, false},
+                                       {"DBUSER", jtText, 64, false},
+                                       {"UNDOOF", jtLong, 0, false}}};
+    return table;
+}
+
+const SchemaTable& HistFieldTable() {
+    static const SchemaTable table = {kHistFieldTable,
+                                      {{"CHGNO", jtLong, 0, true},
+                                       {"SEQ", jtLong, 0, true},
+                                       {"KIND", jtText, 8, false},
+                                       {"CODE1", jtText, 18, false},
+                                       {"CODE2", jtText, 18, false},
+                                       {"FIELD", jtText, 16, false},
+                                       {"OLDVAL", jtMemo, 0, false},
+                                       {"NEWVAL", jtMemo, 0, false}}};
+    return table;
+}
+
+bool HasHistoryTables(Database& db) {
+    return HasOptionalTable(db, kHistChangeTable) && HasOptionalTable(db, kHistFieldTable);
+}
+
+void AddHistoryTables(Database& db) {
+    bool made = AddOptionalTable(db, HistChangeTable());
+    made = AddOptionalTable(db, HistFieldTable()) || made;
+    if (made) CreateHistoryIndexes(db);
+}
+
+void CreateHistoryIndexes(Database& db) {
+    if (!db.HasTable(kHistFieldTable)) return;
+    // history --code reads the rows of one item by code: its own fields and
+    // plan rows (CODE1), the lines where it is the parent (CODE1) or the
+    // child (CODE2).
+    db.Prepare("CREATE INDEX IF NOT EXISTS \"HistFieldCD1\" ON HistField (CODE1)")->Step();
+    db.Prepare("CREATE INDEX IF NOT EXISTS \"HistFieldCD2\" ON HistField (CODE2)")->Step();
+}
+
+namespace {
+
+std::string& ProgramName() {
+    static std::string name = "Velmo";
+    return name;
+}
+
+// Key values compared as the key columns compare them: ASCII letters
+// without regard to case.
+std::string FoldKey(const std::vector<std::string>& keys) {
+    std::string out;
+    for (const auto& k : keys) {
+        for (char c : k) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        out += '\x1f';
+    }
+    return out;
+}
+
+}  // namespace
+
+HistoryProgram::HistoryProgram(std::string program) : earlier_(ProgramName()) { ProgramName() = std::move(program); }
+
+HistoryProgram::~HistoryProgram() { ProgramName() = earlier_; }
+
+const std::string& HistoryProgram::Current() { return ProgramName(); }
+
+const std::vector<sHistoryKind>& HistoryKinds() {
+    static const std::vector<sHistoryKind> kinds = [] {
+        std::vector<sHistoryKind> k;
+        auto columns = [](const char* table) {
+            std::vector<const char*> out;
+            for (const auto& t : VelmoSchema())
+                if (std::string(t.name) == table)
+                    for (const auto& c : t.columns)
+                        if (!c.key) out.push_back(c.name);
+            return out;
+        };
+        k.push_back({hist::kItem, "MasItem", {"CD"}, columns("MasItem"), "CD"});
+        k.push_back({hist::kPartner, "MasTori", {"CD", "KBN"}, columns("MasTori"), "CD"});
+        k.push_back({hist::kLine, "iStruct", {"CD1", "CD2"}, columns("iStruct"), "CD2"});
+        k.push_back({hist::kPlan, "OrderPlan", {"CD", "OYM"}, columns("OrderPlan"), "CD"});
+        // The stock save writes the stock of a month; the rest of Supply is
+        // what the explosion regenerates.
+        k.push_back({hist::kStock, "Supply", {"CD", "OYM"}, {"ZAIKO"}, "CD"});
+        return k;
+    }();
+    return kinds;
+}
+
+const sHistoryKind* HistoryKind(const std::string& kind) {
+    for (const auto& k : HistoryKinds())
+        if (kind == k.kind) return &k;
+    return nullptr;
+}
+
+const char* HistoryKindOfTable(const std::string& table) {
+    for (const auto& k : HistoryKinds())
+        if (strcasecmp(table.c_str(), k.table) == 0) return k.kind;
+    return "";
+}
+
+void RecordFill(Database& db, const std::string& what, const std::vector<std::pair<const char*, long long>>& counts) {
+    for (const auto& [table, rows] : counts) {
+        const char* kind = HistoryKindOfTable(table);
+        if (*kind && rows > 0) HistoryOf(db).Summary(kind, "", "", what + " " + std::to_string(rows) + "件");
+    }
+}
+
+std::string HistoryUserName() {
+    for (const char* v : {"USER", "LOGNAME"})
+        if (const char* s = std::getenv(v); s && *s) return s;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return pw->pw_name;
+    return std::to_string(getuid());
+}
+
+std::string HistoryHostName() {
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) return "";
+    return host;
+}
+
+std::string HistoryUtcNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+void clsHistoryRecorder::Read(const sWatch& w, Rows& into, bool keepFirst) {
+    const sHistoryKind* k = HistoryKind(w.kind);
+    if (!k) throw EngineError("変更履歴の種類 '" + w.kind + "' はありません。");
+    std::string sql = "SELECT ";
+    bool first = true;
+    for (const char* c : k->keys) sql += (first ? "" : ", ") + QuoteIdent(c), first = false;
+    for (const char* c : k->fields) sql += ", " + QuoteIdent(c);
+    sql += " FROM " + QuoteIdent(k->table);
+    for (size_t i = 0; i < w.where.size(); ++i)
+        sql += (i == 0 ? " WHERE " : " AND ") + QuoteIdent(w.where[i].first) + " = ?";
+    auto st = db_.Prepare(sql, true);
+    const TableInfo& info = db_.Table(k->table);
+    for (size_t i = 0; i < w.where.size(); ++i) {
+        const ColumnInfo* c = info.Find(w.where[i].first);
+        if (c && (c->type == jtShort || c->type == jtLong))
+            st->Bind(static_cast<int>(i) + 1, Variant(Variant(w.where[i].second).AsInt()));
+        else
+            st->BindText(static_cast<int>(i) + 1, w.where[i].second);
+    }
+    const size_t nk = k->keys.size(), nf = k->fields.size();
+    while (st->Step()) {
+        sRow row;
+        for (size_t i = 0; i < nk; ++i) row.keys.push_back(st->Column(static_cast<int>(i)).AsText());
+        for (size_t i = 0; i < nf; ++i) row.values.push_back(st->Column(static_cast<int>(nk + i)).AsText());
+        std::string key = FoldKey(row.keys);
+        if (keepFirst)
+            into.emplace(std::move(key), std::move(row));
+        else
+            into[key] = std::move(row);
+    }
+}
+
+void clsHistoryRecorder::Watch(const std::string& kind, const std::vector<std::pair<std::string, std::string>>& where) {
+    sWatch w{kind, where};
+    for (const auto& seen : watches_)
+        if (seen.kind == w.kind && seen.where == w.where) return;
+    // A record read by an earlier watch keeps the values read then.
+    Read(w, before_[kind], true);
+    watches_.push_back(std::move(w));
+}
+
+void clsHistoryRecorder::Summary(const std::string& kind, const std::string& code1, const std::string& code2,
+                                 const std::string& text) {
+    summaries_.push_back({kind, code1, code2, "*", "", text});
+}
+
+long long clsHistoryRecorder::Write() {
+    if (written_) return 0;
+    written_ = true;
+    std::vector<sField> rows = summaries_;
+    std::map<std::string, Rows> after;
+    for (const auto& w : watches_) Read(w, after[w.kind], false);
+    for (const auto& [kind, was] : before_) {
+        const sHistoryKind* k = HistoryKind(kind);
+        const Rows& now = after[kind];
+        // A number column read as nothing or as 0 shows 0 to the user (the
+        // dialogs, the lists): a save that writes 0 over nothing changes
+        // nothing the user sees.
+        std::vector<bool> number;
+        const TableInfo& info = db_.Table(k->table);
+        for (const char* f : k->fields) {
+            const ColumnInfo* c = info.Find(f);
+            number.push_back(c && c->type != jtText && c->type != jtMemo);
+        }
+        std::set<std::string> keys;
+        for (const auto& r : was) keys.insert(r.first);
+        for (const auto& r : now) keys.insert(r.first);
+        for (const auto& key : keys) {
+            auto b = was.find(key), a = now.find(key);
+            const sRow* any = a != now.end() ? &a->second : &b->second;
+            const std::string code1 = any->keys[0], code2 = any->keys.size() > 1 ? any->keys[1] : "";
+            // An added or removed record: first the row of its key.
+            if (b == was.end() || a == now.end()) {
+                const std::string& keyValue = k->keyField == k->keys[0] ? code1 : code2;
+                rows.push_back(
+                    {kind, code1, code2, k->keyField, b == was.end() ? "" : keyValue, a == now.end() ? "" : keyValue});
+            }
+            for (size_t i = 0; i < k->fields.size(); ++i) {
+                const std::string* o = b != was.end() ? &b->second.values[i] : nullptr;
+                const std::string* n = a != now.end() ? &a->second.values[i] : nullptr;
+                if (o && n && (*o == *n || (number[i] && (*o + *n == "0")))) continue;
+                // An added record lists its fields with empty old values, a
+                // removed one with empty new values; an empty field of either
+                // says nothing.
+                if ((!o && n->empty()) || (!n && o->empty())) continue;
+                rows.push_back({kind, code1, code2, k->fields[i], o ? *o : "", n ? *n : ""});
+            }
+        }
+    }
+    if (rows.empty()) return 0;
+
+    AddHistoryTables(db_);
+    // Changes are numbered one after another: two desks saving at once take
+    // their numbers one after the other (on a file the write lock does it).
+    db_.AlsoLock(kHistChangeTable);
+    long long no = 1;
+    {
+        auto st = db_.Prepare("SELECT max(CHGNO) FROM HistChange", true);
+        if (st->Step() && !st->ColumnIsNull(0)) no = st->ColumnInt(0) + 1;
+    }
+    std::string dbUser;
+    if (IsServerPath(db_.Path())) {
+        auto st = db_.Prepare("SELECT session_user", true);
+        if (st->Step()) dbUser = st->ColumnText(0);
+    }
+    {
+        auto st = db_.Prepare(
+            "INSERT INTO HistChange (CHGNO, CHGTIME, OSUSER, HOST, PROGRAM, DBUSER, UNDOOF) VALUES (?, ?, ?, ?, ?, ?, "
+            "?)",
+            true);
+        st->Bind(1, Variant(no));
+        st->BindText(2, HistoryUtcNow());
+        st->BindText(3, HistoryUserName().substr(0, 64));
+        st->BindText(4, HistoryHostName().substr(0, 64));
+        st->BindText(5, HistoryProgram::Current());
+        st->BindText(6, dbUser);
+        if (undoOf_ > 0)
+            st->Bind(7, Variant(undoOf_));
+        else
+            st->Bind(7, Variant());
+        st->Step();
+    }
+    auto st = db_.Prepare(
+        "INSERT INTO HistField (CHGNO, SEQ, KIND, CODE1, CODE2, FIELD, OLDVAL, NEWVAL) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+        true);
+    long long seq = 0;
+    for (const auto& r : rows) {
+        st->Reset();
+        st->Bind(1, Variant(no));
+        st->Bind(2, Variant(++seq));
+        st->BindText(3, r.kind);
+        st->BindText(4, r.code1);
+        st->BindText(5, r.code2);
+        st->BindText(6, r.field);
+        st->BindText(7, r.oldValue);
+        st->BindText(8, r.newValue);
+        st->StepQueued(seq);
+    }
+    db_.FlushQueued();
+    return no;
+}
+
+clsHistoryRecorder& HistoryOf(Database& db) {
+    WriteTransaction* tx = db.CurrentWrite();
+    if (!tx) throw EngineError("変更履歴は書き込みのトランザクションの中で記録します。");
+    // One recorder per write: kept alive by the action that writes it, so it
+    // goes with the transaction (a rollback drops what it had read).
+    static std::unordered_map<WriteTransaction*, std::weak_ptr<clsHistoryRecorder>> open;
+    for (auto it = open.begin(); it != open.end();) it = it->second.expired() ? open.erase(it) : std::next(it);
+    if (auto found = open.find(tx); found != open.end())
+        if (auto r = found->second.lock()) return *r;
+    auto recorder = std::make_shared<clsHistoryRecorder>(db);
+    open[tx] = recorder;
+    tx->BeforeCommit([recorder] { recorder->Write(); });
+    return *recorder;
+}

@@ -1,0 +1,127 @@
+// The history of changes (変更履歴), kept with the data: one change per save
+// (time, OS user, host, program, the server's session user) in HistChange,
+// one row per changed field (kind, key, field, old value, new value) in
+// HistField. Written inside the transaction of the save it describes, just
+// before its commit, so a save that rolls back leaves none. Additive: new
+// data files and server databases have the tables; a data store without them
+// works and gets them with its first recorded change.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "datastore/uvelmodb.h"
+
+class Database;
+
+constexpr const char* kHistChangeTable = "HistChange";
+constexpr const char* kHistFieldTable = "HistField";
+const SchemaTable& HistChangeTable();
+const SchemaTable& HistFieldTable();
+// True when the database has both history tables.
+bool HasHistoryTables(Database& db);
+// Adds the history tables (and their indexes) when missing, inside the
+// caller's write transaction.
+void AddHistoryTables(Database& db);
+// The indexes of HistField by item code, made when the tables are there.
+void CreateHistoryIndexes(Database& db);
+
+// The program and command recorded with this process's changes
+// ("Velmo 品目", "velmo-cli import"). A scope sets it for the writes made
+// inside it and puts the earlier one back at its end.
+class HistoryProgram {
+public:
+    explicit HistoryProgram(std::string program);
+    ~HistoryProgram();
+    HistoryProgram(const HistoryProgram&) = delete;
+    HistoryProgram& operator=(const HistoryProgram&) = delete;
+    static const std::string& Current();
+
+private:
+    std::string earlier_;
+};
+
+// The kinds of record a change row is about, as stored in HistField.KIND.
+namespace hist {
+constexpr const char* kItem = "item";
+constexpr const char* kPartner = "partner";
+constexpr const char* kLine = "line";
+constexpr const char* kPlan = "plan";
+constexpr const char* kStock = "stock";
+}  // namespace hist
+
+// What a kind of record is in the data: its table, its key columns and the
+// columns whose changes are recorded. Null for an unknown kind.
+struct sHistoryKind {
+    const char* kind;
+    const char* table;
+    std::vector<const char*> keys;    // in the order of CODE1, CODE2
+    std::vector<const char*> fields;  // recorded columns, in the layout's order
+    // The key column whose row marks an added record (old value empty) or a
+    // removed one (new value empty).
+    const char* keyField;
+};
+const sHistoryKind* HistoryKind(const std::string& kind);
+const std::vector<sHistoryKind>& HistoryKinds();
+
+// One change as it is recorded. `undoOf` is the change it undoes (0: none).
+class clsHistoryRecorder {
+public:
+    explicit clsHistoryRecorder(Database& db) : db_(db) {}
+    // Reads the records of `kind` whose columns have the given values (key
+    // columns of the kind; none for the whole table) as they are now. At
+    // Write they are read again by the same condition, and every field that
+    // differs is recorded: an added record with empty old values, a removed
+    // one with empty new values. The first reading of a record counts.
+    void Watch(const std::string& kind, const std::vector<std::pair<std::string, std::string>>& where);
+    // A row that stands for regenerated or copied data (an explosion, a
+    // first fill): field "*", the text as its new value.
+    void Summary(const std::string& kind, const std::string& code1, const std::string& code2, const std::string& text);
+    void SetUndoOf(long long change) { undoOf_ = change; }
+    // Inside the transaction, before its commit: writes the change and its
+    // rows; nothing when nothing changed. Returns the change's number (0 for
+    // none). Runs once.
+    long long Write();
+
+private:
+    struct sWatch {
+        std::string kind;
+        std::vector<std::pair<std::string, std::string>> where;
+    };
+    struct sRow {
+        std::vector<std::string> keys;
+        std::vector<std::string> values;
+    };
+    using Rows = std::map<std::string, sRow>;  // by folded key
+    void Read(const sWatch& w, Rows& into, bool keepFirst);
+
+    Database& db_;
+    std::vector<sWatch> watches_;
+    std::map<std::string, Rows> before_;  // by kind
+    struct sField {
+        std::string kind, code1, code2, field, oldValue, newValue;
+    };
+    std::vector<sField> summaries_;
+    long long undoOf_ = 0;
+    bool written_ = false;
+};
+
+// The kind of record of a table of the layout ("" for none).
+const char* HistoryKindOfTable(const std::string& table);
+// Inside a write that fills a store from empty (an import, a copy, a
+// conversion): one change with a row per table filled, "<what> N件"
+// (tables of no rows left out).
+void RecordFill(Database& db, const std::string& what, const std::vector<std::pair<const char*, long long>>& counts);
+
+// The recorder of the write open on db (its outermost WriteTransaction),
+// written just before that write commits, after the write's own actions.
+// Raises when no WriteTransaction is open.
+clsHistoryRecorder& HistoryOf(Database& db);
+
+// The OS user, the host and the time (UTC, "YYYY-MM-DD HH:MM:SS") a change
+// made now is recorded with.
+std::string HistoryUserName();
+std::string HistoryHostName();
+std::string HistoryUtcNow();

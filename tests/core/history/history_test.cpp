@@ -1,0 +1,112 @@
+// The history of changes as the master writers record it, and a write that
+// rolls back: on a data file and on a server database.
+#include <gtest/gtest.h>
+
+#include "core/history/changehistory.h"
+#include "core/master/partnermaster.h"
+#include "core/records/reading.h"
+#include "core/shell/itemsearch.h"
+#include "datastore/engine.h"
+#include "datastore/history.h"
+#include "tests/support/dbfixture.h"
+#include "tests/support/structdata.h"
+
+namespace {
+
+using V = std::vector<std::string>;
+
+class History : public EngineTest {
+protected:
+    // The rows recorded after change `after`: "KIND|KEY|FIELD|OLD|NEW".
+    V Recorded(long long after) {
+        V out;
+        for (const auto& r : ReadHistory(*dao.GetDatabase(), {}))
+            if (r.change > after)
+                out.push_back(r.kind + "|" + HistoryKeyText(r) + "|" + r.field + "|" + r.oldValue + "|" + r.newValue);
+        return out;
+    }
+    long long Last() {
+        auto rows = ReadHistory(*dao.GetDatabase(), {});
+        return rows.empty() ? 0 : rows.back().change;
+    }
+};
+
+VELMO_BOTH_ENGINES(History);
+
+TEST_P(History, PartnerAndItemDeletionsRecordTheirFields) {
+    if (path.empty()) return;
+    InsertItems(dao, "P1:0:10 P2:0:20");
+    clsPartnerMaster partners(dao);
+    sToriSaveUi ui{[](const std::string& m) { ADD_FAILURE() << m; }, [](const std::string&) { return true; }};
+    std::string code;
+    int kbn = 0;
+    sToriForm f;
+    f.Cd = "T01";
+    f.Name = "Acme";
+    f.Tel = {"03", "1234", "5678"};
+    struct Step {
+        std::function<void()> write;
+        V rows;
+    };
+    const std::vector<Step> steps = {
+        {[&] { ASSERT_EQ(partners.SaveTori(0, "", 0, f, ui, code, kbn), 0); },
+         {"partner|1:T01|CD||T01", "partner|1:T01|NAME||Acme", "partner|1:T01|YUBIN||-",
+          "partner|1:T01|TEL||03-1234-5678", "partner|1:T01|FAX||--"}},
+        // A new code and category: the old record removed, the new one added.
+        {[&] {
+             sToriForm g = *partners.LoadTori("T01", 1);
+             g.Cd = "T02";
+             g.KbnIndex = 1;
+             ASSERT_EQ(partners.SaveTori(2, "T01", 1, g, ui, code, kbn), 0);
+         },
+         {"partner|1:T01|CD|T01|", "partner|1:T01|NAME|Acme|", "partner|1:T01|YUBIN|-|",
+          "partner|1:T01|TEL|03-1234-5678|", "partner|1:T01|FAX|--|", "partner|2:T02|CD||T02",
+          "partner|2:T02|NAME||Acme", "partner|2:T02|YUBIN||-", "partner|2:T02|TEL||03-1234-5678",
+          "partner|2:T02|FAX||--"}},
+        {[&] {
+             ASSERT_EQ(partners.DeleteTori({{"T02", 2}}), 0);
+         },
+         {"partner|2:T02|CD|T02|", "partner|2:T02|NAME|Acme|", "partner|2:T02|YUBIN|-|",
+          "partner|2:T02|TEL|03-1234-5678|", "partner|2:T02|FAX|--|"}},
+        {[&] { ASSERT_EQ(DeleteItemRecords(dao, {"P2"}), 0); },
+         {"item|P2|CD|P2|", "item|P2|KBN|0|", "item|P2|NAME|name of P2|", "item|P2|KEITAI|F|", "item|P2|KIKAKU|S|",
+          "item|P2|TANI|個|", "item|P2|TANKA|20|", "item|P2|SYUZAIHI|1|", "item|P2|KAKOUHI|2|", "item|P2|GAICHUUHI|3|",
+          "item|P2|ETCHI|4|"}},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        long long last = Last();
+        steps[i].write();
+        EXPECT_EQ(Recorded(last), steps[i].rows) << "step " << i;
+    }
+}
+
+// The history is written inside the write: a write that fails at its commit
+// (after the history was written) leaves neither its change nor its
+// history, nor the history tables a store without them would have got.
+TEST_P(History, AWriteThatRollsBackLeavesNoHistory) {
+    if (path.empty()) return;
+    InsertItems(dao, "P1:0:10");
+    Database& db = *dao.GetDatabase();
+    db.Execute("DROP TABLE HistField");
+    db.Execute("DROP TABLE HistChange");
+    db.SchemaChanged();
+    {
+        WriteTransaction tx(db);
+        HistoryOf(db).Watch(hist::kItem, {{"CD", "P1"}});
+        db.Execute("UPDATE MasItem SET NAME = 'changed' WHERE CD = 'P1'");
+        tx.BeforeCommit([] { throw EngineError("refused at the commit"); });
+        EXPECT_THROW(tx.Commit(), EngineError);
+    }
+    EXPECT_FALSE(HasHistoryTables(db));
+    EXPECT_EQ(Rows("SELECT NAME FROM MasItem", {"NAME"}), V{"name of P1"});
+    // The same write committed: the tables come with it.
+    {
+        WriteTransaction tx(db);
+        HistoryOf(db).Watch(hist::kItem, {{"CD", "P1"}});
+        db.Execute("UPDATE MasItem SET NAME = 'changed' WHERE CD = 'P1'");
+        tx.Commit();
+    }
+    EXPECT_EQ(Recorded(0), V{"item|P1|NAME|name of P1|changed"});
+}
+
+}  // namespace
