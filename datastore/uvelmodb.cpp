@@ -114,8 +114,6 @@ const std::vector<SchemaTable>& PlanStateFileSchema() {
     static const std::vector<SchemaTable> schema = [] {
         std::vector<SchemaTable> s = VelmoSchema();
         s.push_back(PlanStateTable());
-        s.push_back(HistChangeTable());
-        s.push_back(HistFieldTable());
         return s;
     }();
     return schema;

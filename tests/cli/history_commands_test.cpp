@@ -335,7 +335,7 @@ TEST(CliHistoryGrants, EveryCommandWorksWhenTheDesksMayOnlyAddToTheHistory) {
         "\"HistField\" TO " +
             role +
             "; GRANT SELECT, INSERT, UPDATE, DELETE ON \"iStruct\", \"MasItem\", \"MasTori\", \"OrderPlan\", "
-            "\"Supply\", \"PlanState\" TO " +
+            "\"Supply\", \"PlanState\", \"ItemLead\", \"LineYield\", \"DataOption\", \"SupplyDue\" TO " +
             role));
     // The same database as the desk's role.
     std::string desk = owner;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/convert/dataconvert.h"
+#include "datastore/history.h"
 #include "datastore/jetsql.h"
 #include "datastore/store.h"
 #include "tests/support/dbfixture.h"
@@ -290,9 +291,16 @@ TEST_F(ConvertTest, TheTargetIsMadeFromThisProgramsOwnLayout) {
     std::string dst = dir.File("new.mdb"), fresh = dir.File("fresh.mdb");
     clsConvert c;
     ASSERT_EQ(c.Run(src, dst), ConvertStatus::Converted) << c.Message();
-    // A new file's layout without the planning tables: a converted file
-    // starts without them.
+    // A new file's layout without the planning tables (a converted file
+    // starts without them), with the history tables of the conversion's one
+    // change.
     DataStore::At(fresh)->Build(PlanStateFileSchema());
+    {
+        auto db = Database::Open(fresh);
+        WriteTransaction tx(*db);
+        AddHistoryTables(*db);
+        tx.Commit();
+    }
     EXPECT_EQ(SchemaOf(dst), SchemaOf(fresh));
     EXPECT_EQ(DataFileIntegrity(dst), "");
     clsDao dao;
