@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "common/fileutil.h"
 #include "common/formats/csv.h"
@@ -16,6 +17,7 @@
 #include "core/exchange/importsource.h"
 #include "core/structure/structwrite.h"
 #include "datastore/jetsql.h"
+#include "datastore/notify.h"
 #include "datastore/structversion.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"
@@ -510,7 +512,17 @@ bool clsCsvImport::Run(CsvRunOptions o) {
     if (!DataStoreExists(o.mdbPath)) l_.Status("MDBﾌｧｲﾙを作成しています....");
     clsDao dao;
     if (dao.OpenForFilling(o.mdbPath) != 0) return false;
-    history_ = std::make_unique<clsHistoryRecorder>(*dao.GetDatabase());
+    // The whole import is one write; left uncommitted (a refusal, an error)
+    // it is rolled back before the data is closed.
+    std::optional<WriteTransaction> tx;
+    try {
+        tx.emplace(*dao.GetDatabase());
+    } catch (const VelmoError& e) {
+        NotifyError(e.Kind(), e.what());
+        return false;
+    }
+    if (dao.LayoutForFilling() != 0) return false;
+    history_ = &HistoryOf(*dao.GetDatabase());
     bool ok = true;
     for (CsvTable t : kCsvTables) {
         int i = static_cast<int>(t);
@@ -529,16 +541,15 @@ bool clsCsvImport::Run(CsvRunOptions o) {
             // per field.
             for (const auto& [kind, count] : filled_)
                 if (count > 0) history_->Summary(kind, "", "", "インポート " + std::to_string(count) + "件");
-            history_->Write();
-            dao.GetDatabase()->CommitTrans();
+            tx->Commit();
             dao.GetDatabase()->RenewStatistics(written_);
         } catch (const VelmoError& e) {
             l_.Message(std::string(e.what()) + "\n" + kImportUndone);
             ok = false;
         }
     }
-    // Close rolls back whatever is not committed.
-    history_.reset();
+    history_ = nullptr;
+    tx.reset();
     dao.Close();
     running.End();
     if (ok) l_.Message("インポートが終了しました。\n");
