@@ -281,6 +281,9 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
     // table first (delete-first). The message of a failed write, or "".
     auto db = dao.GetDatabase();
     bool started = false;
+    bool bulk = false;  // batches go as bulk inserts first
+    std::vector<std::string> columnNames;
+    for (const auto& c : layout.columns) columnNames.push_back(c.column);
     std::unique_ptr<Statement> one, many;
     std::vector<int> types(ncol, jtText);
     // The records go kRows to a statement (on a server the statement runs
@@ -327,28 +330,30 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
                 // statement, whose records then go one by one as above,
                 // replacing.
                 bool empty = !db->Prepare("SELECT 1 FROM " + QuoteIdent(layout.table) + " LIMIT 1")->Step();
+                bulk = empty && db->InsertRowsPays();
                 one = db->Prepare(UpsertSql(layout, 1), true);
                 many = db->Prepare(UpsertSql(layout, kRows, !empty), true);
             }
+            // The value of a number column of record i, as the column takes it.
+            auto number = [&](size_t i, size_t c) {
+                const double* num = batch.number.data() + i * batch.numbers;
+                const Slot& s = slots[c];
+                double d = 0;
+                if (s.index >= 0)
+                    d = num[s.index];
+                else
+                    for (int k : costs) d += num[k];
+                if (types[c] == jtShort || types[c] == jtLong) return Variant(static_cast<long long>(d));
+                return Variant(d);
+            };
             auto bindRecord = [&](Statement& st, int first, size_t i) {
                 const std::string* text = batch.text.data() + i * batch.texts;
-                const double* num = batch.number.data() + i * batch.numbers;
                 for (size_t c = 0; c < ncol; ++c) {
-                    const Slot& s = slots[c];
                     int p = first + static_cast<int>(c);
-                    if (s.text) {
-                        st.BindText(p, text[s.index]);
-                        continue;
-                    }
-                    double d = 0;
-                    if (s.index >= 0)
-                        d = num[s.index];
+                    if (slots[c].text)
+                        st.BindText(p, text[slots[c].index]);
                     else
-                        for (int k : costs) d += num[k];
-                    if (types[c] == jtShort || types[c] == jtLong)
-                        st.Bind(p, Variant(static_cast<long long>(d)));
-                    else
-                        st.Bind(p, Variant(d));
+                        st.Bind(p, number(i, c));
                 }
             };
             auto tag = [&](size_t i) { return static_cast<long long>(base + i) * 2; };
@@ -359,7 +364,32 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
                 one->StepQueued(tag(i));
             };
             const size_t count = batch.Count();
-            for (size_t next = 0; next < count;) {
+            size_t start = 0;
+            if (bulk) {
+                // Into a table that was empty, a batch goes first as one bulk
+                // insert where that costs less than statements (a server's
+                // COPY, a fraction of their cost). Refused (a key met again, a value the table
+                // does not take), it leaves nothing of the batch, which then
+                // goes by the statements below, whose refusal names its line.
+                size_t i = 0;
+                try {
+                    db->InsertRows(layout.table, columnNames, [&](std::vector<Variant>& row) {
+                        if (i == count) return false;
+                        line = batch.line[i];
+                        progress(static_cast<long long>(base + i) + 1, total);
+                        const std::string* text = batch.text.data() + i * batch.texts;
+                        row.resize(ncol);
+                        for (size_t c = 0; c < ncol; ++c)
+                            row[c] = slots[c].text ? Variant(text[slots[c].index]) : number(i, c);
+                        ++i;
+                        return true;
+                    });
+                    start = count;
+                } catch (const DataFileError&) {
+                    throw;
+                } catch (const VelmoError&) {}
+            }
+            for (size_t next = start; next < count;) {
                 try {
                     size_t i = next;
                     for (; i + kRows <= count; i += kRows) {
