@@ -249,6 +249,10 @@ public:
     // the call, inside the caller's transaction.
     virtual void InsertRows(const std::string& table, const std::vector<std::string>& columns,
                             const std::function<bool(std::vector<Variant>& row)>& next);
+    // InsertRows costs less than prepared statements of many rows each (a
+    // server's COPY); on a file it costs more, and statements are the faster
+    // way to write a batch.
+    virtual bool InsertRowsPays() const { return false; }
     // A number of rows at least the table's row count, cheaply.
     virtual long long RowCountHint(const std::string& table) = 0;
     // What a bulk write (an import, a copy) wrote into one table: the rows

@@ -32,39 +32,23 @@ int clsDao::OpenDatabase(const std::string& path, bool readOnly) {
 }
 
 int clsDao::OpenForFilling(const std::string& path) {
-    auto store = DataStore::At(path);
-    store->ReadyForFilling();
-    std::shared_ptr<Database> db;
-    if (Guard([&] {
-            db = Database::Open(path);
-            try {
-                // Many rows in one transaction: a file keeps the statement
-                // journal in memory.
-                db->WritingMany();
-                db->BeginWrite();
-            } catch (...) {
-                db->Close();
-                throw;
-            }
-        }) != 0)
-        return 1;
-    try {
-        store->LayoutForFilling(*db);
-    } catch (...) {
-        db->Close();
-        throw;
-    }
+    DataStore::At(path)->ReadyForFilling();
     return Guard([&] {
-        try {
-            RequireDataLayout(*db);
-        } catch (...) {
-            db->Close();
-            throw;
-        }
+        auto db = Database::Open(path);
+        // Many rows in one transaction: a file keeps the statement journal in
+        // memory.
+        db->WritingMany();
         if (database_) database_->Close();
         database_ = db;
         path_ = DisplayPath(path);
+        fillingPath_ = path;
     });
+}
+
+int clsDao::LayoutForFilling() {
+    if (!database_) throw EngineError("データファイルが開かれていません。");
+    DataStore::At(fillingPath_)->LayoutForFilling(*database_);
+    return Guard([&] { RequireDataLayout(*database_); });
 }
 
 int clsDao::Execute(const std::string& sql) {
@@ -80,26 +64,6 @@ int clsDao::Close() {
         database_->Close();
         database_.reset();
         path_.clear();
-    });
-}
-
-int clsDao::BeginTrans() {
-    return Guard([&] {
-        if (!database_) throw EngineError("データファイルが開かれていません。");
-        // The connection's transactions write (reads run in a
-        // ReadTransaction): each begins as a write, so it waits for another
-        // program's write instead of being refused when it comes to its own.
-        database_->BeginWrite();
-    });
-}
-
-int clsDao::EndTrans(int commit) {
-    return Guard([&] {
-        if (!database_) throw EngineError("データファイルが開かれていません。");
-        if (commit == 1)
-            database_->CommitTrans();
-        else
-            database_->Rollback();
     });
 }
 

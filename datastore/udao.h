@@ -16,20 +16,21 @@ public:
 
     // readOnly: the file is never written through this connection.
     int OpenDatabase(const std::string& path, bool readOnly = false);
-    // Opens the data at path for a run that fills it in one transaction,
-    // and begins that transaction. Where there is no data yet, the store
-    // makes it (DataStore::ReadyForFilling, LayoutForFilling): a data file
-    // at once, which stays when the run is rolled back; on a server the
-    // tables inside the run's transaction, so that a run that does not
-    // commit leaves the database as it was. Errors of the making propagate as
-    // CreateSchema's do; those of opening and beginning are reported (1).
+    // Opens the data at path for a run that fills it in one transaction.
+    // Where there is no data file yet, the store makes one at once
+    // (DataStore::ReadyForFilling), which stays when the run is rolled back.
+    // Errors of the making propagate as CreateSchema's do; those of opening
+    // are reported (1). The run then begins its WriteTransaction and calls
+    // LayoutForFilling inside it.
     int OpenForFilling(const std::string& path);
+    // Inside the filling run's transaction: a database on a server without
+    // tables gets them there (DataStore::LayoutForFilling), so that a run that
+    // does not commit leaves the database as it was; then the layout is
+    // checked. Errors of the making propagate; a layout that is not the
+    // program's is reported (1).
+    int LayoutForFilling();
     int Execute(const std::string& sql);
     int Close();
-    // A transaction that writes (Database::BeginWrite): the import's, the
-    // deletion of items. Code of its own uses WriteTransaction instead.
-    int BeginTrans();
-    int EndTrans(int commit);
     // 0 when the table exists; 1 otherwise or on any error, never reported.
     int TableCheck(const std::string& name);
     DatabaseHandle GetDatabase() const { return database_; }
@@ -40,6 +41,7 @@ public:
 private:
     DatabaseHandle database_;
     std::string path_;
+    std::string fillingPath_;  // the address as given to OpenForFilling
 };
 
 // The layout of the data file open in dao, from its tables:

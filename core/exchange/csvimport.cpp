@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "common/fileutil.h"
 #include "common/formats/csv.h"
@@ -16,6 +17,7 @@
 #include "core/exchange/importsource.h"
 #include "core/structure/structwrite.h"
 #include "datastore/jetsql.h"
+#include "datastore/notify.h"
 #include "datastore/structversion.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"
@@ -279,6 +281,9 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
     // table first (delete-first). The message of a failed write, or "".
     auto db = dao.GetDatabase();
     bool started = false;
+    bool bulk = false;  // batches go as bulk inserts first
+    std::vector<std::string> columnNames;
+    for (const auto& c : layout.columns) columnNames.push_back(c.column);
     std::unique_ptr<Statement> one, many;
     std::vector<int> types(ncol, jtText);
     // The records go kRows to a statement (on a server the statement runs
@@ -325,28 +330,30 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
                 // statement, whose records then go one by one as above,
                 // replacing.
                 bool empty = !db->Prepare("SELECT 1 FROM " + QuoteIdent(layout.table) + " LIMIT 1")->Step();
+                bulk = empty && db->InsertRowsPays();
                 one = db->Prepare(UpsertSql(layout, 1), true);
                 many = db->Prepare(UpsertSql(layout, kRows, !empty), true);
             }
+            // The value of a number column of record i, as the column takes it.
+            auto number = [&](size_t i, size_t c) {
+                const double* num = batch.number.data() + i * batch.numbers;
+                const Slot& s = slots[c];
+                double d = 0;
+                if (s.index >= 0)
+                    d = num[s.index];
+                else
+                    for (int k : costs) d += num[k];
+                if (types[c] == jtShort || types[c] == jtLong) return Variant(static_cast<long long>(d));
+                return Variant(d);
+            };
             auto bindRecord = [&](Statement& st, int first, size_t i) {
                 const std::string* text = batch.text.data() + i * batch.texts;
-                const double* num = batch.number.data() + i * batch.numbers;
                 for (size_t c = 0; c < ncol; ++c) {
-                    const Slot& s = slots[c];
                     int p = first + static_cast<int>(c);
-                    if (s.text) {
-                        st.BindText(p, text[s.index]);
-                        continue;
-                    }
-                    double d = 0;
-                    if (s.index >= 0)
-                        d = num[s.index];
+                    if (slots[c].text)
+                        st.BindText(p, text[slots[c].index]);
                     else
-                        for (int k : costs) d += num[k];
-                    if (types[c] == jtShort || types[c] == jtLong)
-                        st.Bind(p, Variant(static_cast<long long>(d)));
-                    else
-                        st.Bind(p, Variant(d));
+                        st.Bind(p, number(i, c));
                 }
             };
             auto tag = [&](size_t i) { return static_cast<long long>(base + i) * 2; };
@@ -357,7 +364,32 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
                 one->StepQueued(tag(i));
             };
             const size_t count = batch.Count();
-            for (size_t next = 0; next < count;) {
+            size_t start = 0;
+            if (bulk) {
+                // Into a table that was empty, a batch goes first as one bulk
+                // insert where that costs less than statements (a server's
+                // COPY, a fraction of their cost). Refused (a key met again, a value the table
+                // does not take), it leaves nothing of the batch, which then
+                // goes by the statements below, whose refusal names its line.
+                size_t i = 0;
+                try {
+                    db->InsertRows(layout.table, columnNames, [&](std::vector<Variant>& row) {
+                        if (i == count) return false;
+                        line = batch.line[i];
+                        progress(static_cast<long long>(base + i) + 1, total);
+                        const std::string* text = batch.text.data() + i * batch.texts;
+                        row.resize(ncol);
+                        for (size_t c = 0; c < ncol; ++c)
+                            row[c] = slots[c].text ? Variant(text[slots[c].index]) : number(i, c);
+                        ++i;
+                        return true;
+                    });
+                    start = count;
+                } catch (const DataFileError&) {
+                    throw;
+                } catch (const VelmoError&) {}
+            }
+            for (size_t next = start; next < count;) {
                 try {
                     size_t i = next;
                     for (; i + kRows <= count; i += kRows) {
@@ -510,7 +542,17 @@ bool clsCsvImport::Run(CsvRunOptions o) {
     if (!DataStoreExists(o.mdbPath)) l_.Status("MDBﾌｧｲﾙを作成しています....");
     clsDao dao;
     if (dao.OpenForFilling(o.mdbPath) != 0) return false;
-    history_ = std::make_unique<clsHistoryRecorder>(*dao.GetDatabase());
+    // The whole import is one write; left uncommitted (a refusal, an error)
+    // it is rolled back before the data is closed.
+    std::optional<WriteTransaction> tx;
+    try {
+        tx.emplace(*dao.GetDatabase());
+    } catch (const VelmoError& e) {
+        NotifyError(e.Kind(), e.what());
+        return false;
+    }
+    if (dao.LayoutForFilling() != 0) return false;
+    history_ = &HistoryOf(*dao.GetDatabase());
     bool ok = true;
     for (CsvTable t : kCsvTables) {
         int i = static_cast<int>(t);
@@ -529,16 +571,15 @@ bool clsCsvImport::Run(CsvRunOptions o) {
             // per field.
             for (const auto& [kind, count] : filled_)
                 if (count > 0) history_->Summary(kind, "", "", "インポート " + std::to_string(count) + "件");
-            history_->Write();
-            dao.GetDatabase()->CommitTrans();
+            tx->Commit();
             dao.GetDatabase()->RenewStatistics(written_);
         } catch (const VelmoError& e) {
             l_.Message(std::string(e.what()) + "\n" + kImportUndone);
             ok = false;
         }
     }
-    // Close rolls back whatever is not committed.
-    history_.reset();
+    history_ = nullptr;
+    tx.reset();
     dao.Close();
     running.End();
     if (ok) l_.Message("インポートが終了しました。\n");

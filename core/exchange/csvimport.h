@@ -60,6 +60,6 @@ private:
     // The run's change for the history (datastore/history.h): the tables
     // that had rows are read before their import and compared after it; a
     // table filled from empty is one row with its count.
-    std::unique_ptr<clsHistoryRecorder> history_;
+    clsHistoryRecorder* history_ = nullptr;                  // the import's write's recorder
     std::vector<std::pair<std::string, long long>> filled_;  // kind, records
 };

@@ -1,6 +1,5 @@
 #include "core/structure/parentsearch.h"
 
-#include <array>
 #include <deque>
 #include <optional>
 #include <unordered_set>
@@ -144,17 +143,10 @@ std::vector<clsParentSearch::sData> clsParentSearch::LinesTo(const std::string& 
         // the search reaches their code.
         ++selects_;
         for (const std::string& c : ask) ahead_.try_emplace(FoldCode(c));
-        std::optional<std::array<int, 5>> cols;
+        std::optional<clsLineReader> reader;
         SelectByCodes(Db(), "SELECT * FROM iStruct WHERE CD2 IN (", ask, [&](Statement& st) {
-            if (!cols)
-                cols = {StatementColumn(st, "CD1"), StatementColumn(st, "CD2"), StatementColumn(st, "INZU"),
-                        StatementColumn(st, "KFLG"), StatementColumn(st, "CFLG")};
-            sData l;
-            l.ParentCode = st.ColumnText((*cols)[0]);
-            l.ChildCode = st.ColumnText((*cols)[1]);
-            l.Quantity = st.Column((*cols)[2]).AsInt();
-            l.Kflg = static_cast<int>(st.Column((*cols)[3]).AsInt());
-            l.Cflg = static_cast<int>(st.Column((*cols)[4]).AsInt());
+            if (!reader) reader.emplace(st);
+            sData l = reader->Read(st);
             auto it = ahead_.find(FoldCode(l.ChildCode));
             if (it == ahead_.end()) return;
             pending_.push_back(l.ParentCode);

@@ -256,17 +256,10 @@ void clsStructure::ReadByKey(const std::vector<int>& ask) {
     const std::vector<int>* to = nullptr;
     std::string lastParent;
     bool first = true;
-    std::optional<std::array<int, 5>> cols;
+    std::optional<clsLineReader> reader;
     SelectByCodes(Db(), "SELECT * FROM iStruct WHERE CD1 IN (", codes, [&](Statement& st) {
-        if (!cols)
-            cols = {StatementColumn(st, "CD1"), StatementColumn(st, "CD2"), StatementColumn(st, "INZU"),
-                    StatementColumn(st, "KFLG"), StatementColumn(st, "CFLG")};
-        sData l;
-        l.ParentCode = st.ColumnText((*cols)[0]);
-        l.ChildCode = st.ColumnText((*cols)[1]);
-        l.Quantity = st.Column((*cols)[2]).AsInt();
-        l.Kflg = static_cast<int>(st.Column((*cols)[3]).AsInt());
-        l.Cflg = static_cast<int>(st.Column((*cols)[4]).AsInt());
+        if (!reader) reader.emplace(st);
+        sData l = reader->Read(st);
         if (first || l.ParentCode != lastParent) {
             first = false;
             lastParent = l.ParentCode;
@@ -495,20 +488,28 @@ int clsStructure::LoadItems(bool showProgress) {
 // Row readers
 
 std::vector<clsStructure::sData> ReadLineRows(Statement& st, size_t expected) {
-    int c1 = StatementColumn(st, "CD1"), c2 = StatementColumn(st, "CD2"), cq = StatementColumn(st, "INZU"),
-        ck = StatementColumn(st, "KFLG"), cc = StatementColumn(st, "CFLG");
+    clsLineReader reader(st);
     std::vector<clsStructure::sData> rows;
     rows.reserve(expected);
-    while (st.Step()) {
-        clsStructure::sData l;
-        l.ParentCode = st.ColumnText(c1);
-        l.ChildCode = st.ColumnText(c2);
-        l.Quantity = st.Column(cq).AsInt();
-        l.Kflg = static_cast<int>(st.Column(ck).AsInt());
-        l.Cflg = static_cast<int>(st.Column(cc).AsInt());
-        rows.push_back(std::move(l));
-    }
+    while (st.Step()) rows.push_back(reader.Read(st));
     return rows;
+}
+
+clsLineReader::clsLineReader(const Statement& st)
+    : cd1_(StatementColumn(st, "CD1")),
+      cd2_(StatementColumn(st, "CD2")),
+      inzu_(StatementColumn(st, "INZU")),
+      kflg_(StatementColumn(st, "KFLG")),
+      cflg_(StatementColumn(st, "CFLG")) {}
+
+clsStructure::sData clsLineReader::Read(const Statement& st) const {
+    clsStructure::sData l;
+    l.ParentCode = st.ColumnText(cd1_);
+    l.ChildCode = st.ColumnText(cd2_);
+    l.Quantity = st.Column(inzu_).AsInt();
+    l.Kflg = static_cast<int>(st.Column(kflg_).AsInt());
+    l.Cflg = static_cast<int>(st.Column(cflg_).AsInt());
+    return l;
 }
 
 clsItemReader::clsItemReader(const Statement& st)

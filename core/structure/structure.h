@@ -603,6 +603,16 @@ std::vector<std::string> PartsLineTexts(const std::string& codeColumn, const cls
 // `expected` rows at first).
 std::vector<clsStructure::sData> ReadLineRows(Statement& st, size_t expected = 0);
 
+// Reads the line of a row of SELECT * FROM iStruct.
+class clsLineReader {
+public:
+    explicit clsLineReader(const Statement& st);
+    clsStructure::sData Read(const Statement& st) const;
+
+private:
+    int cd1_, cd2_, inzu_, kflg_, cflg_;
+};
+
 // Reads the item record of a row of SELECT * FROM MasItem.
 class clsItemReader {
 public:

@@ -274,27 +274,35 @@ void ServerConnection::Load() {
     if (loaded_) return;
     Flush();
     const char* sql =
-        "SELECT c.oid, c.relname, a.attnum, a.attname, format_type(a.atttypid, a.atttypmod), "
-        "(SELECT min(k.conname) FROM pg_constraint k WHERE k.conrelid = c.oid AND k.contype = 'c' "
-        "   AND k.conkey = ARRAY[a.attnum] AND k.conname LIKE c.relname || '.' || a.attname || ':%'), "
-        "EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conrelid = c.oid AND k.contype = 'p' "
-        "   AND a.attnum = ANY (k.conkey)), a.attidentity <> '' "
+        // Joins rather than a subquery per column: the first query of a new
+        // session is mostly planning over cold catalogs. A column with several
+        // check constraints of its own name comes once per constraint, the
+        // least name first.
+        "SELECT c.oid, c.relname, a.attnum, a.attname, format_type(a.atttypid, a.atttypmod), k.conname, "
+        "COALESCE(a.attnum = ANY (p.conkey), false), a.attidentity <> '' "
         "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+        "LEFT JOIN pg_constraint p ON p.conrelid = c.oid AND p.contype = 'p' "
+        "LEFT JOIN pg_constraint k ON k.conrelid = c.oid AND k.contype = 'c' AND k.conkey = ARRAY[a.attnum] "
+        "   AND k.conname LIKE c.relname || '.' || a.attname || ':%' "
         "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p') AND a.attnum > 0 "
-        "AND NOT a.attisdropped ORDER BY c.oid, a.attnum";
+        "AND NOT a.attisdropped ORDER BY c.oid, a.attnum, k.conname";
     PGresult* r = PQexec(conn_, sql);
     if (PQresultStatus(r) != PGRES_TUPLES_OK) Fail(r);
     tables_.clear();
     names_.clear();
     for (int i = 0; i < PQntuples(r); ++i) {
         unsigned oid = static_cast<unsigned>(std::strtoul(PQgetvalue(r, i, 0), nullptr, 10));
+        int attnum = std::atoi(PQgetvalue(r, i, 2));
+        if (!tables_.empty() && tables_.back().oid == oid && !tables_.back().columns.empty() &&
+            tables_.back().columns.back().attnum == attnum)
+            continue;
         if (tables_.empty() || tables_.back().oid != oid) {
             tables_.push_back({oid, PQgetvalue(r, i, 1), {}});
             names_[" " + tables_.back().name] = tables_.back().name;
             names_["T:" + Upper(tables_.back().name)] = tables_.back().name;
         }
         Column c;
-        c.attnum = std::atoi(PQgetvalue(r, i, 2));
+        c.attnum = attnum;
         c.name = PQgetvalue(r, i, 3);
         std::string check = PQgetvalue(r, i, 5);
         std::string prefix = tables_.back().name + "." + c.name + ":";
@@ -337,16 +345,40 @@ int ServerConnection::TypeOf(unsigned oid, int attnum) {
     return 0;
 }
 
+namespace {
+
+// The result of the next query of a pipeline, up to the end of that query.
+PGresult* NextResult(PGconn* conn) {
+    PGresult* r = PQgetResult(conn);
+    while (PGresult* extra = PQgetResult(conn)) PQclear(extra);
+    return r;
+}
+
+}  // namespace
+
 std::string ServerConnection::PreparedName(const std::string& sql, Description* description) {
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
         Flush();
         if (prepared_.size() >= kPreparedLimit) DropPrepared();
         std::string name = "velmo_" + std::to_string(++nextName_);
-        PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr);
-        if (PQresultStatus(r) != PGRES_COMMAND_OK) Fail(r);
+        // Prepared and described in one round trip.
+        PGresult* r = nullptr;
+        PGresult* d = nullptr;
+        if (PQenterPipelineMode(conn_) == 1) {
+            if (PQsendPrepare(conn_, name.c_str(), sql.c_str(), 0, nullptr) == 1 &&
+                PQsendDescribePrepared(conn_, name.c_str()) == 1 && PQpipelineSync(conn_) == 1) {
+                r = NextResult(conn_);
+                d = NextResult(conn_);
+                PQclear(PQgetResult(conn_));  // the sync
+            }
+            PQexitPipelineMode(conn_);
+        }
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+            PQclear(d);
+            Fail(r);
+        }
         PQclear(r);
-        PGresult* d = PQdescribePrepared(conn_, name.c_str());
         if (PQresultStatus(d) != PGRES_COMMAND_OK) Fail(d);
         it = prepared_
                  .emplace(sql,
@@ -449,13 +481,6 @@ bool Succeeded(const PGresult* r) {
 
 // The rows an INSERT, UPDATE or DELETE changed.
 long long ChangedRows(PGresult* r) { return std::atoll(PQcmdTuples(r)); }
-
-// The result of the next query of a pipeline, up to the end of that query.
-PGresult* NextResult(PGconn* conn) {
-    PGresult* r = PQgetResult(conn);
-    while (PGresult* extra = PQgetResult(conn)) PQclear(extra);
-    return r;
-}
 
 std::vector<const char*> Values(const std::vector<std::optional<std::string>>& params) {
     std::vector<const char*> values(params.size(), nullptr);

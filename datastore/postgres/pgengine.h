@@ -249,6 +249,7 @@ public:
                               const std::vector<Variant>& ids, const std::vector<double>& values) override;
     void InsertRows(const std::string& table, const std::vector<std::string>& columns,
                     const std::function<bool(std::vector<Variant>& row)>& next) override;
+    bool InsertRowsPays() const override { return true; }
     // The planner's estimate rather than a count (which reads the table):
     // near the count, not always at least it.
     long long RowCountHint(const std::string& table) override;

@@ -50,6 +50,10 @@
     X(PQexitPipelineMode, int, (PGconn * conn), (conn))                                                               \
     X(PQpipelineSync, int, (PGconn * conn), (conn))                                                                   \
     X(PQdescribePrepared, PGresult*, (PGconn * conn, const char* stmt), (conn, stmt))                                 \
+    X(PQsendPrepare, int,                                                                                             \
+      (PGconn * conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes),                   \
+      (conn, stmtName, query, nParams, paramTypes))                                                                   \
+    X(PQsendDescribePrepared, int, (PGconn * conn, const char* stmt), (conn, stmt))                                   \
     X(PQresultStatus, ExecStatusType, (const PGresult* res), (res))                                                   \
     X(PQresultErrorField, char*, (const PGresult* res, int fieldcode), (res, fieldcode))                              \
     X(PQntuples, int, (const PGresult* res), (res))                                                                   \

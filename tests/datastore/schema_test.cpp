@@ -253,10 +253,10 @@ TEST(Compaction, SamePathKeepsDataAndLeavesNoTemporaryFile) {
     {
         clsDao dao;
         dao.OpenDatabase(p);
-        dao.BeginTrans();
+        WriteTransaction tx(*dao.GetDatabase());
         for (int i = 0; i < 2000; ++i)
             dao.Execute("INSERT INTO MasItem (CD, NAME) VALUES ('I" + std::to_string(i) + "', 'xxxxxxxxxxxxxxxx')");
-        dao.EndTrans(1);
+        tx.Commit();
         dao.Execute("DELETE FROM MasItem WHERE CD LIKE 'I1*'");
         dao.Close();
     }

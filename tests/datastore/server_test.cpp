@@ -224,6 +224,8 @@ TEST(ServerLayout, AnotherProgramsDatabaseIsNeverWrittenInto) {
              [&] {
                  clsDao dao;
                  if (dao.OpenForFilling(uri) != 0) throw EngineError(notes.errors.back());
+                 WriteTransaction tx(*dao.GetDatabase());
+                 if (dao.LayoutForFilling() != 0) throw EngineError(notes.errors.back());
              }},
             {"open", [&] { OpenCheckedDataFile(uri); }},
         };

@@ -113,24 +113,16 @@ TEST_P(Wrappers, JoinsAreReadOnlyAndUpdateNeedsAddOrEdit) {
     rs.Close();
 }
 
-TEST_P(Wrappers, TransactionsCommitAndRollBack) {
-    ASSERT_EQ(dao.BeginTrans(), 0);
-    Exec("INSERT INTO MasItem (CD) VALUES ('T1')");
-    ASSERT_EQ(dao.EndTrans(0), 0);
-    ASSERT_EQ(dao.BeginTrans(), 0);
-    Exec("INSERT INTO MasItem (CD) VALUES ('T2')");
-    ASSERT_EQ(dao.EndTrans(1), 0);
-    EXPECT_EQ(Rows("SELECT * FROM MasItem", {"CD"}), std::vector<std::string>{"T2"});
-    EXPECT_EQ(dao.EndTrans(1), 1);  // nothing to commit: reported
-    EXPECT_EQ(notes.errors.size(), 1u);
-}
-
 TEST_P(Wrappers, ARefusedStatementInATransactionUndoesOnlyItself) {
-    ASSERT_EQ(dao.BeginTrans(), 0);
+    {
+        WriteTransaction tx(*dao.GetDatabase());
+        Exec("INSERT INTO MasItem (CD) VALUES ('T1')");
+    }  // left uncommitted: rolled back
+    WriteTransaction tx(*dao.GetDatabase());
     Exec("INSERT INTO MasItem (CD) VALUES ('U1')");
     EXPECT_EQ(dao.Execute("INSERT INTO MasItem (CD) VALUES ('u1')"), 1);
     Exec("INSERT INTO MasItem (CD) VALUES ('U2')");
-    ASSERT_EQ(dao.EndTrans(1), 0);
+    tx.Commit();
     EXPECT_EQ(Rows("SELECT * FROM MasItem ORDER BY CD", {"CD"}), (std::vector<std::string>{"U1", "U2"}));
 }
 

@@ -23,13 +23,10 @@ inline std::vector<std::string> SpecWords(const std::string& s) {
 
 // Runs the statements in one transaction; a refused statement throws.
 inline void ExecAll(clsDao& dao, const std::vector<std::string>& sql) {
-    dao.BeginTrans();
+    WriteTransaction tx(*dao.GetDatabase());
     for (const auto& s : sql)
-        if (dao.Execute(s) != 0) {
-            dao.EndTrans(0);
-            throw VelmoError("Test", "statement refused: " + s);
-        }
-    dao.EndTrans(1);
+        if (dao.Execute(s) != 0) throw VelmoError("Test", "statement refused: " + s);
+    tx.Commit();
 }
 
 // A lattice below top: `levels` levels of two units L<n>a and L<n>b
