@@ -189,3 +189,30 @@ TEST_F(CliPlanningInputs, LeadTimesAndYieldsGoOutAndComeBackInTheirOwnLayouts) {
 }
 
 }  // namespace
+
+// A yield belongs to its line: a line removed (line --remove, replace) and
+// added again with the same codes starts at 100.
+TEST_F(CliPlanningInputs, ALineAddedAgainDoesNotTakeTheYieldOfTheRemovedOne) {
+    struct Step {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Step steps[] = {
+        {{"yield", data, "U", "P", "95"}, "U\tP\t95\n"},
+        {{"line", data, "U", "P", "--remove"}, ""},
+        {{"yield", data, "U", "P"}, "U\tP\t100\n"},
+        {{"line", data, "U", "P", "--quantity", "3"}, ""},
+        {{"yield", data, "U", "P"}, "U\tP\t100\n"},
+        {{"yield", data, "S", "Q", "80"}, "S\tQ\t80\n"},
+        {{"replace", data, "Q", "P"}, ""},
+        {{"yield", data, "S", "Q"}, "S\tQ\t100\n"},
+        {{"yield", data, "S", "P"}, "S\tP\t100\n"},
+    };
+    for (const auto& s : steps) {
+        CliResult r = Run(s.args);
+        EXPECT_EQ(r.code, 0) << s.args[0] << ": " << r.err;
+        if (s.args[0] == "yield") EXPECT_EQ(r.out, s.out) << s.args[0] << " " << s.args[2] << " " << s.args[3];
+    }
+    EXPECT_EQ(Run({"export", data, "--yields", dir.File("y.csv")}).code, 0);
+    EXPECT_EQ(ReadText(dir.File("y.csv")), "");
+}
