@@ -40,6 +40,7 @@ public:
     QLineEdit* numInzu = nullptr;
     QCheckBox* chkKanri = nullptr;
     QCheckBox* chkChk = nullptr;
+    QLineEdit* numYield = nullptr;  // 歩留まり
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
     QAction* actSearch = nullptr;
