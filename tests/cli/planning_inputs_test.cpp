@@ -211,7 +211,9 @@ TEST_F(CliPlanningInputs, ALineAddedAgainDoesNotTakeTheYieldOfTheRemovedOne) {
     for (const auto& s : steps) {
         CliResult r = Run(s.args);
         EXPECT_EQ(r.code, 0) << s.args[0] << ": " << r.err;
-        if (s.args[0] == "yield") EXPECT_EQ(r.out, s.out) << s.args[0] << " " << s.args[2] << " " << s.args[3];
+        if (s.args[0] == "yield") {
+            EXPECT_EQ(r.out, s.out) << s.args[0] << " " << s.args[2] << " " << s.args[3];
+        }
     }
     EXPECT_EQ(Run({"export", data, "--yields", dir.File("y.csv")}).code, 0);
     EXPECT_EQ(ReadText(dir.File("y.csv")), "");
