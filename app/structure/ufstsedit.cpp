@@ -106,7 +106,10 @@ TfrmStrEdit::TfrmStrEdit(QWidget* parent) : QDialog(parent) {
     buttons->addStretch(1);
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
-    grid->addLayout(buttons, 3, 0, 1, 4);
+    // The fields stay together at the top; the room left goes above the
+    // buttons.
+    grid->setRowStretch(3, 1);
+    grid->addLayout(buttons, 4, 0, 1, 4);
     grid->setColumnStretch(1, 1);
     numInzu->setMaximumWidth(80);
 
