@@ -27,7 +27,8 @@ sPlanWindowDesign SupDesign() {
     return {QStringLiteral("構成表管理プログラム [発注支援]"),
             {QStringLiteral("ﾕﾆｯﾄ"), QStringLiteral("ﾊﾟｰﾂ")},
             {QStringLiteral("chkUnit"), QStringLiteral("chkParts")},
-            QSize(1100, 600)};
+            // Room for the 14th column, 発注期限.
+            QSize(1200, 600)};
 }
 
 }  // namespace
