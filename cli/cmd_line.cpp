@@ -40,6 +40,7 @@ int Line(const CliArgs& a) {
     save.parent = line ? line->parent : parent;
     save.oldChild = line ? line->child : "";
     save.readStamp = line ? line->stamp : "";
+    if (line) save.yieldRead = line->yield;
     save.child = line ? line->child : child;
     save.quantity = a.Has("--quantity") ? a.Get("--quantity") : std::to_string(line ? line->quantity : 0);
     save.kflg = Flag(a, "--kflg", line && line->kflg != 0);

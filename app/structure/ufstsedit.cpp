@@ -167,6 +167,7 @@ void TfrmStrEdit::Prepare(const QString& parent, const QString& child, int paren
 void TfrmStrEdit::LoadLine(const QString& parent, const QString& child) {
     std::optional<sStructLine> line = clsLineEdit(MainDao()).ReadLine(ToStd(parent), ToStd(child));
     lineStamp_ = line ? line->stamp : std::string();
+    lineYield_ = line ? std::optional<int>(line->yield) : std::nullopt;
     if (line) {
         edtCd->setText(ToQ(line->child));
         numInzu->setText(QString::number(line->quantity));
@@ -210,6 +211,7 @@ void TfrmStrEdit::SaveLine() {
     line.kflg = chkKanri->isChecked();
     line.cflg = chkChk->isChecked();
     line.yield = ToStd(numYield->text());
+    line.yieldRead = lineYield_;
     HistoryProgram program("Velmo 構成");
     sLineSaveResult r = clsLineEdit(MainDao()).SaveLine(line, &frmParts->Structure());
     if (!r.saved) {

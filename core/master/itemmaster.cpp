@@ -114,7 +114,8 @@ std::optional<sItemForm> clsItemMaster::LoadItem(const std::string& code) {
     f.Yobi[2] = rs.Text("YOBI3");
     f.Memo = rs.Text("MEMO");
     rs.Close();
-    f.LeadDays = std::to_string(ReadLeadTime(*dao_.GetDatabase(), code));
+    f.LeadDaysRead = ReadLeadTime(*dao_.GetDatabase(), code);
+    f.LeadDays = std::to_string(*f.LeadDaysRead);
     return f;
 }
 
@@ -194,6 +195,8 @@ int clsItemMaster::SaveItem(int mode, const std::string& prepareCode, const sIte
     // The lead time goes with the record: under its new code, and no longer
     // under an old code it leaves.
     w.alsoWrite = [&](Database& db) {
+        if (mode != 0 && form.LeadDaysRead && ReadLeadTime(db, mode == 3 ? prepareCode : code) != *form.LeadDaysRead)
+            throw EngineError(w.changedMessage);
         const bool moved = mode == 3 && prepareCode != code;
         const int was = ReadLeadTime(db, code);
         int want = leadDays ? *leadDays : was;

@@ -39,6 +39,10 @@ struct sItemForm {
     // nothing keeps the stored one (under the old code when the code
     // changes).
     std::optional<std::string> LeadDays = std::nullopt;
+    // The lead time as LoadItem read it: kept beside the record, so its
+    // stamp does not cover it; a save that finds another value stored was
+    // overtaken by another desk and is refused as a changed record is.
+    std::optional<int> LeadDaysRead = std::nullopt;
 };
 
 // An entry of the partner drop-down: "CD:RNAME", and the code it stands for.

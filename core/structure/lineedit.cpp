@@ -117,7 +117,9 @@ sLineSaveResult clsLineEdit::SaveLine(const sLineSave& s, clsStructure* held) {
     rs.OpenRecordset(LineSql(s.parent, s.oldChild) + write.Db().RowLockClause());
     // A line another user changed or removed since it was read is not
     // written over.
-    if (result.message.empty() && !s.oldChild.empty() && (rs.IsEOF() ? std::string() : rs.RowStamp()) != s.readStamp)
+    if (result.message.empty() && !s.oldChild.empty() &&
+        ((rs.IsEOF() ? std::string() : rs.RowStamp()) != s.readStamp ||
+         (s.yieldRead && ReadYield(write.Db(), s.parent, s.oldChild) != *s.yieldRead)))
         result.message = ChangedSinceReadMessage(StructLineName(s.parent, s.oldChild));
     if (!result.message.empty()) {
         rs.Close();

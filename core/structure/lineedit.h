@@ -54,6 +54,9 @@ struct sLineSave {
     // 歩留まり as typed (half-width or full-width digits, blank for 100);
     // nothing keeps the stored one (100 for a new line).
     std::optional<std::string> yield = std::nullopt;
+    // The edited line's yield as it was loaded (kept beside the line, so its
+    // stamp does not cover it); nothing when not known.
+    std::optional<int> yieldRead = std::nullopt;
 };
 
 struct sLineSaveResult {
