@@ -20,7 +20,7 @@
 namespace {
 
 const char* kHistoryUsage =
-    "history FILE [--code CODE] [--kind item|partner|line|plan|stock] [--since YYYY-MM-DD] [--until YYYY-MM-DD] "
+    "history FILE [--code CODE] [--kind item|partner|line|plan|stock|option] [--since YYYY-MM-DD] [--until YYYY-MM-DD] "
     "[--user NAME] [--csv OUT[.xlsx]] | FILE --prune-before YYYY-MM-DD | FILE --undo CHANGE";
 
 // A value on one output line: a TAB as \t, a line break as \n.

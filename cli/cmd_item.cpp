@@ -1,5 +1,7 @@
-// item: one item's fields, and a save of some of them as the item dialog
-// saves them (core/master/itemmaster.h: the same checks and messages).
+// item: one item's fields (the item layout's, then LEADDAYS), and a save of
+// some of them as the item dialog saves them (core/master/itemmaster.h: the
+// same checks and messages; LEADDAYS or 手配日数 the lead time), followed by
+// "# 保存: 1件".
 #include <map>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "common/ucommon.h"
 #include "common/verror.h"
 #include "core/master/itemmaster.h"
+#include "core/planning/leadtime.h"
 #include "core/records/reading.h"
 #include "core/shell/itemsearch.h"
 #include "datastore/engine.h"
@@ -54,7 +57,9 @@ void SetFormField(sItemForm& f, const std::string& column, const std::string& va
             f.Yobi[static_cast<size_t>(i)] = value;
             return;
         }
-    if (column == "KBN") {
+    if (column == "LEADDAYS" || column == "手配日数") {
+        f.LeadDays = value;
+    } else if (column == "KBN") {
         int index = ItemIndexFromKbn(Number(column, value));
         if (index < 0) throw CliFailure{"velmo-cli: KBN: '" + value + "' は区分 (0～3) ではありません。"};
         f.KbnIndex = index;
@@ -83,6 +88,8 @@ int Item(const CliArgs& a) {
         if (!st->Step()) throw CliFailure{"velmo-cli: 品番 " + code + " はありません。"};
         for (const auto& c : ItemTable().columns)
             PrintLine({c.name, st->Column(StatementColumn(*st, c.name)).AsText()});
+        // Kept beside the item record (core/planning/leadtime.h).
+        PrintLine({"LEADDAYS", std::to_string(ReadLeadTime(*dao->GetDatabase(), code))});
         return 0;
     }
     int mode = 0;
@@ -118,6 +125,7 @@ int Item(const CliArgs& a) {
         while (!message.empty() && message.back() == '\n') message.pop_back();
         throw CliFailure{"velmo-cli: " + (message.empty() ? std::string("保存していません。") : message)};
     }
+    PrintLine({"# 保存: 1件"});
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // line: adds, changes or removes one structure line as the line dialog and
 // the structure window do (core/structure/lineedit.h: the loop check, the
-// category rules and the check against another desk's change).
+// category rules and the check against another desk's change; --yield the
+// line's 歩留まり). Prints "# 保存: 1件" or "# 削除: 1件" when written.
 #include <string>
 
 #include "cli/cli.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-const char* kLineUsage = "line FILE PARENT CHILD [--quantity N] [--kflg 0|1] [--cflg 0|1] [--remove]";
+const char* kLineUsage = "line FILE PARENT CHILD [--quantity N] [--kflg 0|1] [--cflg 0|1] [--yield PERCENT] [--remove]";
 
 bool Flag(const CliArgs& a, const char* name, bool current) {
     if (!a.Has(name)) return current;
@@ -31,16 +32,20 @@ int Line(const CliArgs& a) {
         if (!line) throw CliFailure{"velmo-cli: " + StructLineName(parent, child) + " はありません。"};
         clsStructure s(dao.get());
         // The connection reports why a removal failed.
-        return s.DeleteLine(line->parent, line->child) == 0 ? 0 : 1;
+        if (s.DeleteLine(line->parent, line->child) != 0) return 1;
+        PrintLine({"# 削除: 1件"});
+        return 0;
     }
     sLineSave save;
     save.parent = line ? line->parent : parent;
     save.oldChild = line ? line->child : "";
     save.readStamp = line ? line->stamp : "";
+    if (line) save.yieldRead = line->yield;
     save.child = line ? line->child : child;
     save.quantity = a.Has("--quantity") ? a.Get("--quantity") : std::to_string(line ? line->quantity : 0);
     save.kflg = Flag(a, "--kflg", line && line->kflg != 0);
     save.cflg = Flag(a, "--cflg", line && line->cflg != 0);
+    if (a.Has("--yield")) save.yield = a.Get("--yield");
     sLineSaveResult r;
     try {
         r = edit.SaveLine(save);
@@ -52,9 +57,10 @@ int Line(const CliArgs& a) {
         while (!m.empty() && m.back() == '\n') m.pop_back();
         throw CliFailure{"velmo-cli: " + m};
     }
+    PrintLine({"# 保存: 1件"});
     return 0;
 }
 
-CliRegistrar r({"line", kLineUsage, {"--quantity", "--kflg", "--cflg"}, Line});
+CliRegistrar r({"line", kLineUsage, {"--quantity", "--kflg", "--cflg", "--yield"}, Line});
 
 }  // namespace

@@ -92,13 +92,19 @@ const std::vector<sHistoryKind>& HistoryKinds() {
                         if (!c.key) out.push_back(c.name);
             return out;
         };
-        k.push_back({hist::kItem, "MasItem", {"CD"}, columns("MasItem"), "CD"});
+        // An item's lead time and a line's yield are recorded as fields of
+        // the item and the line, though kept in tables of their own.
+        k.push_back({hist::kItem, "MasItem", {"CD"}, columns("MasItem"), "CD", {{kItemLeadTable, "LEADDAYS", "0"}}});
         k.push_back({hist::kPartner, "MasTori", {"CD", "KBN"}, columns("MasTori"), "CD"});
-        k.push_back({hist::kLine, "iStruct", {"CD1", "CD2"}, columns("iStruct"), "CD2"});
+        k.push_back(
+            {hist::kLine, "iStruct", {"CD1", "CD2"}, columns("iStruct"), "CD2", {{kLineYieldTable, "YIELD", "100"}}});
         k.push_back({hist::kPlan, "OrderPlan", {"CD", "OYM"}, columns("OrderPlan"), "CD"});
         // The stock save writes the stock of a month; the rest of Supply is
         // what the explosion regenerates.
         k.push_back({hist::kStock, "Supply", {"CD", "OYM"}, {"ZAIKO"}, "CD"});
+        // The options of the data (the start day of production): a row only
+        // for a value other than the default.
+        k.push_back({hist::kOption, kDataOptionTable, {"NAME"}, {"VAL"}, "NAME"});
         return k;
     }();
     return kinds;
@@ -108,6 +114,56 @@ const sHistoryKind* HistoryKind(const std::string& kind) {
     for (const auto& k : HistoryKinds())
         if (kind == k.kind) return &k;
     return nullptr;
+}
+
+const sHistoryExtra* HistoryExtra(const sHistoryKind& kind, const std::string& field) {
+    for (const auto& e : kind.extras)
+        if (field == e.field) return &e;
+    return nullptr;
+}
+
+namespace {
+
+// The additive tables (the options, the extra fields) may be missing; the
+// five tables of the layout are always there.
+bool KindTablePresent(Database& db, const char* table) {
+    return std::string(table) != kDataOptionTable || HasAdditiveTable(db, table);
+}
+
+std::string WhereOf(const std::vector<std::pair<std::string, std::string>>& keys) {
+    std::string sql;
+    for (size_t i = 0; i < keys.size(); ++i) sql += (i == 0 ? " WHERE " : " AND ") + QuoteIdent(keys[i].first) + " = ?";
+    return sql;
+}
+
+}  // namespace
+
+std::string ReadHistoryExtra(Database& db, const sHistoryExtra& extra,
+                             const std::vector<std::pair<std::string, std::string>>& keys) {
+    if (!HasAdditiveTable(db, extra.table)) return extra.fallback;
+    auto st = db.Prepare("SELECT " + QuoteIdent(extra.field) + " FROM " + QuoteIdent(extra.table) + WhereOf(keys));
+    for (size_t i = 0; i < keys.size(); ++i) st->BindText(static_cast<int>(i) + 1, keys[i].second);
+    if (!st->Step() || st->ColumnIsNull(0)) return extra.fallback;
+    return st->Column(0).AsText();
+}
+
+void WriteHistoryExtra(Database& db, const sHistoryExtra& extra,
+                       const std::vector<std::pair<std::string, std::string>>& keys, const std::string& value) {
+    const bool fallback = value.empty() || value == extra.fallback;
+    if (fallback && !HasAdditiveTable(db, extra.table)) return;
+    AddAdditiveTable(db, extra.table);
+    auto del = db.Prepare("DELETE FROM " + QuoteIdent(extra.table) + WhereOf(keys));
+    for (size_t i = 0; i < keys.size(); ++i) del->BindText(static_cast<int>(i) + 1, keys[i].second);
+    del->Step();
+    if (fallback) return;
+    std::string columns, marks;
+    for (const auto& k : keys) columns += QuoteIdent(k.first) + ", ", marks += "?, ";
+    auto ins = db.Prepare("INSERT INTO " + QuoteIdent(extra.table) + " (" + columns + QuoteIdent(extra.field) +
+                          ") VALUES (" + marks + "?)");
+    int at = 1;
+    for (const auto& k : keys) ins->BindText(at++, k.second);
+    ins->Bind(at, Variant(Variant(value).AsInt()));
+    ins->Step();
 }
 
 const char* HistoryKindOfTable(const std::string& table) {
@@ -148,6 +204,7 @@ std::string HistoryUtcNow() {
 void clsHistoryRecorder::Read(const sWatch& w, Rows& into, bool keepFirst) {
     const sHistoryKind* k = HistoryKind(w.kind);
     if (!k) throw EngineError("変更履歴の種類 '" + w.kind + "' はありません。");
+    if (!KindTablePresent(db_, k->table)) return;
     std::string sql = "SELECT ";
     bool first = true;
     for (const char* c : k->keys) sql += (first ? "" : ", ") + QuoteIdent(c), first = false;
@@ -165,13 +222,37 @@ void clsHistoryRecorder::Read(const sWatch& w, Rows& into, bool keepFirst) {
             st->BindText(static_cast<int>(i) + 1, w.where[i].second);
     }
     const size_t nk = k->keys.size(), nf = k->fields.size();
+    Rows read;
     while (st->Step()) {
         sRow row;
         for (size_t i = 0; i < nk; ++i) row.keys.push_back(st->Column(static_cast<int>(i)).AsText());
         for (size_t i = 0; i < nf; ++i) row.values.push_back(st->Column(static_cast<int>(nk + i)).AsText());
-        std::string key = FoldKey(row.keys);
+        read[FoldKey(row.keys)] = std::move(row);
+    }
+    // The extra fields of the records read, by the same condition (the key
+    // columns have the same names there); a record without a row has the
+    // default.
+    for (const auto& e : k->extras) {
+        std::map<std::string, std::string> stored;
+        if (!read.empty() && HasAdditiveTable(db_, e.table)) {
+            std::string q = "SELECT ";
+            for (const char* c : k->keys) q += QuoteIdent(c) + ", ";
+            auto x = db_.Prepare(q + QuoteIdent(e.field) + " FROM " + QuoteIdent(e.table) + WhereOf(w.where), true);
+            for (size_t i = 0; i < w.where.size(); ++i) x->BindText(static_cast<int>(i) + 1, w.where[i].second);
+            while (x->Step()) {
+                std::vector<std::string> keys;
+                for (size_t i = 0; i < nk; ++i) keys.push_back(x->Column(static_cast<int>(i)).AsText());
+                stored[FoldKey(keys)] = x->Column(static_cast<int>(nk)).AsText();
+            }
+        }
+        for (auto& [key, row] : read) {
+            auto found = stored.find(key);
+            row.values.push_back(found == stored.end() ? e.fallback : found->second);
+        }
+    }
+    for (auto& [key, row] : read) {
         if (keepFirst)
-            into.emplace(std::move(key), std::move(row));
+            into.emplace(key, std::move(row));
         else
             into[key] = std::move(row);
     }
@@ -204,10 +285,23 @@ long long clsHistoryRecorder::Write() {
         // dialogs, the lists): a save that writes 0 over nothing changes
         // nothing the user sees.
         std::vector<bool> number;
-        const TableInfo& info = db_.Table(k->table);
-        for (const char* f : k->fields) {
-            const ColumnInfo* c = info.Find(f);
-            number.push_back(c && c->type != jtText && c->type != jtMemo);
+        std::vector<const char*> names = k->fields;
+        // The value of a field that an added or removed record may leave
+        // unsaid (an extra field at its default).
+        std::vector<const char*> quiet(k->fields.size(), nullptr);
+        if (KindTablePresent(db_, k->table)) {
+            const TableInfo& info = db_.Table(k->table);
+            for (const char* f : k->fields) {
+                const ColumnInfo* c = info.Find(f);
+                number.push_back(c && c->type != jtText && c->type != jtMemo);
+            }
+        } else {
+            number.assign(k->fields.size(), false);
+        }
+        for (const auto& e : k->extras) {
+            names.push_back(e.field);
+            number.push_back(true);
+            quiet.push_back(e.fallback);
         }
         std::set<std::string> keys;
         for (const auto& r : was) keys.insert(r.first);
@@ -222,15 +316,16 @@ long long clsHistoryRecorder::Write() {
                 rows.push_back(
                     {kind, code1, code2, k->keyField, b == was.end() ? "" : keyValue, a == now.end() ? "" : keyValue});
             }
-            for (size_t i = 0; i < k->fields.size(); ++i) {
+            for (size_t i = 0; i < names.size(); ++i) {
                 const std::string* o = b != was.end() ? &b->second.values[i] : nullptr;
                 const std::string* n = a != now.end() ? &a->second.values[i] : nullptr;
                 if (o && n && (*o == *n || (number[i] && (*o + *n == "0")))) continue;
                 // An added record lists its fields with empty old values, a
                 // removed one with empty new values; an empty field of either
-                // says nothing.
+                // says nothing, nor does an extra field at its default.
                 if ((!o && n->empty()) || (!n && o->empty())) continue;
-                rows.push_back({kind, code1, code2, k->fields[i], o ? *o : "", n ? *n : ""});
+                if (quiet[i] && (!o || !n) && *(o ? o : n) == quiet[i]) continue;
+                rows.push_back({kind, code1, code2, names[i], o ? *o : "", n ? *n : ""});
             }
         }
     }

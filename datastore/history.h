@@ -50,10 +50,22 @@ constexpr const char* kPartner = "partner";
 constexpr const char* kLine = "line";
 constexpr const char* kPlan = "plan";
 constexpr const char* kStock = "stock";
+// The options of the data (DataOption): key the option's name.
+constexpr const char* kOption = "option";
 }  // namespace hist
 
 // What a kind of record is in the data: its table, its key columns and the
 // columns whose changes are recorded. Null for an unknown kind.
+// A field of a kind kept in an additive table of its own, by the same key
+// columns (an item's lead time in ItemLead, a line's yield in LineYield): a
+// record without a row there reads the default. Recorded under the kind as
+// one more field.
+struct sHistoryExtra {
+    const char* table;
+    const char* field;
+    const char* fallback;  // the value of a record without a row
+};
+
 struct sHistoryKind {
     const char* kind;
     const char* table;
@@ -62,9 +74,20 @@ struct sHistoryKind {
     // The key column whose row marks an added record (old value empty) or a
     // removed one (new value empty).
     const char* keyField;
+    std::vector<sHistoryExtra> extras = {};
 };
 const sHistoryKind* HistoryKind(const std::string& kind);
 const std::vector<sHistoryKind>& HistoryKinds();
+// The extra field of a kind by name; null when the field is one of the
+// kind's own table.
+const sHistoryExtra* HistoryExtra(const sHistoryKind& kind, const std::string& field);
+// An extra field of one record, as stored now (its fallback without a row)
+// and written (the row removed for the fallback), inside the caller's
+// write for the latter. keys: the kind's key columns and values.
+std::string ReadHistoryExtra(Database& db, const sHistoryExtra& extra,
+                             const std::vector<std::pair<std::string, std::string>>& keys);
+void WriteHistoryExtra(Database& db, const sHistoryExtra& extra,
+                       const std::vector<std::pair<std::string, std::string>>& keys, const std::string& value);
 
 // One change as it is recorded. `undoOf` is the change it undoes (0: none).
 class clsHistoryRecorder {

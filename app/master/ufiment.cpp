@@ -172,6 +172,13 @@ void TfrmMasItem::BuildForm() {
     AddRow(g, r++, new QLabel(QStringLiteral("倉庫"), pgTehai), cboSouko);
     AddRow(g, r++, new QLabel(QStringLiteral("工程"), pgTehai), cboKoutei);
     AddRow(g, r++, new QLabel(QStringLiteral("ライン"), pgTehai), cboLine);
+    // The days between ordering (or starting to make) the item and having
+    // it: the order-by dates of 発注支援 count them back.
+    numLeadDays = NewEdit(pgTehai, 3, ImeMode::Number, 60);
+    numLeadDays->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    InstallNumKeyFilter(numLeadDays);
+    AddRow(g, r++, new QLabel(QStringLiteral("手配日数"), pgTehai), numLeadDays,
+           new QLabel(QStringLiteral("日"), pgTehai));
     g->setRowStretch(r, 1);
     g->setColumnStretch(2, 1);
     pgcMain->addTab(pgTehai, QStringLiteral("手配"));
@@ -227,8 +234,8 @@ void TfrmMasItem::BuildForm() {
 }
 
 QList<QLineEdit*> TfrmMasItem::Edits() const {
-    return {edtCd,       edtName,    edtKana,      edtKeitai, edtKikaku,    edtHinban, edtMcode, edtJancode,
-            numShuzaihi, numKakouhi, numGaichuuhi, numEtchi,  numTehainisu, edtYobi1,  edtYobi2, edtYobi3};
+    return {edtCd,      edtName,      edtKana,  edtKeitai,    edtKikaku, edtHinban, edtMcode, edtJancode, numShuzaihi,
+            numKakouhi, numGaichuuhi, numEtchi, numTehainisu, edtYobi1,  edtYobi2,  edtYobi3, numLeadDays};
 }
 
 QList<QComboBox*> TfrmMasItem::Combos() const { return {cboTani, cboTehaicd, cboTehai, cboSouko, cboKoutei, cboLine}; }
@@ -252,6 +259,7 @@ void TfrmMasItem::Prepare(const QString& code) {
     for (QComboBox* c : Combos()) c->clear();
     memMemo->clear();
     numTehainisu->setText(QStringLiteral("1"));
+    numLeadDays->setText(QStringLiteral("0"));
     dsplblTanka->setText(QStringLiteral("0"));
     rgKBN->SetItemIndex(0);
     rgJANKBN->SetItemIndex(0);
@@ -378,6 +386,7 @@ void TfrmMasItem::LoadItem(const QString& code) {
     SetEditText(edtYobi2, ToQ(f.Yobi[1]));
     SetEditText(edtYobi3, ToQ(f.Yobi[2]));
     memMemo->setPlainText(ToQ(f.Memo));
+    SetEditText(numLeadDays, ToQ(f.LeadDays.value_or("0")));
     SetLblTani();
 }
 
@@ -414,6 +423,7 @@ sItemForm TfrmMasItem::ReadForm() const {
     f.Line = ToStd(cboLine->currentText());
     f.Yobi = {ToStd(edtYobi1->text()), ToStd(edtYobi2->text()), ToStd(edtYobi3->text())};
     f.Memo = ToStd(memMemo->toPlainText());
+    f.LeadDays = ToStd(numLeadDays->text());
     return f;
 }
 

@@ -69,6 +69,7 @@ public:
     QComboBox* cboSouko;
     QComboBox* cboKoutei;
     QComboBox* cboLine;
+    QLineEdit* numLeadDays;  // 手配日数
     QLabel* dsplblYobi1;
     QLineEdit* edtYobi1;
     QLabel* dsplblYobi2;

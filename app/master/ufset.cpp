@@ -12,7 +12,20 @@
 
 #include "app/master/masterwidgets.h"
 #include "app/platform/platform.h"
+#include "app/shell/globals.h"
+#include "app/shell/windowcalls.h"
 #include "app/widgets/winutil.h"
+#include "common/ucommon.h"
+#include "core/planning/leadtime.h"
+#include "datastore/history.h"
+#include "datastore/udao.h"
+
+namespace {
+
+// The data file open in the main window, if any.
+Database* OpenData() { return frmItem ? MainDao().GetDatabase().get() : nullptr; }
+
+}  // namespace
 
 TfrmSet::TfrmSet(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -77,6 +90,18 @@ TfrmSet::TfrmSet(QWidget* parent) : QDialog(parent) {
     v->addStretch(1);
     pgcMain->addTab(names, QStringLiteral("名称"));
 
+    auto* plan = new QWidget;
+    auto* pg = new QGridLayout(plan);
+    pg->setContentsMargins(12, 12, 12, 12);
+    edtStartDay = NewEdit(plan, 2, ImeMode::Number, 50);
+    edtStartDay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pg->addWidget(new QLabel(QStringLiteral("生産開始日"), plan), 0, 0);
+    pg->addWidget(edtStartDay, 0, 1);
+    pg->addWidget(new QLabel(QStringLiteral("日 (計画月の 1 日から 28 日)"), plan), 0, 2);
+    pg->setColumnStretch(3, 1);
+    pg->setRowStretch(1, 1);
+    pgcMain->addTab(plan, QStringLiteral("生産"));
+
     auto* bottom = new QHBoxLayout;
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setDefault(true);
@@ -87,6 +112,7 @@ TfrmSet::TfrmSet(QWidget* parent) : QDialog(parent) {
     root->addLayout(bottom);
     connect(btnOK, &QPushButton::clicked, this, [this] {
         RunCommand([this] {
+            if (!CheckSettings()) return;
             SaveSettings();
             accept();
         });
@@ -110,12 +136,35 @@ void TfrmSet::LoadSettings() {
     for (int i = 0; i < kSelectionListCount; ++i) ShowList(i);
     QList<QLineEdit*> edits = CaptionEdits();
     for (int i = 0; i < edits.size(); ++i) SetEditText(edits[i], ToQ(env_.Captions[i]));
+    Database* db = OpenData();
+    edtStartDay->setEnabled(db != nullptr);
+    SetEditText(edtStartDay, db ? QString::number(ReadStartDay(*db)) : QString());
+}
+
+bool TfrmSet::CheckSettings() {
+    if (!edtStartDay->isEnabled()) return true;
+    std::string message = StartDayTextMessage(Trim(HalfWidthNumber(ToStd(edtStartDay->text()))));
+    if (message.empty()) return true;
+    Platform().Info(ToQ(message));
+    pgcMain->setCurrentWidget(edtStartDay->parentWidget());
+    edtStartDay->setFocus();
+    return false;
 }
 
 void TfrmSet::SaveSettings() {
     QList<QLineEdit*> edits = CaptionEdits();
     for (int i = 0; i < edits.size(); ++i) env_.Captions[i] = ToStd(edits[i]->text());
     env_.Save();
+    // The start day is written only when it changed: every write of it makes
+    // the exploded months out of date.
+    Database* db = OpenData();
+    if (!db || !edtStartDay->isEnabled()) return;
+    const std::string text = Trim(HalfWidthNumber(ToStd(edtStartDay->text())));
+    if (!StartDayTextMessage(text).empty()) return;
+    const int day = PlanningInputValue(text, 1);
+    if (day == ReadStartDay(*db)) return;
+    HistoryProgram program("Velmo 環境設定");
+    WriteStartDay(*db, day);
 }
 
 void TfrmSet::ShowList(int list) {

@@ -18,6 +18,9 @@ class TfrmSet : public QDialog {
 public:
     explicit TfrmSet(QWidget* parent = nullptr);
     void LoadSettings();
+    // False (after the message naming the field) when 生産開始日 is not a
+    // day from 1 to 28.
+    bool CheckSettings();
     void SaveSettings();
 
     // Operations of list i (0 単位, 1 倉庫, 2 工程, 3 ライン), run by its list
@@ -49,6 +52,9 @@ public:
     QLineEdit* edtYobi1;
     QLineEdit* edtYobi2;
     QLineEdit* edtYobi3;
+    // 生産開始日: kept in the data file (all desks share it), so it is
+    // enabled only while one is open.
+    QLineEdit* edtStartDay;
     QPushButton* btnOK;
     QPushButton* btnCancel;
 

@@ -413,6 +413,9 @@ void TfrmPlanFrame::BuildBody() {
         if (int row = frame_.CancelCellEdit(); row >= 0) RefreshRow(row, -1);
     };
     // A column the user sizes keeps that width.
+    connect(grMain->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        if (SortableColumn(c)) RunCommand([this, c] { SortGrid(c); });
+    });
     connect(grMain->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
         if (!fitting_ && c >= 0 && c < static_cast<int>(storedWidths_.size()))
             storedWidths_[static_cast<size_t>(c)] = size;
@@ -467,6 +470,9 @@ void TfrmPlanFrame::InitGrid() {
     grMain->setRowCount(0);
     // The count belongs to the rows shown.
     sbarPanel1->clear();
+    sortColumn_ = -1;
+    grMain->horizontalHeader()->setSortIndicatorShown(false);
+    RowsShown();
     const auto& cols = frame_.Config().columns;
     storedWidths_ = LoadPlanGridWidths(AppSettings(), frame_.Config());
     for (int c = 0; c < frame_.ColumnCount(); ++c) {
@@ -570,12 +576,33 @@ void TfrmPlanFrame::FillGrid() {
             item->setFlags(flags);
             item->setTextAlignment((col.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
             if (QIcon icon = CellIcon(r, c); !icon.isNull()) item->setIcon(icon);
+            if (QColor color = RowColor(r); color.isValid() && !col.editable) item->setForeground(color);
             grMain->setItem(r, c, item);
         }
     }
     // Columns without a stored width follow what they show.
     FitColumns();
     grMain->setUpdatesEnabled(true);
+    RowsShown();
+}
+
+QColor TfrmPlanFrame::RowColor(int) const { return QColor(); }
+
+bool TfrmPlanFrame::SortableColumn(int) const { return false; }
+
+bool TfrmPlanFrame::CsvFileBytes(const std::string& path, bool, std::string& bytes, std::string& error) const {
+    return frame_.FileBytes(path, bytes, error);
+}
+
+void TfrmPlanFrame::SortGrid(int column) {
+    if (!frame_.HasRows()) return;
+    EndCellEdit();
+    sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
+    sortColumn_ = column;
+    frame_.SortRows(column, sortAscending_);
+    FillGrid();
+    grMain->horizontalHeader()->setSortIndicatorShown(true);
+    grMain->horizontalHeader()->setSortIndicator(column, sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void TfrmPlanFrame::RefreshRow(int row, int skipColumn) {
@@ -686,11 +713,14 @@ void TfrmPlanFrame::actCsvExecute() {
     o.filter = ToQ(kPlanCsvFilter);
     o.defaultExt = QStringLiteral("csv");
     o.overwritePrompt = true;
+    bool checked = false;
+    o.checkBox = CsvCheckBox();
+    if (!o.checkBox.isEmpty()) o.checked = &checked;
     QString path = Platform().SaveFileName(o);
     if (path.isEmpty()) return;
     // A name ending in .xlsx gets a workbook of the same columns.
     std::string bytes, error;
-    if (!frame_.FileBytes(ToStd(path), bytes, error)) {
+    if (!CsvFileBytes(ToStd(path), checked, bytes, error)) {
         Platform().Info(ToQ(error) + "\n" + path);
         return;
     }

@@ -7,6 +7,7 @@
 // frame (columns, keys, recomputation, CSV rules, questions) and supplies its
 // search, save and print, and may add commands of its own.
 #pragma once
+#include <QColor>
 #include <QDate>
 #include <QDateEdit>
 #include <QIcon>
@@ -174,6 +175,9 @@ public:
     void actCsvExecute();
     void actCloseExecute();
     void actHelpExecute();
+    // The rows ordered by the column (ascending on the first click of its
+    // header, then turn about), shown again.
+    void SortGrid(int column);
 
 protected:
     // The rows of a search; called in edit state with the hourglass on.
@@ -191,6 +195,17 @@ protected:
     virtual void PrintRows() = 0;
     // A picture drawn before the text of a cell (none by default).
     virtual QIcon CellIcon(int row, int column) const;
+    // The colour of the text of a row's cells that are not edited (invalid:
+    // the grid's own).
+    virtual QColor RowColor(int row) const;
+    // After the grid shows the rows of a search, a sort or none.
+    virtual void RowsShown() {}
+    // Columns whose header sorts the rows by them (none by default).
+    virtual bool SortableColumn(int column) const;
+    // The check box of the CSV output's file dialog ("" none), and the file
+    // of the rows with the box's answer.
+    virtual QString CsvCheckBox() const { return QString(); }
+    virtual bool CsvFileBytes(const std::string& path, bool checked, std::string& bytes, std::string& error) const;
 
     // The progress window, animated under caption while it lives (a save or
     // an explosion).
@@ -237,4 +252,6 @@ private:
     std::vector<std::optional<int>> storedWidths_;
     bool fitting_ = false;  // FitColumns is setting the widths
     QHBoxLayout* monthLayout_ = nullptr;
+    int sortColumn_ = -1;  // the column the rows were last ordered by
+    bool sortAscending_ = true;
 };

@@ -2,6 +2,9 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QStatusBar>
+#include <algorithm>
+#include <map>
 
 #include "app/dialogs/ufprint.h"
 #include "app/platform/platform.h"
@@ -11,6 +14,7 @@
 #include "app/widgets/winutil.h"
 #include "core/labels/labelitems.h"
 #include "core/planning/explosion.h"
+#include "core/planning/orderschedule.h"
 #include "core/planning/productionplan.h"
 #include "core/planning/supplylist.h"
 #include "datastore/history.h"
@@ -23,12 +27,13 @@ sPlanWindowDesign SupDesign() {
     return {QStringLiteral("構成表管理プログラム [発注支援]"),
             {QStringLiteral("ﾕﾆｯﾄ"), QStringLiteral("ﾊﾟｰﾂ")},
             {QStringLiteral("chkUnit"), QStringLiteral("chkParts")},
-            QSize(1100, 600)};
+            // Room for the 14th column, 発注期限.
+            QSize(1200, 600)};
 }
 
 }  // namespace
 
-TfrmSup::TfrmSup(QWidget* parent) : TfrmPlanFrame(SupplyFrameConfig(), SupDesign(), parent) {
+TfrmSup::TfrmSup(QWidget* parent) : TfrmPlanFrame(SupplyFrameConfigWithDates(), SupDesign(), parent) {
     setObjectName(QStringLiteral("frmSup"));
     chkUnit = chk[0];
     chkParts = chk[1];
@@ -42,6 +47,50 @@ TfrmSup::TfrmSup(QWidget* parent) : TfrmPlanFrame(SupplyFrameConfig(), SupDesign
     QList<QAction*> items = mnuFile->actions();
     qsizetype at = items.indexOf(actPrint) + 1;
     mnuFile->insertAction(at < items.size() ? items[at] : nullptr, actLabel);
+    actSchedule = MakeAction(QStringLiteral("発注予定表(&Y)..."), -1, true, [this] { actScheduleExecute(); });
+    actSchedule->setObjectName(QStringLiteral("actSchedule"));
+    mnuFile->insertAction(actLabel, actSchedule);
+    sbarOverdue = new QLabel(this);
+    sbarOverdue->setObjectName(QStringLiteral("sbarOverdue"));
+    statusBar()->addPermanentWidget(sbarOverdue);
+}
+
+void TfrmSup::actScheduleExecute() {
+    EndCellEdit();
+    if (!Frame().HasRows()) {
+        Platform().Info(ToQ(kPlanPrintFirst));
+        return;
+    }
+    std::vector<PlanRow> rows = Frame().Rows();
+    std::map<std::string, size_t> at;
+    for (size_t i = 0; i < searchOrder_.size(); ++i) at.emplace(searchOrder_[i], i);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const PlanRow& a, const PlanRow& b) { return at[a[kSupCode]] < at[b[kSupCode]]; });
+    Platform().PreviewReport(ScheduleReport(rows, PlanMonthTitle(Month().year(), Month().month()), TodayKey()), false);
+}
+
+QColor TfrmSup::RowColor(int row) const {
+    const auto& rows = Frame().Rows();
+    if (row < 0 || row >= static_cast<int>(rows.size())) return QColor();
+    return IsOverdue(rows[static_cast<size_t>(row)], today_) ? QColor(Qt::red) : QColor();
+}
+
+void TfrmSup::RowsShown() {
+    if (!sbarOverdue) return;
+    today_ = TodayKey();
+    sbarOverdue->setText(Frame().HasRows() ? ToQ(OverdueText(OverdueCount(Frame().Rows(), today_))) : QString());
+}
+
+bool TfrmSup::SortableColumn(int column) const { return column == kSupOrderBy; }
+
+QString TfrmSup::CsvCheckBox() const { return QStringLiteral("発注期限を出力する"); }
+
+bool TfrmSup::CsvFileBytes(const std::string& path, bool checked, std::string& bytes, std::string& error) const {
+    // Without the box, the thirteen columns of the list as they always were.
+    clsPlanFrame frame(checked ? SupplyFrameConfigWithDates() : SupplyFrameConfig());
+    frame.SetEditState(true);
+    frame.SetRows(Frame().Rows());
+    return frame.FileBytes(path, bytes, error);
 }
 
 void TfrmSup::actLabelExecute() {
@@ -93,7 +142,11 @@ bool TfrmSup::SaveSupply() {
 
 std::vector<PlanRow> TfrmSup::SearchRows(bool unit, bool parts, const std::string& find,
                                          std::vector<PlanStamp>& stamps) {
-    return clsSupplyList(&MainDao()).Search(MonthKey(), unit, parts, find, &stamps);
+    std::vector<PlanRow> rows = clsSupplyList(&MainDao()).Search(MonthKey(), unit, parts, find, &stamps);
+    AddOrderByCells(*MainDao().GetDatabase(), MonthKey(), rows);
+    searchOrder_.clear();
+    for (const auto& r : rows) searchOrder_.push_back(r[kSupCode]);
+    return rows;
 }
 
 bool TfrmSup::SearchAllowed() {

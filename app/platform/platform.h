@@ -18,6 +18,10 @@ struct FileDialogOptions {
     bool overwritePrompt = false;
     bool mustExist = false;
     QString initialPath;
+    // A check box under the file dialog's fields (save dialogs; "" none):
+    // shown as *checked and its answer written back there.
+    QString checkBox = {};
+    bool* checked = nullptr;
 };
 
 class IPlatform {

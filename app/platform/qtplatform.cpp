@@ -1,11 +1,13 @@
 #include "app/platform/qtplatform.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -155,8 +157,18 @@ QString QtPlatform::SaveFileName(const FileDialogOptions& o) {
     // The overwrite question is asked here, in the program's own words, after
     // the default extension has been added.
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    QCheckBox* box = nullptr;
+    if (!o.checkBox.isEmpty()) {
+        // The box sits under the dialog's own fields: the dialog must be Qt's.
+        dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+        box = new QCheckBox(o.checkBox, &dlg);
+        box->setChecked(o.checked && *o.checked);
+        if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout()))
+            grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+    }
     for (;;) {
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+        if (box && o.checked) *o.checked = box->isChecked();
         QString name = WithDefaultExt(dlg.selectedFiles().first(), chosenExt());
         if (!o.overwritePrompt || !QFileInfo::exists(name)) return name;
         if (Question(OverwriteQuestion(name), o.title, false)) return name;

@@ -25,8 +25,8 @@
 
 namespace {
 const int kWidth = 520;
-const int kAddHeight = 394;
-const int kEditHeight = 185;
+const int kAddHeight = 424;
+const int kEditHeight = 215;
 }  // namespace
 
 TfrmStrEdit::TfrmStrEdit(QWidget* parent) : QDialog(parent) {
@@ -75,6 +75,13 @@ TfrmStrEdit::TfrmStrEdit(QWidget* parent) : QDialog(parent) {
     numInzu->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), numInzu));
     chkKanri = new QCheckBox(QStringLiteral("管理対象"), pnlE);
     chkChk = new QCheckBox(QStringLiteral("チェック済"), pnlE);
+    // Of the children put in, the share that ends up in good parents.
+    numYield = new QLineEdit(pnlE);
+    numYield->setMaxLength(3);
+    numYield->setAlignment(Qt::AlignRight);
+    numYield->setAttribute(Qt::WA_InputMethodEnabled, false);
+    numYield->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), numYield));
+    numYield->setMaximumWidth(80);
     btnOK = new QPushButton(QStringLiteral("OK"), pnlE);
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, actOk, &QAction::trigger);
@@ -89,11 +96,20 @@ TfrmStrEdit::TfrmStrEdit(QWidget* parent) : QDialog(parent) {
     grid->addWidget(numInzu, 1, 1);
     grid->addWidget(chkKanri, 1, 2);
     grid->addWidget(chkChk, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("歩留まり"), pnlE), 2, 0);
+    auto* yieldRow = new QHBoxLayout;
+    yieldRow->addWidget(numYield);
+    yieldRow->addWidget(new QLabel(QStringLiteral("%"), pnlE));
+    yieldRow->addStretch(1);
+    grid->addLayout(yieldRow, 2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
-    grid->addLayout(buttons, 2, 0, 1, 4);
+    // The fields stay together at the top; the room left goes above the
+    // buttons.
+    grid->setRowStretch(3, 1);
+    grid->addLayout(buttons, 4, 0, 1, 4);
     grid->setColumnStretch(1, 1);
     numInzu->setMaximumWidth(80);
 
@@ -118,6 +134,7 @@ void TfrmStrEdit::Prepare(const QString& parent, const QString& child, int paren
     ParentKbn = parentKbn;
 
     numInzu->clear();
+    numYield->setText(QStringLiteral("100"));
     chkKanri->setChecked(false);
     chkChk->setChecked(false);
     SetResultColumns();
@@ -150,11 +167,13 @@ void TfrmStrEdit::Prepare(const QString& parent, const QString& child, int paren
 void TfrmStrEdit::LoadLine(const QString& parent, const QString& child) {
     std::optional<sStructLine> line = clsLineEdit(MainDao()).ReadLine(ToStd(parent), ToStd(child));
     lineStamp_ = line ? line->stamp : std::string();
+    lineYield_ = line ? std::optional<int>(line->yield) : std::nullopt;
     if (line) {
         edtCd->setText(ToQ(line->child));
         numInzu->setText(QString::number(line->quantity));
         chkKanri->setChecked(line->kflg == 1);
         chkChk->setChecked(line->cflg == 1);
+        numYield->setText(QString::number(line->yield));
     }
 }
 
@@ -191,6 +210,8 @@ void TfrmStrEdit::SaveLine() {
     line.quantity = ToStd(numInzu->text());
     line.kflg = chkKanri->isChecked();
     line.cflg = chkChk->isChecked();
+    line.yield = ToStd(numYield->text());
+    line.yieldRead = lineYield_;
     HistoryProgram program("Velmo 構成");
     sLineSaveResult r = clsLineEdit(MainDao()).SaveLine(line, &frmParts->Structure());
     if (!r.saved) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -40,6 +41,7 @@ public:
     QLineEdit* numInzu = nullptr;
     QCheckBox* chkKanri = nullptr;
     QCheckBox* chkChk = nullptr;
+    QLineEdit* numYield = nullptr;  // 歩留まり
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
     QAction* actSearch = nullptr;
@@ -57,5 +59,6 @@ private:
     QString ParentCode;
     QString ChildCode;
     int ParentKbn = 0;
-    std::string lineStamp_;  // the edited line as loaded (clsDaoRs::RowStamp); "" for none
+    std::string lineStamp_;         // the edited line as loaded (clsDaoRs::RowStamp); "" for none
+    std::optional<int> lineYield_;  // its yield as loaded
 };

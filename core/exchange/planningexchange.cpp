@@ -14,8 +14,12 @@
 #include "core/planning/leadtime.h"
 #include "core/structure/structwrite.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 
 namespace {
+
+// Up to this many records an import watches each for the history.
+constexpr size_t kWatchOneByOne = 2000;
 
 struct LayoutText {
     const char* name;  // as messages name the layout
@@ -134,6 +138,18 @@ std::string ImportPlanning(Database& db, PlanningLayout layout, const std::strin
         records.push_back(std::move(r));
     }
     StructureWrite w(db);
+    // The history compares the records the file names, one by one; a long
+    // file compares the whole table once instead.
+    const char* kind = layout == PlanningLayout::LeadTimes ? hist::kItem : hist::kLine;
+    if (records.size() > kWatchOneByOne)
+        HistoryOf(db).Watch(kind, {});
+    else
+        for (const auto& r : records) {
+            if (layout == PlanningLayout::LeadTimes)
+                HistoryOf(db).Watch(kind, {{"CD", r.codes[0]}});
+            else
+                HistoryOf(db).Watch(kind, {{"CD1", r.codes[0]}, {"CD2", r.codes[1]}});
+        }
     for (const auto& r : records) {
         try {
             if (layout == PlanningLayout::LeadTimes)

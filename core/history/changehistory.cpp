@@ -89,7 +89,8 @@ std::vector<sHistoryRow> ReadChange(Database& db, long long change) {
 
 std::string HistoryFilterMessage(const sHistoryFilter& f) {
     if (!f.kind.empty() && !HistoryKind(f.kind))
-        return "種類 '" + f.kind + "' はありません。(item, partner, line, plan, stock のどれかを指定してください)";
+        return "種類 '" + f.kind +
+               "' はありません。(item, partner, line, plan, stock, option のどれかを指定してください)";
     for (const std::string* day : {&f.since, &f.until})
         if (!day->empty() && !ValidDay(*day, nullptr))
             return "日付 '" + *day + "' が正しくありません。(YYYY-MM-DD で指定してください)";
@@ -156,12 +157,16 @@ std::string HistoryKindWord(const std::string& kind) {
     if (kind == hist::kLine) return "構成";
     if (kind == hist::kPlan) return "生産計画";
     if (kind == hist::kStock) return "在庫";
+    if (kind == hist::kOption) return "設定";
     return kind;
 }
 
 std::string HistoryFieldCaption(const std::string& kind, const std::string& field) {
     // The captions of the import and export layouts (the user's own names of
     // the item fields included), and the plan grid's.
+    if (field == "LEADDAYS") return "手配日数";
+    if (field == "YIELD") return "歩留まり";
+    if (kind == hist::kOption) return field == "VAL" ? "値" : "";
     CsvTable table = CsvTable::Item;
     if (kind == hist::kLine)
         table = CsvTable::Struct;
@@ -311,8 +316,10 @@ sUndoResult UndoChange(clsDao& dao, long long change) {
         rs.OpenRecordset(SelectOf(rec) + db.RowLockClause());
         bool same = rs.IsEOF() == rec.removed;
         for (const sHistoryRow* r : rec.rows)
-            if (same && !rs.IsEOF() && r->field != rec.kind->keyField)
-                same = rs.Field(r->field).AsText() == r->newValue;
+            if (same && !rs.IsEOF() && r->field != rec.kind->keyField) {
+                const sHistoryExtra* extra = HistoryExtra(*rec.kind, r->field);
+                same = (extra ? ReadHistoryExtra(db, *extra, KeyOf(rec)) : rs.Field(r->field).AsText()) == r->newValue;
+            }
         rs.Close();
         if (!same) {
             result.message = HistoryKindWord(rec.kind->kind) + " " + HistoryKeyText(*rec.rows[0]) + " は、" + name +
@@ -338,6 +345,8 @@ sUndoResult UndoChange(clsDao& dao, long long change) {
         if (rec.added) {
             rs.EditMode(3);
             rs.Close();
+            // The record's extra fields go with it.
+            for (const auto& e : rec.kind->extras) WriteHistoryExtra(db, e, KeyOf(rec), "");
             continue;
         }
         rs.EditMode(rec.removed ? 0 : 1);
@@ -346,6 +355,10 @@ sUndoResult UndoChange(clsDao& dao, long long change) {
         const TableInfo& info = db.Table(rec.kind->table);
         for (const sHistoryRow* r : rec.rows) {
             if (r->field == rec.kind->keyField) continue;
+            if (const sHistoryExtra* extra = HistoryExtra(*rec.kind, r->field)) {
+                WriteHistoryExtra(db, *extra, KeyOf(rec), r->oldValue);
+                continue;
+            }
             const ColumnInfo* c = info.Find(r->field);
             bool number = c && c->type != jtText && c->type != jtMemo;
             rs.SetField(r->field, number && r->oldValue.empty() ? Variant() : Variant(r->oldValue));

@@ -21,7 +21,7 @@ struct sHistoryRow {
 // Which rows to read; empty members choose everything.
 struct sHistoryFilter {
     std::string code;   // an item: its own fields, its plan rows, the lines above and below it
-    std::string kind;   // item, partner, line, plan, stock
+    std::string kind;   // item, partner, line, plan, stock, option
     std::string since;  // YYYY-MM-DD, local time, from the start of the day
     std::string until;  // YYYY-MM-DD, local time, to the end of the day
     std::string user;   // OS user or the server's session user

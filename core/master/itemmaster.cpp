@@ -3,6 +3,7 @@
 #include "common/ucommon.h"
 #include "common/verror.h"
 #include "core/master/masterwrite.h"
+#include "core/planning/leadtime.h"
 #include "core/records/changed.h"
 #include "core/records/usersettings.h"
 #include "datastore/history.h"
@@ -113,6 +114,8 @@ std::optional<sItemForm> clsItemMaster::LoadItem(const std::string& code) {
     f.Yobi[2] = rs.Text("YOBI3");
     f.Memo = rs.Text("MEMO");
     rs.Close();
+    f.LeadDaysRead = ReadLeadTime(*dao_.GetDatabase(), code);
+    f.LeadDays = std::to_string(*f.LeadDaysRead);
     return f;
 }
 
@@ -169,6 +172,16 @@ int clsItemMaster::SaveItem(int mode, const std::string& prepareCode, const sIte
         ui.info(refused);
         return 1;
     }
+    std::optional<int> leadDays;
+    if (form.LeadDays) {
+        const std::string text = Trim(HalfWidthNumber(*form.LeadDays));
+        refused = LeadDaysTextMessage(text);
+        if (!refused.empty()) {
+            ui.info(refused);
+            return 1;
+        }
+        leadDays = PlanningInputValue(text, 0);
+    }
 
     // Mode 3 removes the record under its old code and writes the new one
     // in the same transaction, so a refused write keeps the old record.
@@ -179,6 +192,27 @@ int clsItemMaster::SaveItem(int mode, const std::string& prepareCode, const sIte
     w.historyKind = hist::kItem;
     w.historyKeys = {{{"CD", code}}};
     if (mode == 3) w.historyKeys.push_back({{"CD", prepareCode}});
+    // The lead time goes with the record: under its new code, and no longer
+    // under an old code it leaves.
+    w.alsoWrite = [&](Database& db) {
+        if (mode != 0 && form.LeadDaysRead && ReadLeadTime(db, mode == 3 ? prepareCode : code) != *form.LeadDaysRead)
+            throw EngineError(w.changedMessage);
+        const bool moved = mode == 3 && prepareCode != code;
+        const int was = ReadLeadTime(db, code);
+        int want = leadDays ? *leadDays : was;
+        bool changed = false;
+        if (moved) {
+            const int old = ReadLeadTime(db, prepareCode);
+            if (!leadDays) want = old;
+            if (old != 0) changed = true;
+            DropLeadTime(db, prepareCode);
+        }
+        if (ReadLeadTime(db, code) != want) {
+            PutLeadTime(db, code, want);
+            changed = true;
+        }
+        return changed;
+    };
     if (mode != 0) {
         w.readStamp = form.ReadStamp;
         w.changedMessage = ChangedSinceReadMessage("品番 " + (mode == 3 ? prepareCode : code));

@@ -35,6 +35,14 @@ struct sItemForm {
     std::string Tehaini, Tehainisu = "1", Souko, Flow, Line;
     std::array<std::string, 3> Yobi;
     std::string Memo;
+    // 手配日数 (lead time, core/planning/leadtime.h) as typed, blank for 0;
+    // nothing keeps the stored one (under the old code when the code
+    // changes).
+    std::optional<std::string> LeadDays = std::nullopt;
+    // The lead time as LoadItem read it: kept beside the record, so its
+    // stamp does not cover it; a save that finds another value stored was
+    // overtaken by another desk and is refused as a changed record is.
+    std::optional<int> LeadDaysRead = std::nullopt;
 };
 
 // An entry of the partner drop-down: "CD:RNAME", and the code it stands for.

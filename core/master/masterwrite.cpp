@@ -48,6 +48,7 @@ int WriteMasterRecord(clsDao& dao, const sMasterWrite& w, const std::function<bo
                                rs.Field(w.structureColumns[i]).AsText() != before[i].AsText();
         rs.EditMode(2);
         rs.Close();
+        if (w.alsoWrite && w.alsoWrite(tx.Db())) structureChanged = true;
         if (structureChanged) StructureChanged(*dao.GetDatabase());
     }
     tx.Commit();

@@ -36,6 +36,9 @@ struct sMasterWrite {
     // key, and the old one when it differs).
     std::string historyKind = {};
     std::vector<std::vector<std::pair<std::string, std::string>>> historyKeys = {};
+    // What the record keeps in other tables, written after it in the same
+    // transaction; true when that changed what an explosion reads.
+    std::function<bool(Database&)> alsoWrite = {};
 };
 
 // Returns 0 when written; 1 when the question was answered No. assign sets

@@ -5,6 +5,7 @@
 #include "core/records/keys.h"
 #include "core/structure/structwrite.h"
 #include "datastore/engine.h"
+#include "datastore/history.h"
 #include "datastore/udaoment.h"
 
 namespace {
@@ -185,14 +186,39 @@ void PutYield(Database& db, const std::string& parent, const std::string& child,
     ins->Step();
 }
 
+void DropLeadTime(Database& db, const std::string& code) {
+    if (!HasAdditiveTable(db, kItemLeadTable)) return;
+    auto del = db.Prepare("DELETE FROM ItemLead WHERE CD = ?");
+    del->BindText(1, code);
+    del->Step();
+}
+
+void DropYield(Database& db, const std::string& parent, const std::string& child) {
+    if (!HasAdditiveTable(db, kLineYieldTable)) return;
+    auto del = db.Prepare("DELETE FROM LineYield WHERE CD1 = ? AND CD2 = ?");
+    del->BindText(1, parent);
+    del->BindText(2, child);
+    del->Step();
+}
+
+void DropYieldsOf(Database& db, const std::string& code) {
+    if (!HasAdditiveTable(db, kLineYieldTable)) return;
+    auto del = db.Prepare("DELETE FROM LineYield WHERE CD1 = ? OR CD2 = ?");
+    del->BindText(1, code);
+    del->BindText(2, code);
+    del->Step();
+}
+
 void WriteLeadTime(Database& db, const std::string& code, int days) {
     StructureWrite w(db);
+    HistoryOf(db).Watch(hist::kItem, {{"CD", code}});
     PutLeadTime(db, code, days);
     w.Commit();
 }
 
 void WriteYield(Database& db, const std::string& parent, const std::string& child, int percent) {
     StructureWrite w(db);
+    HistoryOf(db).Watch(hist::kLine, {{"CD1", parent}, {"CD2", child}});
     PutYield(db, parent, child, percent);
     w.Commit();
 }
@@ -200,6 +226,7 @@ void WriteYield(Database& db, const std::string& parent, const std::string& chil
 void WriteStartDay(Database& db, int day) {
     CheckRange(day, "生産開始日", 1, kMaxStartDay);
     StructureWrite w(db);
+    HistoryOf(db).Watch(hist::kOption, {{"NAME", kStartDayOption}});
     if (day != 1 || HasAdditiveTable(db, kDataOptionTable)) {
         AddAdditiveTable(db, kDataOptionTable);
         auto del = db.Prepare("DELETE FROM DataOption WHERE NAME = ?");

@@ -80,6 +80,25 @@ void clsPlanFrame::SetStamps(std::vector<PlanStamp> stamps) {
     stamps_ = std::move(stamps);
 }
 
+void clsPlanFrame::SortRows(int column, bool ascending) {
+    if (column < 0 || column >= ColumnCount()) return;
+    editing_ = {};
+    std::vector<size_t> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto c = static_cast<size_t>(column);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return ascending ? rows_[a][c] < rows_[b][c] : rows_[b][c] < rows_[a][c];
+    });
+    std::vector<PlanRow> rows;
+    std::vector<PlanStamp> stamps;
+    for (size_t i : order) {
+        rows.push_back(std::move(rows_[i]));
+        stamps.push_back(std::move(stamps_[i]));
+    }
+    rows_ = std::move(rows);
+    stamps_ = std::move(stamps);
+}
+
 const std::string& clsPlanFrame::Cell(int row, int column) const {
     return rows_.at(static_cast<size_t>(row)).at(static_cast<size_t>(column));
 }

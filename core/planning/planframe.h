@@ -156,6 +156,9 @@ public:
     const std::vector<PlanStamp>& Stamps() const { return stamps_; }
     // After a save: what is stored now for each row, as the save wrote it.
     void SetStamps(std::vector<PlanStamp> stamps);
+    // The rows (with their stamps and what was typed into them) ordered by
+    // the text of a column, ties in the order they had; Modified as it was.
+    void SortRows(int column, bool ascending);
     const std::string& Cell(int row, int column) const;
     // In-cell edit of an editable cell: the text as typed, the row
     // recomputed, Modified set. False (nothing changed) for any other cell.

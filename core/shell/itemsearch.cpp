@@ -5,6 +5,7 @@
 
 #include "common/formats/sjis.h"
 #include "common/ucommon.h"
+#include "core/planning/leadtime.h"
 #include "core/records/listsort.h"
 #include "core/records/reading.h"
 #include "datastore/engine.h"
@@ -154,6 +155,8 @@ int DeleteItemRecords(clsDao& dao, const std::vector<std::string>& codes) {
     // An item record the structure names (as a parent, its category) counts
     // for the explosion: every exploded month is out of date.
     try {
+        // The lead time goes with the item: one added again starts at 0.
+        for (const auto& code : codes) DropLeadTime(tx.Db(), code);
         StructureChanged(tx.Db());
     } catch (const VelmoError& e) {
         NotifyError(e.Kind(), e.what());

@@ -3,6 +3,7 @@
 #include "common/exactsum.h"
 #include "common/ucommon.h"
 #include "common/verror.h"
+#include "core/planning/leadtime.h"
 #include "core/records/changed.h"
 #include "core/records/fieldtexts.h"
 #include "core/records/keys.h"
@@ -58,6 +59,7 @@ std::optional<sStructLine> clsLineEdit::ReadLine(const std::string& parent, cons
                            static_cast<int>(rs.Int("CFLG")),
                            rs.RowStamp()};
     rs.Close();
+    if (line) line->yield = ReadYield(*dao_.GetDatabase(), parent, child);
     return line;
 }
 
@@ -92,6 +94,13 @@ sLineSaveResult clsLineEdit::SaveLine(const sLineSave& s, clsStructure* held) {
         result.message = ExactRangeMessage(code, "員数");
         return result;
     }
+    std::optional<int> yield;
+    if (s.yield) {
+        const std::string text = Trim(HalfWidthNumber(*s.yield));
+        result.message = YieldTextMessage(text);
+        if (!result.message.empty()) return result;
+        yield = PlanningInputValue(text, kMaxYield);
+    }
 
     // Everything the write depends on is read inside it, under the structure
     // lock: no other desk's structure write comes between the checks and the
@@ -108,7 +117,9 @@ sLineSaveResult clsLineEdit::SaveLine(const sLineSave& s, clsStructure* held) {
     rs.OpenRecordset(LineSql(s.parent, s.oldChild) + write.Db().RowLockClause());
     // A line another user changed or removed since it was read is not
     // written over.
-    if (result.message.empty() && !s.oldChild.empty() && (rs.IsEOF() ? std::string() : rs.RowStamp()) != s.readStamp)
+    if (result.message.empty() && !s.oldChild.empty() &&
+        ((rs.IsEOF() ? std::string() : rs.RowStamp()) != s.readStamp ||
+         (s.yieldRead && ReadYield(write.Db(), s.parent, s.oldChild) != *s.yieldRead)))
         result.message = ChangedSinceReadMessage(StructLineName(s.parent, s.oldChild));
     if (!result.message.empty()) {
         rs.Close();
@@ -122,6 +133,13 @@ sLineSaveResult clsLineEdit::SaveLine(const sLineSave& s, clsStructure* held) {
     rs.SetField("CFLG", s.cflg ? 1 : 0);
     rs.EditMode(2);  // a second line of the same parent and child is refused here
     rs.Close();
+    // The yield is the line's: kept when not given, moved with an edited
+    // child, and a line added anew starts at 100 whatever an earlier line of
+    // the same codes left behind.
+    Database& db = write.Db();
+    int want = yield ? *yield : s.oldChild.empty() ? kMaxYield : ReadYield(db, s.parent, s.oldChild);
+    if (!s.oldChild.empty() && s.oldChild != code) DropYield(db, s.parent, s.oldChild);
+    if (ReadYield(db, s.parent, code) != want) PutYield(db, s.parent, code, want);
     // The procurement data may no longer match the structure: it is marked
     // after the commit (a settings file that cannot be written is only
     // reported; the line stays saved).

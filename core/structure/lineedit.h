@@ -40,6 +40,7 @@ struct sStructLine {
     long long quantity = 0;
     int kflg = 0, cflg = 0;
     std::string stamp;  // clsDaoRs::RowStamp of the row, for the save's check
+    int yield = 100;    // 歩留まり, per cent (core/planning/leadtime.h)
 };
 
 // What the dialog saves.
@@ -50,6 +51,12 @@ struct sLineSave {
     std::string child;      // the child to write, surrounding blanks trimmed
     std::string quantity;   // as typed; blank is 0
     bool kflg = false, cflg = false;
+    // 歩留まり as typed (half-width or full-width digits, blank for 100);
+    // nothing keeps the stored one (100 for a new line).
+    std::optional<std::string> yield = std::nullopt;
+    // The edited line's yield as it was loaded (kept beside the line, so its
+    // stamp does not cover it); nothing when not known.
+    std::optional<int> yieldRead = std::nullopt;
 };
 
 struct sLineSaveResult {
@@ -78,7 +85,10 @@ public:
     // the parent (LineCategoryReason; a code without an item has no category
     // and is written as it stands, as the dialog always has); the edited line
     // changed or removed by another desk since it was read
-    // (ChangedSinceReadMessage). A quantity that is not a whole number
+    // (ChangedSinceReadMessage). A yield out of 1-100 is refused with
+    // YieldTextMessage before anything is read; the yield is written with
+    // the line (a new line without one drops what an earlier line of the
+    // same codes left). A quantity that is not a whole number
     // raises ConvertError; one beyond ±2^53 is refused with its message; an
     // engine error (a second line of the same parent and child) rolls back
     // and goes on to the caller. After the commit the procurement mark is

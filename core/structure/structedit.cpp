@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "common/ucommon.h"
+#include "core/planning/leadtime.h"
 #include "core/records/changed.h"
 #include "core/records/keys.h"
 #include "core/records/reading.h"
@@ -62,6 +63,8 @@ int clsStructure::DeleteLine(const std::string& parent, const std::string& child
             throw EngineError(ChangedNotRemovedMessage(StructLineName(parent, child)));
         }
         st.reset();
+        // Its yield goes with the line: a line added again starts at 100.
+        DropYield(Db(), parent, child);
         write.Commit();
     } catch (const VelmoError& e) {
         // Reported as the connection reports the errors of its statements.

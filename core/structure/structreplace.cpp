@@ -5,6 +5,7 @@
 
 #include "common/exactsum.h"
 #include "common/ucommon.h"
+#include "core/planning/leadtime.h"
 #include "core/records/keys.h"
 #include "core/records/listsort.h"
 #include "core/records/reading.h"
@@ -269,6 +270,15 @@ sReplaceResult clsStructReplace::Apply(const sReplacePreview& p) {
         update.reset();
         setQuantity.reset();
         erase.reset();
+        db.FlushQueued();
+        // The yield was the removed line's: it goes with it. A line made anew
+        // under the new code starts at 100; one it was merged into keeps its
+        // own.
+        for (const sReplaceLine* l : chosen) {
+            if (l->kind == sReplaceLine::Kind::Refused) continue;
+            DropYield(db, l->parent, l->child);
+            if (l->kind == sReplaceLine::Kind::Replace) DropYield(db, l->parent, p.newCode);
+        }
         write.Commit();
     } catch (const StaleRowError&) {
         long long tag = db.FailedTag();

@@ -23,6 +23,7 @@ public:
     // Script.
     std::deque<bool> answers;       // Question results, in order (default: No)
     std::deque<QString> fileNames;  // OpenFileName / SaveFileName results (default: cancel)
+    std::deque<bool> checks;        // answers of the dialogs' check boxes (default: as shown)
     // What a modal window does when shown; returns its result. Default: 0.
     std::deque<std::function<int(QWidget*)>> modal;
 
@@ -79,6 +80,10 @@ private:
     QString File(const QString& kind, const FileDialogOptions& o) {
         calls.push_back({kind, o.title, o.filter});
         dialogs.push_back(o);
+        if (o.checked && !checks.empty()) {
+            *o.checked = checks.front();
+            checks.pop_front();
+        }
         if (fileNames.empty()) return QString();
         QString f = fileNames.front();
         fileNames.pop_front();

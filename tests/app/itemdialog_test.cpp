@@ -13,6 +13,7 @@
 #include "app/widgets/winutil.h"
 #include "common/formats/sjis.h"
 #include "common/ucommon.h"
+#include "core/planning/leadtime.h"
 #include "tests/app/masterfixture.h"
 
 namespace {
@@ -356,4 +357,47 @@ TEST_F(ItemDialogTest, PositionIsRememberedBetweenSessions) {
     EXPECT_EQ(ini.ReadInteger("PREFORM", "FIM_TOP", -1), 45);
     dlg = new TfrmMasItem(frmItem);
     EXPECT_EQ(dlg->pos(), QPoint(123, 45));
+}
+
+TEST_F(ItemDialogTest, LeadDaysIsCheckedAndSavedWithTheItem) {
+    Database& db = *frmItem->Dao->GetDatabase();
+    dlg->SetMode(3);
+    dlg->Prepare("P01");
+    EXPECT_EQ(dlg->numLeadDays->text(), "0");
+    // Refused with the message naming the field: nothing written, the
+    // dialog open with what was typed.
+    for (const char* bad : {"366", "-1", "1.5", "x"}) {
+        fake.Clear();
+        dlg->edtName->setText("改名");
+        dlg->numLeadDays->setText(bad);
+        dlg->btnOK->click();
+        EXPECT_EQ(Infos(), QStringList{"手配日数には 0 から 365 までの整数を入力してください。"}) << bad;
+        EXPECT_TRUE(dlg->IsCancelled());
+        EXPECT_EQ(dlg->numLeadDays->text(), bad);
+        EXPECT_EQ(Item("P01"), "P01|0|ボルト|個|99|1|S01|50");
+        EXPECT_EQ(ReadLeadTime(db, "P01"), 0);
+    }
+    // Full-width digits as in the other numeric fields; saved with the item
+    // and shown again.
+    fake.Clear();
+    dlg->numLeadDays->setText("１４");
+    dlg->btnOK->click();
+    EXPECT_TRUE(Infos().isEmpty());
+    EXPECT_FALSE(dlg->IsCancelled());
+    EXPECT_EQ(ReadLeadTime(db, "P01"), 14);
+    dlg->Prepare("P01");
+    EXPECT_EQ(dlg->numLeadDays->text(), "14");
+    // A new code takes the lead time with it; 0 leaves no row behind.
+    dlg->edtCd->setText("P02");
+    dlg->btnOK->click();
+    EXPECT_EQ(ReadLeadTime(db, "P01"), 0);
+    EXPECT_EQ(ReadLeadTime(db, "P02"), 14);
+    dlg->Prepare("P02");
+    dlg->numLeadDays->setText("0");
+    dlg->btnOK->click();
+    EXPECT_EQ(Rows("SELECT CD FROM ItemLead", {"CD"}), std::vector<std::string>{});
+    // A new item starts at 0.
+    dlg->SetMode(0);
+    dlg->Prepare("");
+    EXPECT_EQ(dlg->numLeadDays->text(), "0");
 }

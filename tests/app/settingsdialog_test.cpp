@@ -179,3 +179,10 @@ TEST_F(SettingsDialogTest, UnwritableSettingsAreReportedAndTheDialogStays) {
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(ini.ReadString("TANI", "CNT", ""), "3");
 }
+
+TEST_F(SettingsDialogTest, StartDayWithoutADataFileIsDisabled) {
+    dlg.LoadSettings();
+    EXPECT_FALSE(dlg.edtStartDay->isEnabled());
+    EXPECT_EQ(dlg.edtStartDay->text(), "");
+    EXPECT_TRUE(dlg.CheckSettings());
+}

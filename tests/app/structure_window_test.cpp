@@ -24,6 +24,7 @@
 #include "app/widgets/listmodel.h"
 #include "common/settings.h"
 #include "core/planning/explosion.h"
+#include "core/planning/leadtime.h"
 #include "core/structure/structwrite.h"
 #include "datastore/udaoment.h"
 #include "datastore/udaors.h"
@@ -346,7 +347,7 @@ TEST_F(StructureWindow, EditALineFromTheList) {
         auto* d = static_cast<TfrmStrEdit*>(w);
         EXPECT_EQ(d->windowTitle(), "親[B1] 子[U1] の編集");
         EXPECT_FALSE(d->pnlT->isVisibleTo(d));
-        EXPECT_EQ(d->height(), 185);
+        EXPECT_EQ(d->height(), 215);
         EXPECT_EQ(d->edtCd->text(), "U1");
         EXPECT_EQ(d->numInzu->text(), "2");
         EXPECT_TRUE(d->chkKanri->isChecked());
@@ -699,3 +700,34 @@ TEST_F(StructureWindow, TreeOfMillionsOfNodesIsBuiltByLevelUnlessAgreed) {
 }
 
 }  // namespace
+
+TEST_F(StructureWindow, TheLineDialogTakesAYieldInItsRange) {
+    Open({"B1"});
+    Database& db = *frmItem->Dao->GetDatabase();
+    frmStrEdit->SetMode(1);
+    frmStrEdit->Prepare("U2", "P1", 1);
+    EXPECT_EQ(frmStrEdit->numYield->text(), "100");
+    const V before = FileLines();
+    for (const char* bad : {"0", "101", "999"}) {
+        fake.Clear();
+        frmStrEdit->numInzu->setText("7");
+        frmStrEdit->numYield->setText(bad);
+        frmStrEdit->SaveLine();
+        EXPECT_EQ(fake.Texts("info"), QStringList{"歩留まりには 1 から 100 までの整数を入力してください。"}) << bad;
+        EXPECT_TRUE(frmStrEdit->IsCancelled());
+        EXPECT_EQ(FileLines(), before);
+    }
+    frmStrEdit->numYield->setText("95");
+    frmStrEdit->SaveLine();
+    EXPECT_FALSE(frmStrEdit->IsCancelled());
+    EXPECT_EQ(ReadYield(db, "U2", "P1"), 95);
+    V file = FileLines();
+    EXPECT_NE(std::find(file.begin(), file.end(), "U2>P1*7:0:0"), file.end());
+    frmStrEdit->Prepare("U2", "P1", 1);
+    EXPECT_EQ(frmStrEdit->numYield->text(), "95");
+    // Blank is 100, which keeps no row.
+    frmStrEdit->numYield->clear();
+    frmStrEdit->SaveLine();
+    EXPECT_EQ(ReadYield(db, "U2", "P1"), 100);
+    EXPECT_TRUE(ReadYields(db).empty());
+}

@@ -7,10 +7,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 
+#include "app/master/ufset.h"
 #include "app/planning/ufsup.h"
 #include "common/formats/sjis.h"
+#include "core/planning/leadtime.h"
+#include "core/planning/orderschedule.h"
 #include "core/planning/supplylist.h"
 #include "datastore/udaors.h"
 #include "tests/app/mainwindow_fixture.h"
@@ -89,8 +93,8 @@ TEST_F(SupWindow, OpensFromTheMainWindowWithTheExplosionInTheSearchState) {
     EXPECT_NE(frmSup->findChild<QToolButton*>("btnTenkai"), nullptr);
     QStringList menu;
     for (QAction* a : frmSup->mnuFile->actions()) menu << (a->isSeparator() ? QString("-") : a->text());
-    EXPECT_EQ(menu, (QStringList{"ﾃﾞｰﾀｸﾘｱ(&D)", "保存(&S)", "所要展開(&T)", "-", "印刷(&P)", "ラベル印刷(&L)...",
-                                 "CSV出力(&C)", "-", "閉じる(&X)"}));
+    EXPECT_EQ(menu, (QStringList{"ﾃﾞｰﾀｸﾘｱ(&D)", "保存(&S)", "所要展開(&T)", "-", "印刷(&P)", "発注予定表(&Y)...",
+                                 "ラベル印刷(&L)...", "CSV出力(&C)", "-", "閉じる(&X)"}));
     EXPECT_EQ(frmSup->chkUnit->text(), QString("ﾕﾆｯﾄ"));
     EXPECT_EQ(frmSup->chkParts->text(), QString("ﾊﾟｰﾂ"));
 }
@@ -363,3 +367,92 @@ TEST_F(SupWindow, SettingsUnderTheWindowsOwnKeys) {
 }
 
 }  // namespace
+
+TEST_F(SupWindow, OrderByDatesColouredCountedSortedAndWrittenWhenAsked) {
+    // Half a year ahead: U-1 (5 days) is ordered in time, P-1 (365 days
+    // below U-1) is late already.
+    const QDate month = QDate::currentDate().addMonths(6);
+    const std::string key = month.toString("yyyyMM").toStdString();
+    Database& db = *frmItem->Dao->GetDatabase();
+    ExecAll(*frmItem->Dao,
+            {"INSERT INTO OrderPlan (OYM, CD, [ORDER], ZAIKO, SEISAN) VALUES ('" + key + "', 'S-1', 10, 0, 10)"});
+    WriteLeadTime(db, "U-1", 5);
+    WriteLeadTime(db, "P-1", 365);
+    frmSup->datD->setDate(QDate(month.year(), month.month(), 1));
+    ExplodeAndSearch();
+    EXPECT_EQ(Grid()->horizontalHeaderItem(kSupOrderBy)->text(), "発注期限");
+    const QString inTime = QString::fromStdString(DateText(DateBefore(key, 1, 5), '/'));
+    const QString late = QString::fromStdString(DateText(DateBefore(key, 1, 370), '/'));
+    ASSERT_EQ(Grid()->rowCount(), 2);
+    EXPECT_EQ(Cell(0, kSupCode), "U-1");
+    EXPECT_EQ(Cell(0, kSupOrderBy), inTime);
+    EXPECT_EQ(Cell(1, kSupOrderBy), late);
+    EXPECT_NE(Grid()->item(0, kSupCode)->foreground().color(), QColor(Qt::red));
+    for (int c : std::vector<int>{kSupCode, kSupName, kSupOrderBy})
+        EXPECT_EQ(Grid()->item(1, c)->foreground().color(), QColor(Qt::red)) << c;
+    EXPECT_NE(Grid()->item(1, kSupStock)->foreground().color(), QColor(Qt::red));  // stays the typing colour
+    EXPECT_EQ(frmSup->sbarOverdue->text(), "期限切れ: 1件");
+
+    // Sorted by the date and back, what was typed going with its row.
+    Type(1, kSupStock, "4");
+    frmSup->SortGrid(kSupOrderBy);
+    EXPECT_EQ(Cell(0, kSupCode), "P-1");
+    EXPECT_EQ(Cell(0, kSupStock), "4");
+    EXPECT_EQ(Cell(0, kSupSupply), "56");
+    EXPECT_EQ(Grid()->item(0, kSupCode)->foreground().color(), QColor(Qt::red));
+    EXPECT_TRUE(frmSup->Frame().Modified());
+    frmSup->SortGrid(kSupOrderBy);
+    EXPECT_EQ(Cell(0, kSupCode), "U-1");
+
+    // The schedule groups the suppliers as the search listed them.
+    frmSup->SortGrid(kSupOrderBy);
+    frmSup->actSchedule->trigger();
+    ASSERT_EQ(fake.previews.size(), 1u);
+    EXPECT_EQ(fake.previews[0].id, ReportId::Schedule);
+    ASSERT_EQ(fake.previews[0].lines.size(), 2u);
+    EXPECT_EQ(fake.previews[0].lines[0][2], "U-1");
+    EXPECT_EQ(fake.previews[0].lines[1][7], late.toStdString());
+    EXPECT_EQ(fake.previews[0].lines[1][8], kOverdueMark);
+
+    // The CSV dialog offers the column; checked, it is the 14th.
+    std::string out = dir.File("dates.csv");
+    fake.fileNames.push_back(QString::fromStdString(out));
+    fake.checks.push_back(true);
+    frmSup->actCsv->trigger();
+    EXPECT_EQ(fake.dialogs.back().checkBox, "発注期限を出力する");
+    std::string csv = FromSjis(ReadText(out));
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+              "手配先区分,手配先,品区分,品番,通称名,必要数,在庫数,調達数,荷姿入り数,発注数,手配荷姿,調達単価,"
+              "調達金額,発注期限");
+    EXPECT_NE(csv.find(",\"" + late.toStdString() + "\"\r\n"), std::string::npos) << csv;
+    // Unchecked, the thirteen columns.
+    fake.fileNames.push_back(QString::fromStdString(out));
+    fake.checks.push_back(false);
+    frmSup->actCsv->trigger();
+    csv = FromSjis(ReadText(out));
+    EXPECT_EQ(csv.find("発注期限"), std::string::npos);
+    EXPECT_EQ(csv.find(late.toStdString()), std::string::npos);
+}
+
+TEST_F(SupWindow, TheStartDayIsSetInTheSettingsDialogAndMovesTheDates) {
+    Database& db = *frmItem->Dao->GetDatabase();
+    frmSet->LoadSettings();
+    EXPECT_TRUE(frmSet->edtStartDay->isEnabled());
+    EXPECT_EQ(frmSet->edtStartDay->text(), "1");
+    for (const char* bad : {"0", "29", "x"}) {
+        fake.Clear();
+        frmSet->edtStartDay->setText(bad);
+        frmSet->btnOK->click();
+        EXPECT_EQ(Infos(), QStringList{"生産開始日には 1 から 28 までの整数を入力してください。"}) << bad;
+        EXPECT_EQ(ReadStartDay(db), 1);
+    }
+    frmSet->edtStartDay->setText("28");
+    frmSet->btnOK->click();
+    EXPECT_EQ(ReadStartDay(db), 28);
+    frmSet->LoadSettings();
+    EXPECT_EQ(frmSet->edtStartDay->text(), "28");
+    // The month exploded before is out of date; exploded again, its dates
+    // count from the 28th.
+    ExplodeAndSearch();
+    EXPECT_EQ(Cell(0, kSupOrderBy), "2024/05/28");
+}

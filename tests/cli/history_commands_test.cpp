@@ -101,6 +101,7 @@ struct Edit {
 TEST_P(CliHistory, EachWriterRecordsTheFieldsItChanged) {
     if (path.empty()) return;
     const std::string csv = dir.File("items.csv");
+    const std::string leads = dir.File("leads.csv"), yields = dir.File("yields.csv");
     const std::vector<Edit> edits = {
         // An item save as the dialog saves it: the cost, and 基準単価 as the sum of the costs.
         {{"item", path, "P1", "SYUZAIHI=5"},
@@ -148,7 +149,26 @@ TEST_P(CliHistory, EachWriterRecordsTheFieldsItChanged) {
         {{"export", path, "--items", csv}, 0, {}},
         {{"sed", "-i", "s/name of P2/P2 renamed/", csv}, 0, {}},
         {{"import", path, "--items", csv}, 0, {"velmo-cli import|item|P2|NAME|name of P2|P2 renamed"}},
+        // Lead times and yields are fields of the item and the line; the
+        // start day is the option STARTDAY, a row only while it is not 1.
+        {{"lead-time", path, "U1", "7"}, 0, {"velmo-cli lead-time|item|U1|LEADDAYS|0|7"}},
+        {{"lead-time", path, "U1", "7"}, 0, {}},
+        {{"yield", path, "B1", "U1", "95"}, 0, {"velmo-cli yield|line|B1>U1|YIELD|100|95"}},
+        {{"yield", path, "B1", "U9", "95"}, 1, {}},
+        {{"settings", path, "--start-day", "5"},
+         0,
+         {"velmo-cli settings|option|STARTDAY|NAME||STARTDAY", "velmo-cli settings|option|STARTDAY|VAL||5"}},
+        {{"settings", path, "--start-day", "9"}, 0, {"velmo-cli settings|option|STARTDAY|VAL|5|9"}},
+        {{"settings", path, "--start-day", "1"},
+         0,
+         {"velmo-cli settings|option|STARTDAY|NAME|STARTDAY|", "velmo-cli settings|option|STARTDAY|VAL|9|"}},
+        {{"import", path, "--lead-times", leads},
+         0,
+         {"velmo-cli import|item|B1|LEADDAYS|0|3", "velmo-cli import|item|U1|LEADDAYS|7|0"}},
+        {{"import", path, "--yields", yields}, 0, {"velmo-cli import|line|B1>U1|YIELD|95|100"}},
     };
+    WriteText(leads, "U1,0\r\nB1,3\r\n");
+    WriteText(yields, "B1,U1,100\r\n");
     long long last = LastChange();
     for (const auto& e : edits) {
         CliResult r = e.args[0] == "sed" ? RunCliProgram("/bin/sed", V(e.args.begin() + 1, e.args.end()), dir.Path())
@@ -201,6 +221,16 @@ TEST_P(CliHistory, UndoPutsBackOrRefusesWithTheDialogsMessage) {
         /* 15 */ {{"explode", path, "--month", "202612"}, 0, ""},
         /* 16 */ {{"history", path, "--undo", "@15"}, 1, "所要展開"},
         /* 17 */ {{"history", path, "--undo", "999"}, 1, "変更 999 はありません。"},
+        // Lead times, yields and the start day as the other fields.
+        /* 18 */ {{"lead-time", path, "P2", "4"}, 0, ""},
+        /* 19 */ {{"history", path, "--undo", "@18"}, 0, ""},
+        /* 20 */ {{"yield", path, "B1", "U1", "90"}, 0, ""},
+        /* 21 */ {{"yield", path, "B1", "U1", "80"}, 0, ""},
+        /* 22 */ {{"history", path, "--undo", "@20"}, 1, "構成 B1>U1 の YIELD(歩留まり) は、その後の変更 "},
+        /* 23 */ {{"history", path, "--undo", "@21"}, 0, ""},
+        /* 24 */ {{"settings", path, "--start-day", "12"}, 0, ""},
+        /* 25 */ {{"settings", path, "--start-day", "20"}, 0, ""},
+        /* 26 */ {{"history", path, "--undo", "@25"}, 0, ""},
     };
     std::vector<long long> made;
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -224,6 +254,10 @@ TEST_P(CliHistory, UndoPutsBackOrRefusesWithTheDialogsMessage) {
     EXPECT_NE(item.out.find("TANKA\t10\n"), std::string::npos) << item.out;
     EXPECT_NE(item.out.find("SYUZAIHI\t1\n"), std::string::npos) << item.out;
     EXPECT_EQ(Rows(made[5], {"--code", "P2", "--kind", "line"}), (V{"velmo-cli history --undo|line|B1>P2|INZU|4|2"}));
+    EXPECT_EQ(Run({"lead-time", path, "P2"}).out, "P2\t0\n");
+    EXPECT_EQ(Run({"yield", path, "B1", "U1"}).out, "B1\tU1\t90\n");
+    EXPECT_EQ(Run({"settings", path}).out, "start-day\t12\n");
+    EXPECT_EQ(Rows(made[25]), (V{"velmo-cli history --undo|option|STARTDAY|VAL|20|12"}));
 }
 
 // Two desks, two users, at once: every change numbered once, each under the

@@ -189,3 +189,72 @@ TEST_F(CliPlanningInputs, LeadTimesAndYieldsGoOutAndComeBackInTheirOwnLayouts) {
 }
 
 }  // namespace
+
+// A yield belongs to its line: a line removed (line --remove, replace) and
+// added again with the same codes starts at 100.
+TEST_F(CliPlanningInputs, ALineAddedAgainDoesNotTakeTheYieldOfTheRemovedOne) {
+    struct Step {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Step steps[] = {
+        {{"yield", data, "U", "P", "95"}, "U\tP\t95\n"},
+        {{"line", data, "U", "P", "--remove"}, ""},
+        {{"yield", data, "U", "P"}, "U\tP\t100\n"},
+        {{"line", data, "U", "P", "--quantity", "3"}, ""},
+        {{"yield", data, "U", "P"}, "U\tP\t100\n"},
+        {{"yield", data, "S", "Q", "80"}, "S\tQ\t80\n"},
+        {{"replace", data, "Q", "P"}, ""},
+        {{"yield", data, "S", "Q"}, "S\tQ\t100\n"},
+        {{"yield", data, "S", "P"}, "S\tP\t100\n"},
+    };
+    for (const auto& s : steps) {
+        CliResult r = Run(s.args);
+        EXPECT_EQ(r.code, 0) << s.args[0] << ": " << r.err;
+        if (s.args[0] == "yield") {
+            EXPECT_EQ(r.out, s.out) << s.args[0] << " " << s.args[2] << " " << s.args[3];
+        }
+    }
+    EXPECT_EQ(Run({"export", data, "--yields", dir.File("y.csv")}).code, 0);
+    EXPECT_EQ(ReadText(dir.File("y.csv")), "");
+}
+
+// item and line take the lead time and the yield as the dialogs do, and say
+// what they wrote.
+TEST_F(CliPlanningInputs, ItemAndLineSetTheLeadTimeAndTheYield) {
+    struct Step {
+        std::vector<std::string> args;
+        int code;
+        std::string out;  // stdout, or a part of stderr when refused
+    };
+    const Step steps[] = {
+        {{"item", data, "P", "LEADDAYS=12"}, 0, "# 保存: 1件\n"},
+        {{"lead-time", data, "P"}, 0, "P\t12\n"},
+        {{"item", data, "P", "手配日数=３"}, 0, "# 保存: 1件\n"},
+        {{"lead-time", data, "P"}, 0, "P\t3\n"},
+        {{"item", data, "P", "leaddays=366"}, 1, "velmo-cli: 手配日数には 0 から 365 までの整数を入力してください。\n"},
+        {{"item", data, "P", "NAME=Part 2"}, 0, "# 保存: 1件\n"},
+        {{"lead-time", data, "P"}, 0, "P\t3\n"},
+        {{"item", data, "N", "--new", "KBN=0", "LEADDAYS=4"}, 0, "# 保存: 1件\n"},
+        {{"lead-time", data, "N"}, 0, "N\t4\n"},
+        {{"line", data, "U", "P", "--yield", "90"}, 0, "# 保存: 1件\n"},
+        {{"yield", data, "U", "P"}, 0, "U\tP\t90\n"},
+        {{"line", data, "U", "P", "--quantity", "4"}, 0, "# 保存: 1件\n"},
+        {{"yield", data, "U", "P"}, 0, "U\tP\t90\n"},
+        {{"line", data, "U", "P", "--yield", "0"},
+         1,
+         "velmo-cli: 歩留まりには 1 から 100 までの整数を入力してください。\n"},
+        {{"line", data, "U", "N", "--yield", "50"}, 0, "# 保存: 1件\n"},
+        {{"yield", data, "U", "N"}, 0, "U\tN\t50\n"},
+        {{"line", data, "U", "N", "--remove"}, 0, "# 削除: 1件\n"},
+    };
+    for (const auto& s : steps) {
+        CliResult r = Run(s.args);
+        EXPECT_EQ(r.code, s.code) << s.args[0] << " " << s.args[3] << ": " << r.err;
+        EXPECT_EQ(s.code == 0 ? r.out : r.err, s.out) << s.args[0] << " " << s.args[3];
+    }
+    // The item's fields, then LEADDAYS.
+    CliResult shown = Run({"item", data, "P"});
+    EXPECT_EQ(shown.out.substr(shown.out.rfind("\n", shown.out.size() - 2) + 1), "LEADDAYS\t3\n");
+    EXPECT_NE(shown.out.find("NAME\tPart 2\n"), std::string::npos);
+}

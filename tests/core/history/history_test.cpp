@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "core/history/changehistory.h"
+#include "core/master/itemmaster.h"
 #include "core/master/partnermaster.h"
+#include "core/planning/leadtime.h"
 #include "core/records/reading.h"
 #include "core/shell/itemsearch.h"
+#include "core/structure/lineedit.h"
+#include "core/structure/structure.h"
 #include "datastore/engine.h"
 #include "datastore/history.h"
 #include "tests/support/dbfixture.h"
@@ -78,6 +82,74 @@ TEST_P(History, PartnerAndItemDeletionsRecordTheirFields) {
         steps[i].write();
         EXPECT_EQ(Recorded(last), steps[i].rows) << "step " << i;
     }
+}
+
+// The lead time of an item and the yield of a line are recorded as their
+// fields, whichever write changes them, and go with the item or the line:
+// a code change takes the lead time along, a removal drops it, so a line or
+// an item added again starts at the default.
+TEST_P(History, LeadTimesAndYieldsAreFieldsOfTheirItemAndLine) {
+    if (path.empty()) return;
+    InsertItems(dao, "U1:1:100 P1:0:10 P2:0:20");
+    InsertLines(dao, "U1>P1*2");
+    Database& db = *dao.GetDatabase();
+    clsItemMaster items(dao);
+    sItemSaveUi ui{[](const std::string& m) { ADD_FAILURE() << m; }, [](const std::string&) { return true; }};
+    auto saveItem = [&](const std::string& from, const std::string& to, std::optional<std::string> lead) {
+        sItemForm f = *items.LoadItem(from);
+        f.Cd = to;
+        f.LeadDays = lead;
+        std::string saved;
+        ASSERT_EQ(items.SaveItem(3, from, f, ui, saved), 0);
+    };
+    auto saveLine = [&](const std::string& child, std::optional<std::string> yield) {
+        sLineSave s;
+        std::optional<sStructLine> line = clsLineEdit(dao).ReadLine("U1", child);
+        s.parent = "U1";
+        s.oldChild = line ? line->child : "";
+        s.readStamp = line ? line->stamp : "";
+        s.child = child;
+        s.quantity = "2";
+        s.yield = yield;
+        sLineSaveResult r = clsLineEdit(dao).SaveLine(s);
+        ASSERT_TRUE(r.saved) << r.message;
+    };
+    struct Step {
+        std::function<void()> write;
+        V rows;  // the rows of LEADDAYS and YIELD
+    };
+    const std::vector<Step> steps = {
+        {[&] { saveItem("P2", "P2", "5"); }, {"item|P2|LEADDAYS|0|5"}},
+        {[&] { saveItem("P2", "P2", "5"); }, {}},
+        // Saved without the field (velmo-cli item without it): kept.
+        {[&] { saveItem("P2", "P2", std::nullopt); }, {}},
+        {[&] { saveItem("P2", "P3", std::nullopt); }, {"item|P2|LEADDAYS|5|", "item|P3|LEADDAYS||5"}},
+        {[&] { ASSERT_EQ(DeleteItemRecords(dao, {"P3"}), 0); }, {"item|P3|LEADDAYS|5|"}},
+        {[&] { saveLine("P1", "80"); }, {"line|U1>P1|YIELD|100|80"}},
+        {[&] { saveLine("P1", std::nullopt); }, {}},
+        {[&] { ASSERT_EQ(clsStructure(&dao).DeleteLine("U1", "P1"), 0); }, {"line|U1>P1|YIELD|80|"}},
+        // Added again: 100, whatever the removed line had.
+        {[&] { saveLine("P1", std::nullopt); }, {}},
+        {[&] { WriteYield(db, "U1", "P1", 70); }, {"line|U1>P1|YIELD|100|70"}},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        long long last = Last();
+        steps[i].write();
+        V rows;
+        for (const auto& r : Recorded(last))
+            if (r.find("|LEADDAYS|") != std::string::npos || r.find("|YIELD|") != std::string::npos) rows.push_back(r);
+        EXPECT_EQ(rows, steps[i].rows) << "step " << i;
+    }
+    EXPECT_EQ(ReadLeadTimes(db).size(), 0u);
+    EXPECT_EQ(ReadYield(db, "U1", "P1"), 70);
+    // Undo of the line's addition removes its yield with it; undo of its
+    // removal puts the yield back.
+    long long removal = Last() + 1;
+    ASSERT_EQ(clsStructure(&dao).DeleteLine("U1", "P1"), 0);
+    EXPECT_TRUE(ReadYields(db).empty());
+    sUndoResult undo = UndoChange(dao, removal);
+    ASSERT_TRUE(undo.saved) << undo.message;
+    EXPECT_EQ(ReadYield(db, "U1", "P1"), 70);
 }
 
 // The history is written inside the write: a write that fails at its commit

@@ -6,6 +6,7 @@
 #include "common/ucommon.h"
 #include "common/verror.h"
 #include "core/master/itemmaster.h"
+#include "core/planning/leadtime.h"
 #include "tests/support/dbfixture.h"
 
 namespace {
@@ -284,4 +285,23 @@ TEST_F(ItemMasterTest, UnusualCodesAndTextsRoundTripExactly) {
     sItemForm f = Form("１２３４５６７８９０１２３４５６７８９");  // 19 characters
     EXPECT_EQ(Save(0, "", f), 1);
     EXPECT_EQ(infos.back(), "品番は18文字以内で入力してください。");
+}
+
+// The lead time is kept beside the record: a save over a lead time another
+// desk changed since the item was loaded is refused as a changed record is,
+// nothing written.
+TEST_F(ItemMasterTest, ASaveOverALeadTimeAnotherDeskChangedIsRefused) {
+    Exec("INSERT INTO MasItem (CD, KBN, NAME) VALUES ('P1', 0, '部品')");
+    Database& db = *dao.GetDatabase();
+    const std::string before = Item("P1");
+    for (int mode : {1, 3}) {
+        WriteLeadTime(db, "P1", 0);
+        sItemForm f = *master.LoadItem("P1");
+        EXPECT_EQ(f.LeadDays, "0");
+        f.Name = "改名";
+        WriteLeadTime(db, "P1", 9);  // the other desk
+        EXPECT_THROW(Save(mode, "P1", f), EngineError) << mode;
+        EXPECT_EQ(Item("P1"), before) << mode;
+        EXPECT_EQ(ReadLeadTime(db, "P1"), 9);
+    }
 }

@@ -80,6 +80,7 @@ protected:
         s.readStamp = line ? line->stamp : "";
         s.kflg = line && line->kflg == 1;
         s.cflg = line && line->cflg == 1;
+        if (line) s.yieldRead = line->yield;
         return s;
     }
 };
@@ -188,10 +189,12 @@ TEST_P(LineEdit, ALineAnotherDeskChangedOrRemovedIsNotWrittenOver) {
         {"the quantity changed", "UPDATE iStruct SET INZU = 9 WHERE CD1 = 'B1' AND CD2 = 'U1'", true},
         {"the line removed", "DELETE FROM iStruct WHERE CD1 = 'B1' AND CD2 = 'U1'", true},
         {"another line changed", "UPDATE iStruct SET INZU = 9 WHERE CD1 = 'U1' AND CD2 = 'P1'", false},
+        // Kept beside the line: its stamp does not cover it.
+        {"the yield changed", "INSERT INTO LineYield (CD1, CD2, YIELD) VALUES ('B1', 'U1', 90)", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ExecAll(dao, {"DELETE FROM iStruct"});
+        ExecAll(dao, {"DELETE FROM iStruct", "DELETE FROM LineYield"});
         InsertLines(dao, kLines);
         SetMark();
         sLineSave save = Edit("B1", "U1", "4");
