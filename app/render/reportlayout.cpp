@@ -194,6 +194,28 @@ std::vector<ReportLayout> MakeLayouts() {
          6.6,
          true,
          false});
+    // 変更履歴: one line per changed field, the change's own columns on its
+    // first line; the filter and the counts in the header.
+    ReportLayout history{
+        ReportId::History,
+        35.2,
+        6.3,
+        20.5,
+        14.3,
+        30.0,
+        {Col("変更", 0, 14.6, 11.0, R), Col("日時", 1, 27.0, 31.0, L), Col("ユーザー", 2, 59.0, 19.0, L),
+         Col("ホスト", 3, 79.0, 19.0, L), Col("プログラム", 4, 99.0, 27.0, L), Col("種類", 5, 127.0, 13.0, L),
+         Condensed(Col("キー", 6, 141.0, 33.0, L)), Col("項目", 7, 175.0, 19.0, L), Col("変更前", 8, 195.0, 31.5, L),
+         Col("変更後", 9, 227.0, 31.5, L)},
+        {},
+        0,
+        nullptr,
+        0,
+        5.6,
+        false,
+        false};
+    history.subtitle = true;
+    v.push_back(history);
     return v;
 }
 
