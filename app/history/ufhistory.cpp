@@ -153,7 +153,7 @@ TfrmHistory::TfrmHistory(QWidget* parent) : QDialog(parent) {
     for (const auto& h : HistoryHeadings()) captions << ToQ(h);
     m->SetColumns(captions);
     m->SetColumnAlignment(0, Qt::AlignRight);
-    lvMain->SetColumnWidths({50, 130, 80, 90, 130, 60, 140, 90, 140, 140});
+    lvMain->SetColumnWidths({50, 150, 80, 90, 130, 60, 140, 90, 140, 140});
     connect(lvMain, &TListView::selectionChangedRows, this, [this] { SelectWholeChange(); });
 
     auto* status = new QStatusBar(this);
@@ -169,7 +169,7 @@ TfrmHistory::TfrmHistory(QWidget* parent) : QDialog(parent) {
     layout->addLayout(grid);
     layout->addWidget(lvMain, 1);
     layout->addWidget(status);
-    resize(1100, 560);
+    resize(1120, 560);
 }
 
 TfrmHistory::~TfrmHistory() {

@@ -22,6 +22,7 @@
 #include "datastore/udaoment.h"
 #include "datastore/udaors.h"
 #include "tests/app/fakeplatform.h"
+#include "tests/support/pdfcheck.h"
 #include "tests/support/structdata.h"
 #include "tests/support/testutil.h"
 
@@ -233,6 +234,13 @@ TEST_F(HistoryWindow, PrintCsvAndPrune) {
              EXPECT_EQ(fake.previews[0].id, ReportId::History);
              EXPECT_EQ(fake.previews[0].lines, HistoryListTexts(w.Rows()));
              EXPECT_EQ(fake.previews[0].subtitle, "品番: P1\n変更: 1件 項目: 2件");
+             fake.fileNames.push_back(QString::fromStdString(dir.File("h.pdf")));
+             w.actPdf->trigger();
+             PdfDoc pdf = ReadPdf(dir.File("h.pdf"));
+             ASSERT_TRUE(pdf.ok);
+             ASSERT_EQ(pdf.pages.size(), 1u);
+             for (const char* text : {"変更履歴", "基準単価", "Bolt"}) EXPECT_TRUE(pdf.pages[0].Has(text)) << text;
+             fake.Clear();
              for (const char* name : {"h.csv", "h.xlsx"}) {
                  fake.fileNames.push_back(QString::fromStdString(dir.File(name)));
                  w.actCsv->trigger();
