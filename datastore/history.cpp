@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "datastore/engine.h"
+#include "datastore/historyoff.h"
 #include "datastore/jetsql.h"
 
 const SchemaTable& HistChangeTable() {
@@ -177,7 +178,16 @@ void clsHistoryRecorder::Read(const sWatch& w, Rows& into, bool keepFirst) {
     }
 }
 
+namespace {
+// HistoryRecordingOff's count on this thread.
+thread_local int recordingOff = 0;
+}  // namespace
+
+HistoryRecordingOff::HistoryRecordingOff() { ++recordingOff; }
+HistoryRecordingOff::~HistoryRecordingOff() { --recordingOff; }
+
 void clsHistoryRecorder::Watch(const std::string& kind, const std::vector<std::pair<std::string, std::string>>& where) {
+    if (recordingOff) return;
     sWatch w{kind, where};
     for (const auto& seen : watches_)
         if (seen.kind == w.kind && seen.where == w.where) return;
@@ -290,6 +300,12 @@ long long clsHistoryRecorder::Write() {
 clsHistoryRecorder& HistoryOf(Database& db) {
     WriteTransaction* tx = db.CurrentWrite();
     if (!tx) throw EngineError("変更履歴は書き込みのトランザクションの中で記録します。");
+    if (recordingOff) {
+        // A recorder that watches nothing and is never written.
+        thread_local std::unique_ptr<clsHistoryRecorder> idle;
+        if (!idle) idle = std::make_unique<clsHistoryRecorder>(db);
+        return *idle;
+    }
     // One recorder per write: kept alive by the action that writes it, so it
     // goes with the transaction (a rollback drops what it had read).
     static std::unordered_map<WriteTransaction*, std::weak_ptr<clsHistoryRecorder>> open;
