@@ -20,9 +20,11 @@
 // Times are wall clock (a commit waits for the disk or the server), in ms.
 //
 // Usage: bench_history [--lines N] [--commits N] [--history-rows N] [--server ADMIN_URI]
+//                      [--only edits|replace|import|code]
 //   --lines N         structure lines of the import (default 200000)
 //   --commits N       commits of each single edit, each way (default 300)
 //   --history-rows N  history rows of the --code figure (default 1000000)
+//   --only FIGURE     that figure alone
 //   ADMIN_URI: a maintenance database of a server this program may create
 //   and drop databases on (scripts/test-server.sh's, database postgres).
 #include <sqlite3.h>
@@ -301,7 +303,9 @@ void CodeRead(const std::string& dir, long long rows) {
     });
     sqlite3_close(raw);
     auto db = Database::Open(path);
-    double read = Measure(5, [&] { sink += ReadHistory(*db, {item}).size(); });
+    sHistoryFilter byCode;
+    byCode.code = item;
+    double read = Measure(5, [&] { sink += ReadHistory(*db, byCode).size(); });
     std::printf("  %-40s %10.3f ms\n", "sqlite3 API, the same query (cpu)", api);
     std::printf("  %-40s %10.3f ms  %6.2f x\n", "ReadHistory (cpu)", read, read / api);
     if (sink == 0) std::printf("(nothing read)\n");
@@ -313,7 +317,7 @@ int main(int argc, char** argv) {
     size_t lines = 200000;
     int commits = 300;
     long long historyRows = 1000000;
-    std::string admin;
+    std::string admin, only;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--lines")
@@ -324,31 +328,36 @@ int main(int argc, char** argv) {
             historyRows = std::atoll(argv[i + 1]);
         else if (a == "--server")
             admin = argv[i + 1];
+        else if (a == "--only")
+            only = argv[i + 1];
     }
     const std::string dir = BenchFolder("");
     HistoryProgram program("bench_history");
 
-    // The edits on a file of the realistic shape at a fifth of its size.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The edits on a file of the realistic shape (3,200 assemblies: the
+    // part of 一括置換 finds its 1,000 parents).
     const std::string edits = dir + "/edits.mdb";
-    MakeRealistic(edits, 0.2);
+    MakeRealistic(edits, 1);
+    auto run = [&](const char* figure) { return only.empty() || only == figure; };
     std::printf("file (%s)\n", edits.c_str());
-    SingleEdits(edits, commits);
-    Replace(edits, 11);
+    if (run("edits")) SingleEdits(edits, commits);
+    if (run("replace")) Replace(edits, 11);
     if (!admin.empty()) {
 #if VELMO_BENCH_SERVER
         const std::string name = "velmo_bench_history_" + std::to_string(getpid());
         std::string server = NewDatabase(admin, name);
         CopyDataStore(edits, server);
         std::printf("server\n");
-        SingleEdits(server, commits);
-        Replace(server, 11);
+        if (run("edits")) SingleEdits(server, commits);
+        if (run("replace")) Replace(server, 11);
         Admin(admin, "DROP DATABASE " + name + " WITH (FORCE)");
 #else
         std::fprintf(stderr, "built without the server engine: --server ignored\n");
 #endif
     }
-    ImportOver(dir, lines);
-    CodeRead(dir, historyRows);
+    if (run("import")) ImportOver(dir, lines);
+    if (run("code")) CodeRead(dir, historyRows);
     std::filesystem::remove_all(dir);
     return 0;
 }

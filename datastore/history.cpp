@@ -251,14 +251,17 @@ long long clsHistoryRecorder::Write() {
     // their numbers one after the other (on a file the write lock does it).
     db_.AlsoLock(kHistChangeTable);
     long long no = 1;
-    {
-        auto st = db_.Prepare("SELECT max(CHGNO) FROM HistChange", true);
-        if (st->Step() && !st->ColumnIsNull(0)) no = st->ColumnInt(0) + 1;
-    }
     std::string dbUser;
-    if (IsServerPath(db_.Path())) {
-        auto st = db_.Prepare("SELECT session_user", true);
-        if (st->Step()) dbUser = st->ColumnText(0);
+    {
+        // On a server the session user comes with the last number, in the
+        // same round trip.
+        const bool server = IsServerPath(db_.Path());
+        auto st = db_.Prepare(
+            server ? "SELECT max(CHGNO), session_user FROM HistChange" : "SELECT max(CHGNO) FROM HistChange", true);
+        if (st->Step()) {
+            if (!st->ColumnIsNull(0)) no = st->ColumnInt(0) + 1;
+            if (server) dbUser = st->ColumnText(1);
+        }
     }
     {
         auto st = db_.Prepare(
@@ -275,7 +278,8 @@ long long clsHistoryRecorder::Write() {
             st->Bind(7, Variant(undoOf_));
         else
             st->Bind(7, Variant());
-        st->Step();
+        // Sent with the rows below, without waiting for its outcome.
+        st->StepQueued(0);
     }
     auto st = db_.Prepare(
         "INSERT INTO HistField (CHGNO, SEQ, KIND, CODE1, CODE2, FIELD, OLDVAL, NEWVAL) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
