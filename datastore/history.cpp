@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <strings.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <set>
@@ -281,20 +282,31 @@ long long clsHistoryRecorder::Write() {
         // Sent with the rows below, without waiting for its outcome.
         st->StepQueued(0);
     }
-    auto st = db_.Prepare(
-        "INSERT INTO HistField (CHGNO, SEQ, KIND, CODE1, CODE2, FIELD, OLDVAL, NEWVAL) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-        true);
+    // The rows go many to a statement (a replace of a part used by a
+    // thousand parents records thousands): one statement runs, and on a
+    // server one message goes, per batch instead of per row.
+    const size_t kBatch = 64;
+    auto insert = [&](size_t n) {
+        std::string sql = "INSERT INTO HistField (CHGNO, SEQ, KIND, CODE1, CODE2, FIELD, OLDVAL, NEWVAL) VALUES ";
+        for (size_t i = 0; i < n; ++i) sql += i ? ", (?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?)";
+        return db_.Prepare(sql, true);
+    };
     long long seq = 0;
-    for (const auto& r : rows) {
-        st->Reset();
-        st->Bind(1, Variant(no));
-        st->Bind(2, Variant(++seq));
-        st->BindText(3, r.kind);
-        st->BindText(4, r.code1);
-        st->BindText(5, r.code2);
-        st->BindText(6, r.field);
-        st->BindText(7, r.oldValue);
-        st->BindText(8, r.newValue);
+    for (size_t at = 0; at < rows.size(); at += kBatch) {
+        const size_t n = std::min(kBatch, rows.size() - at);
+        auto st = insert(n);
+        int p = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            const sField& r = rows[i];
+            st->Bind(++p, Variant(no));
+            st->Bind(++p, Variant(++seq));
+            st->BindText(++p, r.kind);
+            st->BindText(++p, r.code1);
+            st->BindText(++p, r.code2);
+            st->BindText(++p, r.field);
+            st->BindText(++p, r.oldValue);
+            st->BindText(++p, r.newValue);
+        }
         st->StepQueued(seq);
     }
     db_.FlushQueued();
