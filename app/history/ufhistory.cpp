@@ -18,7 +18,6 @@
 #include <cstring>
 
 #include "app/platform/platform.h"
-#include "app/render/reportpreview.h"
 #include "app/shell/windowcalls.h"
 #include "app/widgets/listmodel.h"
 #include "app/widgets/winutil.h"
@@ -286,22 +285,7 @@ void TfrmHistory::actPruneExecute() {
 
 void TfrmHistory::actPrintExecute() { Platform().PreviewReport(HistoryReport(rows_, shown_), false); }
 
-void TfrmHistory::actPdfExecute() {
-    FileDialogOptions o;
-    o.title = QStringLiteral("PDF出力");
-    o.filter = QStringLiteral("PDFﾌｧｲﾙ|*.pdf|全てのﾌｧｲﾙ|*.*");
-    o.defaultExt = QStringLiteral("pdf");
-    o.overwritePrompt = true;
-    QString path = Platform().SaveFileName(o);
-    if (path.isEmpty()) return;
-    std::string error;
-    WaitCursor wait;
-    if (!RenderReportPdf(HistoryReport(rows_, shown_), ToStd(path), &error)) {
-        Platform().Info(ToQ(error));
-        return;
-    }
-    Platform().Info(PdfWrittenMessage(path));
-}
+void TfrmHistory::actPdfExecute() { WriteReportPdfAsked(HistoryReport(rows_, shown_)); }
 
 void TfrmHistory::actCsvExecute() {
     FileDialogOptions o;
