@@ -75,17 +75,34 @@ void Ratio(const char* what, double without, double with, double goal) {
                 with / without, goal);
 }
 
-// Runs the work n times each way, the two ways taking turns; medians.
-std::pair<double, double> Alternating(int n, const std::function<void()>& work) {
-    std::vector<double> off, on;
+// Runs the work n times each way, the two ways taking turns; medians of the
+// wall clock, and of the processor time of this thread, each way.
+struct Turns {
+    double off = 0, on = 0, cpuOff = 0, cpuOn = 0;
+};
+Turns Alternating(int n, const std::function<void()>& work) {
+    std::vector<double> off, on, cpuOff, cpuOn;
+    auto once = [&](std::vector<double>& wall, std::vector<double>& cpu) {
+        double c0 = CpuMs();
+        wall.push_back(WallMs(work));
+        cpu.push_back(CpuMs() - c0);
+    };
     for (int i = 0; i < n; ++i) {
         {
             HistoryRecordingOff quiet;
-            off.push_back(WallMs(work));
+            once(off, cpuOff);
         }
-        on.push_back(WallMs(work));
+        once(on, cpuOn);
     }
-    return {Median(off), Median(on)};
+    return {Median(off), Median(on), Median(cpuOff), Median(cpuOn)};
+}
+
+// A figure with history beside its baseline without: the wall clock (the
+// goal's), and the processor time, which the disk's and other programs'
+// waits do not blur.
+void Ratio(const char* what, const Turns& t, double goal) {
+    Ratio(what, t.off, t.on, goal);
+    std::printf("    processor time %.3f ms without, %.3f ms with: %.3f x\n", t.cpuOff, t.cpuOn, t.cpuOn / t.cpuOff);
 }
 
 // The item dialog's save of a cost and the line dialog's save of a
@@ -103,15 +120,15 @@ void SingleEdits(const std::string& where, int commits) {
     sItemSaveUi ui{[](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); },
                    [](const std::string&) { return false; }};
     int k = 0;
-    auto [itemOff, itemOn] = Alternating(commits, [&] {
+    Turns items = Alternating(commits, [&] {
         std::optional<sItemForm> f = master.LoadItem(item);
         f->Costs[0] = std::to_string(100 + (++k % 50));
         std::string saved;
         if (master.SaveItem(1, item, *f, ui, saved) != 0) std::fprintf(stderr, "item save refused\n");
     });
-    Ratio("item save (median)", itemOff, itemOn, 1.05);
+    Ratio("item save (median)", items, 1.05);
     clsLineEdit edit(dao);
-    auto [lineOff, lineOn] = Alternating(commits, [&] {
+    Turns lines = Alternating(commits, [&] {
         std::optional<sStructLine> l = edit.ReadLine(parent, child);
         sLineSave s;
         s.parent = l->parent;
@@ -122,7 +139,7 @@ void SingleEdits(const std::string& where, int commits) {
         s.cflg = l->cflg != 0;
         if (!edit.SaveLine(s).saved) std::fprintf(stderr, "line save refused\n");
     });
-    Ratio("line save (median)", lineOff, lineOn, 1.05);
+    Ratio("line save (median)", lines, 1.05);
     dao.Close();
 }
 
@@ -137,7 +154,7 @@ void Replace(const std::string& where, int runs) {
     AddWidelyUsedPart(dao, kPart, kNewPart, 1000);
     bool forth = true;
     size_t written = 0;
-    auto [off, on] = Alternating(runs, [&] {
+    Turns t = Alternating(runs, [&] {
         sReplaceRequest r;
         r.oldCode = forth ? kPart : kNewPart;
         r.newCode = forth ? kNewPart : kPart;
@@ -146,7 +163,7 @@ void Replace(const std::string& where, int runs) {
         forth = !forth;
     });
     std::printf("    %zu lines replaced each time\n", written);
-    Ratio("一括置換, 1,000 parents (median)", off, on, 1.5);
+    Ratio("一括置換, 1,000 parents (median)", t, 1.5);
     dao.Close();
 }
 
