@@ -38,6 +38,7 @@
 #include <random>
 
 #include "bench/benchdata.h"
+#include "bench/benchserver.h"
 #include "common/fileutil.h"
 #include "common/settings.h"
 #include "core/exchange/csvexport.h"
@@ -55,35 +56,6 @@ double Seconds(const std::function<void()>& f) {
     auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-struct Quiet : CsvRunListener {
-    void Message(const std::string& text) override {
-        if (text.find("終了しました") == std::string::npos) std::fprintf(stderr, "%s", text.c_str());
-    }
-    void Status(const std::string&) override {}
-};
-
-bool Admin(const std::string& uri, const std::string& sql) {
-    PGconn* c = PQconnectdb(uri.c_str());
-    PGresult* r = PQexec(c, sql.c_str());
-    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    if (!ok) std::fprintf(stderr, "%s: %s", sql.c_str(), PQerrorMessage(c));
-    PQclear(r);
-    PQfinish(c);
-    return ok;
-}
-
-std::string UriOf(const std::string& admin, const std::string& db) {
-    size_t scheme = admin.find("://");
-    size_t slash = admin.find('/', scheme + 3), query = admin.find('?', scheme + 3);
-    return admin.substr(0, std::min(slash, query)) + "/" + db + (query == std::string::npos ? "" : admin.substr(query));
-}
-
-std::string NewDatabase(const std::string& admin, const std::string& name) {
-    Admin(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
-    Admin(admin, "CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
-    return UriOf(admin, name);
 }
 
 // The rows of a table of the file as the server's COPY text format.
@@ -293,7 +265,7 @@ int main(int argc, char** argv) {
     char tmpl[] = "/tmp/velmo-bench-XXXXXX";
     std::string dir = mkdtemp(tmpl);
     SetSettingsPath(dir + "/Velmo.ini");
-    Quiet quiet;
+    QuietRun quiet;
 
     std::string source = dir + "/source.mdb";
     std::vector<std::string> tops = MakeRealistic(source, scale);

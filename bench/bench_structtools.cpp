@@ -44,42 +44,6 @@ const char* kPart = "XPART-OLD";
 const char* kNewPart = "XPART-NEW";
 const size_t kParents = 1000;
 
-// The part held by kParents assemblies, spread over the file (each k-th
-// parent code in key order), and the part that replaces it. Added once.
-void AddWidelyUsedPart(clsDao& dao) {
-    auto db = dao.GetDatabase();
-    {
-        auto st = db->Prepare("SELECT 1 FROM MasItem WHERE CD = ?");
-        st->Bind(1, std::string(kPart));
-        if (st->Step()) return;
-    }
-    std::vector<std::string> parents;
-    {
-        auto st = db->Prepare("SELECT DISTINCT CD1 FROM iStruct ORDER BY CD1");
-        while (st->Step()) parents.push_back(st->ColumnText(0));
-    }
-    db->BeginTrans();
-    auto item = db->Prepare("INSERT INTO MasItem (CD, KBN, NAME, TANKA) VALUES (?, 0, ?, 12.5)");
-    for (const char* code : {kPart, kNewPart}) {
-        item->Reset();
-        item->Bind(1, std::string(code));
-        item->Bind(2, std::string("共通部品 ") + code);
-        item->Step();
-    }
-    auto line = db->Prepare("INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES (?, ?, ?, 1, 0)");
-    size_t step = parents.size() / kParents;
-    for (size_t i = 0; i < kParents; ++i) {
-        line->Reset();
-        line->Bind(1, parents[i * step]);
-        line->Bind(2, std::string(kPart));
-        line->Bind(3, static_cast<long long>(1 + i % 5));
-        line->Step();
-    }
-    item.reset();
-    line.reset();
-    db->CommitTrans();
-}
-
 sReplacePreview PreviewReplace(clsDao& dao, const char* from, const char* to) {
     sReplaceRequest r;
     r.oldCode = from;
@@ -96,7 +60,7 @@ int main(int argc, char** argv) {
     const int kRuns = 3;
     clsDao dao;
     if (dao.OpenDatabase(path) != 0) return 1;
-    AddWidelyUsedPart(dao);
+    AddWidelyUsedPart(dao, kPart, kNewPart, kParents);
     std::printf("shape (c) shared, %zu lines and %zu lines of the part %s: %s in %.0f ms\n", run.lines, kParents, kPart,
                 run.HowMade(), run.MsSinceStart());
 

@@ -26,6 +26,7 @@
 
 #include "common/settings.h"
 #include "common/ucommon.h"
+#include "core/exchange/csvexchange.h"
 #include "datastore/engine.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"
@@ -467,6 +468,50 @@ inline size_t ScanStructureTables(clsDao& dao) {
 }
 
 // Timings printed with their ratio to the baseline measured first.
+// A CSV run that reports only what goes wrong (on stderr).
+struct QuietRun : CsvRunListener {
+    void Message(const std::string& text) override {
+        if (text.find("終了しました") == std::string::npos) std::fprintf(stderr, "%s", text.c_str());
+    }
+    void Status(const std::string&) override {}
+};
+
+// A part held by `parents` assemblies spread over the file (each k-th parent
+// code in key order), and a second part to replace it with; added once.
+inline void AddWidelyUsedPart(clsDao& dao, const char* part, const char* newPart, size_t parents) {
+    auto db = dao.GetDatabase();
+    {
+        auto st = db->Prepare("SELECT 1 FROM MasItem WHERE CD = ?");
+        st->Bind(1, std::string(part));
+        if (st->Step()) return;
+    }
+    std::vector<std::string> codes;
+    {
+        auto st = db->Prepare("SELECT DISTINCT CD1 FROM iStruct ORDER BY CD1");
+        while (st->Step()) codes.push_back(st->ColumnText(0));
+    }
+    db->BeginTrans();
+    auto item = db->Prepare("INSERT INTO MasItem (CD, KBN, NAME, TANKA) VALUES (?, 0, ?, 12.5)");
+    for (const char* code : {part, newPart}) {
+        item->Reset();
+        item->Bind(1, std::string(code));
+        item->Bind(2, std::string("共通部品 ") + code);
+        item->Step();
+    }
+    auto line = db->Prepare("INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES (?, ?, ?, 1, 0)");
+    size_t step = codes.size() / parents;
+    for (size_t i = 0; i < parents; ++i) {
+        line->Reset();
+        line->Bind(1, codes[i * step]);
+        line->Bind(2, std::string(part));
+        line->Bind(3, static_cast<long long>(1 + i % 5));
+        line->Step();
+    }
+    item.reset();
+    line.reset();
+    db->CommitTrans();
+}
+
 struct Report {
     double base = 0;
     void Base(const char* what, double ms) {

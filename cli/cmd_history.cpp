@@ -13,6 +13,7 @@
 #include "common/formats/xlsxwriter.h"
 #include "common/ucommon.h"
 #include "core/history/changehistory.h"
+#include "core/history/historylist.h"
 #include "core/records/reading.h"
 #include "datastore/engine.h"
 #include "datastore/udao.h"
@@ -54,10 +55,10 @@ int History(const CliArgs& a) {
         HistoryProgram program("velmo-cli history --undo");
         sUndoResult r = UndoChange(*dao, *change);
         if (!r.saved) throw CliFailure{"velmo-cli: " + r.message};
-        PrintLine({"変更 " + std::to_string(*change) + " を元に戻しました。"});
+        PrintLine({HistoryUndoneMessage(*change)});
         return 0;
     }
-    sHistoryFilter f{a.Get("--code"), a.Get("--kind"), a.Get("--since"), a.Get("--until"), a.Get("--user")};
+    sHistoryFilter f{a.Get("--code"), a.Get("--kind"), a.Get("--since"), a.Get("--until"), a.Get("--user"), ""};
     std::string refused = HistoryFilterMessage(f);
     if (!refused.empty()) throw CliFailure{"velmo-cli: " + refused};
     std::vector<sHistoryRow> rows = ReadHistory(db, f);

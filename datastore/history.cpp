@@ -3,12 +3,14 @@
 #include <pwd.h>
 #include <strings.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <set>
 #include <unordered_map>
 
 #include "datastore/engine.h"
+#include "datastore/historyoff.h"
 #include "datastore/jetsql.h"
 
 const SchemaTable& HistChangeTable() {
@@ -258,7 +260,16 @@ void clsHistoryRecorder::Read(const sWatch& w, Rows& into, bool keepFirst) {
     }
 }
 
+namespace {
+// HistoryRecordingOff's count on this thread.
+thread_local int recordingOff = 0;
+}  // namespace
+
+HistoryRecordingOff::HistoryRecordingOff() { ++recordingOff; }
+HistoryRecordingOff::~HistoryRecordingOff() { --recordingOff; }
+
 void clsHistoryRecorder::Watch(const std::string& kind, const std::vector<std::pair<std::string, std::string>>& where) {
+    if (recordingOff) return;
     sWatch w{kind, where};
     for (const auto& seen : watches_)
         if (seen.kind == w.kind && seen.where == w.where) return;
@@ -336,14 +347,17 @@ long long clsHistoryRecorder::Write() {
     // their numbers one after the other (on a file the write lock does it).
     db_.AlsoLock(kHistChangeTable);
     long long no = 1;
-    {
-        auto st = db_.Prepare("SELECT max(CHGNO) FROM HistChange", true);
-        if (st->Step() && !st->ColumnIsNull(0)) no = st->ColumnInt(0) + 1;
-    }
     std::string dbUser;
-    if (IsServerPath(db_.Path())) {
-        auto st = db_.Prepare("SELECT session_user", true);
-        if (st->Step()) dbUser = st->ColumnText(0);
+    {
+        // On a server the session user comes with the last number, in the
+        // same round trip.
+        const bool server = IsServerPath(db_.Path());
+        auto st = db_.Prepare(
+            server ? "SELECT max(CHGNO), session_user FROM HistChange" : "SELECT max(CHGNO) FROM HistChange", true);
+        if (st->Step()) {
+            if (!st->ColumnIsNull(0)) no = st->ColumnInt(0) + 1;
+            if (server) dbUser = st->ColumnText(1);
+        }
     }
     {
         auto st = db_.Prepare(
@@ -360,22 +374,34 @@ long long clsHistoryRecorder::Write() {
             st->Bind(7, Variant(undoOf_));
         else
             st->Bind(7, Variant());
-        st->Step();
+        // Sent with the rows below, without waiting for its outcome.
+        st->StepQueued(0);
     }
-    auto st = db_.Prepare(
-        "INSERT INTO HistField (CHGNO, SEQ, KIND, CODE1, CODE2, FIELD, OLDVAL, NEWVAL) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-        true);
+    // The rows go many to a statement (a replace of a part used by a
+    // thousand parents records thousands): one statement runs, and on a
+    // server one message goes, per batch instead of per row.
+    const size_t kBatch = 64;
+    auto insert = [&](size_t n) {
+        std::string sql = "INSERT INTO HistField (CHGNO, SEQ, KIND, CODE1, CODE2, FIELD, OLDVAL, NEWVAL) VALUES ";
+        for (size_t i = 0; i < n; ++i) sql += i ? ", (?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?)";
+        return db_.Prepare(sql, true);
+    };
     long long seq = 0;
-    for (const auto& r : rows) {
-        st->Reset();
-        st->Bind(1, Variant(no));
-        st->Bind(2, Variant(++seq));
-        st->BindText(3, r.kind);
-        st->BindText(4, r.code1);
-        st->BindText(5, r.code2);
-        st->BindText(6, r.field);
-        st->BindText(7, r.oldValue);
-        st->BindText(8, r.newValue);
+    for (size_t at = 0; at < rows.size(); at += kBatch) {
+        const size_t n = std::min(kBatch, rows.size() - at);
+        auto st = insert(n);
+        int p = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            const sField& r = rows[i];
+            st->Bind(++p, Variant(no));
+            st->Bind(++p, Variant(++seq));
+            st->BindText(++p, r.kind);
+            st->BindText(++p, r.code1);
+            st->BindText(++p, r.code2);
+            st->BindText(++p, r.field);
+            st->BindText(++p, r.oldValue);
+            st->BindText(++p, r.newValue);
+        }
         st->StepQueued(seq);
     }
     db_.FlushQueued();
@@ -385,6 +411,12 @@ long long clsHistoryRecorder::Write() {
 clsHistoryRecorder& HistoryOf(Database& db) {
     WriteTransaction* tx = db.CurrentWrite();
     if (!tx) throw EngineError("変更履歴は書き込みのトランザクションの中で記録します。");
+    if (recordingOff) {
+        // A recorder that watches nothing and is never written.
+        thread_local std::unique_ptr<clsHistoryRecorder> idle;
+        if (!idle) idle = std::make_unique<clsHistoryRecorder>(db);
+        return *idle;
+    }
     // One recorder per write: kept alive by the action that writes it, so it
     // goes with the transaction (a rollback drops what it had read).
     static std::unordered_map<WriteTransaction*, std::weak_ptr<clsHistoryRecorder>> open;

@@ -215,6 +215,12 @@ void TfrmMasItem::BuildForm() {
     lblKou = bottom.message;
     btnOK = bottom.ok;
     btnCancel = bottom.cancel;
+    // 変更履歴 of the item, at the left of the bottom row.
+    btnHistory = new QPushButton(QStringLiteral("変更履歴(&R)..."), this);
+    btnHistory->setAutoDefault(false);
+    connect(btnHistory, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { ShowHistory(ToQ(Trim(ToStd(edtCd->text())))); }); });
+    static_cast<QBoxLayout*>(root->itemAt(root->count() - 1)->layout())->insertWidget(0, btnHistory);
 
     // Captions of the user-named fields are read on every Prepare; these
     // give the layout its size.

@@ -61,6 +61,7 @@ public:
     QLabel* dsplblTanka;
     // 単価変更の影響 of the costs as typed, before anything is saved.
     QPushButton* btnImpact;
+    QPushButton* btnHistory = nullptr;  // 変更履歴 of the item
     TRadioGroup* rgTEHAIKBN;
     QComboBox* cboTehaicd;
     QLineEdit* numTehainisu;

@@ -194,6 +194,28 @@ std::vector<ReportLayout> MakeLayouts() {
          6.6,
          true,
          false});
+    // 変更履歴: one line per changed field, the change's own columns on its
+    // first line; the filter and the counts in the header.
+    ReportLayout history{
+        ReportId::History,
+        35.2,
+        6.3,
+        20.5,
+        14.3,
+        30.0,
+        {Col("変更", 0, 14.6, 10.0, R), Condensed(Col("日時", 1, 26.0, 36.0, L)), Col("ユーザー", 2, 63.0, 18.0, L),
+         Col("ホスト", 3, 82.0, 18.0, L), Col("プログラム", 4, 101.0, 26.0, L), Col("種類", 5, 128.0, 12.0, L),
+         Condensed(Col("キー", 6, 141.0, 30.0, L)), Col("項目", 7, 172.0, 20.0, L), Col("変更前", 8, 193.0, 32.5, L),
+         Col("変更後", 9, 226.5, 32.0, L)},
+        {},
+        0,
+        nullptr,
+        0,
+        5.6,
+        false,
+        false};
+    history.subtitle = true;
+    v.push_back(history);
     return v;
 }
 

@@ -132,6 +132,7 @@ void TfrmItem::BuildActions() {
     CompareAct = MakeAction(Q("構成比較(&M)..."), -1, true, &TfrmItem::CompareActExecute);
     ReplaceAct = MakeAction(Q("一括置換(&R)..."), -1, true, &TfrmItem::ReplaceActExecute);
     CopyStructAct = MakeAction(Q("構成コピー(&Y)..."), -1, true, &TfrmItem::CopyStructActExecute);
+    HistoryAct = MakeAction(Q("変更履歴(&H)..."), -1, true, &TfrmItem::HistoryActExecute);
 }
 
 void TfrmItem::BuildMenus() {
@@ -156,6 +157,8 @@ void TfrmItem::BuildMenus() {
     tools->addActions({KankyoSetAct, TMastaSetAct, OrderAct, SupAct});
     tools->addSeparator();
     tools->addActions({ImportFileAct, ExportFileAct});
+    tools->addSeparator();
+    tools->addAction(HistoryAct);
 
     QMenu* help = bar->addMenu(Q("ﾍﾙﾌﾟ(&H)"));
     help->addAction(HelpAct);
@@ -689,6 +692,11 @@ void TfrmItem::ReplaceActExecute() {
     TfrmReplace w(this);
     w.Prepare(SelectedCode(SelectedItems()));
     Platform().ShowModal(&w);
+}
+
+void TfrmItem::HistoryActExecute() {
+    if (!HasDataFile(false)) return;
+    ShowHistory(QString());
 }
 
 void TfrmItem::CopyStructActExecute() {

@@ -80,6 +80,7 @@ public:
     QAction* CompareAct = nullptr;
     QAction* ReplaceAct = nullptr;
     QAction* CopyStructAct = nullptr;
+    QAction* HistoryAct = nullptr;  // 変更履歴 (menu ﾂｰﾙ)
 
     // The bands cannot be hidden: no menu of tool bars on a right click.
     QMenu* createPopupMenu() override { return nullptr; }
@@ -138,6 +139,7 @@ private:
     void CompareActExecute();
     void ReplaceActExecute();
     void CopyStructActExecute();
+    void HistoryActExecute();
 
     // The last ｱｲﾃﾑｺﾋﾟｰ追加: its source and the item it made. 構成コピー on that
     // item offers to copy the source's structure to it.

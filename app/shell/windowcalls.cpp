@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/history/ufhistory.h"
 #include "app/labels/uflabel.h"
 #include "app/master/ufiment.h"
 #include "app/master/ufmastori.h"
@@ -45,6 +46,13 @@ bool EditPartner(int mode, const QString& code, int kbn, QString* savedCode, int
 void PrintLabels(const std::vector<sLabelItem>& items, bool fromSupply) {
     TfrmLabel w(MainWindow());
     w.Prepare(items, fromSupply);
+    Platform().ShowModal(&w);
+}
+
+void ShowHistory(const QString& code) {
+    QWidget* owner = QApplication::activeModalWidget();
+    TfrmHistory w(owner ? owner : MainWindow());
+    w.Prepare(code);
     Platform().ShowModal(&w);
 }
 

@@ -39,3 +39,8 @@ void PrintLabels(const std::vector<sLabelItem>& items, bool fromSupply);
 // costs as given (the texts of the item dialog's cost fields), else the
 // item's own to be changed there. Nothing is written.
 void ShowPriceImpact(const QString& code, const std::optional<std::array<QString, 4>>& costs);
+
+// 変更履歴, shown modally over the active window: every change, or (code
+// given) the changes of that item, of its plan and stock rows and of the
+// lines where it is parent or child.
+void ShowHistory(const QString& code);

@@ -19,7 +19,6 @@
 #include <cstring>
 
 #include "app/platform/platform.h"
-#include "app/render/reportpreview.h"
 #include "app/shell/windowcalls.h"
 #include "app/widgets/listmodel.h"
 #include "app/widgets/winutil.h"
@@ -297,20 +296,7 @@ void TfrmCompare::actPrintExecute() {
 
 void TfrmCompare::actPdfExecute() {
     if (!HasResult()) return;
-    FileDialogOptions o;
-    o.title = QStringLiteral("PDF出力");
-    o.filter = QStringLiteral("PDFﾌｧｲﾙ|*.pdf|全てのﾌｧｲﾙ|*.*");
-    o.defaultExt = QStringLiteral("pdf");
-    o.overwritePrompt = true;
-    QString path = Platform().SaveFileName(o);
-    if (path.isEmpty()) return;
-    std::string error;
-    WaitCursor wait;
-    if (!RenderReportPdf(CompareReport(*result_, chkUnchanged->isChecked(), whereA_, whereB_), ToStd(path), &error)) {
-        Platform().Info(ToQ(error));
-        return;
-    }
-    Platform().Info(PdfWrittenMessage(path));
+    WriteReportPdfAsked(CompareReport(*result_, chkUnchanged->isChecked(), whereA_, whereB_));
 }
 
 void TfrmCompare::actCsvExecute() {

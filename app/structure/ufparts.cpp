@@ -201,6 +201,7 @@ void TfrmParts::BuildForm() {
     actReplace = StructureAction(this, QStringLiteral("一括置換(&R)..."));
     actCostDisp = StructureAction(this, QStringLiteral("原価内訳"), true);
     actBreakdownPrint = StructureAction(this, QStringLiteral("原価内訳表印刷(&B)"));
+    actHistory = StructureAction(this, QStringLiteral("変更履歴(&H)..."));
     Command(actTreeAdd, &TfrmParts::actTreeAddExecute);
     Command(actTreeEdit, &TfrmParts::actTreeEditExecute);
     Command(actTreeDel, &TfrmParts::actTreeDelExecute);
@@ -214,6 +215,7 @@ void TfrmParts::BuildForm() {
     Command(actReplace, &TfrmParts::actReplaceExecute);
     Command(actCostDisp, &TfrmParts::actCostDispExecute);
     Command(actBreakdownPrint, &TfrmParts::actBreakdownPrintExecute);
+    Command(actHistory, &TfrmParts::actHistoryExecute);
     connect(actClose, &QAction::triggered, this, [this] { close(); });
 
     auto* menu = new QMenuBar(this);
@@ -228,6 +230,8 @@ void TfrmParts::BuildForm() {
     edit->addActions({actTreeAdd, actTreeEdit, actTreeDel});
     edit->addSeparator();
     edit->addAction(actReplace);
+    edit->addSeparator();
+    edit->addAction(actHistory);
     menu->addMenu(QStringLiteral("表示(&V)"))->addActions({actAllDsp, actItemView, actNameDisp, actCostDisp});
     menu->addMenu(QStringLiteral("ヘルプ(&H)"))->addAction(actHelp);
 
@@ -955,6 +959,17 @@ void TfrmParts::actReplaceExecute() {
     w.Prepare(code);
     w.Written = [this](const sReplacePreview& p, const sReplaceResult& r) { ApplyReplaced(p, r); };
     Platform().ShowModal(&w);
+}
+
+// 変更履歴 of the item selected in the list, else of the node selected in
+// the tree: its own fields and the lines where it is parent or child.
+void TfrmParts::actHistoryExecute() {
+    QString code;
+    if (int row = SelectedRow(); row >= 0 && ActiveControl != QLatin1String("treeSt"))
+        code = lvMain->Model()->Row(row).texts[0];
+    else if (QTreeWidgetItem* node = SelectedNode())
+        code = NodeCode(node);
+    ShowHistory(code);
 }
 
 void TfrmParts::ApplyReplaced(const sReplacePreview& preview, const sReplaceResult& result) {

@@ -168,6 +168,7 @@ public:
     // 一括置換 of the selected list row's item (else the tree's selected
     // item) in every parent; the lines written are then shown at once.
     void actReplaceExecute();
+    void actHistoryExecute();
     // The lines a 一括置換 wrote (structreplace.h): the memory takes them
     // as the line edit does, and the tree and the list show them.
     void ApplyReplaced(const sReplacePreview& preview, const sReplaceResult& result);
@@ -211,6 +212,7 @@ public:
     QAction* actClose = nullptr;
     QAction* actHelp = nullptr;
     QAction* actReplace = nullptr;
+    QAction* actHistory = nullptr;  // 変更履歴 of the selected item
     QAction* actCostDisp = nullptr;
     QAction* actBreakdownPrint = nullptr;
     QSplitter* spCost = nullptr;

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/platform/platform.h"
+#include "app/render/reportpdf.h"
 #include "common/verror.h"
 
 namespace {
@@ -104,4 +105,21 @@ void SaveFormGeometry(QWidget* w, const QString& prefix) {
                                            {p + "HEIGHT", std::to_string(g.height())},
                                            {p + "TOP", std::to_string(w->y())},
                                            {p + "LEFT", std::to_string(w->x())}});
+}
+
+void WriteReportPdfAsked(const ReportSnapshot& report) {
+    FileDialogOptions o;
+    o.title = QStringLiteral("PDF出力");
+    o.filter = QStringLiteral("PDFﾌｧｲﾙ|*.pdf|全てのﾌｧｲﾙ|*.*");
+    o.defaultExt = QStringLiteral("pdf");
+    o.overwritePrompt = true;
+    QString path = Platform().SaveFileName(o);
+    if (path.isEmpty()) return;
+    std::string error;
+    WaitCursor wait;
+    if (!RenderReportPdf(report, path.toStdString(), &error)) {
+        Platform().Info(QString::fromStdString(error));
+        return;
+    }
+    Platform().Info(PdfWrittenMessage(path));
 }

@@ -7,6 +7,8 @@
 
 #include "common/settings.h"
 
+struct ReportSnapshot;
+
 class QAction;
 class QPushButton;
 class QWidget;
@@ -52,3 +54,7 @@ void KeepShortcutLetter(QAction* a);
 
 // Centres w on its parent window, or on the screen without one.
 void CenterWindow(QWidget* w);
+
+// PDF出力 of a window's printout: asks for the file (and before writing over
+// one), writes the report there, and says that it did or why it could not.
+void WriteReportPdfAsked(const ReportSnapshot& report);

@@ -121,6 +121,7 @@ std::vector<sHistoryRow> ReadHistory(Database& db, const sHistoryFilter& f) {
         values.push_back(f.user);
         values.push_back(f.user);
     }
+    if (!f.host.empty()) where.push_back("HistChange.HOST = ?"), values.push_back(f.host);
     for (size_t i = 0; i < where.size(); ++i) sql += (i == 0 ? " WHERE " : " AND ") + where[i];
     sql += " ORDER BY HistField.CHGNO, HistField.SEQ";
     auto st = db.Prepare(sql);
@@ -373,9 +374,13 @@ sUndoResult UndoChange(clsDao& dao, long long change) {
     return result;
 }
 
-namespace {
+const std::vector<std::string>& HistoryHeadings() {
+    static const std::vector<std::string> headings{"変更", "日時", "ユーザー", "ホスト", "プログラム",
+                                                   "種類", "キー", "項目",     "変更前", "変更後"};
+    return headings;
+}
 
-std::vector<std::string> FileTexts(const sHistoryRow& r) {
+std::vector<std::string> HistoryRowTexts(const sHistoryRow& r) {
     std::string caption = HistoryFieldCaption(r.kind, r.field);
     return {std::to_string(r.change),
             HistoryLocalTime(r.time),
@@ -389,18 +394,15 @@ std::vector<std::string> FileTexts(const sHistoryRow& r) {
             r.newValue};
 }
 
-}  // namespace
-
 bool HistoryFileBytes(const std::vector<sHistoryRow>& rows, const std::string& path, std::string& bytes,
                       std::string& error) {
-    const std::vector<std::string> header{"変更", "日時", "ユーザー", "ホスト", "プログラム",
-                                          "種類", "キー", "項目",     "変更前", "変更後"};
+    const std::vector<std::string>& header = HistoryHeadings();
     if (IsXlsxPath(path)) {
         XlsxBook book;
         book.AddSheet("変更履歴");
         book.Headings(header);
         for (const auto& r : rows) {
-            for (const auto& t : FileTexts(r))
+            for (const auto& t : HistoryRowTexts(r))
                 if (!book.Text(t)) {
                     error = "変更 " + std::to_string(r.change) + " の値は" + std::to_string(kXlsxMaxText) +
                             "文字を超えるため、ｾﾙに入りません。";
@@ -413,7 +415,7 @@ bool HistoryFileBytes(const std::vector<sHistoryRow>& rows, const std::string& p
     CsvWriter w;
     if (!CsvTextLine(w, header, error)) return false;
     for (const auto& r : rows)
-        if (!CsvTextLine(w, FileTexts(r), error)) return false;
+        if (!CsvTextLine(w, HistoryRowTexts(r), error)) return false;
     bytes = w.TakeBytes();
     return true;
 }

@@ -25,6 +25,7 @@ struct sHistoryFilter {
     std::string since;  // YYYY-MM-DD, local time, from the start of the day
     std::string until;  // YYYY-MM-DD, local time, to the end of the day
     std::string user;   // OS user or the server's session user
+    std::string host;   // the host name
 };
 
 // The message for a filter that is not valid ("" when it is).
@@ -58,6 +59,13 @@ struct sUndoResult {
     std::string message;
 };
 sUndoResult UndoChange(clsDao& dao, long long change);
+
+// The headings of a row's texts (変更, 日時, ユーザー, ホスト, プログラム,
+// 種類, キー, 項目, 変更前, 変更後), and a row's texts under them: the time
+// local, the kind's word, the key as shown, the field's caption (its name
+// when it has none), the values as stored.
+const std::vector<std::string>& HistoryHeadings();
+std::vector<std::string> HistoryRowTexts(const sHistoryRow& r);
 
 // The rows as a file: a workbook for a path ending in .xlsx, else a CSV file
 // (Shift-JIS); a heading line, then one line per row (time local, the field

@@ -13,6 +13,7 @@ const ReportInfo& GetReportInfo(ReportId id) {
         {ReportId::Compare, "repCompare", 9, "構成比較", false},
         {ReportId::Breakdown, "repBreakdown", 10, "原価内訳表", false},
         {ReportId::Schedule, "repSchedule", 9, "発注予定表", false},
+        {ReportId::History, "repHistory", 10, "変更履歴", false},
     };
     return infos[static_cast<int>(id)];
 }
@@ -26,7 +27,7 @@ std::string ReportTextHead(const ReportSnapshot& r) {
         out += "# total: " + r.genkaTotal + "\n";
         out += "# heading: " + r.genkaHeading + "\n";
     }
-    if (r.id == ReportId::Compare || r.id == ReportId::Breakdown)
+    if (r.id == ReportId::Compare || r.id == ReportId::Breakdown || r.id == ReportId::History)
         for (size_t from = 0; from <= r.subtitle.size();) {
             size_t end = std::min(r.subtitle.find('\n', from), r.subtitle.size());
             out += "# subtitle: " + r.subtitle.substr(from, end - from) + "\n";

@@ -10,7 +10,8 @@
 // holds; their windows hand the snapshot to the preview themselves.
 // Schedule: 発注予定表 (core/planning/orderschedule.h), printed from the
 // procurement window's menu and by velmo-cli.
-enum class ReportId { Item, Tori, Parts, Genka, Order, Sup, Compare, Breakdown, Schedule };
+// History: 変更履歴 (core/history/historylist.h), from its window.
+enum class ReportId { Item, Tori, Parts, Genka, Order, Sup, Compare, Breakdown, Schedule, History };
 
 struct ReportInfo {
     ReportId id;
@@ -28,7 +29,7 @@ struct ReportSnapshot {
     std::string month;         // repOrder, repSup, repSchedule
     std::string genkaTotal;    // repGenka, repBreakdown
     std::string genkaHeading;  // repGenka, repBreakdown: heading of the other-cost column
-    std::string subtitle;      // repCompare, repBreakdown: header lines below the title, '\n' between them
+    std::string subtitle;      // repCompare, repBreakdown, repHistory: header lines below the title, '\n' between them
     std::vector<std::vector<std::string>> lines;
 };
 

@@ -546,7 +546,8 @@ void SqliteDatabase::Rollback() {
 
 bool SqliteDatabase::HasTable(const std::string& table) {
     if (!db_) return false;
-    auto st = Prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE");
+    // Cached: every recorded save asks for the history tables.
+    auto st = Prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE", true);
     st->Bind(1, Variant(table));
     return st->Step();
 }
