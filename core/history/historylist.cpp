@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* const kKinds[] = {hist::kItem, hist::kPartner, hist::kLine, hist::kPlan, hist::kStock};
+const char* const kKinds[] = {hist::kItem, hist::kPartner, hist::kLine, hist::kPlan, hist::kStock, hist::kOption};
 
 std::string OneLine(std::string s) {
     for (char& c : s)

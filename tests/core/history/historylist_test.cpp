@@ -138,7 +138,7 @@ TEST_P(HistoryList, TheListGroupsTheRowsOfAChange) {
 
 TEST(HistoryListChoices, EveryKindChoiceIsAKindOfTheFilter) {
     V choices = HistoryKindChoices();
-    ASSERT_EQ(choices.size(), 6u);
+    ASSERT_EQ(choices.size(), 7u);  // 全て and the six kinds, 設定 last
     EXPECT_EQ(choices[0], "全て");
     EXPECT_EQ(HistoryKindOfChoice(0), "");
     for (int i = 1; i < static_cast<int>(choices.size()); ++i) {
@@ -146,7 +146,8 @@ TEST(HistoryListChoices, EveryKindChoiceIsAKindOfTheFilter) {
         EXPECT_EQ(HistoryKindWord(kind), choices[static_cast<size_t>(i)]);
         EXPECT_EQ(HistoryFilterMessage({"", kind}), "");
     }
-    EXPECT_EQ(HistoryKindOfChoice(6), "");
+    EXPECT_EQ(choices.back(), "設定");
+    EXPECT_EQ(HistoryKindOfChoice(7), "");
 }
 
 }  // namespace
