@@ -21,12 +21,6 @@ namespace {
 
 const char* kItemUsage = "item FILE CODE [FIELD=VALUE ...] [--new]";
 
-const SchemaTable& ItemTable() {
-    for (const auto& t : VelmoSchema())
-        if (std::string(t.name) == "MasItem") return t;
-    throw CliFailure{"velmo-cli: MasItem"};
-}
-
 int Number(const std::string& field, const std::string& value) {
     auto v = ParseInt(value);
     if (!v) throw CliFailure{"velmo-cli: " + field + ": '" + value + "' は正しい整数ではありません。"};
@@ -82,14 +76,9 @@ int Item(const CliArgs& a) {
     clsItemMaster master(*dao);
     std::optional<sItemForm> form = master.LoadItem(code);
     if (a.positional.size() == 2 && !a.Has("--new")) {
-        if (!form) throw CliFailure{"velmo-cli: 品番 " + code + " はありません。"};
-        auto st = OpenDatabaseOf(dao.get()).Prepare("SELECT * FROM MasItem WHERE CD = ?");
-        st->BindText(1, code);
-        if (!st->Step()) throw CliFailure{"velmo-cli: 品番 " + code + " はありません。"};
-        for (const auto& c : ItemTable().columns)
-            PrintLine({c.name, st->Column(StatementColumn(*st, c.name)).AsText()});
-        // Kept beside the item record (core/planning/leadtime.h).
-        PrintLine({"LEADDAYS", std::to_string(ReadLeadTime(*dao->GetDatabase(), code))});
+        auto fields = form ? master.ItemFields(code) : std::nullopt;
+        if (!fields) throw CliFailure{"velmo-cli: 品番 " + code + " はありません。"};
+        for (const auto& [name, value] : *fields) PrintLine({name, value});
         return 0;
     }
     int mode = 0;

@@ -199,6 +199,9 @@ public:
     // are written as they were checked; "" on a file, whose write lock keeps
     // every row as it was read.
     virtual std::string RowLockClause() const = 0;
+    // The columns of a SELECT that give the server's session user
+    // (", session_user"), or "" where there is none (a file).
+    virtual std::string SessionUserColumn() const = 0;
     virtual void CommitTrans() = 0;
     virtual void Rollback() = 0;
     int TransDepth() const { return transDepth_; }

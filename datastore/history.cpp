@@ -351,12 +351,11 @@ long long clsHistoryRecorder::Write() {
     {
         // On a server the session user comes with the last number, in the
         // same round trip.
-        const bool server = IsServerPath(db_.Path());
-        auto st = db_.Prepare(
-            server ? "SELECT max(CHGNO), session_user FROM HistChange" : "SELECT max(CHGNO) FROM HistChange", true);
+        const std::string user = db_.SessionUserColumn();
+        auto st = db_.Prepare("SELECT max(CHGNO)" + user + " FROM HistChange", true);
         if (st->Step()) {
             if (!st->ColumnIsNull(0)) no = st->ColumnInt(0) + 1;
-            if (server) dbUser = st->ColumnText(1);
+            if (!user.empty()) dbUser = st->ColumnText(1);
         }
     }
     {

@@ -5,10 +5,12 @@
 #include "core/master/masterwrite.h"
 #include "core/planning/leadtime.h"
 #include "core/records/changed.h"
+#include "core/records/reading.h"
 #include "core/records/usersettings.h"
 #include "datastore/history.h"
 #include "datastore/notify.h"
 #include "datastore/udaors.h"
+#include "datastore/uvelmodb.h"
 
 namespace {
 
@@ -76,6 +78,21 @@ std::vector<sTehaiEntry> clsItemMaster::TehaiEntries(bool viewMode, int tehaiInd
     }
     rs.Close();
     return out;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> clsItemMaster::ItemFields(const std::string& code) {
+    Database& db = OpenDatabaseOf(&dao_);
+    auto st = db.Prepare("SELECT * FROM MasItem WHERE CD = ?");
+    st->BindText(1, code);
+    if (!st->Step()) return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> fields;
+    const SchemaTable* items = nullptr;
+    for (const auto& t : VelmoSchema())
+        if (std::string(t.name) == "MasItem") items = &t;
+    if (!items) return std::nullopt;
+    for (const auto& c : items->columns) fields.emplace_back(c.name, st->Column(StatementColumn(*st, c.name)).AsText());
+    fields.emplace_back("LEADDAYS", std::to_string(ReadLeadTime(db, code)));
+    return fields;
 }
 
 std::optional<sItemForm> clsItemMaster::LoadItem(const std::string& code) {

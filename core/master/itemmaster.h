@@ -81,6 +81,10 @@ public:
 
     // The item of code, or nothing when there is none.
     std::optional<sItemForm> LoadItem(const std::string& code);
+    // The stored fields of the item of code in the item layout's order
+    // (name, value as its plain text), then LEADDAYS, kept beside the record;
+    // nothing when there is no such item.
+    std::optional<std::vector<std::pair<std::string, std::string>>> ItemFields(const std::string& code);
 
     // Mode 0 adds (asking before it writes over an existing code), 1 edits
     // an item used in the structure, 3 edits one that is not (the record of

@@ -232,6 +232,7 @@ public:
     void BeginLocked(const std::string& name) override;
     void AlsoLock(const std::string& name) override;
     std::string RowLockClause() const override { return " FOR UPDATE"; }
+    std::string SessionUserColumn() const override { return ", session_user"; }
     void CommitTrans() override;
     void Rollback() override;
     void FlushQueued() override;

@@ -59,6 +59,7 @@ public:
     void BeginLocked(const std::string& name) override;
     void AlsoLock(const std::string& name) override;
     std::string RowLockClause() const override { return ""; }
+    std::string SessionUserColumn() const override { return ""; }
     void CommitTrans() override;
     void Rollback() override;
     void FlushQueued() override { failedTag_ = -1; }

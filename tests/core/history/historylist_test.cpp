@@ -80,14 +80,14 @@ TEST_P(HistoryList, TheFilterChoosesTheChanges) {
     const Case cases[] = {
         {{}, {"1", "2", "3"}},
         {host("desk2"), {"2", "3"}},
-        {{"", "", "", "", "taro"}, {"1", "3"}},
-        {{"", "line"}, {"2"}},
-        {{"", "", "2026-03-05", "2026-03-05"}, {"2"}},
-        {{"", "", "2026-03-02"}, {"2", "3"}},
-        {{"", "", "", "2026-03-04"}, {"1"}},
+        {{"", "", "", "", "taro", ""}, {"1", "3"}},
+        {{"", "line", "", "", "", ""}, {"2"}},
+        {{"", "", "2026-03-05", "2026-03-05", "", ""}, {"2"}},
+        {{"", "", "2026-03-02", "", "", ""}, {"2", "3"}},
+        {{"", "", "", "2026-03-04", "", ""}, {"1"}},
         // An item: its own fields and the lines where it is the child; not a
         // partner of the same code.
-        {{"P-100"}, {"1", "2"}},
+        {{"P-100", "", "", "", "", ""}, {"1", "2"}},
         {{"P-100", "", "", "", "", "desk2"}, {"2"}},
         {{"", "", "", "", "taro", "desk2"}, {"3"}},
         {host("desk9"), {}},
@@ -144,7 +144,7 @@ TEST(HistoryListChoices, EveryKindChoiceIsAKindOfTheFilter) {
     for (int i = 1; i < static_cast<int>(choices.size()); ++i) {
         std::string kind = HistoryKindOfChoice(i);
         EXPECT_EQ(HistoryKindWord(kind), choices[static_cast<size_t>(i)]);
-        EXPECT_EQ(HistoryFilterMessage({"", kind}), "");
+        EXPECT_EQ(HistoryFilterMessage({"", kind, "", "", "", ""}), "");
     }
     EXPECT_EQ(choices.back(), "設定");
     EXPECT_EQ(HistoryKindOfChoice(7), "");
