@@ -288,12 +288,8 @@ void TfrmHistory::actPrintExecute() { Platform().PreviewReport(HistoryReport(row
 void TfrmHistory::actPdfExecute() { WriteReportPdfAsked(HistoryReport(rows_, shown_)); }
 
 void TfrmHistory::actCsvExecute() {
-    FileDialogOptions o;
-    o.title = QStringLiteral("CSV出力");
-    o.filter = QStringLiteral("CSVﾌｧｲﾙ|*.csv|Excelﾌｧｲﾙ|*.xlsx|全てのﾌｧｲﾙ|*.*");
-    o.defaultExt = QStringLiteral("csv");
-    o.overwritePrompt = true;
-    QString path = Platform().SaveFileName(o);
+    QString path = AskSaveFile(QStringLiteral("CSV出力"),
+                               QStringLiteral("CSVﾌｧｲﾙ|*.csv|Excelﾌｧｲﾙ|*.xlsx|全てのﾌｧｲﾙ|*.*"), QStringLiteral("csv"));
     if (path.isEmpty()) return;
     // A name ending in .xlsx gets a workbook of the same columns.
     std::string bytes, error;

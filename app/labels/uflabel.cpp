@@ -287,12 +287,8 @@ void TfrmLabel::actPdfExecute() {
     sLabelJob job;
     sLabelPlan plan;
     if (!PlannedJob(false, job, plan)) return;
-    FileDialogOptions o;
-    o.title = QStringLiteral("PDF出力");
-    o.filter = QStringLiteral("PDFﾌｧｲﾙ|*.pdf|全てのﾌｧｲﾙ|*.*");
-    o.defaultExt = QStringLiteral("pdf");
-    o.overwritePrompt = true;
-    QString path = Platform().SaveFileName(o);
+    QString path =
+        AskSaveFile(QStringLiteral("PDF出力"), QStringLiteral("PDFﾌｧｲﾙ|*.pdf|全てのﾌｧｲﾙ|*.*"), QStringLiteral("pdf"));
     if (path.isEmpty()) return;
     std::string error;
     {

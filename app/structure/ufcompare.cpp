@@ -306,12 +306,8 @@ void TfrmCompare::actCsvExecute() {
         Platform().Info(ToQ(error));
         return;
     }
-    FileDialogOptions o;
-    o.title = QStringLiteral("CSV出力");
-    o.filter = QStringLiteral("CSVﾌｧｲﾙ|*.csv|全てのﾌｧｲﾙ|*.*");
-    o.defaultExt = QStringLiteral("csv");
-    o.overwritePrompt = true;
-    QString path = Platform().SaveFileName(o);
+    QString path =
+        AskSaveFile(QStringLiteral("CSV出力"), QStringLiteral("CSVﾌｧｲﾙ|*.csv|全てのﾌｧｲﾙ|*.*"), QStringLiteral("csv"));
     if (path.isEmpty()) return;
     // Written beside the old file and renamed over it: a failed write leaves
     // an existing file as it was.

@@ -107,13 +107,18 @@ void SaveFormGeometry(QWidget* w, const QString& prefix) {
                                            {p + "LEFT", std::to_string(w->x())}});
 }
 
-void WriteReportPdfAsked(const ReportSnapshot& report) {
+QString AskSaveFile(const QString& title, const QString& filter, const QString& defaultExt) {
     FileDialogOptions o;
-    o.title = QStringLiteral("PDF出力");
-    o.filter = QStringLiteral("PDFﾌｧｲﾙ|*.pdf|全てのﾌｧｲﾙ|*.*");
-    o.defaultExt = QStringLiteral("pdf");
+    o.title = title;
+    o.filter = filter;
+    o.defaultExt = defaultExt;
     o.overwritePrompt = true;
-    QString path = Platform().SaveFileName(o);
+    return Platform().SaveFileName(o);
+}
+
+void WriteReportPdfAsked(const ReportSnapshot& report) {
+    QString path =
+        AskSaveFile(QStringLiteral("PDF出力"), QStringLiteral("PDFﾌｧｲﾙ|*.pdf|全てのﾌｧｲﾙ|*.*"), QStringLiteral("pdf"));
     if (path.isEmpty()) return;
     std::string error;
     WaitCursor wait;

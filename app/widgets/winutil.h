@@ -55,6 +55,10 @@ void KeepShortcutLetter(QAction* a);
 // Centres w on its parent window, or on the screen without one.
 void CenterWindow(QWidget* w);
 
+// The save dialog of an output file (asking before writing over one): the
+// path chosen, or empty when cancelled.
+QString AskSaveFile(const QString& title, const QString& filter, const QString& defaultExt);
+
 // PDF出力 of a window's printout: asks for the file (and before writing over
 // one), writes the report there, and says that it did or why it could not.
 void WriteReportPdfAsked(const ReportSnapshot& report);
