@@ -152,7 +152,7 @@ TfrmHistory::TfrmHistory(QWidget* parent) : QDialog(parent) {
     for (const auto& h : HistoryHeadings()) captions << ToQ(h);
     m->SetColumns(captions);
     m->SetColumnAlignment(0, Qt::AlignRight);
-    lvMain->SetColumnWidths({50, 150, 80, 90, 130, 60, 140, 90, 140, 140});
+    lvMain->SetColumnWidths({50, 150, 80, 90, 130, 60, 180, 90, 120, 120});
     connect(lvMain, &TListView::selectionChangedRows, this, [this] { SelectWholeChange(); });
 
     auto* status = new QStatusBar(this);
