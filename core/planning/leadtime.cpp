@@ -158,7 +158,7 @@ void PutLeadTime(Database& db, const std::string& code, int days) {
     if (!HasItem(db, code)) throw PlanningInputError("品番[" + code + "]は登録されていません。");
     if (days == 0 && !HasAdditiveTable(db, kItemLeadTable)) return;
     AddAdditiveTable(db, kItemLeadTable);
-    auto del = db.Prepare("DELETE FROM ItemLead WHERE CD = ?");
+    auto del = db.Prepare("DELETE FROM ItemLead WHERE CD = ?", true);
     del->BindText(1, code);
     del->Step();
     if (days == 0) return;
@@ -174,7 +174,7 @@ void PutYield(Database& db, const std::string& parent, const std::string& child,
         throw PlanningInputError(StructLineName(parent, child) + " は登録されていません。");
     if (percent == kMaxYield && !HasAdditiveTable(db, kLineYieldTable)) return;
     AddAdditiveTable(db, kLineYieldTable);
-    auto del = db.Prepare("DELETE FROM LineYield WHERE CD1 = ? AND CD2 = ?");
+    auto del = db.Prepare("DELETE FROM LineYield WHERE CD1 = ? AND CD2 = ?", true);
     del->BindText(1, parent);
     del->BindText(2, child);
     del->Step();
@@ -188,24 +188,16 @@ void PutYield(Database& db, const std::string& parent, const std::string& child,
 
 void DropLeadTime(Database& db, const std::string& code) {
     if (!HasAdditiveTable(db, kItemLeadTable)) return;
-    auto del = db.Prepare("DELETE FROM ItemLead WHERE CD = ?");
+    auto del = db.Prepare("DELETE FROM ItemLead WHERE CD = ?", true);
     del->BindText(1, code);
     del->Step();
 }
 
 void DropYield(Database& db, const std::string& parent, const std::string& child) {
     if (!HasAdditiveTable(db, kLineYieldTable)) return;
-    auto del = db.Prepare("DELETE FROM LineYield WHERE CD1 = ? AND CD2 = ?");
+    auto del = db.Prepare("DELETE FROM LineYield WHERE CD1 = ? AND CD2 = ?", true);
     del->BindText(1, parent);
     del->BindText(2, child);
-    del->Step();
-}
-
-void DropYieldsOf(Database& db, const std::string& code) {
-    if (!HasAdditiveTable(db, kLineYieldTable)) return;
-    auto del = db.Prepare("DELETE FROM LineYield WHERE CD1 = ? OR CD2 = ?");
-    del->BindText(1, code);
-    del->BindText(2, code);
     del->Step();
 }
 

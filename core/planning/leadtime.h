@@ -86,12 +86,11 @@ std::vector<sLineYield> ReadYields(Database& db);
 void WriteLeadTime(Database& db, const std::string& code, int days);
 void WriteYield(Database& db, const std::string& parent, const std::string& child, int percent);
 void WriteStartDay(Database& db, int day);
-// Inside the caller's write: the rows of an item, of a line, and of every
-// line of a code (as parent or child) removed, whatever they held; nothing
-// when there is none. The caller's write gives the structure its new version.
+// Inside the caller's write: the row of an item, of a line, removed, whatever
+// it held; nothing when there is none (one prepared statement for a tool that
+// drops many). The caller's write gives the structure its new version.
 void DropLeadTime(Database& db, const std::string& code);
 void DropYield(Database& db, const std::string& parent, const std::string& child);
-void DropYieldsOf(Database& db, const std::string& code);
 // Inside the caller's structure write (an import of many): the same checks
 // and writes without a transaction of their own.
 void PutLeadTime(Database& db, const std::string& code, int days);
