@@ -213,6 +213,11 @@ public:
     virtual long long FailedTag() const = 0;
 
     virtual bool HasTable(const std::string& table) = 0;
+    // The table has a column of this name (ASCII case-insensitive); an
+    // engine may answer without reading the columns' types.
+    virtual bool HasColumn(const std::string& table, const std::string& column) {
+        return HasTable(table) && Table(table).Find(column) != nullptr;
+    }
     // Columns of a table in their order; raises EngineError when it is missing.
     const TableInfo& Table(const std::string& table);
     virtual std::vector<std::string> TableNames() = 0;

@@ -203,9 +203,9 @@ std::string LayoutGap(Database& db) {
         if (!db.HasTable(t)) return std::string("テーブル ") + t + " がありません";
     for (const auto& t : VelmoSchema()) {
         if (!db.HasTable(t.name)) continue;
-        const TableInfo& info = db.Table(t.name);
         for (const auto& c : t.columns)
-            if (!info.Find(c.name)) return std::string("テーブル ") + t.name + " の列 " + c.name + " がありません";
+            if (!db.HasColumn(t.name, c.name))
+                return std::string("テーブル ") + t.name + " の列 " + c.name + " がありません";
     }
     return "";
 }

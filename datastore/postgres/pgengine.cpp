@@ -253,6 +253,7 @@ void ServerConnection::Command(const std::string& sql) {
 
 void ServerConnection::SchemaChanged() {
     loaded_ = false;
+    described_ = false;
     tables_.clear();
     names_.clear();
     // Prepared statements may refer to the old layout.
@@ -270,10 +271,18 @@ void ServerConnection::DropPrepared() {
     if (PQtransactionStatus(conn_) != PQTRANS_INERROR) PQclear(PQexec(conn_, "DEALLOCATE ALL"));
 }
 
-void ServerConnection::Load() {
-    if (loaded_) return;
+void ServerConnection::Load(bool described) {
+    if (loaded_ && (described_ || !described)) return;
     Flush();
-    const char* sql =
+    // Opening a database asks only for names (which tables and columns it
+    // has): the columns' kinds and keys are read when a write or a column's
+    // type needs them. Their query reads the checks too and costs a new
+    // session several times the names' query, most of a small command's time.
+    const char* names =
+        "SELECT c.oid, c.relname, a.attnum, a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+        "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p') AND a.attnum > 0 "
+        "AND NOT a.attisdropped ORDER BY c.oid, a.attnum";
+    const char* full =
         // Joins rather than a subquery per column: the first query of a new
         // session is mostly planning over cold catalogs. A column with several
         // check constraints of its own name comes once per constraint, the
@@ -286,7 +295,7 @@ void ServerConnection::Load() {
         "   AND k.conname LIKE c.relname || '.' || a.attname || ':%' "
         "WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p') AND a.attnum > 0 "
         "AND NOT a.attisdropped ORDER BY c.oid, a.attnum, k.conname";
-    PGresult* r = PQexec(conn_, sql);
+    PGresult* r = PQexec(conn_, described ? full : names);
     if (PQresultStatus(r) != PGRES_TUPLES_OK) Fail(r);
     tables_.clear();
     names_.clear();
@@ -304,22 +313,30 @@ void ServerConnection::Load() {
         Column c;
         c.attnum = attnum;
         c.name = PQgetvalue(r, i, 3);
-        std::string check = PQgetvalue(r, i, 5);
-        std::string prefix = tables_.back().name + "." + c.name + ":";
-        std::string kind = check.rfind(prefix, 0) == 0 ? check.substr(prefix.size()) : "";
-        c.type = TypeFromServer(kind, PQgetvalue(r, i, 4), PQgetvalue(r, i, 7)[0] == 't', &c.size);
-        c.key = PQgetvalue(r, i, 6)[0] == 't';
+        if (described) {
+            std::string check = PQgetvalue(r, i, 5);
+            std::string prefix = tables_.back().name + "." + c.name + ":";
+            std::string kind = check.rfind(prefix, 0) == 0 ? check.substr(prefix.size()) : "";
+            c.type = TypeFromServer(kind, PQgetvalue(r, i, 4), PQgetvalue(r, i, 7)[0] == 't', &c.size);
+            c.key = PQgetvalue(r, i, 6)[0] == 't';
+        }
         names_[" " + c.name] = c.name;
         names_.emplace("C:" + Upper(c.name), c.name);
         tables_.back().columns.push_back(std::move(c));
     }
     PQclear(r);
     loaded_ = true;
+    described_ = described;
 }
 
 const std::vector<ServerConnection::Table>& ServerConnection::Tables() {
     Load();
     return tables_;
+}
+
+const ServerConnection::Table* ServerConnection::DescribedTable(const std::string& name) {
+    Load(true);
+    return FindTable(name);
 }
 
 const ServerConnection::Table* ServerConnection::FindTable(const std::string& name) {
@@ -337,7 +354,7 @@ const std::unordered_map<std::string, std::string>& ServerConnection::Names() {
 
 int ServerConnection::TypeOf(unsigned oid, int attnum) {
     if (oid == 0 || attnum <= 0) return 0;
-    Load();
+    Load(true);
     for (const auto& t : tables_)
         if (t.oid == oid)
             for (const auto& c : t.columns)
@@ -416,10 +433,16 @@ void ServerConnection::Fail(PGresult* r, const std::vector<std::optional<std::st
                             "' との接続が切れました。変更は書き込まれていない"
                             "ことがあります。開き直してください。");
     }
+    // The columns' types and keys name the refused value's limit; a
+    // transaction that failed answers no query, so without them the
+    // message names less.
+    auto table_of = [&](const std::string& name) {
+        return described_ || PQtransactionStatus(conn_) != PQTRANS_INERROR ? DescribedTable(name) : FindTable(name);
+    };
     if (state == "23514") throw EngineError(CheckMessage(constraint));
     if (state == "23505") {
         std::string keys;
-        if (const Table* t = FindTable(table))
+        if (const Table* t = table_of(table))
             for (const auto& c : t->columns)
                 if (c.key) keys += (keys.empty() ? "" : ", ") + c.name;
         throw EngineError(DuplicateKeyMessage(table, keys));
@@ -433,7 +456,7 @@ void ServerConnection::Fail(PGresult* r, const std::vector<std::optional<std::st
                 const std::string& target = (*targets)[i];
                 size_t dot = target.find('.');
                 if (target.empty() || dot == std::string::npos || !(*params)[i]) continue;
-                const Table* t = FindTable(target.substr(0, dot));
+                const Table* t = table_of(target.substr(0, dot));
                 if (!t) continue;
                 for (const auto& c : t->columns) {
                     if (Upper(c.name) != Upper(target.substr(dot + 1))) continue;
@@ -909,7 +932,10 @@ std::unique_ptr<Statement> PgDatabase::Prepare(const std::string& sql, bool) {
     auto st = PrepareServer(ServerSql(sql, Conn().Names()));
     // The column each value is written into names a refused one, as a file's
     // check does.
-    if (st->write_) st->targets_ = ParameterTargets(sql);
+    if (st->write_) {
+        st->targets_ = ParameterTargets(sql);
+        Conn().Describe();
+    }
     return st;
 }
 
@@ -921,6 +947,7 @@ std::unique_ptr<PgStatement> PgDatabase::PrepareServer(const std::string& server
 
 std::unique_ptr<Statement> PgDatabase::PrepareTranslated(const TranslatedSql& t) {
     auto st = PrepareServer(ServerSql(t.sql, Conn().Names()));
+    if (st->write_) Conn().Describe();
     st->BindAll(t.params);
     st->targets_ = t.targets;
     return st;
@@ -1051,6 +1078,15 @@ long long PgDatabase::FailedTag() const { return conn_ ? conn_->FailedTag() : -1
 
 bool PgDatabase::HasTable(const std::string& table) { return conn_ && conn_->FindTable(table) != nullptr; }
 
+bool PgDatabase::HasColumn(const std::string& table, const std::string& column) {
+    const ServerConnection::Table* t = conn_ ? conn_->FindTable(table) : nullptr;
+    if (!t) return false;
+    std::string u = Upper(column);
+    for (const auto& c : t->columns)
+        if (Upper(c.name) == u) return true;
+    return false;
+}
+
 std::vector<std::string> PgDatabase::TableNames() {
     std::vector<std::string> out;
     for (const auto& t : Conn().Tables()) out.push_back(t.name);
@@ -1065,7 +1101,7 @@ bool PgDatabase::HasIndex(const std::string& index) {
 
 TableInfo PgDatabase::ReadTable(const std::string& table) {
     TableInfo info;
-    const ServerConnection::Table* t = Conn().FindTable(table);
+    const ServerConnection::Table* t = Conn().DescribedTable(table);
     if (!t) return info;
     info.name = t->name;
     for (const auto& c : t->columns) info.columns.push_back({c.name, c.type, c.size, c.key});

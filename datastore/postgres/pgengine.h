@@ -40,7 +40,14 @@ public:
     // The tables of the current schema in the order they were made, read
     // once and again after a change of the schema.
     const std::vector<Table>& Tables();
-    const Table* FindTable(const std::string& name);  // ASCII case-insensitive
+    // A table by its name, ASCII case-insensitive: its columns' names (their
+    // types and keys are read only by DescribedTable).
+    const Table* FindTable(const std::string& name);
+    // The same with every column's type and key.
+    const Table* DescribedTable(const std::string& name);
+    // Reads the columns' types and keys now (before a write, which may fail
+    // in a transaction that then answers no query until it is rolled back).
+    void Describe() { Load(true); }
     // The names of every table and column for ServerSql (jetsql.h).
     const std::unordered_map<std::string, std::string>& Names();
     // Engine type code of a column given by table oid and column number.
@@ -113,10 +120,12 @@ private:
     // but changed another number of rows than it expected); *sent false when
     // the end could not be sent (a lost connection).
     int EndPipeline(const std::vector<Queued>& q, PGresult** why, bool* sent);
-    void Load();
+    // Reads the tables and columns (described: with their types and keys).
+    void Load(bool described = false);
     PGconn* conn_ = nullptr;
     std::string display_;
     bool loaded_ = false;
+    bool described_ = false;
     std::vector<Table> tables_;
     std::unordered_map<std::string, std::string> names_;
     struct Prepared {
@@ -239,6 +248,7 @@ public:
     long long FailedTag() const override;
 
     bool HasTable(const std::string& table) override;
+    bool HasColumn(const std::string& table, const std::string& column) override;
     std::vector<std::string> TableNames() override;
     bool HasIndex(const std::string& index) override;
     void CreateTable(const std::string& table, const std::vector<ColumnInfo>& columns) override;

@@ -11,7 +11,6 @@
 #include <dlfcn.h>
 #include <libpq-fe.h>
 
-#include <mutex>
 #include <string>
 #include <type_traits>
 
@@ -129,10 +128,10 @@ Api LoadApi() {
     return api;
 }
 
+// Loaded on the first call; every later call (one per field of every row
+// read) costs only the check that it was.
 const Api& Libpq() {
-    static std::once_flag once;
-    static Api api;
-    std::call_once(once, [] { api = LoadApi(); });
+    static const Api api = LoadApi();
     return api;
 }
 
