@@ -98,6 +98,11 @@ public:
     // so that a row another user changed or removed since it was read is
     // never silently missed.
     void ExpectChanges(long long rows) { expectChanges_ = rows; }
+    // The rows of this read (without parameters) are many and are read to
+    // their end, as an export reads a table: an engine may send them as a
+    // bulk stream rather than as a query's result. The values read are the
+    // same. Asked before the first Step.
+    virtual void ReadInBulk() {}
     virtual void Reset() = 0;
 
     virtual int ColumnCount() const = 0;

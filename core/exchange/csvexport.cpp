@@ -142,6 +142,7 @@ clsCsvExport::Result clsCsvExport::ExportTable(CsvTable t, const std::string& cs
         }
     }
     auto st = db->PrepareJet(std::string("SELECT * FROM ") + layout.table + " ORDER BY " + layout.orderBy);
+    st->ReadInBulk();
     // Result column and stored type of each column of the layout.
     const TableInfo& info = db->Table(layout.table);
     struct Out {

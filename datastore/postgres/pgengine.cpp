@@ -618,6 +618,60 @@ void ServerConnection::Discard() {
 
 // ---------------------------------------------------------------- PgStatement
 
+namespace {
+
+// Appends the fields of one line of COPY's text format to texts and fields:
+// tab-separated, \N for null, a backslash before a tab, line feed, carriage
+// return, backspace, form feed, vertical tab or itself.
+void AppendCopyLine(const char* p, size_t n, std::string& texts, std::vector<std::pair<long long, size_t>>& fields) {
+    if (n && p[n - 1] == '\n') --n;
+    const char* end = p + n;
+    for (const char* at = p;;) {
+        const char* tab = static_cast<const char*>(std::memchr(at, '\t', static_cast<size_t>(end - at)));
+        const char* stop = tab ? tab : end;
+        if (stop - at == 2 && at[0] == '\\' && at[1] == 'N') {
+            fields.emplace_back(-1, 0);
+        } else {
+            const long long start = static_cast<long long>(texts.size());
+            for (const char* q = at; q < stop;) {
+                const char* slash = static_cast<const char*>(std::memchr(q, '\\', static_cast<size_t>(stop - q)));
+                if (!slash) {
+                    texts.append(q, static_cast<size_t>(stop - q));
+                    break;
+                }
+                texts.append(q, static_cast<size_t>(slash - q));
+                char c = slash + 1 < stop ? slash[1] : '\\';
+                switch (c) {
+                    case 'n': c = '\n'; break;
+                    case 't': c = '\t'; break;
+                    case 'r': c = '\r'; break;
+                    case 'b': c = '\b'; break;
+                    case 'f': c = '\f'; break;
+                    case 'v': c = '\v'; break;
+                    default: break;
+                }
+                texts += c;
+                q = slash + 2;
+            }
+            fields.emplace_back(start, texts.size() - static_cast<size_t>(start));
+        }
+        if (!tab) break;
+        at = tab + 1;
+    }
+}
+
+// A query COPY can send: a SELECT, WITH or VALUES that locks no rows.
+bool CopyableRead(const std::string& sql) {
+    size_t i = sql.find_first_not_of(" \t\r\n(");
+    std::string head = Upper(sql.substr(i == std::string::npos ? 0 : i, 6));
+    if (head != "SELECT" && head.rfind("WITH", 0) != 0 && head != "VALUES") return false;
+    std::string u = Upper(sql);
+    return u.find(" FOR UPDATE") == std::string::npos && u.find(" FOR SHARE") == std::string::npos &&
+           u.find(" FOR NO KEY") == std::string::npos && u.find(" FOR KEY") == std::string::npos;
+}
+
+}  // namespace
+
 PgStatement::PgStatement(std::shared_ptr<PgDatabase> db, std::string sql) : db_(std::move(db)), sql_(std::move(sql)) {
     size_t i = sql_.find_first_not_of(" \t\r\n(");
     std::string head = Upper(sql_.substr(i == std::string::npos ? 0 : i, 6));
@@ -650,11 +704,13 @@ bool PgStatement::Step() {
         }
         PGresult* error = held_->error;
         held_.reset();
+        copied_.rows = 0;
         row_ = result_ ? PQntuples(result_) : 0;  // past the last row
         // The rows before a failure were taken; now the failure.
         if (error) db_->Conn().Fail(error, &params_, &targets_);
         return false;
     }
+    if (copying_) return NextCopied();
     if (streaming_) return NextStreamed();
     if (result_) return ++row_ < PQntuples(result_);
     const long long expected = TakeExpectedChanges();
@@ -666,6 +722,21 @@ bool PgStatement::Step() {
     for (int i = 0; i < n && i < static_cast<int>(params_.size()); ++i)
         if (params_[i]) values[i] = params_[i]->c_str();
     PGconn* conn = c.Conn();
+    if (!write_ && bulk_ && n == 0 && CopyableRead(sql_)) {
+        // A read in bulk: COPY sends the rows as lines of text, many to a
+        // message, without a result object per row; they are taken as they
+        // come, as a streamed read's.
+        if (!PQsendQuery(conn, ("COPY (" + sql_ + ") TO STDOUT").c_str())) c.Fail(nullptr);
+        PGresult* r = PQgetResult(conn);
+        if (PQresultStatus(r) != PGRES_COPY_OUT) {
+            while (PGresult* extra = PQgetResult(conn)) PQclear(extra);
+            c.Fail(r, &params_, &targets_);
+        }
+        PQclear(r);
+        copying_ = true;
+        c.Streaming(this);
+        return NextCopied();
+    }
     if (!write_) {
         // A read: its rows are taken as they come.
         if (!PQsendQueryPrepared(conn, name_.c_str(), n, values.data(), nullptr, nullptr, 0)) c.Fail(nullptr);
@@ -763,7 +834,59 @@ bool PgStatement::NextStreamed() {
     c.Fail(r, &params_, &targets_);
 }
 
+bool PgStatement::NextCopied() {
+    ServerConnection& c = db_->Conn();
+    PGconn* conn = c.Conn();
+    char* line = nullptr;
+    int length = PQgetCopyData(conn, &line, 0);
+    copied_.texts.clear();
+    copied_.fields.clear();
+    copied_.rows = 0;
+    if (length > 0) {
+        AppendCopyLine(line, static_cast<size_t>(length), copied_.texts, copied_.fields);
+        PQfreemem(line);
+        copied_.rows = 1;
+        return true;
+    }
+    if (line) PQfreemem(line);
+    // The end of the rows, or a failure after them.
+    PGresult* r = PQgetResult(conn);
+    while (PGresult* extra = PQgetResult(conn)) PQclear(extra);
+    copying_ = false;
+    c.Streaming(nullptr);
+    if (Succeeded(r)) {
+        PQclear(r);
+        return false;
+    }
+    c.Fail(r, &params_, &targets_);
+}
+
 void PgStatement::HoldRest() {
+    if (copying_) {
+        ServerConnection& c = db_->Conn();
+        PGconn* conn = c.Conn();
+        auto held = std::make_unique<Held>();
+        char* line = nullptr;
+        int length = 0;
+        while ((length = PQgetCopyData(conn, &line, 0)) > 0) {
+            AppendCopyLine(line, static_cast<size_t>(length), held->texts, held->fields);
+            PQfreemem(line);
+            line = nullptr;
+            ++held->rows;
+        }
+        if (line) PQfreemem(line);
+        PGresult* r = PQgetResult(conn);
+        while (PGresult* extra = PQgetResult(conn)) PQclear(extra);
+        if (!Succeeded(r))
+            held->error = r;  // raised after the rows held
+        else
+            PQclear(r);
+        copying_ = false;
+        c.Streaming(nullptr);
+        // The current row stays in copied_ until the next Step.
+        held_ = std::move(held);
+        return;
+    }
     if (!streaming_) return;
     ServerConnection& c = db_->Conn();
     PGconn* conn = c.Conn();
@@ -800,9 +923,19 @@ void PgStatement::HoldRest() {
 }
 
 void PgStatement::Abandon() {
-    if (!streaming_) return;
+    if (!streaming_ && !copying_) return;
     ServerConnection& c = db_->Conn();
     PGconn* conn = c.Conn();
+    if (copying_) {
+        // The lines still to come are read and dropped.
+        char* line = nullptr;
+        while (PQgetCopyData(conn, &line, 0) > 0) {
+            PQfreemem(line);
+            line = nullptr;
+        }
+        if (line) PQfreemem(line);
+        copying_ = false;
+    }
     PGresult* failed = nullptr;
     while (PGresult* r = PQgetResult(conn)) {
         ExecStatusType st = PQresultStatus(r);
@@ -844,6 +977,9 @@ void PgStatement::Reset() {
     Abandon();
     if (held_ && held_->error) PQclear(held_->error);
     held_.reset();
+    copied_.texts.clear();
+    copied_.fields.clear();
+    copied_.rows = 0;
     if (result_) PQclear(result_);
     result_ = nullptr;
     row_ = -1;
@@ -867,6 +1003,12 @@ PgStatement::FieldText PgStatement::Value(int i) const {
         const auto& [start, length] = held_->fields[k];
         if (start < 0) return {"", 0, true};
         return {held_->texts.data() + start, length, false};
+    }
+    if (copied_.rows) {
+        if (i < 0 || static_cast<size_t>(i) >= copied_.fields.size()) return {"", 0, true};
+        const auto& [start, length] = copied_.fields[static_cast<size_t>(i)];
+        if (start < 0) return {"", 0, true};
+        return {copied_.texts.data() + start, length, false};
     }
     if (!result_ || PQgetisnull(result_, row_, i)) return {"", 0, true};
     return {PQgetvalue(result_, row_, i), static_cast<size_t>(PQgetlength(result_, row_, i)), false};

@@ -169,6 +169,7 @@ public:
     void BindText(int index, std::string_view text) override;
     bool Step() override;
     void StepQueued(long long tag) override;
+    void ReadInBulk() override { bulk_ = true; }
     void Reset() override;
 
     int ColumnCount() const override;
@@ -199,6 +200,8 @@ private:
     FieldText Value(int i) const;
     // The next row of a streamed read; false at its end.
     bool NextStreamed();
+    // The next row of a read in bulk (COPY ... TO STDOUT); false at its end.
+    bool NextCopied();
     // Reads and drops the rows still to come (the statement is reset or
     // destroyed before its end).
     void Abandon();
@@ -214,6 +217,11 @@ private:
     };
     std::unique_ptr<Held> held_;
     bool streaming_ = false;
+    // A read in bulk: its rows come as COPY's text lines, the current one
+    // decoded into copied_ (rows 1 once a row was taken).
+    bool bulk_ = false;
+    bool copying_ = false;
+    Held copied_;
     std::shared_ptr<PgDatabase> db_;
     std::string sql_;
     std::string name_;

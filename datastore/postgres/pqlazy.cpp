@@ -42,6 +42,8 @@
        const int* paramFormats, int resultFormat),                                                                    \
       (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))                               \
     X(PQgetResult, PGresult*, (PGconn * conn), (conn))                                                                \
+    X(PQsendQuery, int, (PGconn * conn, const char* query), (conn, query))                                            \
+    X(PQgetCopyData, int, (PGconn * conn, char** buffer, int async), (conn, buffer, async))                           \
     X(PQsetSingleRowMode, int, (PGconn * conn), (conn))                                                               \
     X(PQputCopyData, int, (PGconn * conn, const char* buffer, int nbytes), (conn, buffer, nbytes))                    \
     X(PQputCopyEnd, int, (PGconn * conn, const char* errormsg), (conn, errormsg))                                     \

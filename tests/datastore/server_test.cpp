@@ -409,7 +409,7 @@ TEST(ServerUsers, ASaveOverAnotherUsersChangeIsRefused) {
 // A read's rows are taken as the server sends them, not after its end: a
 // query that fails at its last row has handed over every row before it, and
 // the rows taken never pile up in the client. A read may stop for another
-// statement and go on after it.
+// statement and go on after it. The same for a read in bulk.
 TEST(ServerStreaming, RowsArriveBeforeTheQueryEndsAndAreNotHeldWhole) {
     RecordedNotes notes;
     ServerDatabase db;
@@ -417,39 +417,109 @@ TEST(ServerStreaming, RowsArriveBeforeTheQueryEndsAndAreNotHeldWhole) {
     if (uri.empty()) return;
     CreateSchema(uri, 0);
     auto conn = Database::Open(uri);
-    const int rows = 200000;  // about 40 MB of text, were they held at once
-    auto st = conn->Prepare("SELECT g, repeat('x', 200), 1 / (" + std::to_string(rows) +
-                            " - g) FROM generate_series(1, " + std::to_string(rows) + ") g");
-    int taken = 0;
-    size_t before = mallinfo2().uordblks, most = before;
-    try {
-        while (st->Step()) {
-            ASSERT_EQ(st->ColumnInt(0), ++taken);
-            if (taken % 1000 == 0) most = std::max(most, mallinfo2().uordblks);
-        }
-        ADD_FAILURE() << "the division by zero was not reported";
-    } catch (const EngineError&) {}
-    EXPECT_EQ(taken, rows - 1);
-    EXPECT_LT(most - before, size_t{4} << 20) << "the rows were held at once";
+    for (bool bulk : {false, true}) {
+        SCOPED_TRACE(bulk ? "in bulk" : "streamed");
+        const int rows = 200000;  // about 40 MB of text, were they held at once
+        auto st = conn->Prepare("SELECT g, repeat('x', 200), 1 / (" + std::to_string(rows) +
+                                " - g) FROM generate_series(1, " + std::to_string(rows) + ") g");
+        if (bulk) st->ReadInBulk();
+        int taken = 0;
+        size_t before = mallinfo2().uordblks, most = before;
+        try {
+            while (st->Step()) {
+                ASSERT_EQ(st->ColumnInt(0), ++taken);
+                if (taken % 1000 == 0) most = std::max(most, mallinfo2().uordblks);
+            }
+            ADD_FAILURE() << "the division by zero was not reported";
+        } catch (const EngineError&) {}
+        EXPECT_EQ(taken, rows - 1);
+        EXPECT_LT(most - before, size_t{4} << 20) << "the rows were held at once";
+        st.reset();
 
-    // Another statement in the middle of a read: the read goes on where it
-    // was, the other statement sees the write before it.
-    conn->Execute("INSERT INTO MasItem (CD, KBN) VALUES ('S1', 1)");
-    auto outer = conn->Prepare("SELECT g FROM generate_series(1, 5) g");
-    auto inner = conn->Prepare("SELECT COUNT(*) FROM MasItem");
-    auto put = conn->Prepare("INSERT INTO MasItem (CD, KBN) VALUES (?, 1)");
-    long long sum = 0, seen = 0;
-    while (outer->Step()) {
-        long long g = outer->ColumnInt(0);
-        sum += g;
-        put->Reset();
-        put->Bind(1, Variant("T" + std::to_string(g)));
-        put->Step();
-        inner->Reset();
-        ASSERT_TRUE(inner->Step());
-        seen = inner->ColumnInt(0);
-        EXPECT_EQ(seen, g + 1);
+        // Another statement in the middle of a read: the read goes on where
+        // it was, the other statement sees the write before it; a read held
+        // that way still ends in its late failure.
+        conn->Execute("DELETE FROM MasItem");
+        conn->Execute("INSERT INTO MasItem (CD, KBN) VALUES ('S1', 1)");
+        auto outer = conn->Prepare("SELECT g, 1 / (6 - g) FROM generate_series(1, 6) g");
+        if (bulk) outer->ReadInBulk();
+        auto inner = conn->Prepare("SELECT COUNT(*) FROM MasItem");
+        auto put = conn->Prepare("INSERT INTO MasItem (CD, KBN) VALUES (?, 1)");
+        long long sum = 0, seen = 0;
+        try {
+            while (outer->Step()) {
+                long long g = outer->ColumnInt(0);
+                sum += g;
+                put->Reset();
+                put->Bind(1, Variant("T" + std::to_string(g)));
+                put->Step();
+                inner->Reset();
+                ASSERT_TRUE(inner->Step());
+                seen = inner->ColumnInt(0);
+                EXPECT_EQ(seen, g + 1);
+                EXPECT_EQ(outer->ColumnInt(0), g) << "the read's row changed under another statement";
+            }
+            ADD_FAILURE() << "the division by zero was not reported";
+        } catch (const EngineError&) {}
+        EXPECT_EQ(sum, 15);
+        EXPECT_EQ(seen, 6);
     }
-    EXPECT_EQ(sum, 15);
-    EXPECT_EQ(seen, 6);
+}
+
+// A read in bulk gives every value as the same read streamed: texts with
+// the characters its lines escape, empty and null values, numbers of each
+// kind, booleans; and a read with parameters or one that locks rows, which
+// cannot be sent in bulk, reads as any other.
+TEST(ServerStreaming, AReadInBulkGivesTheSameValues) {
+    RecordedNotes notes;
+    ServerDatabase db;
+    std::string uri = db.Create();
+    if (uri.empty()) return;
+    CreateSchema(uri, 0);
+    auto conn = Database::Open(uri);
+    const struct {
+        const char* name;
+        std::string sql;
+    } cases[] = {
+        {"texts",
+         "SELECT * FROM (VALUES ('tab' || chr(9) || 'here', 1), ('line' || chr(10) || 'feed' || chr(13) || "
+         "'return', 2), ('back\\slash \\N', 3), ('\\N', 4), ('', 5), (NULL, 6), (chr(8) || chr(12) || chr(11), 7), "
+         "('全角 ﾊﾝｶｸ', 8)) AS v(t, k) ORDER BY k"},
+        {"numbers",
+         "SELECT 1::smallint, (-2147483648)::integer, 9007199254740993::bigint, 0.1::float8, "
+         "(-1e-300)::float8, 'NaN'::float8, 'Infinity'::float8, 1.5::real, 12345.678::numeric, true, false, "
+         "NULL::float8, NULL::boolean"},
+        {"a table", "SELECT * FROM MasItem ORDER BY CD"},
+        {"locking rows", "SELECT * FROM MasItem ORDER BY CD FOR UPDATE"},
+        {"parameters", "SELECT * FROM MasItem WHERE CD >= ? ORDER BY CD"},
+    };
+    auto put = conn->Prepare("INSERT INTO MasItem (CD, NAME, KBN, TANKA) VALUES (?, ?, ?, ?)");
+    put->BindAll({"A", "x\ty\\", "1", "2.5"});
+    put->Step();
+    put->Reset();
+    put->Bind(1, Variant("B"));
+    put->Step();
+    put.reset();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = [&](bool bulk) {
+            auto st = conn->Prepare(c.sql);
+            if (c.sql.find('?') != std::string::npos) st->Bind(1, Variant("A"));
+            if (bulk) st->ReadInBulk();
+            std::vector<std::string> rows;
+            while (st->Step()) {
+                std::string row;
+                for (int i = 0; i < st->ColumnCount(); ++i) {
+                    Variant v = st->Column(i);
+                    row += std::to_string(static_cast<int>(v.GetType())) + ":" +
+                           (v.IsNull() ? "null" : st->ColumnText(i)) + "|";
+                }
+                rows.push_back(row);
+            }
+            return rows;
+        };
+        std::vector<std::string> streamed = read(false), bulk = read(true);
+        EXPECT_FALSE(streamed.empty());
+        EXPECT_EQ(bulk, streamed);
+    }
 }
