@@ -52,7 +52,9 @@ std::string KeyOrder(const SchemaTable& t) {
 }
 
 std::unique_ptr<Statement> SelectAll(Database& db, const SchemaTable& t) {
-    return db.Prepare("SELECT " + Columns(t) + " FROM " + QuoteIdent(t.name) + " ORDER BY " + KeyOrder(t));
+    auto st = db.Prepare("SELECT " + Columns(t) + " FROM " + QuoteIdent(t.name) + " ORDER BY " + KeyOrder(t));
+    st->ReadInBulk();
+    return st;
 }
 
 TableCopy Sum(Database& db, const SchemaTable& t) {
