@@ -15,10 +15,11 @@
 // With --commands N, velmo-cli's commands instead, each as a program of its
 // own on a file and on a server database of the same N structure lines
 // (shared shape), beside the query a user would write in psql for the same
-// answer (psql's \copy for export and import): wall time (best of three;
-// import once) and peak memory of each, printed as ratios server / file and
-// server / psql. Goals: every read within 2x the file and 1.5x psql; export
-// and import within 1.3x psql's \copy; every peak within 1.5x the file's.
+// answer (psql's \copy for export, copy into a new file and import): wall
+// time (best of three; import once) and peak memory of each, printed as
+// ratios server / file and server / psql. Goals: every read within 2x the
+// file and 1.5x psql; export, copy and import within 1.3x psql's \copy;
+// every peak within 1.5x the file's.
 //
 // Usage: bench_server ADMIN_URI [--scale F]
 //        bench_server ADMIN_URI --commands LINES
@@ -193,6 +194,10 @@ int Commands(const std::string& admin, size_t lines) {
         {"export (CSV)",
          {"export", "FILE", "--structure", dir + "/xs.csv", "--items", dir + "/xi.csv"},
          {"\\copy \"iStruct\" TO '" + dir + "/ps.csv' CSV", "\\copy \"MasItem\" TO '" + dir + "/pi.csv' CSV"}},
+        {"copy into a new file",
+         {"copy", "FILE", "NEWFILE"},
+         {"\\copy \"iStruct\" TO '" + dir + "/cs.txt'", "\\copy \"MasItem\" TO '" + dir + "/ci.txt'",
+          "\\copy \"Supply\" TO '" + dir + "/cu.txt'", "\\copy \"OrderPlan\" TO '" + dir + "/co.txt'"}},
         {"import (CSV)",
          {"import", "FILE", "--structure", dir + "/s.csv", "--items", dir + "/i.csv"},
          {"\\copy \"MasItem\" FROM '" + dir + "/pi.csv' CSV", "\\copy \"iStruct\" FROM '" + dir + "/ps.csv' CSV"},
@@ -216,8 +221,15 @@ int Commands(const std::string& admin, size_t lines) {
                 };
             }
             std::vector<std::string> args = row.args;
-            for (auto& a : args)
+            const std::string fresh = dir + "/fresh.mdb";
+            for (auto& a : args) {
                 if (a == "FILE") a = target;
+                if (a == "NEWFILE") {
+                    // A new file each run.
+                    a = fresh;
+                    before = [fresh] { std::filesystem::remove(fresh); };
+                }
+            }
             args.insert(args.end(), {"--settings", ini});
             on[e] = Best(cli, args, dir + "/cmd.out", row.runs, before);
         }
