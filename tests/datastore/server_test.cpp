@@ -339,15 +339,22 @@ TEST(ServerLike, RegularExpressionsMatchAsTheFilesMatcher) {
         }
 }
 
+// A new database of the current layout on the test server, open; null
+// without a test server.
+std::shared_ptr<Database> NewLayoutDatabase(ServerDatabase& db) {
+    std::string uri = db.Create();
+    if (uri.empty()) return nullptr;
+    CreateSchema(uri, 0);
+    return Database::Open(uri);
+}
+
 // A statement in use stays usable however many others are prepared after it
 // and across a change of the layout.
 TEST(ServerStatements, AStatementInUseOutlivesTheCacheAndALayoutChange) {
     RecordedNotes notes;
     ServerDatabase db;
-    std::string uri = db.Create();
-    if (uri.empty()) return;
-    CreateSchema(uri, 0);
-    auto conn = Database::Open(uri);
+    auto conn = NewLayoutDatabase(db);
+    if (!conn) return;
     conn->Execute("INSERT INTO MasItem (CD, KBN) VALUES ('K1', 1)");
     auto find = conn->Prepare("SELECT CD FROM MasItem WHERE CD = ?", true);
     auto lookup = [&] {
@@ -413,10 +420,8 @@ TEST(ServerUsers, ASaveOverAnotherUsersChangeIsRefused) {
 TEST(ServerStreaming, RowsArriveBeforeTheQueryEndsAndAreNotHeldWhole) {
     RecordedNotes notes;
     ServerDatabase db;
-    std::string uri = db.Create();
-    if (uri.empty()) return;
-    CreateSchema(uri, 0);
-    auto conn = Database::Open(uri);
+    auto conn = NewLayoutDatabase(db);
+    if (!conn) return;
     for (bool bulk : {false, true}) {
         SCOPED_TRACE(bulk ? "in bulk" : "streamed");
         const int rows = 200000;  // about 40 MB of text, were they held at once
@@ -473,10 +478,8 @@ TEST(ServerStreaming, RowsArriveBeforeTheQueryEndsAndAreNotHeldWhole) {
 TEST(ServerStreaming, AReadInBulkGivesTheSameValues) {
     RecordedNotes notes;
     ServerDatabase db;
-    std::string uri = db.Create();
-    if (uri.empty()) return;
-    CreateSchema(uri, 0);
-    auto conn = Database::Open(uri);
+    auto conn = NewLayoutDatabase(db);
+    if (!conn) return;
     const struct {
         const char* name;
         std::string sql;
