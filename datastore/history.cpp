@@ -232,6 +232,8 @@ void clsHistoryRecorder::Read(const sWatch& w, Rows& into, bool keepFirst) {
     Rows read;
     while (st->Step()) {
         sRow row;
+        row.keys.reserve(nk);
+        row.values.reserve(nf + k->extras.size());
         for (size_t i = 0; i < nk; ++i) row.keys.push_back(st->Column(static_cast<int>(i)).AsText());
         for (size_t i = 0; i < nf; ++i) row.values.push_back(st->Column(static_cast<int>(nk + i)).AsText());
         read[FoldKey(row.keys)] = std::move(row);
@@ -256,6 +258,10 @@ void clsHistoryRecorder::Read(const sWatch& w, Rows& into, bool keepFirst) {
             auto found = stored.find(key);
             row.values.push_back(found == stored.end() ? e.fallback : found->second);
         }
+    }
+    if (into.empty()) {
+        into.swap(read);
+        return;
     }
     for (auto& [key, row] : read) {
         if (keepFirst)
@@ -327,7 +333,8 @@ long long clsHistoryRecorder::Write() {
         }
         // The fields of one record that differ between two readings (either
         // may be missing: an added or a removed record).
-        auto differing = [&](const sRow* b, const sRow* a, const std::string& code1, const std::string& code2) {
+        // keyed: the reading whose key the rows are recorded under.
+        auto differing = [&](const sRow* b, const sRow* a, const sRow& keyed) {
             for (size_t i = 0; i < names.size(); ++i) {
                 const std::string* o = b ? &b->values[i] : nullptr;
                 const std::string* n = a ? &a->values[i] : nullptr;
@@ -337,7 +344,8 @@ long long clsHistoryRecorder::Write() {
                 // says nothing, nor does an extra field at its default.
                 if ((!o && n->empty()) || (!n && o->empty())) continue;
                 if (quiet[i] && (!o || !n) && *(o ? o : n) == quiet[i]) continue;
-                rows.push_back({kind, code1, code2, names[i], o ? *o : "", n ? *n : ""});
+                rows.push_back({kind, keyed.keys[0], keyed.keys.size() > 1 ? keyed.keys[1] : "", names[i], o ? *o : "",
+                                n ? *n : ""});
             }
         };
         // The records whose key was changed (Renamed): gone from the old key,
@@ -351,29 +359,36 @@ long long clsHistoryRecorder::Write() {
                 if (was.count(from) && !now.count(from) && now.count(to) && !was.count(to) &&
                     renamedTo.insert(to).second)
                     renamed[from] = to;
-        std::set<std::string> keys;
-        for (const auto& r : was) keys.insert(r.first);
-        for (const auto& r : now) keys.insert(r.first);
-        for (const auto& key : keys) {
-            if (renamedTo.count(key)) continue;
-            auto b = was.find(key), a = now.find(key);
-            const sRow* any = a != now.end() ? &a->second : &b->second;
-            const std::string code1 = any->keys[0], code2 = any->keys.size() > 1 ? any->keys[1] : "";
+        // Both readings in key order at once (an import may have read every
+        // record of a table twice: no third set of their keys).
+        auto wasAt = was.begin();
+        auto nowAt = now.begin();
+        while (wasAt != was.end() || nowAt != now.end()) {
+            const bool inWas = wasAt != was.end() && (nowAt == now.end() || !(nowAt->first < wasAt->first));
+            const bool inNow = nowAt != now.end() && (wasAt == was.end() || !(wasAt->first < nowAt->first));
+            const std::string& key = inWas ? wasAt->first : nowAt->first;
+            const sRow* b = inWas ? &wasAt->second : nullptr;
+            const sRow* a = inNow ? &nowAt->second : nullptr;
+            if (inWas) ++wasAt;
+            if (inNow) ++nowAt;
+            if (!renamedTo.empty() && renamedTo.count(key)) continue;
+            const sRow& any = a ? *a : *b;
             if (auto to = renamed.find(key); to != renamed.end()) {
                 // One row of the key field, old code to new, under the old
                 // key; then what else differs, under the same key.
                 const sRow& moved = now.at(to->second);
-                rows.push_back({kind, code1, code2, k->keyField, b->second.keys[keyAt], moved.keys[keyAt]});
-                differing(&b->second, &moved, code1, code2);
+                rows.push_back({kind, any.keys[0], any.keys.size() > 1 ? any.keys[1] : "", k->keyField, b->keys[keyAt],
+                                moved.keys[keyAt]});
+                differing(b, &moved, any);
                 continue;
             }
             // An added or removed record: first the row of its key.
-            if (b == was.end() || a == now.end()) {
-                const std::string& keyValue = k->keyField == k->keys[0] ? code1 : code2;
-                rows.push_back(
-                    {kind, code1, code2, k->keyField, b == was.end() ? "" : keyValue, a == now.end() ? "" : keyValue});
+            if (!b || !a) {
+                const std::string code2 = any.keys.size() > 1 ? any.keys[1] : "";
+                const std::string& keyValue = k->keyField == k->keys[0] ? any.keys[0] : code2;
+                rows.push_back({kind, any.keys[0], code2, k->keyField, b ? keyValue : "", a ? keyValue : ""});
             }
-            differing(b != was.end() ? &b->second : nullptr, a != now.end() ? &a->second : nullptr, code1, code2);
+            differing(b, a, any);
         }
     }
     if (rows.empty()) return 0;
