@@ -148,7 +148,11 @@ std::vector<sLeadTime> ReadLeadTimes(Database& db) {
 std::vector<sLineYield> ReadYields(Database& db) {
     std::vector<sLineYield> out;
     if (!HasAdditiveTable(db, kLineYieldTable)) return out;
-    auto st = db.Prepare("SELECT CD1, CD2, YIELD FROM LineYield ORDER BY CD1, CD2");
+    // A row whose line is gone (left by an earlier version of the program)
+    // yields nothing: only the rows of stored lines.
+    auto st = db.Prepare(
+        "SELECT y.CD1, y.CD2, y.YIELD FROM LineYield y WHERE EXISTS (SELECT 1 FROM iStruct s WHERE s.CD1 = y.CD1 AND "
+        "s.CD2 = y.CD2) ORDER BY y.CD1, y.CD2");
     while (st->Step()) out.push_back({st->ColumnText(0), st->ColumnText(1), IntOr(*st, 2, kMaxYield)});
     return out;
 }
@@ -198,6 +202,13 @@ void DropYield(Database& db, const std::string& parent, const std::string& child
     auto del = db.Prepare("DELETE FROM LineYield WHERE CD1 = ? AND CD2 = ?", true);
     del->BindText(1, parent);
     del->BindText(2, child);
+    del->Step();
+}
+
+void DropYieldsOf(Database& db, const std::string& parent) {
+    if (!HasAdditiveTable(db, kLineYieldTable)) return;
+    auto del = db.Prepare("DELETE FROM LineYield WHERE CD1 = ?");
+    del->BindText(1, parent);
     del->Step();
 }
 

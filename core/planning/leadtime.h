@@ -68,7 +68,8 @@ int ReadStartDay(Database& db);
 int ReadLeadTime(Database& db, const std::string& code);
 int ReadYield(Database& db, const std::string& parent, const std::string& child);
 // Every stored lead time (item code, days) and yield (parent, child, per
-// cent), ordered by code(s): the rows other than the defaults.
+// cent), ordered by code(s): the rows other than the defaults (a yield only
+// while its line is stored).
 struct sLeadTime {
     std::string Code;
     int Days = 0;
@@ -91,6 +92,8 @@ void WriteStartDay(Database& db, int day);
 // drops many). The caller's write gives the structure its new version.
 void DropLeadTime(Database& db, const std::string& code);
 void DropYield(Database& db, const std::string& parent, const std::string& child);
+// Inside the caller's write: the rows of every line of parent removed.
+void DropYieldsOf(Database& db, const std::string& parent);
 // Inside the caller's structure write (an import of many): the same checks
 // and writes without a transaction of their own.
 void PutLeadTime(Database& db, const std::string& code, int days);
