@@ -288,7 +288,7 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
     for (const auto& c : layout.columns) columnNames.push_back(c.column);
     std::unique_ptr<Statement> one, many;
     std::vector<int> types(ncol, jtText);
-    bool dropYields = false;  // each line written drops its stored yield
+    std::unique_ptr<Statement> dropYield;  // each line written drops its stored yield
     // The records go kRows to a statement (on a server the statement runs
     // cost more than the rows), each statement without waiting for its
     // outcome. A refused statement of many records is done again record by
@@ -332,8 +332,9 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
                 if (t == CsvTable::Struct && HasAdditiveTable(*db, kLineYieldTable)) {
                     if (deleteFirst)
                         db->Execute(std::string("DELETE FROM ") + kLineYieldTable);
-                    else
-                        dropYields = db->Prepare(std::string("SELECT 1 FROM ") + kLineYieldTable + " LIMIT 1")->Step();
+                    else if (db->Prepare(std::string("SELECT 1 FROM ") + kLineYieldTable + " LIMIT 1")->Step())
+                        dropYield =
+                            db->Prepare(std::string("DELETE FROM ") + kLineYieldTable + " WHERE CD1 = ? AND CD2 = ?");
                 }
                 if (t == CsvTable::Item && deleteFirst && HasAdditiveTable(*db, kItemLeadTable))
                     db->Execute(std::string("DELETE FROM ") + kItemLeadTable);
@@ -438,14 +439,19 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
                     next = first + kRows;
                 }
             }
-            if (dropYields) {
+            // The yields of the lines written, without waiting for each
+            // (a server runs many in one round trip).
+            if (dropYield) {
                 const int parent = slots[static_cast<size_t>(layout.keyColumns[0])].index;
                 const int child = slots[static_cast<size_t>(layout.keyColumns[1])].index;
                 for (size_t i = 0; i < count; ++i) {
-                    line = batch.line[i];
                     const std::string* text = batch.text.data() + i * batch.texts;
-                    DropYield(*db, text[parent], text[child]);
+                    dropYield->Reset();
+                    dropYield->BindText(1, text[parent]);
+                    dropYield->BindText(2, text[child]);
+                    dropYield->StepQueued(tag(i));
                 }
+                db->FlushQueued();
             }
         } catch (const DataFileError& e) {
             // The data file as a whole (in use elsewhere, read-only, full): no
