@@ -366,6 +366,34 @@ TEST_F(SupWindow, SettingsUnderTheWindowsOwnKeys) {
     EXPECT_TRUE(frmSup->grMain->isColumnHidden(2));
 }
 
+// The CSV dialog's box 発注期限を出力する shows the answer given for the
+// last file written, in this run and the next (a cancelled dialog changes
+// nothing).
+TEST_F(SupWindow, TheCsvDialogRemembersWhetherToWriteTheDates) {
+    ExplodeAndSearch();
+    const std::string out = dir.File("sup.csv");
+    struct Step {
+        bool write;   // a file chosen, else cancelled
+        bool answer;  // the box as the dialog is left
+    };
+    for (const Step& s :
+         {Step{true, true}, Step{false, false}, Step{true, true}, Step{true, false}, Step{true, true}}) {
+        if (s.write) fake.fileNames.push_back(QString::fromStdString(out));
+        fake.checks.push_back(s.answer);
+        frmSup->actCsv->trigger();
+    }
+    EXPECT_EQ(fake.shownChecks, (std::vector<bool>{false, true, true, true, false}));
+    Stop();
+    EXPECT_EQ(Setting("PREFORM", "CHKS_DATES_SU"), "1");
+    Start();
+    OpenFile(data);
+    frmSup->datD->setDate(QDate(2024, 5, 1));
+    frmSup->actSearch->trigger();
+    fake.Clear();
+    frmSup->actCsv->trigger();
+    EXPECT_EQ(fake.shownChecks, std::vector<bool>{true});
+}
+
 }  // namespace
 
 TEST_F(SupWindow, OrderByDatesColouredCountedSortedAndWrittenWhenAsked) {
