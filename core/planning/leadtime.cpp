@@ -245,6 +245,8 @@ void WriteStartDay(Database& db, int day) {
     w.Commit();
 }
 
+std::string StartDayWriteMessage(const std::string& reason) { return "生産開始日を書き込めませんでした。\n" + reason; }
+
 void clsDueDates::Load(Database& db, const std::string& monthKey) {
     dates_.clear();
     start_.clear();

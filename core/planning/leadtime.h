@@ -87,6 +87,9 @@ std::vector<sLineYield> ReadYields(Database& db);
 void WriteLeadTime(Database& db, const std::string& code, int days);
 void WriteYield(Database& db, const std::string& parent, const std::string& child, int percent);
 void WriteStartDay(Database& db, int day);
+// A start day the data refused to store (locked, read-only, an engine
+// error): "生産開始日を書き込めませんでした。" and the reason.
+std::string StartDayWriteMessage(const std::string& reason);
 // Inside the caller's write: the row of an item, of a line, removed, whatever
 // it held; nothing when there is none (one prepared statement for a tool that
 // drops many). The caller's write gives the structure its new version.

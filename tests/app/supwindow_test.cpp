@@ -484,3 +484,30 @@ TEST_F(SupWindow, TheStartDayIsSetInTheSettingsDialogAndMovesTheDates) {
     ExplodeAndSearch();
     EXPECT_EQ(Cell(0, kSupOrderBy), "2024/05/28");
 }
+
+// The start day is written to the data before the desk's settings: a write
+// the data refuses leaves both as they were, the dialog open on the field
+// with a message naming it.
+TEST_F(SupWindow, AStartDayTheDataRefusesLeavesTheDesksSettingsAsTheyWere) {
+    Database& db = *frmItem->Dao->GetDatabase();
+    WriteStartDay(db, 5);
+    WriteStartDay(db, 1);
+    db.Prepare(
+          "CREATE TRIGGER refuse BEFORE INSERT ON DataOption BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+        ->Step();
+    frmSet->LoadSettings();
+    frmSet->show();
+    const std::string before = ReadText(ini);
+    frmSet->edtHinban->setText("部品番号");
+    frmSet->edtStartDay->setText("10");
+    fake.Clear();
+    frmSet->btnOK->click();
+    ASSERT_EQ(Infos().size(), 1);
+    EXPECT_TRUE(Infos()[0].startsWith("生産開始日を書き込めませんでした。\n")) << Infos()[0].toStdString();
+    EXPECT_TRUE(Infos()[0].contains("refused by the test"));
+    EXPECT_TRUE(Errors().isEmpty());
+    EXPECT_EQ(ReadStartDay(db), 1);
+    EXPECT_EQ(ReadText(ini), before);
+    EXPECT_TRUE(frmSet->isVisible());
+    frmSet->hide();
+}
