@@ -34,13 +34,13 @@ void CheckRange(int value, const char* field, int low, int high) {
 }
 
 bool HasItem(Database& db, const std::string& code) {
-    auto st = db.Prepare("SELECT CD FROM MasItem WHERE CD = ?");
+    auto st = db.Prepare("SELECT CD FROM MasItem WHERE CD = ?", true);
     st->BindText(1, code);
     return st->Step();
 }
 
 bool HasLine(Database& db, const std::string& parent, const std::string& child) {
-    auto st = db.Prepare("SELECT CD1 FROM iStruct WHERE CD1 = ? AND CD2 = ?");
+    auto st = db.Prepare("SELECT CD1 FROM iStruct WHERE CD1 = ? AND CD2 = ?", true);
     st->BindText(1, parent);
     st->BindText(2, child);
     return st->Step();
@@ -166,7 +166,7 @@ void PutLeadTime(Database& db, const std::string& code, int days) {
     del->BindText(1, code);
     del->Step();
     if (days == 0) return;
-    auto ins = db.Prepare("INSERT INTO ItemLead (CD, LEADDAYS) VALUES (?, ?)");
+    auto ins = db.Prepare("INSERT INTO ItemLead (CD, LEADDAYS) VALUES (?, ?)", true);
     ins->BindText(1, code);
     ins->Bind(2, static_cast<long long>(days));
     ins->Step();
@@ -183,7 +183,7 @@ void PutYield(Database& db, const std::string& parent, const std::string& child,
     del->BindText(2, child);
     del->Step();
     if (percent == kMaxYield) return;
-    auto ins = db.Prepare("INSERT INTO LineYield (CD1, CD2, YIELD) VALUES (?, ?, ?)");
+    auto ins = db.Prepare("INSERT INTO LineYield (CD1, CD2, YIELD) VALUES (?, ?, ?)", true);
     ins->BindText(1, parent);
     ins->BindText(2, child);
     ins->Bind(3, static_cast<long long>(percent));
