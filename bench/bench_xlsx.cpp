@@ -52,10 +52,50 @@ std::string Fresh(const std::string& dir, const std::string& name) {
     return p;
 }
 
+// The peak of velmo-cli importing the items and the structure of shape (c)
+// from CSV files and from workbooks, each into a new data file.
+void StructurePeaks(const std::string& dir, size_t lines, CsvRunListener& quiet) {
+    std::printf("\ngenerating shape (c) with %zu lines ...\n", lines);
+    const std::string source = dir + "/shared.mdb";
+    bench::MakeShared(source, lines, true);
+    struct Peak {
+        const char* ext;
+        std::pair<long, long> run;
+        double ms;
+    };
+    std::vector<Peak> peaks;
+    for (const char* ext : {"csv", "xlsx"}) {
+        CsvRunOptions o;
+        o.mdbPath = source;
+        for (CsvTable t : {CsvTable::Struct, CsvTable::Item}) {
+            const int i = static_cast<int>(t);
+            o.chosen[i] = true;
+            o.csvPath[i] = dir + (t == CsvTable::Struct ? "/lines." : "/items.") + ext;
+        }
+        if (!clsCsvExport(quiet).Run(o)) return;
+        const std::string target = Fresh(dir, std::string("import-") + ext + ".mdb");
+        const auto t0 = std::chrono::steady_clock::now();
+        auto run = bench::CliPeak({"import", target, "--items", o.csvPath[1], "--structure", o.csvPath[0]},
+                                  dir + "/import.out");
+        peaks.push_back(
+            {ext, run, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count()});
+    }
+    if (peaks.size() != 2 || peaks[0].run.first <= 0) {
+        std::printf("velmo-cli or /usr/bin/time not available: no peaks\n");
+        return;
+    }
+    std::printf("%-22s %10s %10s\n", "velmo-cli import", "peak MB", "s");
+    for (const Peak& p : peaks)
+        std::printf("%-22s %10.1f %10.2f\n", p.ext, static_cast<double>(p.run.first) / 1024, p.ms / 1000);
+    std::printf("workbook ÷ CSV peak: %.2f\n",
+                static_cast<double>(peaks[1].run.first) / static_cast<double>(peaks[0].run.first));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     long items = argc > 1 ? std::atol(argv[1]) : 100000;
+    long lines = argc > 2 ? std::atol(argv[2]) : 200000;
     std::string tmpl = (std::filesystem::temp_directory_path() / "velmo-bench-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) return 1;
     const std::string dir = tmpl;
@@ -103,6 +143,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(std::filesystem::file_size(dir + "/items.xlsx")) / 1e6);
     std::printf("%-10s %10s %10s %8s\n", "", "xlsx s", "CSV s", "ratio");
     for (const Row& r : rows) std::printf("%-10s %10.3f %10.3f %8.2f\n", r.what, r.xlsx, r.csv, r.xlsx / r.csv);
+    if (lines > 0) StructurePeaks(dir, static_cast<size_t>(lines), quiet);
     std::filesystem::remove_all(dir);
     return 0;
 }

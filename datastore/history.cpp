@@ -55,6 +55,11 @@ void CreateHistoryIndexes(Database& db) {
     // child (CODE2).
     db.Prepare("CREATE INDEX IF NOT EXISTS \"HistFieldCD1\" ON HistField (CODE1)")->Step();
     db.Prepare("CREATE INDEX IF NOT EXISTS \"HistFieldCD2\" ON HistField (CODE2)")->Step();
+    // A line whose child was replaced is one row under its old key, the new
+    // child its new value: those rows alone by their new value.
+    db.Prepare(std::string("CREATE INDEX IF NOT EXISTS \"HistFieldNew\" ON HistField (NEWVAL) WHERE ") +
+               kHistRenameRows)
+        ->Step();
 }
 
 namespace {
@@ -283,6 +288,12 @@ void clsHistoryRecorder::Summary(const std::string& kind, const std::string& cod
     summaries_.push_back({kind, code1, code2, "*", "", text});
 }
 
+void clsHistoryRecorder::Renamed(const std::string& kind, const std::vector<std::string>& from,
+                                 const std::vector<std::string>& to) {
+    if (recordingOff) return;
+    renames_[kind][FoldKey(from)] = FoldKey(to);
+}
+
 long long clsHistoryRecorder::Write() {
     if (written_) return 0;
     written_ = true;
@@ -314,22 +325,12 @@ long long clsHistoryRecorder::Write() {
             number.push_back(true);
             quiet.push_back(e.fallback);
         }
-        std::set<std::string> keys;
-        for (const auto& r : was) keys.insert(r.first);
-        for (const auto& r : now) keys.insert(r.first);
-        for (const auto& key : keys) {
-            auto b = was.find(key), a = now.find(key);
-            const sRow* any = a != now.end() ? &a->second : &b->second;
-            const std::string code1 = any->keys[0], code2 = any->keys.size() > 1 ? any->keys[1] : "";
-            // An added or removed record: first the row of its key.
-            if (b == was.end() || a == now.end()) {
-                const std::string& keyValue = k->keyField == k->keys[0] ? code1 : code2;
-                rows.push_back(
-                    {kind, code1, code2, k->keyField, b == was.end() ? "" : keyValue, a == now.end() ? "" : keyValue});
-            }
+        // The fields of one record that differ between two readings (either
+        // may be missing: an added or a removed record).
+        auto differing = [&](const sRow* b, const sRow* a, const std::string& code1, const std::string& code2) {
             for (size_t i = 0; i < names.size(); ++i) {
-                const std::string* o = b != was.end() ? &b->second.values[i] : nullptr;
-                const std::string* n = a != now.end() ? &a->second.values[i] : nullptr;
+                const std::string* o = b ? &b->values[i] : nullptr;
+                const std::string* n = a ? &a->values[i] : nullptr;
                 if (o && n && (*o == *n || (number[i] && (*o + *n == "0")))) continue;
                 // An added record lists its fields with empty old values, a
                 // removed one with empty new values; an empty field of either
@@ -338,6 +339,41 @@ long long clsHistoryRecorder::Write() {
                 if (quiet[i] && (!o || !n) && *(o ? o : n) == quiet[i]) continue;
                 rows.push_back({kind, code1, code2, names[i], o ? *o : "", n ? *n : ""});
             }
+        };
+        // The records whose key was changed (Renamed): gone from the old key,
+        // come to the new one, neither there before.
+        size_t keyAt = 0;
+        while (keyAt + 1 < k->keys.size() && std::string(k->keys[keyAt]) != k->keyField) ++keyAt;
+        std::map<std::string, std::string> renamed;
+        std::set<std::string> renamedTo;
+        if (auto r = renames_.find(kind); r != renames_.end())
+            for (const auto& [from, to] : r->second)
+                if (was.count(from) && !now.count(from) && now.count(to) && !was.count(to) &&
+                    renamedTo.insert(to).second)
+                    renamed[from] = to;
+        std::set<std::string> keys;
+        for (const auto& r : was) keys.insert(r.first);
+        for (const auto& r : now) keys.insert(r.first);
+        for (const auto& key : keys) {
+            if (renamedTo.count(key)) continue;
+            auto b = was.find(key), a = now.find(key);
+            const sRow* any = a != now.end() ? &a->second : &b->second;
+            const std::string code1 = any->keys[0], code2 = any->keys.size() > 1 ? any->keys[1] : "";
+            if (auto to = renamed.find(key); to != renamed.end()) {
+                // One row of the key field, old code to new, under the old
+                // key; then what else differs, under the same key.
+                const sRow& moved = now.at(to->second);
+                rows.push_back({kind, code1, code2, k->keyField, b->second.keys[keyAt], moved.keys[keyAt]});
+                differing(&b->second, &moved, code1, code2);
+                continue;
+            }
+            // An added or removed record: first the row of its key.
+            if (b == was.end() || a == now.end()) {
+                const std::string& keyValue = k->keyField == k->keys[0] ? code1 : code2;
+                rows.push_back(
+                    {kind, code1, code2, k->keyField, b == was.end() ? "" : keyValue, a == now.end() ? "" : keyValue});
+            }
+            differing(b != was.end() ? &b->second : nullptr, a != now.end() ? &a->second : nullptr, code1, code2);
         }
     }
     if (rows.empty()) return 0;

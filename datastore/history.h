@@ -27,6 +27,9 @@ bool HasHistoryTables(Database& db);
 void AddHistoryTables(Database& db);
 // The indexes of HistField by item code, made when the tables are there.
 void CreateHistoryIndexes(Database& db);
+// The rows of a record whose key changed (clsHistoryRecorder::Renamed): the
+// key field's row with both values. HistFieldNew indexes them by new value.
+constexpr const char* kHistRenameRows = "FIELD = 'CD2' AND OLDVAL <> '' AND NEWVAL <> ''";
 
 // The program and command recorded with this process's changes
 // ("Velmo 品目", "velmo-cli import"). A scope sets it for the writes made
@@ -102,6 +105,14 @@ public:
     // A row that stands for regenerated or copied data (an explosion, a
     // first fill): field "*", the text as its new value.
     void Summary(const std::string& kind, const std::string& code1, const std::string& code2, const std::string& text);
+    // A record of `kind` whose key changes from `from` to `to` (the key
+    // columns' values; only the kind's keyField may differ), both keys
+    // watched: when the record at `from` is gone and one at `to` has come,
+    // the change is recorded as one row of the keyField under the old key
+    // (old value the old code, new value the new one), and a row under the
+    // old key for every other field that differs between the two, instead
+    // of a removed and an added record.
+    void Renamed(const std::string& kind, const std::vector<std::string>& from, const std::vector<std::string>& to);
     void SetUndoOf(long long change) { undoOf_ = change; }
     // Inside the transaction, before its commit: writes the change and its
     // rows; nothing when nothing changed. Returns the change's number (0 for
@@ -127,6 +138,7 @@ private:
         std::string kind, code1, code2, field, oldValue, newValue;
     };
     std::vector<sField> summaries_;
+    std::map<std::string, std::map<std::string, std::string>> renames_;  // by kind: folded old key -> new key
     long long undoOf_ = 0;
     bool written_ = false;
 };

@@ -17,39 +17,32 @@
 #include "app/structure/ufstsedit.h"
 #include "app/widgets/winutil.h"
 
+namespace {
+bool g_windowsMade = false;
+}  // namespace
+
+bool WindowsMade() { return g_windowsMade; }
+
 TfrmItem* frmItem = nullptr;
-TfrmMasItem* frmMasItem = nullptr;
-TfrmParts* frmParts = nullptr;
-TfrmSet* frmSet = nullptr;
-TfrmTori* frmTori = nullptr;
-TfrmStrEdit* frmStrEdit = nullptr;
-TfrmMasTori* frmMasTori = nullptr;
-TfrmParentSe* frmParentSe = nullptr;
-TfrmInpExp* frmInpExp = nullptr;
-TfrmPrint* frmPrint = nullptr;
-TfrmPrg* frmPrg = nullptr;
-TfrmMsg* frmMsg = nullptr;
-TfrmVersion* frmVersion = nullptr;
-TfrmOrder* frmOrder = nullptr;
-TfrmSup* frmSup = nullptr;
+WindowSlot<TfrmMasItem> frmMasItem([]() -> TfrmMasItem* { return new TfrmMasItem(frmItem); });
+WindowSlot<TfrmParts> frmParts([]() -> TfrmParts* { return new TfrmParts(frmItem); });
+WindowSlot<TfrmSet> frmSet([]() -> TfrmSet* { return new TfrmSet(frmItem); });
+WindowSlot<TfrmTori> frmTori([]() -> TfrmTori* { return new TfrmTori(frmItem); });
+WindowSlot<TfrmStrEdit> frmStrEdit([]() -> TfrmStrEdit* { return new TfrmStrEdit(frmItem); });
+WindowSlot<TfrmMasTori> frmMasTori([]() -> TfrmMasTori* { return new TfrmMasTori(frmItem); });
+WindowSlot<TfrmParentSe> frmParentSe([]() -> TfrmParentSe* { return new TfrmParentSe(frmItem); });
+WindowSlot<TfrmInpExp> frmInpExp([]() -> TfrmInpExp* { return new TfrmInpExp(frmItem); });
+WindowSlot<TfrmPrint> frmPrint([]() -> TfrmPrint* { return new TfrmPrint(); });
+WindowSlot<TfrmPrg> frmPrg([]() -> TfrmPrg* { return new TfrmPrg(frmItem); });
+WindowSlot<TfrmMsg> frmMsg([]() -> TfrmMsg* { return new TfrmMsg(frmItem); });
+WindowSlot<TfrmVersion> frmVersion([]() -> TfrmVersion* { return new TfrmVersion(frmItem); });
+WindowSlot<TfrmOrder> frmOrder([]() -> TfrmOrder* { return new TfrmOrder(frmItem); });
+WindowSlot<TfrmSup> frmSup([]() -> TfrmSup* { return new TfrmSup(frmItem); });
 
 void CreateWindows(bool reopenLast) {
     ResetSettingsAtExit();
+    g_windowsMade = true;
     frmItem = new TfrmItem(nullptr, reopenLast);
-    frmMasItem = new TfrmMasItem(frmItem);
-    frmParts = new TfrmParts(frmItem);
-    frmSet = new TfrmSet(frmItem);
-    frmTori = new TfrmTori(frmItem);
-    frmStrEdit = new TfrmStrEdit(frmItem);
-    frmMasTori = new TfrmMasTori(frmItem);
-    frmParentSe = new TfrmParentSe(frmItem);
-    frmInpExp = new TfrmInpExp(frmItem);
-    frmPrint = new TfrmPrint();
-    frmPrg = new TfrmPrg(frmItem);
-    frmMsg = new TfrmMsg(frmItem);
-    frmVersion = new TfrmVersion(frmItem);
-    frmOrder = new TfrmOrder(frmItem);
-    frmSup = new TfrmSup(frmItem);
 }
 
 template <class T>
@@ -59,19 +52,20 @@ static void Destroy(T*& w) {
 }
 
 void DestroyWindows() {
-    Destroy(frmSup);
-    Destroy(frmOrder);
-    Destroy(frmVersion);
-    Destroy(frmMsg);
-    Destroy(frmPrg);
-    Destroy(frmPrint);
-    Destroy(frmInpExp);
-    Destroy(frmParentSe);
-    Destroy(frmMasTori);
-    Destroy(frmStrEdit);
-    Destroy(frmTori);
-    Destroy(frmSet);
-    Destroy(frmParts);
-    Destroy(frmMasItem);
+    frmSup.Destroy();
+    frmOrder.Destroy();
+    frmVersion.Destroy();
+    frmMsg.Destroy();
+    frmPrg.Destroy();
+    frmPrint.Destroy();
+    frmInpExp.Destroy();
+    frmParentSe.Destroy();
+    frmMasTori.Destroy();
+    frmStrEdit.Destroy();
+    frmTori.Destroy();
+    frmSet.Destroy();
+    frmParts.Destroy();
+    frmMasItem.Destroy();
+    g_windowsMade = false;  // none is made again while the main window goes
     Destroy(frmItem);
 }

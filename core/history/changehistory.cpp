@@ -4,6 +4,7 @@
 #include <ctime>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "common/formats/csv.h"
 #include "common/formats/xlsxreader.h"
@@ -11,6 +12,7 @@
 #include "common/ucommon.h"
 #include "core/exchange/csvexchange.h"
 #include "core/planning/planstate.h"
+#include "core/records/keys.h"
 #include "core/records/reading.h"
 #include "core/records/usersettings.h"
 #include "core/shell/itemsearch.h"
@@ -85,6 +87,49 @@ std::vector<sHistoryRow> ReadChange(Database& db, long long change) {
     return rows;
 }
 
+bool IsRenameRow(const sHistoryRow& r) {
+    return r.kind == hist::kLine && r.field == "CD2" && !r.oldValue.empty() && !r.newValue.empty();
+}
+
+// A line whose child was replaced by `code` is found by its row of the
+// child code; the rest of its rows (a quantity given, a yield that went) are
+// under its old key, and go right after that row, as recorded.
+void AddRenamedFields(Database& db, const std::string& code, std::vector<sHistoryRow>& rows) {
+    // By change and old child: the parents whose line was found only so.
+    std::map<std::pair<long long, std::string>, std::set<std::string>> found;
+    for (const auto& r : rows)
+        if (IsRenameRow(r) && FoldEqual(r.newValue, code) && !FoldEqual(r.code1, code) && !FoldEqual(r.code2, code))
+            found[{r.change, FoldCode(r.code2)}].insert(FoldCode(r.code1));
+    if (found.empty()) return;
+    auto st = db.Prepare(std::string(kSelectRows) +
+                         " WHERE HistField.CHGNO = ? AND HistField.CODE2 = ? AND HistField.KIND = 'line' AND "
+                         "HistField.FIELD <> 'CD2' ORDER BY HistField.SEQ");
+    std::map<std::tuple<long long, std::string, std::string>, std::vector<sHistoryRow>> more;
+    for (const auto& [at, parents] : found) {
+        st->Reset();
+        st->Bind(1, Variant(at.first));
+        st->BindText(2, at.second);
+        while (st->Step()) {
+            sHistoryRow r = RowOf(*st);
+            if (parents.count(FoldCode(r.code1)))
+                more[{r.change, FoldCode(r.code1), FoldCode(r.code2)}].push_back(std::move(r));
+        }
+    }
+    std::vector<sHistoryRow> out;
+    out.reserve(rows.size());
+    for (auto& r : rows) {
+        const bool renamed = IsRenameRow(r);
+        out.push_back(std::move(r));
+        if (!renamed) continue;
+        const sHistoryRow& last = out.back();
+        auto it = more.find({last.change, FoldCode(last.code1), FoldCode(last.code2)});
+        if (it == more.end()) continue;
+        for (auto& m : it->second) out.push_back(std::move(m));
+        more.erase(it);
+    }
+    rows = std::move(out);
+}
+
 }  // namespace
 
 std::string HistoryFilterMessage(const sHistoryFilter& f) {
@@ -106,10 +151,13 @@ std::vector<sHistoryRow> ReadHistory(Database& db, const sHistoryFilter& f) {
     std::vector<std::string> where;
     if (!f.code.empty()) {
         // The item's own rows and its plan rows by CODE1, the lines above and
-        // below it by CODE1 or CODE2 (both indexed).
+        // below it by CODE1 or CODE2, a line whose child was replaced by it
+        // by the new value of that row (each indexed).
         where.push_back(
             "((HistField.CODE1 = ? AND HistField.KIND <> 'partner') OR (HistField.CODE2 = ? AND HistField.KIND = "
-            "'line'))");
+            "'line') OR (HistField.NEWVAL = ? AND HistField.KIND = 'line' AND " +
+            std::string(kHistRenameRows) + "))");
+        values.push_back(f.code);
         values.push_back(f.code);
         values.push_back(f.code);
     }
@@ -127,6 +175,7 @@ std::vector<sHistoryRow> ReadHistory(Database& db, const sHistoryFilter& f) {
     auto st = db.Prepare(sql);
     for (size_t i = 0; i < values.size(); ++i) st->BindText(static_cast<int>(i) + 1, values[i]);
     while (st->Step()) rows.push_back(RowOf(*st));
+    if (!f.code.empty()) AddRenamedFields(db, f.code, rows);
     return rows;
 }
 
@@ -214,18 +263,39 @@ struct sUndoRecord {
     std::string code1, code2;
     std::vector<const sHistoryRow*> rows;
     bool added = false, removed = false;
+    // A record whose key field changed (a line whose child was replaced):
+    // the key field's new value; it is now at NewKeyOf.
+    std::string renamedFrom, renamedTo;
 };
 
-std::vector<std::pair<std::string, std::string>> KeyOf(const sUndoRecord& r) {
-    std::vector<std::pair<std::string, std::string>> key = {{r.kind->keys[0], r.code1}};
+using KeyValues = std::vector<std::pair<std::string, std::string>>;
+
+KeyValues KeyOf(const sUndoRecord& r) {
+    KeyValues key = {{r.kind->keys[0], r.code1}};
     if (r.kind->keys.size() > 1) key.push_back({r.kind->keys[1], r.code2});
     return key;
 }
 
-std::string SelectOf(const sUndoRecord& r) {
+// Where the record is now: its key, the key field's value the new one of a
+// renamed record.
+KeyValues NewKeyOf(const sUndoRecord& r) {
+    KeyValues key = KeyOf(r);
+    if (!r.renamedTo.empty())
+        for (auto& [column, value] : key)
+            if (column == r.kind->keyField) value = r.renamedTo;
+    return key;
+}
+
+std::vector<std::string> ValuesOf(const KeyValues& key) {
+    std::vector<std::string> out;
+    for (const auto& kv : key) out.push_back(kv.second);
+    return out;
+}
+
+std::string SelectOf(const sUndoRecord& r, const KeyValues& key) {
     std::string sql = std::string("SELECT * FROM ") + r.kind->table;
     bool first = true;
-    for (const auto& [column, value] : KeyOf(r)) {
+    for (const auto& [column, value] : key) {
         sql += (first ? " WHERE " : " AND ") + std::string(column) + " = '" + SqlEsc(value) + "'";
         first = false;
     }
@@ -275,13 +345,14 @@ sUndoResult UndoChange(clsDao& dao, long long change) {
                 result.message = name + " の種類 '" + r.kind + "' は元に戻せません。";
                 return result;
             }
-            records.push_back({k, r.code1, r.code2, {}});
+            records.push_back({k, r.code1, r.code2, {}, false, false, "", ""});
             rec = &records.back();
         }
         rec->rows.push_back(&r);
         if (r.field == rec->kind->keyField) {
             rec->added = r.oldValue.empty();
             rec->removed = r.newValue.empty();
+            if (!rec->added && !rec->removed) rec->renamedFrom = r.oldValue, rec->renamedTo = r.newValue;
         }
     }
     // A field changed since: named with the later change that changed it.
@@ -291,21 +362,25 @@ sUndoResult UndoChange(clsDao& dao, long long change) {
             "OR "
             "FIELD = ?)");
         for (const auto& rec : records)
-            for (const sHistoryRow* r : rec.rows) {
-                later->Reset();
-                later->Bind(1, Variant(change));
-                later->BindText(2, r->kind);
-                later->BindText(3, r->code1);
-                later->BindText(4, r->code2);
-                later->BindText(5, r->field);
-                later->BindText(6, rec.kind->keyField);
-                if (later->Step() && !later->ColumnIsNull(0)) {
-                    result.message = FieldName(rec, r->field) + " は、その後の変更 " +
-                                     std::to_string(later->ColumnInt(0)) + " で変更されています。" + name +
-                                     " は元に戻せません。";
-                    return result;
+            for (const sHistoryRow* r : rec.rows)
+                // A renamed record: its old key taken again, or the record
+                // changed at its new key.
+                for (const KeyValues& key : {KeyOf(rec), NewKeyOf(rec)}) {
+                    later->Reset();
+                    later->Bind(1, Variant(change));
+                    later->BindText(2, r->kind);
+                    later->BindText(3, key[0].second);
+                    later->BindText(4, key.size() > 1 ? key[1].second : r->code2);
+                    later->BindText(5, r->field);
+                    later->BindText(6, rec.kind->keyField);
+                    if (later->Step() && !later->ColumnIsNull(0)) {
+                        result.message = FieldName(rec, r->field) + " は、その後の変更 " +
+                                         std::to_string(later->ColumnInt(0)) + " で変更されています。" + name +
+                                         " は元に戻せません。";
+                        return result;
+                    }
+                    if (rec.renamedTo.empty()) break;
                 }
-            }
     }
     // The data as the change left it (a write without history since would
     // differ), then the checks of a normal edit, then the write.
@@ -313,21 +388,34 @@ sUndoResult UndoChange(clsDao& dao, long long change) {
         if (rec.kind->kind == std::string(hist::kPlan) || rec.kind->kind == std::string(hist::kStock))
             write.Transaction().Lock(MonthLockName(rec.code2));
         HistoryOf(db).Watch(rec.kind->kind, KeyOf(rec));
+        if (!rec.renamedTo.empty()) {
+            // Put back under its old key: recorded as the same kind of row.
+            HistoryOf(db).Watch(rec.kind->kind, NewKeyOf(rec));
+            HistoryOf(db).Renamed(rec.kind->kind, ValuesOf(NewKeyOf(rec)), ValuesOf(KeyOf(rec)));
+        }
         clsDaoRs rs(dao.GetDatabase());
-        rs.OpenRecordset(SelectOf(rec) + db.RowLockClause());
+        rs.OpenRecordset(SelectOf(rec, NewKeyOf(rec)) + db.RowLockClause());
         bool same = rs.IsEOF() == rec.removed;
         for (const sHistoryRow* r : rec.rows)
             if (same && !rs.IsEOF() && r->field != rec.kind->keyField) {
                 const sHistoryExtra* extra = HistoryExtra(*rec.kind, r->field);
-                same = (extra ? ReadHistoryExtra(db, *extra, KeyOf(rec)) : rs.Field(r->field).AsText()) == r->newValue;
+                same =
+                    (extra ? ReadHistoryExtra(db, *extra, NewKeyOf(rec)) : rs.Field(r->field).AsText()) == r->newValue;
             }
         rs.Close();
+        if (same && !rec.renamedTo.empty()) {
+            // The old key free again.
+            clsDaoRs old(dao.GetDatabase());
+            old.OpenRecordset(SelectOf(rec, KeyOf(rec)) + db.RowLockClause());
+            same = old.IsEOF();
+            old.Close();
+        }
         if (!same) {
             result.message = HistoryKindWord(rec.kind->kind) + " " + HistoryKeyText(*rec.rows[0]) + " は、" + name +
                              " の後で変更されています。" + name + " は元に戻せません。";
             return result;
         }
-        if (rec.kind->kind == std::string(hist::kLine) && rec.removed) {
+        if (rec.kind->kind == std::string(hist::kLine) && (rec.removed || !rec.renamedTo.empty())) {
             if (clsStructure(&dao).ReachesInFile(rec.code2, rec.code1)) {
                 result.message = kLineLoop;
                 return result;
@@ -341,8 +429,27 @@ sUndoResult UndoChange(clsDao& dao, long long change) {
         }
     }
     for (const auto& rec : records) {
+        if (!rec.renamedTo.empty()) {
+            // The key field put back; the extra fields go with the record
+            // (those the change recorded are put back below).
+            const KeyValues now = NewKeyOf(rec);
+            std::string sql =
+                "UPDATE " + QuoteIdent(rec.kind->table) + " SET " + QuoteIdent(rec.kind->keyField) + " = ?";
+            for (size_t i = 0; i < now.size(); ++i)
+                sql += (i ? " AND " : " WHERE ") + QuoteIdent(now[i].first) + " = ?";
+            auto st = db.Prepare(sql);
+            st->BindText(1, rec.renamedFrom);
+            for (size_t i = 0; i < now.size(); ++i) st->BindText(static_cast<int>(i) + 2, now[i].second);
+            st->ExpectChanges(1);
+            st->Step();
+            for (const auto& e : rec.kind->extras) {
+                const std::string value = ReadHistoryExtra(db, e, now);
+                WriteHistoryExtra(db, e, now, "");
+                WriteHistoryExtra(db, e, KeyOf(rec), value);
+            }
+        }
         clsDaoRs rs(dao.GetDatabase());
-        rs.OpenRecordset(SelectOf(rec));
+        rs.OpenRecordset(SelectOf(rec, KeyOf(rec)));
         if (rec.added) {
             rs.EditMode(3);
             rs.Close();

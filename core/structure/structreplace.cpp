@@ -228,6 +228,11 @@ sReplaceResult clsStructReplace::Apply(const sReplacePreview& p) {
     // The lines below the old code and below the new one, for the history.
     HistoryOf(db).Watch(hist::kLine, {{"CD2", p.oldCode}});
     if (!remove) HistoryOf(db).Watch(hist::kLine, {{"CD2", p.newCode}});
+    // A replaced line is recorded as its child code changed, one row, not
+    // as a line removed and another added.
+    for (const sReplaceLine* l : chosen)
+        if (l->kind == sReplaceLine::Kind::Replace)
+            HistoryOf(db).Renamed(hist::kLine, {l->parent, l->child}, {l->parent, p.newCode});
     // Each line written is the one line read: a write that finds no line
     // (or another number of lines) refuses the whole write naming the line.
     auto update = db.Prepare("UPDATE iStruct SET CD2 = ?, INZU = ? WHERE CD1 = ? AND CD2 = ?");

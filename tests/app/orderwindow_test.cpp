@@ -573,7 +573,7 @@ TEST_F(OrderWindow, RefusingTheCloseQuestionLeavesTheMainWindowUsable) {
     {
         ModalScript script({
             [&](QWidget* w) {
-                ASSERT_EQ(w, frmOrder);
+                ASSERT_EQ(w, frmOrder.Get());
                 frmOrder->datD->setDate(QDate(2024, 5, 1));
                 frmOrder->actSearch->trigger();
                 Type(0, 2, "9");
@@ -582,13 +582,13 @@ TEST_F(OrderWindow, RefusingTheCloseQuestionLeavesTheMainWindowUsable) {
             Answer("いいえ(&N)", &asked),
             [&](QWidget* w) {
                 // Back to the window, still open and modal: 戻る.
-                ASSERT_EQ(w, frmOrder);
+                ASSERT_EQ(w, frmOrder.Get());
                 stillShownAfterNo = frmOrder->isVisible();
                 Later([] { frmOrder->actClose->trigger(); });
             },
             Answer("はい(&Y)", &asked),
             [&](QWidget* w) {
-                ASSERT_EQ(w, frmOrder);
+                ASSERT_EQ(w, frmOrder.Get());
                 EXPECT_FALSE(frmOrder->Frame().EditState());
                 Later([] { frmOrder->actClose->trigger(); });  // 閉じる
             },

@@ -128,12 +128,21 @@ TEST_P(CliHistory, EachWriterRecordsTheFieldsItChanged) {
          0,
          {"velmo-cli line|line|B1>P2|CD2|P2|", "velmo-cli line|line|B1>P2|INZU|5|", "velmo-cli line|line|B1>P2|KFLG|1|",
           "velmo-cli line|line|B1>P2|CFLG|0|"}},
-        {{"replace", path, "P1", "PN"},
+        // A replaced line: its child code, one row under its old key, and
+        // what else changed with it (a quantity given, the yield that went).
+        {{"replace", path, "P1", "PN"}, 0, {"velmo-cli replace|line|B1>P1|CD2|P1|PN"}},
+        {{"yield", path, "B1", "PN", "95"}, 0, {"velmo-cli yield|line|B1>PN|YIELD|100|95"}},
+        {{"replace", path, "pn", "P1", "--quantity", "3"},
          0,
-         {"velmo-cli replace|line|B1>P1|CD2|P1|", "velmo-cli replace|line|B1>P1|INZU|1|",
+         {"velmo-cli replace|line|B1>PN|CD2|PN|P1", "velmo-cli replace|line|B1>PN|INZU|1|3",
+          "velmo-cli replace|line|B1>PN|YIELD|95|100"}},
+        // Merged into the line of the new child: the line removed, the
+        // quantity of the other.
+        {{"replace", path, "P1", "U1", "--merge"},
+         0,
+         {"velmo-cli replace|line|B1>P1|CD2|P1|", "velmo-cli replace|line|B1>P1|INZU|3|",
           "velmo-cli replace|line|B1>P1|KFLG|1|", "velmo-cli replace|line|B1>P1|CFLG|0|",
-          "velmo-cli replace|line|B1>PN|CD2||PN", "velmo-cli replace|line|B1>PN|INZU||1",
-          "velmo-cli replace|line|B1>PN|KFLG||1", "velmo-cli replace|line|B1>PN|CFLG||0"}},
+          "velmo-cli replace|line|B1>U1|INZU|2|5"}},
         {{"copy-structure", path, "U1", "B2"},
          0,
          {"velmo-cli copy-structure|line|B2>P2|CD2||P2", "velmo-cli copy-structure|line|B2>P2|INZU||3",
@@ -143,7 +152,7 @@ TEST_P(CliHistory, EachWriterRecordsTheFieldsItChanged) {
          {"velmo-cli plan|plan|202612:B1|CD||B1", "velmo-cli plan|plan|202612:B1|ORDER||10",
           "velmo-cli plan|plan|202612:B1|ZAIKO||2", "velmo-cli plan|plan|202612:B1|SEISAN||8"}},
         // An explosion is one row, not its rows.
-        {{"explode", path, "--month", "202612"}, 0, {"velmo-cli explode|stock|202612|*||所要展開 202612: 3件"}},
+        {{"explode", path, "--month", "202612"}, 0, {"velmo-cli explode|stock|202612|*||所要展開 202612: 2件"}},
         {{"supply", path, "--month", "202612", "--set", "P2=7"}, 0, {"velmo-cli supply|stock|202612:P2|ZAIKO||7"}},
         // An import over the data records only what it changed.
         {{"export", path, "--items", csv}, 0, {}},
@@ -180,6 +189,21 @@ TEST_P(CliHistory, EachWriterRecordsTheFieldsItChanged) {
     // --code: the item's own fields and the lines above and below it.
     EXPECT_EQ(Rows(0, {"--code", "p2", "--kind", "line"}).size(), 14u);
     EXPECT_EQ(Rows(0, {"--code", "P1", "--kind", "item"}).size(), 2u);
+    // A replaced line under its old child, its new child and its parent;
+    // found by the new child, the rest of its rows with it.
+    const V replaced = {"velmo-cli replace|line|B1>PN|CD2|PN|P1", "velmo-cli replace|line|B1>PN|INZU|1|3",
+                        "velmo-cli replace|line|B1>PN|YIELD|95|100"};
+    V pn = {"velmo-cli replace|line|B1>P1|CD2|P1|PN", "velmo-cli yield|line|B1>PN|YIELD|100|95"};
+    pn.insert(pn.end(), replaced.begin(), replaced.end());
+    EXPECT_EQ(Rows(0, {"--code", "PN", "--kind", "line"}), pn);
+    V p1 = Rows(0, {"--code", "p1", "--kind", "line"});
+    ASSERT_EQ(p1.size(), 8u);
+    EXPECT_EQ(V(p1.begin(), p1.begin() + 4),
+              (V{"velmo-cli replace|line|B1>P1|CD2|P1|PN", replaced[0], replaced[1], replaced[2]}));
+    for (const auto& code : {"B1", "P1", "PN"}) {
+        V rows = Rows(0, {"--code", code});
+        EXPECT_NE(std::find(rows.begin(), rows.end(), replaced[1]), rows.end()) << code;
+    }
 }
 
 // The number of the last change the output of `history` shows.
@@ -231,6 +255,20 @@ TEST_P(CliHistory, UndoPutsBackOrRefusesWithTheDialogsMessage) {
         /* 24 */ {{"settings", path, "--start-day", "12"}, 0, ""},
         /* 25 */ {{"settings", path, "--start-day", "20"}, 0, ""},
         /* 26 */ {{"history", path, "--undo", "@25"}, 0, ""},
+        // A replaced line: refused when its old key is taken again since, or
+        // when putting it back closes a loop; put back with its quantity and
+        // yield, once.
+        /* 27 */ {{"replace", path, "P1", "PN"}, 0, ""},
+        /* 28 */ {{"line", path, "B1", "P1"}, 0, ""},
+        /* 29 */ {{"history", path, "--undo", "@27"}, 1, "構成 B1>P1 の CD2(子品番) は、その後の変更 "},
+        /* 30 */ {{"item", path, "U3", "--new", "KBN=1"}, 0, ""},
+        /* 31 */ {{"replace", path, "U1", "U3", "--parent", "U2"}, 0, ""},
+        /* 32 */ {{"line", path, "U1", "U2"}, 0, ""},
+        /* 33 */ {{"history", path, "--undo", "@31"}, 1, "構成がループになるので、登録できません。"},
+        /* 34 */ {{"yield", path, "U1", "P2", "90"}, 0, ""},
+        /* 35 */ {{"replace", path, "P2", "PN", "--parent", "U1", "--quantity", "4"}, 0, ""},
+        /* 36 */ {{"history", path, "--undo", "@35"}, 0, ""},
+        /* 37 */ {{"history", path, "--undo", "@35"}, 1, "その後の変更"},
     };
     std::vector<long long> made;
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -253,11 +291,15 @@ TEST_P(CliHistory, UndoPutsBackOrRefusesWithTheDialogsMessage) {
     CliResult item = Run({"item", path, "P1"});
     EXPECT_NE(item.out.find("TANKA\t10\n"), std::string::npos) << item.out;
     EXPECT_NE(item.out.find("SYUZAIHI\t1\n"), std::string::npos) << item.out;
-    EXPECT_EQ(Rows(made[5], {"--code", "P2", "--kind", "line"}), (V{"velmo-cli history --undo|line|B1>P2|INZU|4|2"}));
+    EXPECT_EQ(Rows(made[5], {"--code", "P2", "--kind", "line"}).at(0), "velmo-cli history --undo|line|B1>P2|INZU|4|2");
     EXPECT_EQ(Run({"lead-time", path, "P2"}).out, "P2\t0\n");
     EXPECT_EQ(Run({"yield", path, "B1", "U1"}).out, "B1\tU1\t90\n");
     EXPECT_EQ(Run({"settings", path}).out, "start-day\t12\n");
-    EXPECT_EQ(Rows(made[25]), (V{"velmo-cli history --undo|option|STARTDAY|VAL|20|12"}));
+    EXPECT_EQ(Rows(made[25], {"--kind", "option"}), (V{"velmo-cli history --undo|option|STARTDAY|VAL|20|12"}));
+    EXPECT_EQ(Run({"yield", path, "U1", "P2"}).out, "U1\tP2\t90\n");
+    EXPECT_EQ(Rows(made[35]),
+              (V{"velmo-cli history --undo|line|U1>PN|CD2|PN|P2", "velmo-cli history --undo|line|U1>PN|INZU|4|3",
+                 "velmo-cli history --undo|line|U1>PN|YIELD|100|90"}));
 }
 
 // Two desks, two users, at once: every change numbered once, each under the

@@ -181,4 +181,34 @@ TEST_P(History, AWriteThatRollsBackLeavesNoHistory) {
     EXPECT_EQ(Recorded(0), V{"item|P1|NAME|name of P1|changed"});
 }
 
+// A replaced line as stores written before recorded it (the line removed and
+// another added, no row of its child code changed) reads and undoes as
+// before, its yield put back with it.
+TEST_P(History, AReplacementRecordedAsARemovedAndAnAddedLineIsUndone) {
+    if (path.empty()) return;
+    InsertItems(dao, "U1:1:100 P1:0:10 PN:0:5");
+    InsertLines(dao, "U1>P1*2");
+    Database& db = *dao.GetDatabase();
+    WriteYield(db, "U1", "P1", 90);
+    {
+        WriteTransaction tx(db);
+        HistoryOf(db).Watch(hist::kLine, {{"CD2", "P1"}});
+        HistoryOf(db).Watch(hist::kLine, {{"CD2", "PN"}});
+        db.Execute("UPDATE iStruct SET CD2 = 'PN' WHERE CD1 = 'U1' AND CD2 = 'P1'");
+        db.Execute("DELETE FROM LineYield");
+        tx.Commit();
+    }
+    const long long replaced = Last();
+    EXPECT_EQ(Recorded(replaced - 1), (V{"line|U1>P1|CD2|P1|", "line|U1>P1|INZU|2|", "line|U1>P1|KFLG|1|",
+                                         "line|U1>P1|CFLG|0|", "line|U1>P1|YIELD|90|", "line|U1>PN|CD2||PN",
+                                         "line|U1>PN|INZU||2", "line|U1>PN|KFLG||1", "line|U1>PN|CFLG||0"}));
+    sHistoryFilter byNew;
+    byNew.code = "PN";
+    EXPECT_EQ(ReadHistory(db, byNew).size(), 4u);
+    sUndoResult undo = UndoChange(dao, replaced);
+    ASSERT_TRUE(undo.saved) << undo.message;
+    EXPECT_EQ(Rows("SELECT CD1, CD2, INZU FROM iStruct", {"CD1", "CD2", "INZU"}), V{"U1|P1|2"});
+    EXPECT_EQ(ReadYield(db, "U1", "P1"), 90);
+}
+
 }  // namespace

@@ -68,6 +68,9 @@ VELMO_BOTH_ENGINES(HistoryList);
 TEST_P(HistoryList, TheFilterChoosesTheChanges) {
     if (path.empty()) return;
     AddThree();
+    // A line of A-2 whose child P-050 was replaced by P-100.
+    AddChange(4, "2026-03-12", "jiro", "desk3",
+              {{"line", "A-2", "P-050", "CD2", "P-050", "P-100"}, {"line", "A-2", "P-050", "INZU", "1", "3"}});
     struct Case {
         sHistoryFilter f;
         V changes;
@@ -78,21 +81,29 @@ TEST_P(HistoryList, TheFilterChoosesTheChanges) {
         return f;
     };
     const Case cases[] = {
-        {{}, {"1", "2", "3"}},
+        {{}, {"1", "2", "3", "4"}},
         {host("desk2"), {"2", "3"}},
         {{"", "", "", "", "taro", ""}, {"1", "3"}},
-        {{"", "line", "", "", "", ""}, {"2"}},
+        {{"", "line", "", "", "", ""}, {"2", "4"}},
         {{"", "", "2026-03-05", "2026-03-05", "", ""}, {"2"}},
-        {{"", "", "2026-03-02", "", "", ""}, {"2", "3"}},
+        {{"", "", "2026-03-02", "", "", ""}, {"2", "3", "4"}},
         {{"", "", "", "2026-03-04", "", ""}, {"1"}},
-        // An item: its own fields and the lines where it is the child; not a
-        // partner of the same code.
-        {{"P-100", "", "", "", "", ""}, {"1", "2"}},
+        // An item: its own fields and the lines where it is the child, also
+        // as the new child of a replaced line; not a partner of the same code.
+        {{"P-100", "", "", "", "", ""}, {"1", "2", "4"}},
+        {{"p-050", "", "", "", "", ""}, {"4"}},
+        {{"A-2", "", "", "", "", ""}, {"4"}},
+        {{"P-100", "item", "", "", "", ""}, {"1"}},
         {{"P-100", "", "", "", "", "desk2"}, {"2"}},
         {{"", "", "", "", "taro", "desk2"}, {"3"}},
         {host("desk9"), {}},
     };
     for (const auto& c : cases) EXPECT_EQ(Changes(c.f), c.changes) << HistoryFilterText(c.f) << " host " << c.f.host;
+    // Found by its new child, the replaced line comes with its other rows.
+    V replaced;
+    for (const auto& r : ReadHistory(*dao.GetDatabase(), {"p-100", "", "", "", "", ""}))
+        if (r.change == 4) replaced.push_back(r.field);
+    EXPECT_EQ(replaced, (V{"CD2", "INZU"}));
 }
 
 // A store that has never recorded a change: an empty list, no error.
