@@ -112,8 +112,7 @@ TfrmSet::TfrmSet(QWidget* parent) : QDialog(parent) {
     root->addLayout(bottom);
     connect(btnOK, &QPushButton::clicked, this, [this] {
         RunCommand([this] {
-            if (!CheckSettings()) return;
-            SaveSettings();
+            if (!CheckSettings() || !SaveSettings()) return;
             accept();
         });
     });
@@ -151,20 +150,30 @@ bool TfrmSet::CheckSettings() {
     return false;
 }
 
-void TfrmSet::SaveSettings() {
+bool TfrmSet::SaveSettings() {
+    // The start day first, and only when it changed (every write of it makes
+    // the exploded months out of date): refused, nothing of the dialog is
+    // kept, so that the desk's settings never say what the data does not.
+    Database* db = OpenData();
+    if (db && edtStartDay->isEnabled()) {
+        const std::string text = Trim(HalfWidthNumber(ToStd(edtStartDay->text())));
+        const int day = PlanningInputValue(text, 1);
+        if (StartDayTextMessage(text).empty() && day != ReadStartDay(*db)) {
+            try {
+                HistoryProgram program("Velmo 環境設定");
+                WriteStartDay(*db, day);
+            } catch (const VelmoError& e) {
+                Platform().Info(ToQ(StartDayWriteMessage(e.what())));
+                pgcMain->setCurrentWidget(edtStartDay->parentWidget());
+                edtStartDay->setFocus();
+                return false;
+            }
+        }
+    }
     QList<QLineEdit*> edits = CaptionEdits();
     for (int i = 0; i < edits.size(); ++i) env_.Captions[i] = ToStd(edits[i]->text());
     env_.Save();
-    // The start day is written only when it changed: every write of it makes
-    // the exploded months out of date.
-    Database* db = OpenData();
-    if (!db || !edtStartDay->isEnabled()) return;
-    const std::string text = Trim(HalfWidthNumber(ToStd(edtStartDay->text())));
-    if (!StartDayTextMessage(text).empty()) return;
-    const int day = PlanningInputValue(text, 1);
-    if (day == ReadStartDay(*db)) return;
-    HistoryProgram program("Velmo 環境設定");
-    WriteStartDay(*db, day);
+    return true;
 }
 
 void TfrmSet::ShowList(int list) {

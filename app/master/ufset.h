@@ -21,7 +21,10 @@ public:
     // False (after the message naming the field) when 生産開始日 is not a
     // day from 1 to 28.
     bool CheckSettings();
-    void SaveSettings();
+    // The start day into the data first, then the desk's settings: false,
+    // with the message shown, when the data refused the start day (the
+    // settings then stay as they were).
+    bool SaveSettings();
 
     // Operations of list i (0 単位, 1 倉庫, 2 工程, 3 ライン), run by its list
     // box and buttons.

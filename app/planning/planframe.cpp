@@ -252,6 +252,7 @@ TfrmPlanFrame::TfrmPlanFrame(sPlanFrameConfig config, const sPlanWindowDesign& d
 
     sPlanFrameSettings s = LoadPlanFrameSettings(AppSettings(), frame_.Config().keys);
     for (int i = 0; i < 2; ++i) chk[i]->setChecked(s.checks[static_cast<size_t>(i)]);
+    csvCheck_ = s.csvCheck;
     ArrangeBands(this, s.toolBarFirst ? tbarTool : pnlSearch, s.toolBarFirst ? pnlSearch : tbarTool, s.break2, s.width1,
                  s.width2);
     LoadFormGeometry(this, ToQ(frame_.Config().keys.geometryPrefix), design.size.width(), design.size.height());
@@ -270,6 +271,7 @@ void TfrmPlanFrame::SaveSettings() {
         // stored, never laid out in this run.
         sPlanFrameSettings s = LoadPlanFrameSettings(AppSettings(), keys);
         for (int i = 0; i < 2; ++i) s.checks[static_cast<size_t>(i)] = chk[i]->isChecked();
+        s.csvCheck = csvCheck_;
         SaveSettingsAtExit([&] {
             IniFile ini = AppSettings();
             SavePlanFrameSettings(ini, keys, s);
@@ -278,6 +280,7 @@ void TfrmPlanFrame::SaveSettings() {
     }
     sPlanFrameSettings s;
     for (int i = 0; i < 2; ++i) s.checks[static_cast<size_t>(i)] = chk[i]->isChecked();
+    s.csvCheck = csvCheck_;
     TCoolBand* first = nullptr;
     TCoolBand* second = nullptr;
     bool newRow2 = false;
@@ -713,11 +716,13 @@ void TfrmPlanFrame::actCsvExecute() {
     o.filter = ToQ(kPlanCsvFilter);
     o.defaultExt = QStringLiteral("csv");
     o.overwritePrompt = true;
-    bool checked = false;
+    // The box shows the answer of the last file written.
+    bool checked = csvCheck_;
     o.checkBox = CsvCheckBox();
     if (!o.checkBox.isEmpty()) o.checked = &checked;
     QString path = Platform().SaveFileName(o);
     if (path.isEmpty()) return;
+    if (!o.checkBox.isEmpty()) csvCheck_ = checked;
     // A name ending in .xlsx gets a workbook of the same columns.
     std::string bytes, error;
     if (!CsvFileBytes(ToStd(path), checked, bytes, error)) {

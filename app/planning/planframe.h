@@ -250,7 +250,8 @@ private:
     // Per column the width from the settings or set by the user; nullopt:
     // sized by FitColumns (and not written by SaveGridWidths).
     std::vector<std::optional<int>> storedWidths_;
-    bool fitting_ = false;  // FitColumns is setting the widths
+    bool csvCheck_ = false;  // the CSV dialog's box as last answered, kept with the settings
+    bool fitting_ = false;   // FitColumns is setting the widths
     QHBoxLayout* monthLayout_ = nullptr;
     int sortColumn_ = -1;  // the column the rows were last ordered by
     bool sortAscending_ = true;

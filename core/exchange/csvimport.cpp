@@ -15,12 +15,14 @@
 #include "common/formats/sjis.h"
 #include "common/ucommon.h"
 #include "core/exchange/importsource.h"
+#include "core/planning/leadtime.h"
 #include "core/structure/structwrite.h"
 #include "datastore/jetsql.h"
 #include "datastore/notify.h"
 #include "datastore/structversion.h"
 #include "datastore/udao.h"
 #include "datastore/udaoment.h"
+#include "datastore/uvelmodb.h"
 
 namespace {
 
@@ -286,6 +288,7 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
     for (const auto& c : layout.columns) columnNames.push_back(c.column);
     std::unique_ptr<Statement> one, many;
     std::vector<int> types(ncol, jtText);
+    std::unique_ptr<Statement> dropYield;  // each line written drops its stored yield
     // The records go kRows to a statement (on a server the statement runs
     // cost more than the rows), each statement without waiting for its
     // outcome. A refused statement of many records is done again record by
@@ -321,6 +324,20 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
                     l_.Status(x.deleting);
                     db->Execute(std::string("DELETE FROM ") + layout.table);
                 }
+                // A line's yield and an item's lead time go with their
+                // record: the lines removed or written anew by the import
+                // start at 100 %, the items removed at 0 days, so that a
+                // record added again does not take the value of the one it
+                // replaces.
+                if (t == CsvTable::Struct && HasAdditiveTable(*db, kLineYieldTable)) {
+                    if (deleteFirst)
+                        db->Execute(std::string("DELETE FROM ") + kLineYieldTable);
+                    else if (db->Prepare(std::string("SELECT 1 FROM ") + kLineYieldTable + " LIMIT 1")->Step())
+                        dropYield =
+                            db->Prepare(std::string("DELETE FROM ") + kLineYieldTable + " WHERE CD1 = ? AND CD2 = ?");
+                }
+                if (t == CsvTable::Item && deleteFirst && HasAdditiveTable(*db, kItemLeadTable))
+                    db->Execute(std::string("DELETE FROM ") + kItemLeadTable);
                 const TableInfo& info = db->Table(layout.table);
                 for (size_t c = 0; c < ncol; ++c)
                     if (const ColumnInfo* ci = info.Find(layout.columns[c].column)) types[c] = ci->type;
@@ -421,6 +438,20 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
                     }
                     next = first + kRows;
                 }
+            }
+            // The yields of the lines written, without waiting for each
+            // (a server runs many in one round trip).
+            if (dropYield) {
+                const int parent = slots[static_cast<size_t>(layout.keyColumns[0])].index;
+                const int child = slots[static_cast<size_t>(layout.keyColumns[1])].index;
+                for (size_t i = 0; i < count; ++i) {
+                    const std::string* text = batch.text.data() + i * batch.texts;
+                    dropYield->Reset();
+                    dropYield->BindText(1, text[parent]);
+                    dropYield->BindText(2, text[child]);
+                    dropYield->StepQueued(tag(i));
+                }
+                db->FlushQueued();
             }
         } catch (const DataFileError& e) {
             // The data file as a whole (in use elsewhere, read-only, full): no

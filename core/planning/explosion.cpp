@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "common/exactsum.h"
@@ -176,6 +175,55 @@ private:
     std::vector<Variant> others_;
 };
 
+// The yields below 100 of the lines, by (parent node, child node): open
+// addressing over a power-of-two table of keys, the per cent beside, so that
+// a million lines with a yield cost a lookup each and no allocation per line.
+class LineYields {
+public:
+    bool empty() const { return used_ == 0; }
+    void Put(int parent, int child, unsigned char percent) {
+        if ((used_ + 1) * 2 > keys_.size()) Grow();
+        size_t i = Slot(Key(parent, child));
+        if (keys_[i] == kEmpty) ++used_;
+        keys_[i] = Key(parent, child);
+        percent_[i] = percent;
+    }
+    // The per cent of the line, 100 when it has no row.
+    unsigned char Of(int parent, int child) const {
+        if (used_ == 0) return static_cast<unsigned char>(kMaxYield);
+        size_t i = Slot(Key(parent, child));
+        return keys_[i] == kEmpty ? static_cast<unsigned char>(kMaxYield) : percent_[i];
+    }
+
+private:
+    static constexpr uint64_t kEmpty = ~0ULL;
+    static uint64_t Key(int parent, int child) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(parent)) << 32 | static_cast<uint32_t>(child);
+    }
+    // The slot holding key, or the empty one where it would go.
+    size_t Slot(uint64_t key) const {
+        const size_t mask = keys_.size() - 1;
+        uint64_t h = key * 0x9e3779b97f4a7c15ULL;
+        for (size_t i = static_cast<size_t>(h ^ (h >> 32)) & mask;; i = (i + 1) & mask)
+            if (keys_[i] == key || keys_[i] == kEmpty) return i;
+    }
+    void Grow() {
+        std::vector<uint64_t> keys(std::max<size_t>(1024, keys_.size() * 2), kEmpty);
+        std::vector<unsigned char> percent(keys.size());
+        keys.swap(keys_);
+        percent.swap(percent_);
+        for (size_t j = 0; j < keys.size(); ++j)
+            if (keys[j] != kEmpty) {
+                size_t i = Slot(keys[j]);
+                keys_[i] = keys[j];
+                percent_[i] = percent[j];
+            }
+    }
+    std::vector<uint64_t> keys_;
+    std::vector<unsigned char> percent_;
+    size_t used_ = 0;
+};
+
 long long IntOf(Statement& st, int col) { return st.ColumnIsNull(col) ? 0 : st.Column(col).AsInt(); }
 
 void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
@@ -264,16 +312,28 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
             g.lead[static_cast<size_t>(n)] = static_cast<int>(std::min<long long>(days, kMaxLeadDays));
         }
     }
-    // Yields of the lines, by the nodes of their two codes.
-    std::unordered_map<uint64_t, unsigned char> yields;
+    // Yields of the lines, by the nodes of their two codes (rows naming no
+    // line's codes do not matter). The rows of a parent mostly follow one
+    // another: its node is looked up once per run of rows.
+    LineYields yields;
     if (HasAdditiveTable(db, kLineYieldTable)) {
         auto st = db.Prepare("SELECT CD1, CD2, YIELD FROM LineYield");
+        std::string lastParent;
+        int p = -1;
+        bool any = false;
         while (st->Step()) {
-            int p = g.Find(st->ColumnView(0)), c = g.Find(st->ColumnView(1));
+            std::string_view parent = st->ColumnView(0);
+            if (!any || parent != lastParent) {
+                lastParent.assign(parent);
+                p = g.Find(parent);
+                any = true;
+            }
+            if (p < 0) continue;
             long long y = IntOf(*st, 2);
-            if (p < 0 || c < 0 || y >= kMaxYield) continue;
-            yields[static_cast<uint64_t>(p) << 32 | static_cast<uint32_t>(c)] =
-                static_cast<unsigned char>(std::max<long long>(y, kMinYield));
+            if (y >= kMaxYield) continue;
+            int c = g.Find(st->ColumnView(1));
+            if (c < 0) continue;
+            yields.Put(p, c, static_cast<unsigned char>(std::max<long long>(y, kMinYield)));
         }
     }
     // Up: the lines using each child whose parent has an item record.
@@ -289,17 +349,14 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
         for (size_t i = 1; i <= nodes; ++i) start[i] += start[i - 1];
         g.upParent.resize(used);
         g.upQty.resize(used);
-        if (!yields.empty()) g.upYield.assign(used, static_cast<unsigned char>(kMaxYield));
+        if (!yields.empty()) g.upYield.resize(used, static_cast<unsigned char>(kMaxYield));
         std::vector<int> next(start.begin(), start.end() - 1);
         for (size_t i = 0; i < lines; ++i) {
             if (g.kbn[static_cast<size_t>(parents[i])] < 0) continue;
             size_t at = static_cast<size_t>(next[static_cast<size_t>(children[i])]++);
             g.upParent[at] = parents[i];
             g.upQty[at] = qtys[i];
-            if (!yields.empty()) {
-                auto y = yields.find(static_cast<uint64_t>(parents[i]) << 32 | static_cast<uint32_t>(children[i]));
-                if (y != yields.end()) g.upYield[at] = y->second;
-            }
+            if (!yields.empty()) g.upYield[at] = yields.Of(parents[i], children[i]);
         }
     }
     // The quantities are in the lines up now: freed before the lines down
@@ -524,18 +581,25 @@ void Compute(Database& db, const std::string& monthKey,
     }
 }
 
-// The order-by date of an offset, the start date made once.
+// The order-by date of an offset, each date made once (the offsets of one
+// explosion are few: sums of lead times, bounded by the earliest date).
 class DueText {
 public:
-    DueText(const std::string& monthKey, int startDay)
-        : monthKey_(monthKey), startDay_(startDay), start_(DateBefore(monthKey, startDay, 0)) {}
-    std::string Of(long long offset) const { return offset == 0 ? start_ : DateBefore(monthKey_, startDay_, offset); }
-    const std::string& Start() const { return start_; }
+    DueText(const std::string& monthKey, int startDay) : monthKey_(monthKey), startDay_(startDay) {
+        dates_.push_back(DateBefore(monthKey, startDay, 0));
+    }
+    const std::string& Of(long long offset) {
+        const size_t i = static_cast<size_t>(offset);
+        if (i >= dates_.size()) dates_.resize(i + 1);
+        if (dates_[i].empty()) dates_[i] = DateBefore(monthKey_, startDay_, offset);
+        return dates_[i];
+    }
+    const std::string& Start() const { return dates_.front(); }
 
 private:
     std::string monthKey_;
     int startDay_;
-    std::string start_;
+    std::vector<std::string> dates_;  // offset -> yyyymmdd, empty until made
 };
 
 }  // namespace

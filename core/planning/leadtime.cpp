@@ -34,13 +34,13 @@ void CheckRange(int value, const char* field, int low, int high) {
 }
 
 bool HasItem(Database& db, const std::string& code) {
-    auto st = db.Prepare("SELECT CD FROM MasItem WHERE CD = ?");
+    auto st = db.Prepare("SELECT CD FROM MasItem WHERE CD = ?", true);
     st->BindText(1, code);
     return st->Step();
 }
 
 bool HasLine(Database& db, const std::string& parent, const std::string& child) {
-    auto st = db.Prepare("SELECT CD1 FROM iStruct WHERE CD1 = ? AND CD2 = ?");
+    auto st = db.Prepare("SELECT CD1 FROM iStruct WHERE CD1 = ? AND CD2 = ?", true);
     st->BindText(1, parent);
     st->BindText(2, child);
     return st->Step();
@@ -148,7 +148,11 @@ std::vector<sLeadTime> ReadLeadTimes(Database& db) {
 std::vector<sLineYield> ReadYields(Database& db) {
     std::vector<sLineYield> out;
     if (!HasAdditiveTable(db, kLineYieldTable)) return out;
-    auto st = db.Prepare("SELECT CD1, CD2, YIELD FROM LineYield ORDER BY CD1, CD2");
+    // A row whose line is gone (left by an earlier version of the program)
+    // yields nothing: only the rows of stored lines.
+    auto st = db.Prepare(
+        "SELECT y.CD1, y.CD2, y.YIELD FROM LineYield y WHERE EXISTS (SELECT 1 FROM iStruct s WHERE s.CD1 = y.CD1 AND "
+        "s.CD2 = y.CD2) ORDER BY y.CD1, y.CD2");
     while (st->Step()) out.push_back({st->ColumnText(0), st->ColumnText(1), IntOr(*st, 2, kMaxYield)});
     return out;
 }
@@ -162,7 +166,7 @@ void PutLeadTime(Database& db, const std::string& code, int days) {
     del->BindText(1, code);
     del->Step();
     if (days == 0) return;
-    auto ins = db.Prepare("INSERT INTO ItemLead (CD, LEADDAYS) VALUES (?, ?)");
+    auto ins = db.Prepare("INSERT INTO ItemLead (CD, LEADDAYS) VALUES (?, ?)", true);
     ins->BindText(1, code);
     ins->Bind(2, static_cast<long long>(days));
     ins->Step();
@@ -179,7 +183,7 @@ void PutYield(Database& db, const std::string& parent, const std::string& child,
     del->BindText(2, child);
     del->Step();
     if (percent == kMaxYield) return;
-    auto ins = db.Prepare("INSERT INTO LineYield (CD1, CD2, YIELD) VALUES (?, ?, ?)");
+    auto ins = db.Prepare("INSERT INTO LineYield (CD1, CD2, YIELD) VALUES (?, ?, ?)", true);
     ins->BindText(1, parent);
     ins->BindText(2, child);
     ins->Bind(3, static_cast<long long>(percent));
@@ -198,6 +202,13 @@ void DropYield(Database& db, const std::string& parent, const std::string& child
     auto del = db.Prepare("DELETE FROM LineYield WHERE CD1 = ? AND CD2 = ?", true);
     del->BindText(1, parent);
     del->BindText(2, child);
+    del->Step();
+}
+
+void DropYieldsOf(Database& db, const std::string& parent) {
+    if (!HasAdditiveTable(db, kLineYieldTable)) return;
+    auto del = db.Prepare("DELETE FROM LineYield WHERE CD1 = ?");
+    del->BindText(1, parent);
     del->Step();
 }
 
@@ -233,6 +244,8 @@ void WriteStartDay(Database& db, int day) {
     }
     w.Commit();
 }
+
+std::string StartDayWriteMessage(const std::string& reason) { return "生産開始日を書き込めませんでした。\n" + reason; }
 
 void clsDueDates::Load(Database& db, const std::string& monthKey) {
     dates_.clear();

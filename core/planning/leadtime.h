@@ -68,7 +68,8 @@ int ReadStartDay(Database& db);
 int ReadLeadTime(Database& db, const std::string& code);
 int ReadYield(Database& db, const std::string& parent, const std::string& child);
 // Every stored lead time (item code, days) and yield (parent, child, per
-// cent), ordered by code(s): the rows other than the defaults.
+// cent), ordered by code(s): the rows other than the defaults (a yield only
+// while its line is stored).
 struct sLeadTime {
     std::string Code;
     int Days = 0;
@@ -86,11 +87,16 @@ std::vector<sLineYield> ReadYields(Database& db);
 void WriteLeadTime(Database& db, const std::string& code, int days);
 void WriteYield(Database& db, const std::string& parent, const std::string& child, int percent);
 void WriteStartDay(Database& db, int day);
+// A start day the data refused to store (locked, read-only, an engine
+// error): "生産開始日を書き込めませんでした。" and the reason.
+std::string StartDayWriteMessage(const std::string& reason);
 // Inside the caller's write: the row of an item, of a line, removed, whatever
 // it held; nothing when there is none (one prepared statement for a tool that
 // drops many). The caller's write gives the structure its new version.
 void DropLeadTime(Database& db, const std::string& code);
 void DropYield(Database& db, const std::string& parent, const std::string& child);
+// Inside the caller's write: the rows of every line of parent removed.
+void DropYieldsOf(Database& db, const std::string& parent);
 // Inside the caller's structure write (an import of many): the same checks
 // and writes without a transaction of their own.
 void PutLeadTime(Database& db, const std::string& code, int days);

@@ -311,21 +311,21 @@ sPlanFrameSettings LoadPlanFrameSettings(const IniFile& ini, const sPlanFrameKey
     s.break2 = ini.ReadString(kSection, p + "2B", "") == "1";
     s.width1 = ini.ReadInteger(kSection, p + "1W", 0);
     s.width2 = ini.ReadInteger(kSection, p + "2W", 0);
+    // Unchecked until the box is checked for a file: the thirteen columns.
+    if (!keys.csvCheck.empty()) s.csvCheck = ini.ReadString(kSection, keys.csvCheck, "") == "1";
     return s;
 }
 
 void SavePlanFrameSettings(IniFile& ini, const sPlanFrameKeys& keys, const sPlanFrameSettings& s) {
     const std::string& p = keys.coolPrefix;
-    ini.WriteStrings(kSection, {
-                                   {keys.checks[0], s.checks[0] ? "1" : "0"},
-                                   {keys.checks[1], s.checks[1] ? "1" : "0"},
-                                   {p + "1", s.toolBarFirst ? "1" : "2"},
-                                   {p + "2", s.toolBarFirst ? "2" : "1"},
-                                   {p + "1B", s.break1 ? "1" : "0"},
-                                   {p + "2B", s.break2 ? "1" : "0"},
-                                   {p + "1W", std::to_string(s.width1)},
-                                   {p + "2W", std::to_string(s.width2)},
-                               });
+    std::vector<std::pair<std::string, std::string>> v = {
+        {keys.checks[0], s.checks[0] ? "1" : "0"}, {keys.checks[1], s.checks[1] ? "1" : "0"},
+        {p + "1", s.toolBarFirst ? "1" : "2"},     {p + "2", s.toolBarFirst ? "2" : "1"},
+        {p + "1B", s.break1 ? "1" : "0"},          {p + "2B", s.break2 ? "1" : "0"},
+        {p + "1W", std::to_string(s.width1)},      {p + "2W", std::to_string(s.width2)},
+    };
+    if (!keys.csvCheck.empty()) v.push_back({keys.csvCheck, s.csvCheck ? "1" : "0"});
+    ini.WriteStrings(kSection, v);
 }
 
 std::vector<std::optional<int>> LoadPlanGridWidths(const IniFile& ini, const sPlanFrameConfig& config) {

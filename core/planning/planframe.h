@@ -42,6 +42,7 @@ struct sPlanFrameKeys {
     std::array<std::string, 2> checks;  // the two category boxes, e.g. CHKS_BODY_OR, CHKS_SET_OR
     std::string coolPrefix;             // "OCOOL_": OCOOL_1, _2, _1B, _2B, _1W, _2W
     std::string gridPrefix;             // "OGRIDW" + column index
+    std::string csvCheck;               // the CSV dialog's box, e.g. CHKS_DATES_SU ("": none)
 };
 
 using PlanRow = std::vector<std::string>;
@@ -242,6 +243,7 @@ struct sPlanFrameSettings {
     bool break2 = false;
     int width1 = 0;  // band widths; 0 keeps the designed width
     int width2 = 0;
+    bool csvCheck = false;  // the CSV dialog's box as last answered
 };
 sPlanFrameSettings LoadPlanFrameSettings(const IniFile& ini, const sPlanFrameKeys& keys);
 // Raises SettingsError when the file cannot be written.

@@ -31,7 +31,7 @@ sPlanFrameConfig OrderFrameConfig() {
         {"在庫数", true, true, PlanCsv::Plain, false},
         {"生産数", false, true, PlanCsv::Plain, false},
     };
-    c.keys = {"FO_", {"CHKS_SET_OR", "CHKS_BODY_OR"}, "OCOOL_", "OGRIDW"};
+    c.keys = {"FO_", {"CHKS_SET_OR", "CHKS_BODY_OR"}, "OCOOL_", "OGRIDW", ""};
     c.clearColumns = {ocShipments, ocStock, ocProduction};
     c.recompute = [](PlanRow& r) { r[ocProduction] = Production(PlanInt(r[ocShipments]), PlanInt(r[ocStock])).Text(); };
     c.codeColumn = ocCode;

@@ -54,7 +54,7 @@ sPlanFrameConfig SupplyFrameConfig() {
         {"調達単価", false, true, N, false},
         {"調達金額", false, true, N, false},
     };
-    c.keys = {"FS_", {"CHKS_UNIT_SU", "CHKS_PARTS_SU"}, "SCOOL_", "SGRIDW"};
+    c.keys = {"FS_", {"CHKS_UNIT_SU", "CHKS_PARTS_SU"}, "SCOOL_", "SGRIDW", "CHKS_DATES_SU"};
     // Clear empties the stock; 調達数, 発注数 and 調達金額 follow as after
     // typing, and Save stores SUPPLY = need - stock.
     c.clearColumns = {kSupStock};

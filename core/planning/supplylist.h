@@ -51,8 +51,8 @@ enum SupColumn {
 // hidden, column 6 editable, the numbers right-aligned; the texts quoted and
 // the numbers through CleanNumber in the CSV output), keys FS_*,
 // CHKS_UNIT_SU / CHKS_PARTS_SU (the unit box, then the parts box), SCOOL_*,
-// SGRIDW0-12, the recomputation SupRecompute, Clear of column 6, its
-// questions.
+// SGRIDW0-12, CHKS_DATES_SU (the CSV dialog's box 発注期限を出力する), the recomputation SupRecompute, Clear of column
+// 6, its questions.
 sPlanFrameConfig SupplyFrameConfig();
 
 // The sheet of a row when the list is written one sheet per supplier: rows

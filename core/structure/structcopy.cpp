@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "common/ucommon.h"
+#include "core/planning/leadtime.h"
 #include "core/records/keys.h"
 #include "core/records/reading.h"
 #include "core/structure/lineedit.h"
@@ -129,6 +130,10 @@ sCopyResult clsStructCopy::Apply(const sCopyPreview& p) {
     }
     if (!result.message.empty() || !result.lines.empty()) return result;
     HistoryOf(db).Watch(hist::kLine, {{"CD1", p.to}});
+    // The lines start at 100 %: a yield stored for a line of the target that
+    // is gone (left by an earlier version of the program) does not come back
+    // with a copied line.
+    DropYieldsOf(db, p.to);
     auto insert = db.Prepare("INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES (?, ?, ?, ?, ?)");
     long long tag = 0;
     for (const auto& l : p.lines) {

@@ -31,6 +31,7 @@ public:
     int waitDepth = 0;
     std::vector<ReportSnapshot> previews;
     std::vector<FileDialogOptions> dialogs;
+    std::vector<bool> shownChecks;  // how each dialog showed its check box
 
     void Info(const QString& text, const QString& caption) override { calls.push_back({"info", text, caption}); }
     bool Question(const QString& text, const QString& caption, bool defaultYes) override {
@@ -74,12 +75,14 @@ public:
         calls.clear();
         previews.clear();
         dialogs.clear();
+        shownChecks.clear();
     }
 
 private:
     QString File(const QString& kind, const FileDialogOptions& o) {
         calls.push_back({kind, o.title, o.filter});
         dialogs.push_back(o);
+        if (o.checked) shownChecks.push_back(*o.checked);
         if (o.checked && !checks.empty()) {
             *o.checked = checks.front();
             checks.pop_front();

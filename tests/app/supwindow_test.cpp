@@ -366,6 +366,34 @@ TEST_F(SupWindow, SettingsUnderTheWindowsOwnKeys) {
     EXPECT_TRUE(frmSup->grMain->isColumnHidden(2));
 }
 
+// The CSV dialog's box 発注期限を出力する shows the answer given for the
+// last file written, in this run and the next (a cancelled dialog changes
+// nothing).
+TEST_F(SupWindow, TheCsvDialogRemembersWhetherToWriteTheDates) {
+    ExplodeAndSearch();
+    const std::string out = dir.File("sup.csv");
+    struct Step {
+        bool write;   // a file chosen, else cancelled
+        bool answer;  // the box as the dialog is left
+    };
+    for (const Step& s :
+         {Step{true, true}, Step{false, false}, Step{true, true}, Step{true, false}, Step{true, true}}) {
+        if (s.write) fake.fileNames.push_back(QString::fromStdString(out));
+        fake.checks.push_back(s.answer);
+        frmSup->actCsv->trigger();
+    }
+    EXPECT_EQ(fake.shownChecks, (std::vector<bool>{false, true, true, true, false}));
+    Stop();
+    EXPECT_EQ(Setting("PREFORM", "CHKS_DATES_SU"), "1");
+    Start();
+    OpenFile(data);
+    frmSup->datD->setDate(QDate(2024, 5, 1));
+    frmSup->actSearch->trigger();
+    fake.Clear();
+    frmSup->actCsv->trigger();
+    EXPECT_EQ(fake.shownChecks, std::vector<bool>{true});
+}
+
 }  // namespace
 
 TEST_F(SupWindow, OrderByDatesColouredCountedSortedAndWrittenWhenAsked) {
@@ -455,4 +483,31 @@ TEST_F(SupWindow, TheStartDayIsSetInTheSettingsDialogAndMovesTheDates) {
     // count from the 28th.
     ExplodeAndSearch();
     EXPECT_EQ(Cell(0, kSupOrderBy), "2024/05/28");
+}
+
+// The start day is written to the data before the desk's settings: a write
+// the data refuses leaves both as they were, the dialog open on the field
+// with a message naming it.
+TEST_F(SupWindow, AStartDayTheDataRefusesLeavesTheDesksSettingsAsTheyWere) {
+    Database& db = *frmItem->Dao->GetDatabase();
+    WriteStartDay(db, 5);
+    WriteStartDay(db, 1);
+    db.Prepare(
+          "CREATE TRIGGER refuse BEFORE INSERT ON DataOption BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+        ->Step();
+    frmSet->LoadSettings();
+    frmSet->show();
+    const std::string before = ReadText(ini);
+    frmSet->edtHinban->setText("部品番号");
+    frmSet->edtStartDay->setText("10");
+    fake.Clear();
+    frmSet->btnOK->click();
+    ASSERT_EQ(Infos().size(), 1);
+    EXPECT_TRUE(Infos()[0].startsWith("生産開始日を書き込めませんでした。\n")) << Infos()[0].toStdString();
+    EXPECT_TRUE(Infos()[0].contains("refused by the test"));
+    EXPECT_TRUE(Errors().isEmpty());
+    EXPECT_EQ(ReadStartDay(db), 1);
+    EXPECT_EQ(ReadText(ini), before);
+    EXPECT_TRUE(frmSet->isVisible());
+    frmSet->hide();
 }

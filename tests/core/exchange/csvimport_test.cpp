@@ -570,3 +570,51 @@ TEST_F(CsvImport, AnExistingFileThatIsNoDataFileIsLeftAlone) {
     EXPECT_EQ(notes.errors.size(), 1u);
     EXPECT_TRUE(listener.messages.empty());
 }
+
+// A line's yield and an item's lead time go with their record: a line the
+// import removes (delete-first) or writes anew, and an item it removes, start
+// at the default, so that the record added again takes no old value; a row
+// left without its line by an earlier version goes when the line comes back.
+TEST_P(CsvImportEngines, LinesAndItemsWrittenAnewStartAtFullYieldAndNoLeadTime) {
+    if (path.empty()) return;
+    struct Case {
+        const char* name;
+        bool deleteFirst;
+        const char* structure;  // the lines of the file
+        std::vector<std::string> yields, leads;
+    };
+    const Case cases[] = {
+        {"kept beside", false, "A,C,3,1,1\r\n", {"A|B|90"}, {"B|5", "C|7"}},
+        {"written anew", false, "A,B,2,1,1\r\nA,D,1,1,1\r\n", {"A|C|80"}, {"B|5", "C|7"}},
+        {"another spelling", false, "a,b,2,1,1\r\n", {"A|C|80"}, {"B|5", "C|7"}},
+        {"delete-first", true, "A,B,1,1,1\r\n", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"MasItem", "iStruct", "LineYield", "ItemLead"}) Exec(std::string("DELETE FROM ") + t);
+        for (const char* sql : {"INSERT INTO MasItem (CD, KBN, NAME) VALUES ('A', 1, 'A')",
+                                "INSERT INTO MasItem (CD, KBN, NAME) VALUES ('B', 0, 'B')",
+                                "INSERT INTO MasItem (CD, KBN, NAME) VALUES ('C', 0, 'C')",
+                                "INSERT INTO MasItem (CD, KBN, NAME) VALUES ('D', 0, 'D')",
+                                "INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('A', 'B', 1, 1, 0)",
+                                "INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('A', 'C', 1, 1, 0)",
+                                "INSERT INTO LineYield (CD1, CD2, YIELD) VALUES ('A', 'B', 90)",
+                                "INSERT INTO LineYield (CD1, CD2, YIELD) VALUES ('A', 'C', 80)",
+                                "INSERT INTO LineYield (CD1, CD2, YIELD) VALUES ('A', 'D', 70)",
+                                "INSERT INTO ItemLead (CD, LEADDAYS) VALUES ('B', 5)",
+                                "INSERT INTO ItemLead (CD, LEADDAYS) VALUES ('C', 7)"})
+            Exec(sql);
+        CsvRunOptions o =
+            Options(Csv("s.csv", c.structure), c.deleteFirst ? Csv("i.csv", ItemLine({{1, "A"}, {2, "1"}})) : "", "");
+        o.deleteFirst = c.deleteFirst;
+        ASSERT_TRUE(clsCsvImport(listener).Run(o)) << listener.messages.at(0);
+        EXPECT_EQ(
+            Rows("SELECT CD1, CD2, YIELD FROM LineYield WHERE CD2 <> 'D' ORDER BY CD1, CD2", {"CD1", "CD2", "YIELD"}),
+            c.yields);
+        // The row of the line A → D, stored before the line: gone once the
+        // line is written.
+        EXPECT_EQ(Count("LineYield WHERE CD2 = 'D'"),
+                  std::string(c.structure).find("A,D") != std::string::npos || c.deleteFirst ? 0 : 1);
+        EXPECT_EQ(Rows("SELECT CD, LEADDAYS FROM ItemLead ORDER BY CD", {"CD", "LEADDAYS"}), c.leads);
+    }
+}

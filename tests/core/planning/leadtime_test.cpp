@@ -11,6 +11,7 @@
 #include "core/planning/leadtime.h"
 #include "core/planning/orderschedule.h"
 #include "core/planning/planstate.h"
+#include "core/structure/structcopy.h"
 #include "datastore/engine.h"
 #include "datastore/udao.h"
 #include "tests/support/dbfixture.h"
@@ -232,6 +233,25 @@ TEST_P(LeadTimes, WritesRefuseValuesOutOfRangeAndUnknownItemsOrLines) {
     }
     EXPECT_TRUE(ReadLeadTimes(Db()).empty());
     EXPECT_TRUE(ReadYields(Db()).empty());
+}
+
+// Rows of lines that are gone, as an earlier version left them: they give
+// no need, are not exported, and a line copied in anew starts at 100 %.
+TEST_P(LeadTimes, YieldsLeftWithoutTheirLineCountNowhereAndGoWhenTheLineComesBack) {
+    Load("S:3 U:1 T:1 P:0", "S>U*2 U>P*3%50", "", "S=5", "202405");
+    Exec("INSERT INTO LineYield (CD1, CD2, YIELD) VALUES ('T', 'P', 25)");
+    Exec("INSERT INTO LineYield (CD1, CD2, YIELD) VALUES ('S', 'P', 10)");
+    std::string got;
+    for (const auto& y : ReadYields(Db())) got += y.Parent + ">" + y.Child + "%" + std::to_string(y.Percent) + " ";
+    EXPECT_EQ(got, "U>P%50 ");
+    got.clear();
+    for (const auto& r : clsExplosion(&dao).Explode("202405", "20240101"))
+        got += r.Code + ":" + std::to_string(r.Need) + " ";
+    EXPECT_EQ(got, "P:60 U:10 ");
+    clsStructCopy copy(&dao);
+    ASSERT_TRUE(copy.Apply(copy.Preview("U", "T")).written);
+    EXPECT_EQ(ReadYield(Db(), "T", "P"), 100);
+    EXPECT_EQ(ReadYield(Db(), "U", "P"), 50);
 }
 
 TEST_P(LeadTimes, DataWithoutThePlanningTablesReadsTheDefaultsAndExplodesAsBefore) {
