@@ -15,7 +15,11 @@ clsDao& MainDao() { return *frmItem->Dao; }
 
 QWidget* MainWindow() { return frmItem; }
 
-bool ItemViewVisible() { return frmMasItem && frmMasItem->isVisible(); }
+// Asked on every move in the lists: the item view is not made for the answer.
+bool ItemViewVisible() {
+    TfrmMasItem* view = frmMasItem.IfMade();
+    return view && view->isVisible();
+}
 
 void ShowItemView(const QString& code) {
     if (!frmMasItem) return;
