@@ -333,8 +333,7 @@ bool clsCsvImport::ImportTable(CsvTable t, const std::string& csvPath, bool head
                     if (deleteFirst)
                         db->Execute(std::string("DELETE FROM ") + kLineYieldTable);
                     else if (db->Prepare(std::string("SELECT 1 FROM ") + kLineYieldTable + " LIMIT 1")->Step())
-                        dropYield =
-                            db->Prepare(std::string("DELETE FROM ") + kLineYieldTable + " WHERE CD1 = ? AND CD2 = ?");
+                        dropYield = YieldDropStatement(*db);
                 }
                 if (t == CsvTable::Item && deleteFirst && HasAdditiveTable(*db, kItemLeadTable))
                     db->Execute(std::string("DELETE FROM ") + kItemLeadTable);

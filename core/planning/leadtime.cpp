@@ -197,9 +197,13 @@ void DropLeadTime(Database& db, const std::string& code) {
     del->Step();
 }
 
+std::unique_ptr<Statement> YieldDropStatement(Database& db) {
+    return db.Prepare("DELETE FROM LineYield WHERE CD1 = ? AND CD2 = ?", true);
+}
+
 void DropYield(Database& db, const std::string& parent, const std::string& child) {
     if (!HasAdditiveTable(db, kLineYieldTable)) return;
-    auto del = db.Prepare("DELETE FROM LineYield WHERE CD1 = ? AND CD2 = ?", true);
+    auto del = YieldDropStatement(db);
     del->BindText(1, parent);
     del->BindText(2, child);
     del->Step();

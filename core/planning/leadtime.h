@@ -21,6 +21,7 @@
 // the earliest date wins. Calendar days: weekends and holidays are not
 // modelled.
 #pragma once
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "common/verror.h"
 
 class Database;
+class Statement;
 
 constexpr int kMaxLeadDays = 365;
 constexpr int kMinYield = 1;
@@ -95,6 +97,9 @@ std::string StartDayWriteMessage(const std::string& reason);
 // drops many). The caller's write gives the structure its new version.
 void DropLeadTime(Database& db, const std::string& code);
 void DropYield(Database& db, const std::string& parent, const std::string& child);
+// The statement DropYield runs, bound (1) parent, (2) child: for a writer
+// that drops the yields of many lines without waiting for each (StepQueued).
+std::unique_ptr<Statement> YieldDropStatement(Database& db);
 // Inside the caller's write: the rows of every line of parent removed.
 void DropYieldsOf(Database& db, const std::string& parent);
 // Inside the caller's structure write (an import of many): the same checks
