@@ -276,10 +276,10 @@ clsStructure::ShownList::ShownList(clsStructure& s, const std::string& code, boo
             direct_[k] = quantityOf(a);
         }
     }
-    hasDirect = {};
+    FreeStorage(hasDirect);
     indirect_ = s.IndirectQuantities(top_, visits, first);
-    visits = {};
-    first = {};
+    FreeStorage(visits);
+    FreeStorage(first);
     // The rows shown: those whose code has an item record.
     size_t kept = 0;
     for (int a : rows_) {
@@ -362,17 +362,17 @@ std::vector<size_t> clsStructure::ShownList::Sort(int sortColumn) {
         bool same = k > 0 && keys[at] == keys[static_cast<size_t>(byKey[k - 1])];
         keyRank[at] = same ? keyRank[static_cast<size_t>(byKey[k - 1])] : static_cast<int>(k);
     }
-    keys = {};
-    byKey = {};
+    FreeStorage(keys);
+    FreeStorage(byKey);
     for (int& r : rank) r = keyRank[static_cast<size_t>(r)];
-    keyRank = {};
+    FreeStorage(keyRank);
     std::vector<size_t> order(rows_.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     if (sortColumn > 0)
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank[a] < rank[b]; });
     else
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank[a] > rank[b]; });
-    rank = {};
+    FreeStorage(rank);
     std::vector<int> sorted;
     sorted.reserve(rows_.size());
     for (size_t i : order) sorted.push_back(rows_[i]);
@@ -427,8 +427,8 @@ clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, b
     });
 
     indirect_ = s.IndirectQuantities(top, visits, first);
-    visits = {};
-    first = {};
+    FreeStorage(visits);
+    FreeStorage(first);
 
     // The rows shown: those of codes with an item record.
     for (size_t c = 0; c < codes; ++c) {
@@ -521,8 +521,8 @@ void clsCodeRows::Order(const std::function<bool(int)>& shown, const std::functi
     }
     order_.resize(kept);
     order_.shrink_to_fit();
-    keyOf = {};
-    keyTexts = {};
+    FreeStorage(keyOf);
+    FreeStorage(keyTexts);
     if (!groups_.empty())
         walk([&](int c, bool direct) {
             int g = groupOf[static_cast<size_t>(c)];
