@@ -11,6 +11,7 @@
 // The window runs in a program of its own (this one, started again with
 // --window FILE ROOT SETTINGS), so that its peak is that of a program doing
 // just that; it prints its figures, which this run reads back.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
+#include "app/platform/programstart.h"
 #include "app/shell/globals.h"
 #include "app/shell/ufitem.h"
 #include "app/structure/ufparts.h"
@@ -64,6 +66,27 @@ long ResidentKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// What the resident set holds now, in KB: heap in use (malloc's count), and
+// the resident pages that are anonymous (heap, stacks, Qt's buffers) and
+// file-backed (program, libraries, fonts, the data file's pages).
+std::string Holding() {
+    long anon = 0, file = 0;
+    if (FILE* f = std::fopen("/proc/self/smaps_rollup", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long kb = 0;
+            if (std::sscanf(line, "Anonymous: %ld", &kb) == 1) anon = kb;
+            if (std::sscanf(line, "Rss: %ld", &kb) == 1) file += kb;
+        }
+        std::fclose(f);
+    }
+    struct mallinfo2 m = mallinfo2();
+    char out[128];
+    std::snprintf(out, sizeof out, "heap %zu arena %zu anon %ld file %ld", (m.uordblks + m.hblkhd) / 1024,
+                  (m.arena + m.hblkhd) / 1024, anon, file - anon);
+    return out;
+}
+
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 // A step's wall time and processor time (the second is far less disturbed
@@ -85,13 +108,17 @@ int RunWindow(int argc, char** argv, const std::string& path, const std::string&
     SetSettingsPath(ini);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    SetUpProgram(QStringLiteral("Velmo"));
     std::printf("app_kb %ld\n", PeakKb());
+    std::printf("holding_app %s\n", Holding().c_str());
     QuietPlatform platform;
     SetPlatform(&platform);
     CreateWindows(false);
     std::printf("windows_kb %ld\n", PeakKb());
+    std::printf("holding_windows %s\n", Holding().c_str());
     if (frmItem->Dao->OpenDatabase(path) != 0) return 1;
     std::printf("start_kb %ld\n", PeakKb());
+    std::printf("holding_start %s\n", Holding().c_str());
     Step open;
     frmParts->CdListInit(1);
     frmParts->CdListAdd(1, QString::fromStdString(root));
@@ -100,6 +127,7 @@ int RunWindow(int argc, char** argv, const std::string& path, const std::string&
     app.processEvents();
     open.Print("open");
     std::printf("open_kb %ld\nopen_rss_kb %ld\n", PeakKb(), ResidentKb());
+    std::printf("holding_open %s\n", Holding().c_str());
     Step fill;
     frmParts->actAllDsp->setChecked(true);
     frmParts->actAllDspExecute();
@@ -107,6 +135,7 @@ int RunWindow(int argc, char** argv, const std::string& path, const std::string&
     TListView* list = frmParts->lvMain;
     fill.Print("fill");
     std::printf("rows %d\nlist_kb %ld\nlist_rss_kb %ld\n", list->Model()->Count(), PeakKb(), ResidentKb());
+    std::printf("holding_list %s\n", Holding().c_str());
     Step scroll;
     list->scrollToBottom();
     list->viewport()->repaint();
@@ -124,6 +153,7 @@ int RunWindow(int argc, char** argv, const std::string& path, const std::string&
     list->viewport()->repaint();
     app.processEvents();
     resort.Print("resort");
+    std::printf("holding_sorted %s\n", Holding().c_str());
     std::printf("last %s\nend_kb %ld\n", last.c_str(), PeakKb());
     std::fflush(stdout);
     frmItem->Dao->Close();

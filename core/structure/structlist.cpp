@@ -356,23 +356,31 @@ std::vector<size_t> clsStructure::ShownList::Sort(int sortColumn) {
     for (size_t k = 0; k < keys.size(); ++k) byKey[k] = static_cast<int>(k);
     std::sort(byKey.begin(), byKey.end(),
               [&](int a, int b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
+    // Equal texts share a rank; descending, the ranks are counted from the
+    // other end.
     std::vector<int> keyRank(keys.size());
+    int ranks = 0;
     for (size_t k = 0; k < byKey.size(); ++k) {
         size_t at = static_cast<size_t>(byKey[k]);
         bool same = k > 0 && keys[at] == keys[static_cast<size_t>(byKey[k - 1])];
-        keyRank[at] = same ? keyRank[static_cast<size_t>(byKey[k - 1])] : static_cast<int>(k);
+        keyRank[at] = same ? keyRank[static_cast<size_t>(byKey[k - 1])] : ranks++;
     }
     FreeStorage(keys);
     FreeStorage(byKey);
-    for (int& r : rank) r = keyRank[static_cast<size_t>(r)];
+    for (int& r : rank) {
+        r = keyRank[static_cast<size_t>(r)];
+        if (sortColumn < 0) r = ranks - 1 - r;
+    }
     FreeStorage(keyRank);
+    // The rows by rank, counted into place: stable, and with no buffer of
+    // the size of the list beside the order.
+    std::vector<size_t> place(static_cast<size_t>(ranks) + 1, 0);
+    for (int r : rank) ++place[static_cast<size_t>(r) + 1];
+    for (size_t k = 1; k < place.size(); ++k) place[k] += place[k - 1];
     std::vector<size_t> order(rows_.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    if (sortColumn > 0)
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank[a] < rank[b]; });
-    else
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank[a] > rank[b]; });
+    for (size_t i = 0; i < rank.size(); ++i) order[place[static_cast<size_t>(rank[i])]++] = i;
     FreeStorage(rank);
+    FreeStorage(place);
     std::vector<int> sorted;
     sorted.reserve(rows_.size());
     for (size_t i : order) sorted.push_back(rows_[i]);
