@@ -11,6 +11,11 @@
 // The window runs in a program of its own (this one, started again with
 // --window FILE ROOT SETTINGS), so that its peak is that of a program doing
 // just that; it prints its figures, which this run reads back.
+//
+// The start: the time from starting a program to the first paint of its main
+// window, the window program (this one again with --start SETTINGS, starting
+// as Velmo starts, with no file to reopen) beside the floor program showing
+// its bare window (widgets_floor --start); the median of several runs.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -42,6 +47,7 @@
 #include "app/shell/ufitem.h"
 #include "app/structure/ufparts.h"
 #include "app/widgets/listmodel.h"
+#include "bench/firstpaint.h"
 #include "bench/quietplatform.h"
 #endif
 
@@ -161,6 +167,27 @@ int RunWindow(int argc, char** argv, const std::string& path, const std::string&
     SetPlatform(nullptr);
     return 0;
 }
+
+// The measured start: what Velmo's main does up to its main window's first
+// paint (a settings file without a file to reopen), then the end.
+int RunStart(int argc, char** argv, const std::string& ini) {
+    SetSettingsPath(ini);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    SetUpProgram(QStringLiteral("Velmo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmo"));
+    QuietPlatform platform;
+    SetPlatform(&platform);
+    CreateWindows(true);
+    FirstPaint painted(frmItem);
+    app.installEventFilter(&painted);
+    frmItem->show();
+    int rc = app.exec();
+    app.removeEventFilter(&painted);
+    DestroyWindows();
+    SetPlatform(nullptr);
+    return rc;
+}
 #endif
 
 // The "name value" lines a window run printed.
@@ -177,6 +204,43 @@ std::map<std::string, std::string> ReadFigures(const std::string& file) {
 double Number(const std::map<std::string, std::string>& f, const std::string& key) {
     auto it = f.find(key);
     return it == f.end() ? -1 : std::atof(it->second.c_str());
+}
+
+// The time from starting program to the first paint of its window, in ms
+// (it prints "painted_ns" on the monotonic clock); -1 when it failed.
+double StartToPaintMs(const std::string& program, const std::vector<std::string>& args, const std::string& out) {
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    timespec t0{};
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    pid_t pid;
+    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::map<std::string, std::string> f = ReadFigures(out);
+    if (!f.count("painted_ns")) return -1;
+    long long painted = std::atoll(f["painted_ns"].c_str());
+    return static_cast<double>(painted - (static_cast<long long>(t0.tv_sec) * 1000000000LL + t0.tv_nsec)) / 1e6;
+}
+
+// The median of that many starts.
+double MedianStartMs(const std::string& program, const std::vector<std::string>& args, const std::string& out,
+                     int runs) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i)
+        if (double m = StartToPaintMs(program, args, out); m >= 0) ms.push_back(m);
+    if (ms.empty()) return -1;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
 }
 
 // The top item whose all-levels list has the most rows (one row per path
@@ -206,6 +270,13 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--window") {
 #ifdef VELMO_BENCH_APP
         return RunWindow(argc, argv, argv[2], argv[3], argv[4]);
+#else
+        return 1;
+#endif
+    }
+    if (argc == 3 && std::string(argv[1]) == "--start") {
+#ifdef VELMO_BENCH_APP
+        return RunStart(argc, argv, argv[2]);
 #else
         return 1;
 #endif
@@ -240,6 +311,28 @@ int main(int argc, char** argv) {
     SetSettingsPath(ini);
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     const int kRuns = 3;
+#ifdef VELMO_WIDGETS_FLOOR_PATH
+    {
+        // Taken in turn, so that a load on the machine falls on both alike.
+        const int kStarts = 9;
+        const std::string startIni = dir + "/Velmo-start.ini";
+        std::vector<double> window, floor;
+        for (int i = 0; i < kStarts; ++i) {
+            std::filesystem::remove(startIni);
+            floor.push_back(MedianStartMs(VELMO_WIDGETS_FLOOR_PATH, {"--start"}, dir + "/start-floor.out", 1));
+            window.push_back(MedianStartMs(self, {"--start", startIni}, dir + "/start-window.out", 1));
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        double w = median(window), f = median(floor);
+        std::printf(
+            "start to the first paint of the main window (median of %d): window program %.1f ms, floor program "
+            "%.1f ms, ratio %.2f\n",
+            kStarts, w, f, w / f);
+    }
+#endif
     for (size_t n : sizes) {
         std::string path = dir + "/shared" + std::to_string(n) + ".mdb";
         bool reuse = !keep.empty() && std::filesystem::exists(path);
@@ -278,6 +371,7 @@ int main(int argc, char** argv) {
         // The window: best of the runs (least disturbed), each figure alone.
         std::map<std::string, double> best;
         std::string rows, last;
+        std::vector<std::string> holding;
         for (int i = 0; i < kRuns; ++i) {
             const std::string out = dir + "/window-run.out";
             BenchRun r = bench::RunPeak(self, {"--window", path, top, ini}, out);
@@ -288,6 +382,7 @@ int main(int argc, char** argv) {
             }
             rows = f["rows"];
             last = f["last"];
+            holding = {f["holding_open"], f["holding_list"]};
             for (const char* k :
                  {"open_ms", "fill_ms", "scroll_ms", "sort_ms", "resort_ms", "open_cpu_ms", "fill_cpu_ms",
                   "scroll_cpu_ms", "sort_cpu_ms", "resort_cpu_ms", "app_kb", "windows_kb", "start_kb", "open_kb",
@@ -313,6 +408,8 @@ int main(int argc, char** argv) {
             mib(best["list_kb"]), mib(best["end_kb"]));
         std::printf("    resident after the window opened %.1f MiB, with the list shown %.1f MiB\n",
                     mib(best["open_rss_kb"]), mib(best["list_rss_kb"]));
+        std::printf("    held (KiB) after the window opened: %s; with the list shown: %s\n", holding[0].c_str(),
+                    holding[1].c_str());
         // What Qt Widgets itself needs for such a window, and what velmo-cli
         // needs for the structure (its peak above that of info: loading the
         // program and opening the file).
@@ -328,6 +425,9 @@ int main(int argc, char** argv) {
                 mib(static_cast<double>(info.peakKb)), mib(structure),
                 mib(static_cast<double>(floor.peakKb) + structure),
                 (static_cast<double>(floor.peakKb) + structure) / static_cast<double>(cli.peakKb));
+            double above = best["peak_kb"] - static_cast<double>(floor.peakKb);
+            std::printf("    window program's peak above the floor: %.1f MiB = %.2f x velmo-cli's structure\n",
+                        mib(above), above / structure);
         }
         // Wall time, then processor time of the window's thread.
         auto timed = [&](const char* what, const std::string& k, bool ratio) {
