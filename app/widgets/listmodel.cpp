@@ -69,14 +69,21 @@ void TListModel::RowChanged(int i) { emit dataChanged(index(i, 0), index(i, colu
 void TListModel::Sort(int sortColumn) {
     if (sortColumn == 0 || Count() == 0) return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<size_t> order =
-        source_ ? source_->Sort(sortColumn) : SortRows(rows_, sortColumn, [](const ListRow& r, int column) {
-            return column < r.texts.size() ? r.texts[column].toStdString() : std::string();
-        });
-    std::vector<int> newRow(order.size());
-    for (size_t i = 0; i < order.size(); ++i) newRow[order[i]] = static_cast<int>(i);
-    // Selected rows and the current row move with their rows.
+    // Selected rows and the current row move with their rows: the new place
+    // of every row, when some row is held (the order goes before the rows
+    // are moved).
     QModelIndexList from = persistentIndexList();
+    std::vector<int> newRow;
+    {
+        std::vector<size_t> order =
+            source_ ? source_->Sort(sortColumn) : SortRows(rows_, sortColumn, [](const ListRow& r, int column) {
+                return column < r.texts.size() ? r.texts[column].toStdString() : std::string();
+            });
+        if (!from.isEmpty()) {
+            newRow.resize(order.size());
+            for (size_t i = 0; i < order.size(); ++i) newRow[order[i]] = static_cast<int>(i);
+        }
+    }
     QModelIndexList to;
     to.reserve(from.size());
     for (const QModelIndex& i : from) to << index(newRow[static_cast<size_t>(i.row())], i.column());

@@ -381,10 +381,23 @@ std::vector<size_t> clsStructure::ShownList::Sort(int sortColumn) {
     for (size_t i = 0; i < rank.size(); ++i) order[place[static_cast<size_t>(rank[i])]++] = i;
     FreeStorage(rank);
     FreeStorage(place);
-    std::vector<int> sorted;
-    sorted.reserve(rows_.size());
-    for (size_t i : order) sorted.push_back(rows_[i]);
-    rows_ = std::move(sorted);
+    // The rows put in that order where they are, one cycle of the order at a
+    // time: a mark per row instead of a second list.
+    std::vector<bool> placed(rows_.size(), false);
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start]) continue;
+        const int first = rows_[start];
+        for (size_t at = start;;) {
+            placed[at] = true;
+            const size_t from = order[at];
+            if (from == start) {
+                rows_[at] = first;
+                break;
+            }
+            rows_[at] = rows_[from];
+            at = from;
+        }
+    }
     return order;
 }
 
