@@ -211,21 +211,9 @@ double Number(const std::map<std::string, std::string>& f, const std::string& ke
 double StartToPaintMs(const std::string& program, const std::vector<std::string>& args, const std::string& out) {
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     timespec t0{};
     clock_gettime(CLOCK_MONOTONIC, &t0);
-    pid_t pid;
-    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (!bench::RunInto(std::move(all), out, true)) return -1;
     std::map<std::string, std::string> f = ReadFigures(out);
     if (!f.count("painted_ns")) return -1;
     long long painted = std::atoll(f["painted_ns"].c_str());
