@@ -5,8 +5,11 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include "datastore/engine.h"
@@ -208,6 +211,96 @@ std::string HistoryUtcNow() {
     return buf;
 }
 
+namespace {
+
+// A value packed into a record's buffer: a tag, then 8 bytes of a number, 1
+// of a boolean, or a text's length (4 bytes) and bytes. Two values are the
+// same stored value when their packed bytes are.
+enum : char { kPackNull = 'n', kPackBool = 'b', kPackInt = 'i', kPackDouble = 'd', kPackText = 't' };
+
+void PackText(std::string& out, std::string_view text) {
+    const auto n = static_cast<uint32_t>(text.size());
+    out += kPackText;
+    out.append(reinterpret_cast<const char*>(&n), sizeof n);
+    out.append(text);
+}
+
+void PackValue(std::string& out, const Variant& v) {
+    switch (v.GetType()) {
+        case Variant::Type::Null: out += kPackNull; return;
+        case Variant::Type::Bool: out += kPackBool, out += v.AsInt() != 0 ? '1' : '0'; return;
+        case Variant::Type::Int: {
+            const long long i = v.AsInt();
+            out += kPackInt;
+            out.append(reinterpret_cast<const char*>(&i), sizeof i);
+            return;
+        }
+        case Variant::Type::Double: {
+            const double d = v.AsDouble();
+            out += kPackDouble;
+            out.append(reinterpret_cast<const char*>(&d), sizeof d);
+            return;
+        }
+        case Variant::Type::Text: PackText(out, *v.TextIf()); return;
+    }
+}
+
+// The packed value that starts at `at`, whole (tag and bytes).
+std::string_view PackedAt(const std::string& packed, size_t at) {
+    size_t size = 1;
+    switch (packed[at]) {
+        case kPackBool: size += 1; break;
+        case kPackInt:
+        case kPackDouble: size += 8; break;
+        case kPackText: {
+            uint32_t n = 0;
+            std::memcpy(&n, packed.data() + at + 1, sizeof n);
+            size += sizeof n + n;
+            break;
+        }
+        default: break;
+    }
+    return std::string_view(packed).substr(at, size);
+}
+
+// The text form of a packed value, as Variant::AsText gives it.
+std::string PackedText(std::string_view v) {
+    switch (v[0]) {
+        case kPackBool: return Variant(v[1] == '1').AsText();
+        case kPackInt: {
+            long long i = 0;
+            std::memcpy(&i, v.data() + 1, sizeof i);
+            return Variant(i).AsText();
+        }
+        case kPackDouble: {
+            double d = 0;
+            std::memcpy(&d, v.data() + 1, sizeof d);
+            return Variant(d).AsText();
+        }
+        case kPackText: return std::string(v.substr(1 + sizeof(uint32_t)));
+        default: return "";
+    }
+}
+
+// The values of a record one after another, from its first key.
+class PackedReader {
+public:
+    explicit PackedReader(const std::string& packed, size_t at = 0) : packed_(packed), at_(at) {}
+    std::string_view Next() {
+        std::string_view v = PackedAt(packed_, at_);
+        at_ += v.size();
+        return v;
+    }
+
+private:
+    const std::string& packed_;
+    size_t at_;
+};
+
+bool FoldLess(const std::string& a, const std::string& b) { return a < b; }
+
+}  // namespace
+
 void clsHistoryRecorder::Read(const sWatch& w, Rows& into, bool keepFirst) {
     const sHistoryKind* k = HistoryKind(w.kind);
     if (!k) throw EngineError("変更履歴の種類 '" + w.kind + "' はありません。");
@@ -230,14 +323,33 @@ void clsHistoryRecorder::Read(const sWatch& w, Rows& into, bool keepFirst) {
     }
     const size_t nk = k->keys.size(), nf = k->fields.size();
     Rows read;
+    std::vector<std::string> keys(nk);
     while (st->Step()) {
         sRow row;
-        row.keys.reserve(nk);
-        row.values.reserve(nf + k->extras.size());
-        for (size_t i = 0; i < nk; ++i) row.keys.push_back(st->Column(static_cast<int>(i)).AsText());
-        for (size_t i = 0; i < nf; ++i) row.values.push_back(st->Column(static_cast<int>(nk + i)).AsText());
-        read[FoldKey(row.keys)] = std::move(row);
+        for (size_t i = 0; i < nk; ++i) {
+            keys[i] = st->Column(static_cast<int>(i)).AsText();
+            PackText(row.packed, keys[i]);
+        }
+        row.fold = FoldKey(keys);
+        row.fieldsAt = static_cast<uint32_t>(row.packed.size());
+        for (size_t i = 0; i < nf; ++i) PackValue(row.packed, st->Column(static_cast<int>(nk + i)));
+        read.push_back(std::move(row));
     }
+    // In key order; of two records of one key the later read counts.
+    auto byFold = [](const sRow& a, const sRow& b) { return FoldLess(a.fold, b.fold); };
+    if (!std::is_sorted(read.begin(), read.end(), byFold)) std::stable_sort(read.begin(), read.end(), byFold);
+    for (size_t i = 1; i < read.size(); ++i)
+        if (read[i - 1].fold == read[i].fold) {
+            Rows unique;
+            for (auto& row : read) {
+                if (!unique.empty() && unique.back().fold == row.fold)
+                    unique.back() = std::move(row);
+                else
+                    unique.push_back(std::move(row));
+            }
+            read.swap(unique);
+            break;
+        }
     // The extra fields of the records read, by the same condition (the key
     // columns have the same names there); a record without a row has the
     // default.
@@ -249,26 +361,35 @@ void clsHistoryRecorder::Read(const sWatch& w, Rows& into, bool keepFirst) {
             auto x = db_.Prepare(q + QuoteIdent(e.field) + " FROM " + QuoteIdent(e.table) + WhereOf(w.where), true);
             for (size_t i = 0; i < w.where.size(); ++i) x->BindText(static_cast<int>(i) + 1, w.where[i].second);
             while (x->Step()) {
-                std::vector<std::string> keys;
-                for (size_t i = 0; i < nk; ++i) keys.push_back(x->Column(static_cast<int>(i)).AsText());
+                for (size_t i = 0; i < nk; ++i) keys[i] = x->Column(static_cast<int>(i)).AsText();
                 stored[FoldKey(keys)] = x->Column(static_cast<int>(nk)).AsText();
             }
         }
-        for (auto& [key, row] : read) {
-            auto found = stored.find(key);
-            row.values.push_back(found == stored.end() ? e.fallback : found->second);
+        for (auto& row : read) {
+            auto found = stored.find(row.fold);
+            PackText(row.packed, found == stored.end() ? std::string_view(e.fallback) : found->second);
         }
     }
     if (into.empty()) {
         into.swap(read);
         return;
     }
-    for (auto& [key, row] : read) {
-        if (keepFirst)
-            into.emplace(key, std::move(row));
-        else
-            into[key] = std::move(row);
+    // Both in key order: merged, a record read before keeping its first
+    // reading when asked to.
+    Rows merged;
+    merged.reserve(into.size() + read.size());
+    auto was = into.begin(), now = read.begin();
+    while (was != into.end() || now != read.end()) {
+        if (now == read.end() || (was != into.end() && FoldLess(was->fold, now->fold))) {
+            merged.push_back(std::move(*was++));
+        } else if (was == into.end() || FoldLess(now->fold, was->fold)) {
+            merged.push_back(std::move(*now++));
+        } else {
+            merged.push_back(std::move(keepFirst ? *was : *now));
+            ++was, ++now;
+        }
     }
+    into.swap(merged);
 }
 
 namespace {
@@ -331,22 +452,48 @@ long long clsHistoryRecorder::Write() {
             number.push_back(true);
             quiet.push_back(e.fallback);
         }
+        // The key texts of a record (key column i).
+        auto keyOf = [&](const sRow& r, size_t i) {
+            PackedReader at(r.packed);
+            for (size_t j = 0; j < i; ++j) at.Next();
+            return PackedText(at.Next());
+        };
+        auto code1Of = [&](const sRow& r) { return keyOf(r, 0); };
+        auto code2Of = [&](const sRow& r) { return k->keys.size() > 1 ? keyOf(r, 1) : std::string(); };
+        auto fieldsOf = [](const sRow& r) { return std::string_view(r.packed).substr(r.fieldsAt); };
         // The fields of one record that differ between two readings (either
         // may be missing: an added or a removed record).
         // keyed: the reading whose key the rows are recorded under.
         auto differing = [&](const sRow* b, const sRow* a, const sRow& keyed) {
+            // A record read the same twice (most of a large import's).
+            if (b && a && fieldsOf(*b) == fieldsOf(*a)) return;
+            std::optional<PackedReader> bAt, aAt;
+            if (b) bAt.emplace(b->packed, b->fieldsAt);
+            if (a) aAt.emplace(a->packed, a->fieldsAt);
+            std::string code1, code2;
             for (size_t i = 0; i < names.size(); ++i) {
-                const std::string* o = b ? &b->values[i] : nullptr;
-                const std::string* n = a ? &a->values[i] : nullptr;
+                const std::string_view bv = b ? bAt->Next() : std::string_view();
+                const std::string_view av = a ? aAt->Next() : std::string_view();
+                // The same stored value has the same text.
+                if (b && a && bv == av) continue;
+                const std::string oldText = b ? PackedText(bv) : std::string();
+                const std::string newText = a ? PackedText(av) : std::string();
+                const std::string* o = b ? &oldText : nullptr;
+                const std::string* n = a ? &newText : nullptr;
                 if (o && n && (*o == *n || (number[i] && (*o + *n == "0")))) continue;
                 // An added record lists its fields with empty old values, a
                 // removed one with empty new values; an empty field of either
                 // says nothing, nor does an extra field at its default.
                 if ((!o && n->empty()) || (!n && o->empty())) continue;
                 if (quiet[i] && (!o || !n) && *(o ? o : n) == quiet[i]) continue;
-                rows.push_back({kind, keyed.keys[0], keyed.keys.size() > 1 ? keyed.keys[1] : "", names[i], o ? *o : "",
-                                n ? *n : ""});
+                if (code1.empty()) code1 = code1Of(keyed), code2 = code2Of(keyed);
+                rows.push_back({kind, code1, code2, names[i], oldText, newText});
             }
+        };
+        auto find = [](const Rows& in, const std::string& fold) -> const sRow* {
+            auto at = std::lower_bound(in.begin(), in.end(), fold,
+                                       [](const sRow& r, const std::string& f) { return FoldLess(r.fold, f); });
+            return at != in.end() && at->fold == fold ? &*at : nullptr;
         };
         // The records whose key was changed (Renamed): gone from the old key,
         // come to the new one, neither there before.
@@ -356,7 +503,7 @@ long long clsHistoryRecorder::Write() {
         std::set<std::string> renamedTo;
         if (auto r = renames_.find(kind); r != renames_.end())
             for (const auto& [from, to] : r->second)
-                if (was.count(from) && !now.count(from) && now.count(to) && !was.count(to) &&
+                if (find(was, from) && !find(now, from) && find(now, to) && !find(was, to) &&
                     renamedTo.insert(to).second)
                     renamed[from] = to;
         // Both readings in key order at once (an import may have read every
@@ -364,29 +511,27 @@ long long clsHistoryRecorder::Write() {
         auto wasAt = was.begin();
         auto nowAt = now.begin();
         while (wasAt != was.end() || nowAt != now.end()) {
-            const bool inWas = wasAt != was.end() && (nowAt == now.end() || !(nowAt->first < wasAt->first));
-            const bool inNow = nowAt != now.end() && (wasAt == was.end() || !(wasAt->first < nowAt->first));
-            const std::string& key = inWas ? wasAt->first : nowAt->first;
-            const sRow* b = inWas ? &wasAt->second : nullptr;
-            const sRow* a = inNow ? &nowAt->second : nullptr;
+            const bool inWas = wasAt != was.end() && (nowAt == now.end() || !FoldLess(nowAt->fold, wasAt->fold));
+            const bool inNow = nowAt != now.end() && (wasAt == was.end() || !FoldLess(wasAt->fold, nowAt->fold));
+            const sRow* b = inWas ? &*wasAt : nullptr;
+            const sRow* a = inNow ? &*nowAt : nullptr;
             if (inWas) ++wasAt;
             if (inNow) ++nowAt;
-            if (!renamedTo.empty() && renamedTo.count(key)) continue;
             const sRow& any = a ? *a : *b;
-            if (auto to = renamed.find(key); to != renamed.end()) {
+            if (!renamedTo.empty() && renamedTo.count(any.fold)) continue;
+            if (auto to = renamed.find(any.fold); to != renamed.end()) {
                 // One row of the key field, old code to new, under the old
                 // key; then what else differs, under the same key.
-                const sRow& moved = now.at(to->second);
-                rows.push_back({kind, any.keys[0], any.keys.size() > 1 ? any.keys[1] : "", k->keyField, b->keys[keyAt],
-                                moved.keys[keyAt]});
+                const sRow& moved = *find(now, to->second);
+                rows.push_back({kind, code1Of(any), code2Of(any), k->keyField, keyOf(*b, keyAt), keyOf(moved, keyAt)});
                 differing(b, &moved, any);
                 continue;
             }
             // An added or removed record: first the row of its key.
             if (!b || !a) {
-                const std::string code2 = any.keys.size() > 1 ? any.keys[1] : "";
-                const std::string& keyValue = k->keyField == k->keys[0] ? any.keys[0] : code2;
-                rows.push_back({kind, any.keys[0], code2, k->keyField, b ? keyValue : "", a ? keyValue : ""});
+                const std::string code2 = code2Of(any);
+                const std::string keyValue = k->keyField == k->keys[0] ? code1Of(any) : code2;
+                rows.push_back({kind, code1Of(any), code2, k->keyField, b ? keyValue : "", a ? keyValue : ""});
             }
             differing(b, a, any);
         }

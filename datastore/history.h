@@ -6,6 +6,7 @@
 // data files and server databases have the tables; a data store without them
 // works and gets them with its first recorded change.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,11 +125,16 @@ private:
         std::string kind;
         std::vector<std::pair<std::string, std::string>> where;
     };
+    // A record as read: its folded key, by which records are found and
+    // ordered, and one buffer holding the texts of its key columns and then
+    // its fields as stored (type and bytes: a value is formatted as text only
+    // where the two readings of a record differ).
     struct sRow {
-        std::vector<std::string> keys;
-        std::vector<std::string> values;
+        std::string fold;
+        std::string packed;
+        uint32_t fieldsAt = 0;
     };
-    using Rows = std::map<std::string, sRow>;  // by folded key
+    using Rows = std::vector<sRow>;  // by folded key
     void Read(const sWatch& w, Rows& into, bool keepFirst);
 
     Database& db_;

@@ -22,6 +22,8 @@ public:
     // Text form: "" for null, decimal integers, the shortest general form of
     // a double, "True"/"False".
     std::string AsText() const;
+    // The text of a text value, without a copy; null for any other type.
+    const std::string* TextIf() const { return std::get_if<std::string>(&v_); }
     // Numeric forms. A text is converted when it is a whole number (AsInt) or a
     // number (AsDouble); anything else raises ConvertError. Null reads as 0.
     // AsInt rounds a double half to even.

@@ -180,7 +180,7 @@ clsCsvExport::Result clsCsvExport::ExportTable(CsvTable t, const std::string& cs
                 case jtDouble:
                 case jtDate: w->Number(st->ColumnDouble(o.index), layout.columns[c].money); break;
                 default: {
-                    std::string why = w->Text(st->ColumnText(o.index));
+                    std::string why = w->Text(st->ColumnView(o.index));
                     if (!why.empty()) {
                         l_.Message(RefusalMessage(x, csvPath, rowName(), headings[c], why));
                         return Result::Refused;

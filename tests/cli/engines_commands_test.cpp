@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "common/fileutil.h"
+#include "common/formats/sjis.h"
 #include "datastore/copy.h"
 #include "datastore/engine.h"
 #include "datastore/udaoment.h"
@@ -89,6 +90,39 @@ TEST(CliEngines, ImportBomWhereUsedPlanAndExplodeGiveTheSameResultsOnAServer) {
     EXPECT_EQ(ReadText(db.dir.File("i.csv")), ReadText(Example("items.csv")));
     EXPECT_EQ(file.Run({"info", "{DATA}"}).out,
               "version: 2\niStruct: 84\nMasItem: 50\nMasTori: 10\nOrderPlan: 2\nSupply: 35\n");
+}
+
+// Numbers are exported from a server in the same bytes as from a file:
+// whole numbers, negative zero, the most digits a double holds exactly and
+// one more, fractions.
+TEST(CliEngines, ExportedNumbersAreTheSameBytesOnAServer) {
+    ServerDatabase server;
+    Side file, db;
+    file.data = file.dir.File("numbers.mdb");
+    db.data = server.Create();
+    if (db.data.empty()) return;
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"0", "0"},     {"-0", "-7"},          {"123456789012345", "500"}, {"1234567890123456", "0"},
+        {"-42", "1"},   {"0.5", "2147483647"}, {"0.00001", "-2147483647"}, {"999999999999999.5", "10"},
+        {"-1e20", "0"}, {"100", "100"},
+    };
+    std::string csv;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const auto& [cost, count] = values[i];
+        csv += "N" + std::to_string(i) + ",0,ﾜｯｼｬｰ,,,,,,0,0490123456789,個,0," + cost + "," + cost + ",0," + cost +
+               ",1,S003,袋," + count + ",部品倉庫,,,,,,\r\n";
+    }
+    WriteText(file.dir.File("n.csv"), ToSjis(csv));
+    WriteText(db.dir.File("n.csv"), ToSjis(csv));
+    for (Side* side : {&file, &db}) {
+        SCOPED_TRACE(side->data);
+        CliResult r = side->Run({"import", "{DATA}", "--items", "{DIR}/n.csv"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        r = side->Run({"export", "{DATA}", "--items", "{DIR}/out.csv"});
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    EXPECT_EQ(ReadText(db.dir.File("out.csv")), ReadText(file.dir.File("out.csv")));
+    EXPECT_NE(ReadText(file.dir.File("out.csv")).find(",123456789012345,"), std::string::npos);
 }
 
 TEST(CliEngines, TheUriIsShownWithoutItsPasswordAndNewNeedsAnEmptyDatabase) {
