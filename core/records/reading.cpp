@@ -29,6 +29,18 @@ long long TableRowCount(Database& db, const std::string& table) {
     return st->Step() ? st->ColumnInt(0) : 0;
 }
 
+std::vector<long long> TableRowCounts(Database& db, const std::vector<std::string>& tables) {
+    std::vector<long long> counts;
+    if (tables.empty()) return counts;
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < tables.size(); ++i)
+        sql += (i ? ", (SELECT COUNT(*) FROM " : "(SELECT COUNT(*) FROM ") + tables[i] + ")";
+    auto st = db.Prepare(sql);
+    if (!st->Step()) throw EngineError("行数を数えられません。");
+    for (size_t i = 0; i < tables.size(); ++i) counts.push_back(st->ColumnInt(static_cast<int>(i)));
+    return counts;
+}
+
 static_assert(kCodesPerRead <= Database::kInListMost);
 
 void SelectByCodes(Database& db, const std::string& select, const std::vector<std::string>& codes,

@@ -20,6 +20,9 @@ Database& OpenDatabaseOf(clsDao* dao);
 int StatementColumn(const Statement& st, const char* name);
 // The number of rows of a table of the open data file.
 long long TableRowCount(Database& db, const std::string& table);
+// The numbers of rows of several tables, in their order, counted by one
+// statement (one round trip to a server).
+std::vector<long long> TableRowCounts(Database& db, const std::vector<std::string>& tables);
 // Runs `select` (a statement ending in "IN (", e.g. "SELECT * FROM MasItem
 // WHERE CD IN (") over codes in groups of at most kCodesPerRead, each group
 // one statement with its codes bound (Database::PrepareInList), calling row
