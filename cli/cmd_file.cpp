@@ -38,10 +38,13 @@ int Info(const CliArgs& a) {
     std::string path = OneFile(a, "info FILE");
     auto db = OpenCheckedDataFile(path);
     std::printf("version: %d\n", DataFileVersion(*db));
-    for (const char* t : {"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply"}) {
-        if (!db->HasTable(t)) continue;
-        std::printf("%s: %lld\n", t, TableRowCount(*db, t));
-    }
+    // Counted in one statement: each count reads its whole table, and on a
+    // server every statement more is a round trip more.
+    std::vector<std::string> tables;
+    for (const char* t : {"iStruct", "MasItem", "MasTori", "OrderPlan", "Supply"})
+        if (db->HasTable(t)) tables.push_back(t);
+    std::vector<long long> counts = TableRowCounts(*db, tables);
+    for (size_t i = 0; i < tables.size(); ++i) std::printf("%s: %lld\n", tables[i].c_str(), counts[i]);
     return 0;
 }
 

@@ -111,6 +111,18 @@ void Database::Execute(const std::string& jetSql) {
     }
 }
 
+std::unique_ptr<Statement> Database::PrepareInList(const std::string& select, const std::string* codes, size_t count) {
+    if (count == 0 || count > kInListMost) throw EngineError("コードの数が正しくありません。");
+    size_t places = 1;
+    while (places < count) places *= 4;
+    std::string sql = select;
+    for (size_t i = 0; i < places; ++i) sql += i ? ",?" : "?";
+    sql += ")";
+    auto st = Prepare(sql, true);
+    for (size_t i = 0; i < places; ++i) st->Bind(static_cast<int>(i) + 1, Variant(codes[std::min(i, count - 1)]));
+    return st;
+}
+
 void Database::InsertRows(const std::string& table, const std::vector<std::string>& columns,
                           const std::function<bool(std::vector<Variant>& row)>& next) {
     std::string cols, params;

@@ -165,6 +165,16 @@ public:
     // Prepares SQLite text as written (parameters bound by the caller). A
     // cached statement is kept for reuse after it is destroyed.
     virtual std::unique_ptr<Statement> Prepare(const std::string& sql, bool cached = false) = 0;
+    // The read of the rows whose column is one of count codes (at most
+    // kInListMost), bound and ready to step: select is SQL that ends in
+    // "<column> IN (" ("SELECT * FROM MasItem WHERE CD IN ("). On a file the
+    // codes fill a list of 1, 4, 16, 64 or 256 places, the places left over
+    // repeating the last code (which finds no row twice), each length
+    // prepared once; on a server they go as one array value
+    // ("<column> = ANY(?)"), one prepared statement for any number of codes,
+    // whose plan the server keeps instead of planning every list anew.
+    static constexpr size_t kInListMost = 256;
+    virtual std::unique_ptr<Statement> PrepareInList(const std::string& select, const std::string* codes, size_t count);
 
     // Begins a transaction, or inside one a savepoint. Reads take their locks
     // as they go: a read transaction (ReadTransaction). A transaction that

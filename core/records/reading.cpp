@@ -29,20 +29,27 @@ long long TableRowCount(Database& db, const std::string& table) {
     return st->Step() ? st->ColumnInt(0) : 0;
 }
 
+std::vector<long long> TableRowCounts(Database& db, const std::vector<std::string>& tables) {
+    std::vector<long long> counts;
+    if (tables.empty()) return counts;
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < tables.size(); ++i)
+        sql += (i ? ", (SELECT COUNT(*) FROM " : "(SELECT COUNT(*) FROM ") + tables[i] + ")";
+    auto st = db.Prepare(sql);
+    if (!st->Step()) throw EngineError("行数を数えられません。");
+    for (size_t i = 0; i < tables.size(); ++i) counts.push_back(st->ColumnInt(static_cast<int>(i)));
+    return counts;
+}
+
+static_assert(kCodesPerRead <= Database::kInListMost);
+
 void SelectByCodes(Database& db, const std::string& select, const std::vector<std::string>& codes,
                    const std::function<void(Statement& st)>& row, const std::function<void(int count)>& afterGroup) {
-    // A group goes to the statement of 1, 4, 16, 64 or 256 codes that fits
-    // it (each kept prepared by the connection); the places left over repeat
-    // the group's last code, which finds no row twice.
+    // A group at a time, as the data store reads a list of codes best
+    // (Database::PrepareInList).
     int count = 0;
     for (size_t g = 0; g < codes.size(); g += kCodesPerRead) {
-        size_t end = std::min(codes.size(), g + kCodesPerRead), places = 1;
-        while (places < end - g) places *= 4;
-        std::string sql = select;
-        for (size_t i = 0; i < places; ++i) sql += i ? ",?" : "?";
-        sql += ")";
-        auto st = db.Prepare(sql, true);
-        for (size_t i = 0; i < places; ++i) st->Bind(static_cast<int>(i) + 1, Variant(codes[std::min(g + i, end - 1)]));
+        auto st = db.PrepareInList(select, codes.data() + g, std::min(codes.size() - g, kCodesPerRead));
         while (st->Step()) {
             row(*st);
             ++count;

@@ -1081,6 +1081,44 @@ std::unique_ptr<Statement> PgDatabase::Prepare(const std::string& sql, bool) {
     return st;
 }
 
+namespace {
+
+// Appends a value to the text of an array ("{...}") as an element in double
+// quotes: a quote and a backslash escaped, anything else as it is (a comma,
+// a brace, white space and the word NULL are then plain text).
+void AppendArrayElement(std::string& array, std::string_view value) {
+    if (array.size() > 1) array += ',';
+    array += '"';
+    for (char c : value) {
+        if (c == '"' || c == '\\') array += '\\';
+        array += c;
+    }
+    array += '"';
+}
+
+}  // namespace
+
+std::unique_ptr<Statement> PgDatabase::PrepareInList(const std::string& select, const std::string* codes,
+                                                     size_t count) {
+    // "<column> IN (" becomes "<column> = ANY(?)": the codes go as one array,
+    // whose element type the server takes from the column (a citext column
+    // compares them as it compares its keys), and every list runs the one
+    // prepared statement, whose plan the server keeps after its first runs.
+    size_t end = select.find_last_not_of(" \t\r\n");
+    size_t in = end == std::string::npos || select[end] != '(' ? std::string::npos
+                                                               : select.find_last_not_of(" \t\r\n", end - 1);
+    if (in == std::string::npos || in < 2 || Upper(select.substr(in - 1, 2)) != "IN" ||
+        !std::isspace(static_cast<unsigned char>(select[in - 2])))
+        return Database::PrepareInList(select, codes, count);
+    if (count == 0 || count > kInListMost) throw EngineError("コードの数が正しくありません。");
+    std::string array = "{";
+    for (size_t i = 0; i < count; ++i) AppendArrayElement(array, codes[i]);
+    array += '}';
+    auto st = Prepare(select.substr(0, in - 1) + "= ANY(?)");
+    st->Bind(1, Variant(std::move(array)));
+    return st;
+}
+
 std::unique_ptr<PgStatement> PgDatabase::PrepareServer(const std::string& serverSql) {
     auto st = std::make_unique<PgStatement>(std::static_pointer_cast<PgDatabase>(shared_from_this()), serverSql);
     st->name_ = Conn().PreparedName(serverSql, &st->description_);
@@ -1175,7 +1213,7 @@ void PgDatabase::UpdateNumbersByRowId(const std::string& table, const std::vecto
         for (size_t i = from; i < to; ++i) {
             const char* sep = i == from ? "" : ",";
             // A row identity "(page,item)" is quoted inside the array.
-            arrays[0] += sep + ("\"" + ids[i].AsText() + "\"");
+            AppendArrayElement(arrays[0], ids[i].AsText());
             for (size_t k = 0; k < n; ++k) arrays[k + 1] += sep + ServerText(Variant(values[i * n + k]));
         }
         st->Reset();

@@ -242,6 +242,8 @@ public:
     bool IsOpen() const override { return conn_ != nullptr; }
     void Close() override;
     std::unique_ptr<Statement> Prepare(const std::string& sql, bool cached = false) override;
+    std::unique_ptr<Statement> PrepareInList(const std::string& select, const std::string* codes,
+                                             size_t count) override;
 
     void BeginTrans() override;
     void BeginWrite() override;

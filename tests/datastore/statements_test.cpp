@@ -1,6 +1,8 @@
 // Every statement form the windows build, run on a real data file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/ucommon.h"
 #include "datastore/jetsql.h"
 #include "tests/support/dbfixture.h"
@@ -76,6 +78,50 @@ TEST_P(Statements, SelectForms) {
     };
     for (const auto& c : cases) EXPECT_EQ(Rows(c.sql, c.cols), c.want) << c.sql;
     EXPECT_TRUE(notes.errors.empty()) << LastError();
+}
+
+// A list of codes finds each row whose key the column takes for equal to one
+// of them, once, whatever the codes hold: case, repeats, and the characters
+// an array or a list would read as its own (quotes, backslashes, commas,
+// braces, spaces, the word NULL).
+TEST_P(Statements, AListOfCodesFindsEachRowOnce) {
+    const char* odd[] = {"a\"b", "c\\d", "x,y", "{z}", "NULL", " s "};
+    for (const char* cd : odd) Exec("INSERT INTO MasItem (CD, KBN) VALUES ('" + SqlEsc(cd) + "', 0)");
+    std::vector<std::string> many;
+    for (int i = 0; i < 255; ++i) many.push_back("N" + std::to_string(i));
+    many.push_back("AB02");
+    struct Case {
+        const char* name;
+        std::string select;
+        std::vector<std::string> codes;
+        std::vector<std::string> want;  // first column, sorted
+    };
+    const Case cases[] = {
+        {"case and repeats",
+         "SELECT CD FROM MasItem WHERE CD IN (",
+         {"ab01", "AB01", "ac03", "ab01"},
+         {"AB01", "AC03"}},
+        {"odd characters",
+         "SELECT CD FROM MasItem WHERE CD IN (",
+         {std::begin(odd), std::end(odd)},
+         {" s ", "NULL", "a\"b", "c\\d", "x,y", "{z}"}},
+        {"none found", "SELECT CD FROM MasItem WHERE CD IN (", {"zz"}, {}},
+        {"a full list", "SELECT CD FROM MasItem WHERE CD IN (", many, {"ab02"}},
+        {"lines by parent", "SELECT CD2, CD1 FROM iStruct WHERE CD1 IN (", {"AB02", "ab01"}, {"AC03", "ab02"}},
+        {"with a condition before",
+         "SELECT CD FROM Supply WHERE OYM = '202612' AND CD IN (",
+         {"ac03", "AB01"},
+         {"AC03"}},
+    };
+    Database& db = *dao.GetDatabase();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto st = db.PrepareInList(c.select, c.codes.data(), c.codes.size());
+        std::vector<std::string> got;
+        while (st->Step()) got.push_back(st->ColumnText(0));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.want);
+    }
 }
 
 // Keys sort as the file sorts them: byte order of UTF-8 with ASCII letters
