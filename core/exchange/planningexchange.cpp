@@ -139,27 +139,42 @@ std::string ImportPlanning(Database& db, PlanningLayout layout, const std::strin
     }
     StructureWrite w(db);
     // The history compares the records the file names, one by one; a long
-    // file compares the whole table once instead.
+    // file compares the whole table once instead, and a long file into data
+    // with no value of its kind stored is one row with its count, as an
+    // import records a table filled from empty.
     const char* kind = layout == PlanningLayout::LeadTimes ? hist::kItem : hist::kLine;
-    if (records.size() > kWatchOneByOne)
-        HistoryOf(db).Watch(kind, {});
-    else
+    const char* table = layout == PlanningLayout::LeadTimes ? kItemLeadTable : kLineYieldTable;
+    const bool filling =
+        records.size() > kWatchOneByOne &&
+        (!HasAdditiveTable(db, table) || !db.Prepare(std::string("SELECT 1 FROM ") + table + " LIMIT 1")->Step());
+    if (records.size() > kWatchOneByOne) {
+        if (!filling) HistoryOf(db).Watch(kind, {});
+    } else {
         for (const auto& r : records) {
             if (layout == PlanningLayout::LeadTimes)
                 HistoryOf(db).Watch(kind, {{"CD", r.codes[0]}});
             else
                 HistoryOf(db).Watch(kind, {{"CD1", r.codes[0]}, {"CD2", r.codes[1]}});
         }
+    }
+    clsPlanningInputPuts puts(db);
     for (const auto& r : records) {
         try {
             if (layout == PlanningLayout::LeadTimes)
-                PutLeadTime(db, r.codes[0], r.value);
+                puts.LeadTime(r.codes[0], r.value);
             else
-                PutYield(db, r.codes[0], r.codes[1], r.value);
+                puts.Yield(r.codes[0], r.codes[1], r.value);
         } catch (const PlanningInputError& e) {
             // An unknown item or line: the whole import is undone.
             return std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。[" + source->RowPlace(r.row) + "]\n" + e.what();
         }
+    }
+    if (filling) {
+        const int fallback = layout == PlanningLayout::LeadTimes ? 0 : kMaxYield;
+        long long filled = 0;
+        for (const auto& r : records) filled += r.value != fallback ? 1 : 0;
+        if (filled > 0)
+            HistoryOf(db).Summary(kind, "", "", std::string(x.name) + " インポート " + std::to_string(filled) + "件");
     }
     w.Commit();
     if (count) *count = static_cast<long long>(records.size());

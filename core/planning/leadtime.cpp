@@ -33,19 +33,6 @@ void CheckRange(int value, const char* field, int low, int high) {
     if (value < low || value > high) throw PlanningInputError(RangeMessage(field, low, high));
 }
 
-bool HasItem(Database& db, const std::string& code) {
-    auto st = db.Prepare("SELECT CD FROM MasItem WHERE CD = ?", true);
-    st->BindText(1, code);
-    return st->Step();
-}
-
-bool HasLine(Database& db, const std::string& parent, const std::string& child) {
-    auto st = db.Prepare("SELECT CD1 FROM iStruct WHERE CD1 = ? AND CD2 = ?", true);
-    st->BindText(1, parent);
-    st->BindText(2, child);
-    return st->Step();
-}
-
 // Days of a whole number read from a row, the default when none is stored.
 int IntOr(Statement& st, int col, int fallback) {
     return st.ColumnIsNull(col) ? fallback : static_cast<int>(st.Column(col).AsInt());
@@ -157,37 +144,95 @@ std::vector<sLineYield> ReadYields(Database& db) {
     return out;
 }
 
-void PutLeadTime(Database& db, const std::string& code, int days) {
+// One additive table of values by key: whether it is there (asked once),
+// and its two writes.
+struct clsPlanningInputPuts::sTable {
+    const char* name;
+    std::vector<const char*> keys;
+    const char* column;
+    int state = 0;  // 0 not asked, 1 missing, 2 there
+    std::unique_ptr<Statement> put, drop;
+};
+
+clsPlanningInputPuts::clsPlanningInputPuts(Database& db)
+    : db_(db),
+      lead_(new sTable{kItemLeadTable, {"CD"}, "LEADDAYS", 0, nullptr, nullptr}),
+      yield_(new sTable{kLineYieldTable, {"CD1", "CD2"}, "YIELD", 0, nullptr, nullptr}) {}
+
+clsPlanningInputPuts::~clsPlanningInputPuts() = default;
+
+bool clsPlanningInputPuts::Exists(std::unique_ptr<Statement>& st, const char* sql,
+                                  const std::vector<std::string_view>& key) {
+    if (!st) st = db_.Prepare(sql);
+    st->Reset();
+    for (size_t i = 0; i < key.size(); ++i) st->BindText(static_cast<int>(i) + 1, key[i]);
+    const bool found = st->Step();
+    st->Reset();
+    return found;
+}
+
+void clsPlanningInputPuts::Write(sTable& t, const std::vector<std::string_view>& key, int value, int fallback) {
+    if (t.state == 0) t.state = HasAdditiveTable(db_, t.name) ? 2 : 1;
+    // The default on data without the table: nothing to store.
+    if (value == fallback && t.state == 1) return;
+    if (t.state == 1) {
+        AddAdditiveTable(db_, t.name);
+        t.state = 2;
+    }
+    Statement* st = nullptr;
+    if (value == fallback) {
+        if (!t.drop) {
+            std::string where;
+            for (const char* k : t.keys) where += std::string(where.empty() ? "" : " AND ") + k + " = ?";
+            t.drop = db_.Prepare(std::string("DELETE FROM ") + t.name + " WHERE " + where);
+        }
+        st = t.drop.get();
+    } else {
+        if (!t.put) {
+            // A row there (its key spelt alike or otherwise) takes the key as
+            // spelt now and the value, as a removal and an insert would.
+            std::string columns, marks, set;
+            for (const char* k : t.keys) {
+                columns += std::string(k) + ", ";
+                marks += "?, ";
+                set += std::string(k) + " = excluded." + k + ", ";
+            }
+            std::string conflict = columns.substr(0, columns.size() - 2);
+            t.put = db_.Prepare(std::string("INSERT INTO ") + t.name + " (" + columns + t.column + ") VALUES (" +
+                                marks + "?) ON CONFLICT (" + conflict + ") DO UPDATE SET " + set + t.column +
+                                " = excluded." + t.column);
+        }
+        st = t.put.get();
+    }
+    st->Reset();
+    for (size_t i = 0; i < key.size(); ++i) st->BindText(static_cast<int>(i) + 1, key[i]);
+    if (value != fallback) st->Bind(static_cast<int>(key.size()) + 1, static_cast<long long>(value));
+    st->StepQueued(++tag_);
+}
+
+void clsPlanningInputPuts::LeadTime(const std::string& code, int days) {
     CheckRange(days, "手配日数", 0, kMaxLeadDays);
-    if (!HasItem(db, code)) throw PlanningInputError("品番[" + code + "]は登録されていません。");
-    if (days == 0 && !HasAdditiveTable(db, kItemLeadTable)) return;
-    AddAdditiveTable(db, kItemLeadTable);
-    auto del = db.Prepare("DELETE FROM ItemLead WHERE CD = ?", true);
-    del->BindText(1, code);
-    del->Step();
-    if (days == 0) return;
-    auto ins = db.Prepare("INSERT INTO ItemLead (CD, LEADDAYS) VALUES (?, ?)", true);
-    ins->BindText(1, code);
-    ins->Bind(2, static_cast<long long>(days));
-    ins->Step();
+    if (!Exists(hasItem_, "SELECT CD FROM MasItem WHERE CD = ?", {code}))
+        throw PlanningInputError("品番[" + code + "]は登録されていません。");
+    Write(*lead_, {code}, days, 0);
+}
+
+void clsPlanningInputPuts::Yield(const std::string& parent, const std::string& child, int percent) {
+    CheckRange(percent, "歩留まり", kMinYield, kMaxYield);
+    if (!Exists(hasLine_, "SELECT CD1 FROM iStruct WHERE CD1 = ? AND CD2 = ?", {parent, child}))
+        throw PlanningInputError(StructLineName(parent, child) + " は登録されていません。");
+    Write(*yield_, {parent, child}, percent, kMaxYield);
+}
+
+// One value: its write done before the caller goes on.
+void PutLeadTime(Database& db, const std::string& code, int days) {
+    clsPlanningInputPuts(db).LeadTime(code, days);
+    db.FlushQueued();
 }
 
 void PutYield(Database& db, const std::string& parent, const std::string& child, int percent) {
-    CheckRange(percent, "歩留まり", kMinYield, kMaxYield);
-    if (!HasLine(db, parent, child))
-        throw PlanningInputError(StructLineName(parent, child) + " は登録されていません。");
-    if (percent == kMaxYield && !HasAdditiveTable(db, kLineYieldTable)) return;
-    AddAdditiveTable(db, kLineYieldTable);
-    auto del = db.Prepare("DELETE FROM LineYield WHERE CD1 = ? AND CD2 = ?", true);
-    del->BindText(1, parent);
-    del->BindText(2, child);
-    del->Step();
-    if (percent == kMaxYield) return;
-    auto ins = db.Prepare("INSERT INTO LineYield (CD1, CD2, YIELD) VALUES (?, ?, ?)", true);
-    ins->BindText(1, parent);
-    ins->BindText(2, child);
-    ins->Bind(3, static_cast<long long>(percent));
-    ins->Step();
+    clsPlanningInputPuts(db).Yield(parent, child, percent);
+    db.FlushQueued();
 }
 
 void DropLeadTime(Database& db, const std::string& code) {

@@ -23,6 +23,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -106,6 +107,29 @@ void DropYieldsOf(Database& db, const std::string& parent);
 // and writes without a transaction of their own.
 void PutLeadTime(Database& db, const std::string& code, int days);
 void PutYield(Database& db, const std::string& parent, const std::string& child, int percent);
+
+// The same for many values inside one write (an import): the checks of
+// PutLeadTime and PutYield for each, the tables' presence asked once, the
+// statements prepared once, and each value's row written or removed by one
+// statement sent without waiting for its outcome (a refused one is raised
+// at the next statement that waits, or at the commit).
+class clsPlanningInputPuts {
+public:
+    explicit clsPlanningInputPuts(Database& db);
+    ~clsPlanningInputPuts();
+    void LeadTime(const std::string& code, int days);
+    void Yield(const std::string& parent, const std::string& child, int percent);
+
+private:
+    struct sTable;
+    // Whether the row of key exists in the table (the item, the line).
+    bool Exists(std::unique_ptr<Statement>& st, const char* sql, const std::vector<std::string_view>& key);
+    void Write(sTable& t, const std::vector<std::string_view>& key, int value, int fallback);
+    Database& db_;
+    std::unique_ptr<Statement> hasItem_, hasLine_;
+    std::unique_ptr<sTable> lead_, yield_;
+    long long tag_ = 0;
+};
 
 // The order-by dates the last explosion of a month gave, by code (as the
 // key columns compare codes). A month exploded without dates (data made
