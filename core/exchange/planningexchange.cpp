@@ -158,16 +158,30 @@ std::string ImportPlanning(Database& db, PlanningLayout layout, const std::strin
         }
     }
     clsPlanningInputPuts puts(db);
-    for (const auto& r : records) {
-        try {
-            if (layout == PlanningLayout::LeadTimes)
-                puts.LeadTime(r.codes[0], r.value);
-            else
-                puts.Yield(r.codes[0], r.codes[1], r.value);
-        } catch (const PlanningInputError& e) {
-            // An unknown item or line: the whole import is undone.
-            return std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。[" + source->RowPlace(r.row) + "]\n" + e.what();
+    auto refusal = [&](const Record& r, const std::string& why) {
+        return std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。[" + source->RowPlace(r.row) + "]\n" + why;
+    };
+    try {
+        for (const auto& r : records) {
+            try {
+                if (layout == PlanningLayout::LeadTimes)
+                    puts.LeadTime(r.codes[0], r.value);
+                else
+                    puts.Yield(r.codes[0], r.codes[1], r.value);
+            } catch (const PlanningInputError& e) {
+                // An unknown item or line: the whole import is undone.
+                return refusal(r, e.what());
+            }
         }
+        db.FlushQueued();
+    } catch (const StaleRowError&) {
+        // A record found missing by a write sent without waiting.
+        const long long tag = db.FailedTag();
+        if (tag < 1 || tag > static_cast<long long>(records.size())) throw;
+        const Record& r = records[static_cast<size_t>(tag - 1)];
+        return refusal(r, layout == PlanningLayout::LeadTimes
+                              ? clsPlanningInputPuts::UnknownItem(r.codes[0])
+                              : clsPlanningInputPuts::UnknownLine(r.codes[0], r.codes[1]));
     }
     if (filling) {
         const int fallback = layout == PlanningLayout::LeadTimes ? 0 : kMaxYield;

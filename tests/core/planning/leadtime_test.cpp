@@ -7,7 +7,9 @@
 #include <functional>
 #include <map>
 
+#include "common/fileutil.h"
 #include "common/settings.h"
+#include "core/exchange/planningexchange.h"
 #include "core/planning/explosion.h"
 #include "core/planning/leadtime.h"
 #include "core/planning/orderschedule.h"
@@ -206,6 +208,31 @@ TEST_P(LeadTimes, YieldsAndLeadTimesCountWhateverTheOrderAndSpellingOfTheirRows)
                      DateBefore("202405", 1, m.Offset(r.Code));
         }
         EXPECT_EQ(got, model);
+    }
+}
+
+// An import refused by a record of an unknown item or line in its middle
+// (on a server found by a write sent without waiting): named by its line,
+// and nothing of the file written.
+TEST_P(LeadTimes, AnImportNamesTheRecordOfAnUnknownItemOrLineAndWritesNothing) {
+    Load("S:3 A:1 B:1 P:0", "S>A*1 S>B*1 A>P*1", "", "S=1", "202405");
+    struct Case {
+        PlanningLayout layout;
+        const char* text;
+        const char* mustSay;
+    };
+    const Case cases[] = {
+        {PlanningLayout::Yields, "S,A,90\r\nS,Z,50\r\nA,P,80\r\n", "2行目]\n構成 (親 S → 子 Z) は登録されていません。"},
+        {PlanningLayout::LeadTimes, "A,3\r\nZ,4\r\nB,5\r\n", "2行目]\n品番[Z]は登録されていません。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string csv = dir.File("in.csv");
+        WriteText(csv, c.text);
+        std::string m = ImportPlanning(Db(), c.layout, csv, false, true);
+        EXPECT_NE(m.find(c.mustSay), std::string::npos) << m;
+        EXPECT_EQ(ReadYield(Db(), "S", "A"), 100);
+        EXPECT_EQ(ReadLeadTime(Db(), "A"), 0);
     }
 }
 
