@@ -243,8 +243,7 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
     // are not numbered. With lead times stored, the node of each item is
     // kept in the order read (-1 for a code not numbered), for the lead
     // times that follow that order.
-    const bool anyLead =
-        HasAdditiveTable(db, kItemLeadTable) && db.Prepare("SELECT 1 FROM ItemLead LIMIT 1")->Step();
+    const bool anyLead = HasAdditiveTable(db, kItemLeadTable) && db.Prepare("SELECT 1 FROM ItemLead LIMIT 1")->Step();
     std::vector<int> itemNodes;
     {
         auto st = db.PrepareJet("SELECT CD,KBN FROM MasItem");
