@@ -11,6 +11,12 @@
 // The window runs in a program of its own (this one, started again with
 // --window FILE ROOT SETTINGS), so that its peak is that of a program doing
 // just that; it prints its figures, which this run reads back.
+//
+// The start: the time from starting a program to the first paint of its main
+// window, the window program (this one again with --start SETTINGS, starting
+// as Velmo starts, with no file to reopen) beside the floor program showing
+// its bare window (widgets_floor --start); the median of several runs.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -36,10 +42,12 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
+#include "app/platform/programstart.h"
 #include "app/shell/globals.h"
 #include "app/shell/ufitem.h"
 #include "app/structure/ufparts.h"
 #include "app/widgets/listmodel.h"
+#include "bench/firstpaint.h"
 #include "bench/quietplatform.h"
 #endif
 
@@ -64,6 +72,27 @@ long ResidentKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// What the resident set holds now, in KB: heap in use (malloc's count), and
+// the resident pages that are anonymous (heap, stacks, Qt's buffers) and
+// file-backed (program, libraries, fonts, the data file's pages).
+std::string Holding() {
+    long anon = 0, file = 0;
+    if (FILE* f = std::fopen("/proc/self/smaps_rollup", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long kb = 0;
+            if (std::sscanf(line, "Anonymous: %ld", &kb) == 1) anon = kb;
+            if (std::sscanf(line, "Rss: %ld", &kb) == 1) file += kb;
+        }
+        std::fclose(f);
+    }
+    struct mallinfo2 m = mallinfo2();
+    char out[128];
+    std::snprintf(out, sizeof out, "heap %zu arena %zu anon %ld file %ld", (m.uordblks + m.hblkhd) / 1024,
+                  (m.arena + m.hblkhd) / 1024, anon, file - anon);
+    return out;
+}
+
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 // A step's wall time and processor time (the second is far less disturbed
@@ -85,13 +114,17 @@ int RunWindow(int argc, char** argv, const std::string& path, const std::string&
     SetSettingsPath(ini);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    SetUpProgram(QStringLiteral("Velmo"));
     std::printf("app_kb %ld\n", PeakKb());
+    std::printf("holding_app %s\n", Holding().c_str());
     QuietPlatform platform;
     SetPlatform(&platform);
     CreateWindows(false);
     std::printf("windows_kb %ld\n", PeakKb());
+    std::printf("holding_windows %s\n", Holding().c_str());
     if (frmItem->Dao->OpenDatabase(path) != 0) return 1;
     std::printf("start_kb %ld\n", PeakKb());
+    std::printf("holding_start %s\n", Holding().c_str());
     Step open;
     frmParts->CdListInit(1);
     frmParts->CdListAdd(1, QString::fromStdString(root));
@@ -100,6 +133,7 @@ int RunWindow(int argc, char** argv, const std::string& path, const std::string&
     app.processEvents();
     open.Print("open");
     std::printf("open_kb %ld\nopen_rss_kb %ld\n", PeakKb(), ResidentKb());
+    std::printf("holding_open %s\n", Holding().c_str());
     Step fill;
     frmParts->actAllDsp->setChecked(true);
     frmParts->actAllDspExecute();
@@ -107,6 +141,7 @@ int RunWindow(int argc, char** argv, const std::string& path, const std::string&
     TListView* list = frmParts->lvMain;
     fill.Print("fill");
     std::printf("rows %d\nlist_kb %ld\nlist_rss_kb %ld\n", list->Model()->Count(), PeakKb(), ResidentKb());
+    std::printf("holding_list %s\n", Holding().c_str());
     Step scroll;
     list->scrollToBottom();
     list->viewport()->repaint();
@@ -124,12 +159,34 @@ int RunWindow(int argc, char** argv, const std::string& path, const std::string&
     list->viewport()->repaint();
     app.processEvents();
     resort.Print("resort");
+    std::printf("holding_sorted %s\n", Holding().c_str());
     std::printf("last %s\nend_kb %ld\n", last.c_str(), PeakKb());
     std::fflush(stdout);
     frmItem->Dao->Close();
     DestroyWindows();
     SetPlatform(nullptr);
     return 0;
+}
+
+// The measured start: what Velmo's main does up to its main window's first
+// paint (a settings file without a file to reopen), then the end.
+int RunStart(int argc, char** argv, const std::string& ini) {
+    SetSettingsPath(ini);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    SetUpProgram(QStringLiteral("Velmo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmo"));
+    QuietPlatform platform;
+    SetPlatform(&platform);
+    CreateWindows(true);
+    FirstPaint painted(frmItem);
+    app.installEventFilter(&painted);
+    frmItem->show();
+    int rc = app.exec();
+    app.removeEventFilter(&painted);
+    DestroyWindows();
+    SetPlatform(nullptr);
+    return rc;
 }
 #endif
 
@@ -147,6 +204,31 @@ std::map<std::string, std::string> ReadFigures(const std::string& file) {
 double Number(const std::map<std::string, std::string>& f, const std::string& key) {
     auto it = f.find(key);
     return it == f.end() ? -1 : std::atof(it->second.c_str());
+}
+
+// The time from starting program to the first paint of its window, in ms
+// (it prints "painted_ns" on the monotonic clock); -1 when it failed.
+double StartToPaintMs(const std::string& program, const std::vector<std::string>& args, const std::string& out) {
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    timespec t0{};
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    if (!bench::RunInto(std::move(all), out, true)) return -1;
+    std::map<std::string, std::string> f = ReadFigures(out);
+    if (!f.count("painted_ns")) return -1;
+    long long painted = std::atoll(f["painted_ns"].c_str());
+    return static_cast<double>(painted - (static_cast<long long>(t0.tv_sec) * 1000000000LL + t0.tv_nsec)) / 1e6;
+}
+
+// The median of that many starts.
+double MedianStartMs(const std::string& program, const std::vector<std::string>& args, const std::string& out,
+                     int runs) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i)
+        if (double m = StartToPaintMs(program, args, out); m >= 0) ms.push_back(m);
+    if (ms.empty()) return -1;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
 }
 
 // The top item whose all-levels list has the most rows (one row per path
@@ -176,6 +258,13 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--window") {
 #ifdef VELMO_BENCH_APP
         return RunWindow(argc, argv, argv[2], argv[3], argv[4]);
+#else
+        return 1;
+#endif
+    }
+    if (argc == 3 && std::string(argv[1]) == "--start") {
+#ifdef VELMO_BENCH_APP
+        return RunStart(argc, argv, argv[2]);
 #else
         return 1;
 #endif
@@ -210,6 +299,28 @@ int main(int argc, char** argv) {
     SetSettingsPath(ini);
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     const int kRuns = 3;
+#ifdef VELMO_WIDGETS_FLOOR_PATH
+    {
+        // Taken in turn, so that a load on the machine falls on both alike.
+        const int kStarts = 9;
+        const std::string startIni = dir + "/Velmo-start.ini";
+        std::vector<double> window, floor;
+        for (int i = 0; i < kStarts; ++i) {
+            std::filesystem::remove(startIni);
+            floor.push_back(MedianStartMs(VELMO_WIDGETS_FLOOR_PATH, {"--start"}, dir + "/start-floor.out", 1));
+            window.push_back(MedianStartMs(self, {"--start", startIni}, dir + "/start-window.out", 1));
+        }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        double w = median(window), f = median(floor);
+        std::printf(
+            "start to the first paint of the main window (median of %d): window program %.1f ms, floor program "
+            "%.1f ms, ratio %.2f\n",
+            kStarts, w, f, w / f);
+    }
+#endif
     for (size_t n : sizes) {
         std::string path = dir + "/shared" + std::to_string(n) + ".mdb";
         bool reuse = !keep.empty() && std::filesystem::exists(path);
@@ -248,6 +359,7 @@ int main(int argc, char** argv) {
         // The window: best of the runs (least disturbed), each figure alone.
         std::map<std::string, double> best;
         std::string rows, last;
+        std::vector<std::string> holding;
         for (int i = 0; i < kRuns; ++i) {
             const std::string out = dir + "/window-run.out";
             BenchRun r = bench::RunPeak(self, {"--window", path, top, ini}, out);
@@ -258,6 +370,7 @@ int main(int argc, char** argv) {
             }
             rows = f["rows"];
             last = f["last"];
+            holding = {f["holding_open"], f["holding_list"]};
             for (const char* k :
                  {"open_ms", "fill_ms", "scroll_ms", "sort_ms", "resort_ms", "open_cpu_ms", "fill_cpu_ms",
                   "scroll_cpu_ms", "sort_cpu_ms", "resort_cpu_ms", "app_kb", "windows_kb", "start_kb", "open_kb",
@@ -283,6 +396,8 @@ int main(int argc, char** argv) {
             mib(best["list_kb"]), mib(best["end_kb"]));
         std::printf("    resident after the window opened %.1f MiB, with the list shown %.1f MiB\n",
                     mib(best["open_rss_kb"]), mib(best["list_rss_kb"]));
+        std::printf("    held (KiB) after the window opened: %s; with the list shown: %s\n", holding[0].c_str(),
+                    holding[1].c_str());
         // What Qt Widgets itself needs for such a window, and what velmo-cli
         // needs for the structure (its peak above that of info: loading the
         // program and opening the file).
@@ -298,6 +413,9 @@ int main(int argc, char** argv) {
                 mib(static_cast<double>(info.peakKb)), mib(structure),
                 mib(static_cast<double>(floor.peakKb) + structure),
                 (static_cast<double>(floor.peakKb) + structure) / static_cast<double>(cli.peakKb));
+            double above = best["peak_kb"] - static_cast<double>(floor.peakKb);
+            std::printf("    window program's peak above the floor: %.1f MiB = %.2f x velmo-cli's structure\n",
+                        mib(above), above / structure);
         }
         // Wall time, then processor time of the window's thread.
         auto timed = [&](const char* what, const std::string& k, bool ratio) {

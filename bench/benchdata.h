@@ -383,23 +383,32 @@ struct BenchRun {
     double cpuSeconds = -1;  // user + system
 };
 
-inline BenchRun RunPeak(const std::string& program, const std::vector<std::string>& args, const std::string& outFile) {
-    const std::string peakFile = outFile + ".peak";
-    std::vector<std::string> all{"/usr/bin/time", "-f", "%M %U %S", "-o", peakFile, program};
-    all.insert(all.end(), args.begin(), args.end());
+// Runs the program all[0] with the arguments after it, its output into
+// outFile (and its errors to /dev/null when quiet), and waits for its end;
+// false when it could not be started.
+inline bool RunInto(std::vector<std::string> all, const std::string& outFile, bool quiet = false) {
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (quiet) posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid;
-    auto t0 = Clock::now();
     int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return {};
+    if (rc != 0) return false;
     int status = 0;
     waitpid(pid, &status, 0);
+    return true;
+}
+
+inline BenchRun RunPeak(const std::string& program, const std::vector<std::string>& args, const std::string& outFile) {
+    const std::string peakFile = outFile + ".peak";
+    std::vector<std::string> all{"/usr/bin/time", "-f", "%M %U %S", "-o", peakFile, program};
+    all.insert(all.end(), args.begin(), args.end());
+    auto t0 = Clock::now();
+    if (!RunInto(std::move(all), outFile)) return {};
     BenchRun run;
     run.ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     if (FILE* f = std::fopen(peakFile.c_str(), "r")) {

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QFont>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstring>
 
 #include "app/render/fonts.h"
@@ -64,6 +67,14 @@ bool FileArguments(const ProgramUsage& u, int argc, char** argv, QStringList* fi
 }
 
 void SetUpProgram(const QString& name) {
+#if defined(__GLIBC__)
+    // Blocks of 128 KiB and more (the lists and tables of a large structure)
+    // come from the system and go back to it when freed. glibc would raise
+    // that limit after the first such block is freed and keep the later ones
+    // in the heap, whose freed middle a window program then holds until it
+    // ends.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     QApplication::setApplicationName(name);
     InstallFontSubstitutions();
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));

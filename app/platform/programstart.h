@@ -27,4 +27,5 @@ bool FileArguments(const ProgramUsage& usage, int argc, char** argv, QStringList
 // The program's name and the design font "ＭＳ Ｐゴシック", 12 pixels, mapped to the
 // installed IPA fonts. No application display name is set: Qt would add it to
 // every window caption and box title, and those are the program's own.
+// Large blocks of memory go back to the system when they are freed.
 void SetUpProgram(const QString& name);

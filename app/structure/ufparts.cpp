@@ -583,19 +583,18 @@ void StructurePanes::SetColumns(const QStringList& captions, const std::vector<c
 
 void StructurePanes::ShowRows(std::vector<ListRow> rows, int sortColumn, const QString& selectCode) {
     list->setUpdatesEnabled(false);
-    list->Model()->SetRows(std::move(rows));
-    SortAndSelect(sortColumn, selectCode);
+    list->Model()->SetRows(std::move(rows), sortColumn);
+    Select(selectCode);
 }
 
 void StructurePanes::ShowRows(std::unique_ptr<ListRowSource> rows, int sortColumn, const QString& selectCode) {
     list->setUpdatesEnabled(false);
-    list->Model()->SetSource(std::move(rows));
-    SortAndSelect(sortColumn, selectCode);
+    list->Model()->SetSource(std::move(rows), sortColumn);
+    Select(selectCode);
 }
 
-void StructurePanes::SortAndSelect(int sortColumn, const QString& selectCode) {
+void StructurePanes::Select(const QString& selectCode) {
     TListModel* model = list->Model();
-    model->Sort(sortColumn);
     if (!selectCode.isEmpty())
         for (int i = 0; i < model->Count(); ++i)
             // The row's kind first: it is read without making the row's texts.

@@ -110,7 +110,8 @@ struct StructurePanes {
     static bool BuildByLevel(unsigned long long nodes);
 
 private:
-    void SortAndSelect(int sortColumn, const QString& selectCode);
+    // Selects the first direct row whose code is selectCode.
+    void Select(const QString& selectCode);
 };
 // A list row of a structure list: blue when indirect, grey when not managed.
 ListRow StructureListRow(const QStringList& texts, const clsStructure::sListRow& row);

@@ -30,18 +30,30 @@ void TListModel::Clear() {
     endResetModel();
 }
 
-void TListModel::SetRows(std::vector<ListRow> rows) {
+// Rows shown sorted are sorted while the model is reset: the view then takes
+// them in one piece instead of moving every row of a long list again.
+void TListModel::SetRows(std::vector<ListRow> rows, int sortColumn) {
     beginResetModel();
     rows_ = std::move(rows);
     source_.reset();
+    SortRowsOrSource(sortColumn);
     endResetModel();
 }
 
-void TListModel::SetSource(std::unique_ptr<ListRowSource> source) {
+void TListModel::SetSource(std::unique_ptr<ListRowSource> source, int sortColumn) {
     beginResetModel();
     rows_.clear();
     source_ = std::move(source);
+    SortRowsOrSource(sortColumn);
     endResetModel();
+}
+
+std::vector<size_t> TListModel::SortRowsOrSource(int sortColumn) {
+    if (sortColumn == 0 || Count() == 0) return {};
+    if (source_) return source_->Sort(sortColumn);
+    return SortRows(rows_, sortColumn, [](const ListRow& r, int column) {
+        return column < r.texts.size() ? r.texts[column].toStdString() : std::string();
+    });
 }
 
 ListRow TListModel::Row(int i) const {
@@ -69,14 +81,18 @@ void TListModel::RowChanged(int i) { emit dataChanged(index(i, 0), index(i, colu
 void TListModel::Sort(int sortColumn) {
     if (sortColumn == 0 || Count() == 0) return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<size_t> order =
-        source_ ? source_->Sort(sortColumn) : SortRows(rows_, sortColumn, [](const ListRow& r, int column) {
-            return column < r.texts.size() ? r.texts[column].toStdString() : std::string();
-        });
-    std::vector<int> newRow(order.size());
-    for (size_t i = 0; i < order.size(); ++i) newRow[order[i]] = static_cast<int>(i);
-    // Selected rows and the current row move with their rows.
+    // Selected rows and the current row move with their rows: the new place
+    // of every row, when some row is held (the order goes before the rows
+    // are moved).
     QModelIndexList from = persistentIndexList();
+    std::vector<int> newRow;
+    {
+        std::vector<size_t> order = SortRowsOrSource(sortColumn);
+        if (!from.isEmpty()) {
+            newRow.resize(order.size());
+            for (size_t i = 0; i < order.size(); ++i) newRow[order[i]] = static_cast<int>(i);
+        }
+    }
     QModelIndexList to;
     to.reserve(from.size());
     for (const QModelIndex& i : from) to << index(newRow[static_cast<size_t>(i.row())], i.column());

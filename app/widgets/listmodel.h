@@ -51,10 +51,12 @@ public:
     void SetColumnAlignment(int column, Qt::Alignment alignment);
 
     void Clear();
-    void SetRows(std::vector<ListRow> rows);
+    // The rows, sorted by sortColumn (as Sort sorts; 0: as they come) before
+    // the view shows them.
+    void SetRows(std::vector<ListRow> rows, int sortColumn = 0);
     // The rows come from source, made when shown, until the next Clear,
-    // SetRows or SetSource.
-    void SetSource(std::unique_ptr<ListRowSource> source);
+    // SetRows or SetSource; sorted as SetRows sorts.
+    void SetSource(std::unique_ptr<ListRowSource> source, int sortColumn = 0);
     void AddRow(ListRow row);
     int Count() const { return source_ ? source_->Count() : static_cast<int>(rows_.size()); }
     // Row i with its texts (made by the source when there is one).
@@ -77,6 +79,9 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
 private:
+    // Sorts the rows held or the source's; the order applied.
+    std::vector<size_t> SortRowsOrSource(int sortColumn);
+
     QStringList captions_;
     QList<Qt::Alignment> alignments_;
     std::vector<ListRow> rows_;

@@ -6,6 +6,9 @@
 // bench_structure_window reports beside the window's own peak.
 //
 //   widgets_floor ROWS
+//   widgets_floor --start   shows the window without rows and ends at its
+//                           first paint, printing "painted_ns" (the
+//                           monotonic clock then): the floor of a start
 #include <sys/resource.h>
 
 #include <QAbstractTableModel>
@@ -20,6 +23,9 @@
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "bench/firstpaint.h"
 
 namespace {
 
@@ -40,7 +46,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rows = argc > 1 ? std::atoi(argv[1]) : 0;
+    const bool start = argc > 1 && std::strcmp(argv[1], "--start") == 0;
+    int rows = argc > 1 && !start ? std::atoi(argv[1]) : 0;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QMainWindow window;
@@ -58,6 +65,14 @@ int main(int argc, char** argv) {
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     window.setCentralWidget(split);
     window.resize(1000, 700);
+    if (start) {
+        FirstPaint painted(&window);
+        app.installEventFilter(&painted);
+        window.show();
+        int rc = app.exec();
+        list->setModel(nullptr);
+        return rc;
+    }
     window.show();
     app.processEvents();
     list->scrollToBottom();

@@ -183,7 +183,7 @@ int clsParentSearch::LoadItems() {
         if (FindItem(c) || !asked.insert(FoldCode(c)).second) continue;
         codes.push_back(c);
     }
-    asked = {};
+    FreeStorage(asked);
     // Each code asked finds one item at most: room for all of them at once.
     items_.reserve(items_.size() + codes.size());
     int count = 0;

@@ -276,10 +276,10 @@ clsStructure::ShownList::ShownList(clsStructure& s, const std::string& code, boo
             direct_[k] = quantityOf(a);
         }
     }
-    hasDirect = {};
+    FreeStorage(hasDirect);
     indirect_ = s.IndirectQuantities(top_, visits, first);
-    visits = {};
-    first = {};
+    FreeStorage(visits);
+    FreeStorage(first);
     // The rows shown: those whose code has an item record.
     size_t kept = 0;
     for (int a : rows_) {
@@ -356,27 +356,48 @@ std::vector<size_t> clsStructure::ShownList::Sort(int sortColumn) {
     for (size_t k = 0; k < keys.size(); ++k) byKey[k] = static_cast<int>(k);
     std::sort(byKey.begin(), byKey.end(),
               [&](int a, int b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
+    // Equal texts share a rank; descending, the ranks are counted from the
+    // other end.
     std::vector<int> keyRank(keys.size());
+    int ranks = 0;
     for (size_t k = 0; k < byKey.size(); ++k) {
         size_t at = static_cast<size_t>(byKey[k]);
         bool same = k > 0 && keys[at] == keys[static_cast<size_t>(byKey[k - 1])];
-        keyRank[at] = same ? keyRank[static_cast<size_t>(byKey[k - 1])] : static_cast<int>(k);
+        keyRank[at] = same ? keyRank[static_cast<size_t>(byKey[k - 1])] : ranks++;
     }
-    keys = {};
-    byKey = {};
-    for (int& r : rank) r = keyRank[static_cast<size_t>(r)];
-    keyRank = {};
+    FreeStorage(keys);
+    FreeStorage(byKey);
+    for (int& r : rank) {
+        r = keyRank[static_cast<size_t>(r)];
+        if (sortColumn < 0) r = ranks - 1 - r;
+    }
+    FreeStorage(keyRank);
+    // The rows by rank, counted into place: stable, and with no buffer of
+    // the size of the list beside the order.
+    std::vector<size_t> place(static_cast<size_t>(ranks) + 1, 0);
+    for (int r : rank) ++place[static_cast<size_t>(r) + 1];
+    for (size_t k = 1; k < place.size(); ++k) place[k] += place[k - 1];
     std::vector<size_t> order(rows_.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    if (sortColumn > 0)
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank[a] < rank[b]; });
-    else
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank[a] > rank[b]; });
-    rank = {};
-    std::vector<int> sorted;
-    sorted.reserve(rows_.size());
-    for (size_t i : order) sorted.push_back(rows_[i]);
-    rows_ = std::move(sorted);
+    for (size_t i = 0; i < rank.size(); ++i) order[place[static_cast<size_t>(rank[i])]++] = i;
+    FreeStorage(rank);
+    FreeStorage(place);
+    // The rows put in that order where they are, one cycle of the order at a
+    // time: a mark per row instead of a second list.
+    std::vector<bool> placed(rows_.size(), false);
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start]) continue;
+        const int first = rows_[start];
+        for (size_t at = start;;) {
+            placed[at] = true;
+            const size_t from = order[at];
+            if (from == start) {
+                rows_[at] = first;
+                break;
+            }
+            rows_[at] = rows_[from];
+            at = from;
+        }
+    }
     return order;
 }
 
@@ -427,8 +448,8 @@ clsStructure::ListStream::ListStream(clsStructure& s, const std::string& code, b
     });
 
     indirect_ = s.IndirectQuantities(top, visits, first);
-    visits = {};
-    first = {};
+    FreeStorage(visits);
+    FreeStorage(first);
 
     // The rows shown: those of codes with an item record.
     for (size_t c = 0; c < codes; ++c) {
@@ -521,8 +542,8 @@ void clsCodeRows::Order(const std::function<bool(int)>& shown, const std::functi
     }
     order_.resize(kept);
     order_.shrink_to_fit();
-    keyOf = {};
-    keyTexts = {};
+    FreeStorage(keyOf);
+    FreeStorage(keyTexts);
     if (!groups_.empty())
         walk([&](int c, bool direct) {
             int g = groupOf[static_cast<size_t>(c)];

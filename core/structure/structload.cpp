@@ -50,12 +50,12 @@ void clsStructure::LoadOneLevel() {
 
 void clsStructure::DropLoadState() {
     rootsAhead_ = 1;
-    bulkAll_ = {};
-    bulkOrder_ = {};
+    FreeStorage(bulkAll_);
+    FreeStorage(bulkOrder_);
     bulkCodes_ = 0;
-    bulkStart_ = {};
-    bulkTaken_ = {};
-    foldRank_ = {};
+    FreeStorage(bulkStart_);
+    FreeStorage(bulkTaken_);
+    FreeStorage(foldRank_);
     fetched_.clear();
     bulk_ = false;
 }
@@ -71,6 +71,12 @@ void clsStructure::LoadRootItems() {
     for (int i = 1; i < RootCount(); ++i) {
         AppendRootLine(RootCodes[static_cast<size_t>(i)]);
         LoadItems(false);
+    }
+    // A load in one pass made room for every line of the table, and the
+    // roots often need far fewer: the room left over goes back.
+    if (lines_.capacity() - lines_.size() > lines_.size() / 4) {
+        lines_.shrink_to_fit();
+        removed_.shrink_to_fit();
     }
 }
 
@@ -371,7 +377,7 @@ void clsStructure::ReadAllLines() {
     for (size_t i = 0; i < bulkAll_.size(); ++i)
         byChild[static_cast<size_t>(start[static_cast<size_t>(foldRank_[static_cast<size_t>(bulkAll_[i].child)])]++)] =
             static_cast<int>(i);
-    order = {};
+    FreeStorage(order);
 
     bulkStart_.assign(bulkCodes_ + 1, 0);
     for (const Row& b : bulkAll_) ++bulkStart_[static_cast<size_t>(b.parent) + 1];
@@ -382,8 +388,8 @@ void clsStructure::ReadAllLines() {
     bulkOrder_.assign(bulkAll_.size(), 0);
     for (int row : byChild)
         bulkOrder_[static_cast<size_t>(start[static_cast<size_t>(bulkAll_[static_cast<size_t>(row)].parent)]++)] = row;
-    byChild = {};
-    start = {};
+    FreeStorage(byChild);
+    FreeStorage(start);
     bulkTaken_.assign(bulkCodes_, 0);
     // Room for every line and the roots' pseudo-lines, appended last: the
     // lines are not copied into a vector of twice the size when they come.
@@ -411,7 +417,7 @@ int clsStructure::LoadItems(bool showProgress) {
         asked.push_back(c);
     }
     itemsScanned_ = lines_.size();
-    mark = {};
+    FreeStorage(mark);
     if (asked.empty()) return 0;
 
     int count = 0;

@@ -17,6 +17,13 @@
 
 #include "core/records/keys.h"
 
+// Gives a vector's storage back (v = {} empties it but keeps its capacity:
+// the braces pick the initializer-list assignment).
+template <class V>
+void FreeStorage(V& v) {
+    V().swap(v);
+}
+
 // The entries of a memory one at a time, each made when asked (the memory
 // keeps its lines by code numbers and its item texts packed together):
 // size(), [i] and a range-for, by value.
