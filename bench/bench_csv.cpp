@@ -10,7 +10,9 @@
 // (goal <= 1.1), and the peak memory above that of `velmo-cli info` (goal
 // <= 64 MiB); best of three.
 // With --lines, also the same rows as workbooks (.xlsx) imported by
-// velmo-cli: peak memory against the CSV import's (goal <= 1.5).
+// velmo-cli: peak memory against the CSV import's (goal <= 1.5); and the
+// same rows with a yield on every line and a lead time on every item
+// imported with them: processor time against the plain import's (goal < 1.5).
 // With --long-line, one CSV line of that many MB read against short lines of
 // the same bytes: the ratio stays flat when reading is linear.
 // Usage: bench_csv [items] [lines] [--keep DIR] [--lines N,N,...] [--long-line MB,MB,...]
@@ -189,6 +191,40 @@ void SharedImport(const std::string& dir, const std::string& keep, size_t n) {
     std::printf("  sqlite3 .import of the same rows: %.2f s processor, peak %ld KB\n", shell.cpuSeconds, shell.peakKb);
     std::printf("  import / sqlite3 .import (processor time): %.2f (goal <= 1.1)\n",
                 ours.cpuSeconds / shell.cpuSeconds);
+
+    // The same rows with a yield on every line and a lead time on every
+    // item, in their own files (as exported: by code), imported with them:
+    // against the import above.
+    const std::string planning[2] = {dir + "/c-yields.csv", dir + "/c-leads.csv"};
+    for (int t = 0; t < 2; ++t) {
+        std::string bytes, out;
+        ReadFile(csv[t], bytes);
+        std::vector<std::string> rows;
+        for (size_t at = 0, k = 0; at < bytes.size(); ++k) {
+            size_t end = bytes.find("\r\n", at);
+            if (end == std::string::npos) end = bytes.size();
+            std::string line = bytes.substr(at, end - at);
+            at = end + 2;
+            size_t c1 = line.find(','), c2 = line.find(',', c1 + 1);
+            rows.push_back(t == 0 ? line.substr(0, c2) + "," + std::to_string(90 + k % 10)
+                                  : line.substr(0, c1) + "," + std::to_string(1 + k % 30));
+        }
+        std::sort(rows.begin(), rows.end());
+        for (const auto& r : rows) out += r + "\r\n";
+        WriteFileAtomic(planning[t], out);
+    }
+    bench::BenchRun withInputs;
+    for (int run = 0; run < 3; ++run) {
+        std::string target = Fresh(dir, "c-inputs.mdb");
+        best(withInputs, bench::RunPeak(cli,
+                                        {"import", target, "--structure", csv[0], "--items", csv[1], "--lead-times",
+                                         planning[1], "--yields", planning[0], "--settings", ini},
+                                        dir + "/import-inputs.out"));
+    }
+    std::printf("  velmo-cli import with --yields and --lead-times: %.2f s processor, peak %ld KB\n",
+                withInputs.cpuSeconds, withInputs.peakKb);
+    std::printf("  with yields and lead times / without (processor time): %.2f (goal < 1.5)\n",
+                withInputs.cpuSeconds / ours.cpuSeconds);
 
     // The same rows as workbooks, imported by velmo-cli: its peak against
     // that of the CSV import above.

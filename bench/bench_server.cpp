@@ -9,7 +9,9 @@
 //    file and server (goal: server within 3x of file);
 //  - explosion: end to end for a plan of every top code, file and server
 //    (goal: server within 3x of file), again unchanged, and after a change
-//    of plan that changes every need.
+//    of plan that changes every need; and with a yield on every line and a
+//    lead time on every item beside without them, on each engine (goal
+//    within 1.2x).
 //
 //
 // With --commands N, velmo-cli's commands instead, each as a program of its
@@ -387,6 +389,34 @@ int main(int argc, char** argv) {
                     times[1][k] / times[0][k]);
     std::printf("  %-40s %8.3f file %8.3f server   %5.2f x file (goal <= 3)\n", "explosion after a plan change",
                 changed[0], changed[1], changed[1] / changed[0]);
+
+    // The explosion with a yield on every line and a lead time on every item
+    // beside the same explosion without them (over its rows unchanged), on
+    // each engine (goal <= 1.2).
+    double plain[2] = {1e9, 1e9}, inputs[2] = {1e9, 1e9};
+    for (int e = 0; e < 2; ++e) {
+        clsDao dao;
+        dao.OpenDatabase(e == 0 ? file : server);
+        clsExplosion x(&dao);
+        for (int run = 0; run < 3; ++run)
+            plain[e] = std::min(plain[e], Seconds([&] { x.Explode("202405", "20240517"); }));
+        Database& db = *dao.GetDatabase();
+        db.BeginTrans();
+        AddAdditiveTable(db, kItemLeadTable);
+        AddAdditiveTable(db, kLineYieldTable);
+        db.Execute("INSERT INTO ItemLead (CD, LEADDAYS) SELECT CD, 1 + length(CD) % 30 FROM MasItem");
+        db.Execute("INSERT INTO LineYield (CD1, CD2, YIELD) SELECT CD1, CD2, 90 + length(CD2) % 10 FROM iStruct");
+        db.CommitTrans();
+        for (int run = 0; run < 3; ++run)
+            inputs[e] = std::min(inputs[e], Seconds([&] { x.Explode("202405", "20240517"); }));
+        db.Execute("DELETE FROM ItemLead");
+        db.Execute("DELETE FROM LineYield");
+    }
+    for (int e = 0; e < 2; ++e)
+        std::printf(
+            "  %-40s %8.3f without %8.3f with   %5.2f x without (goal <= 1.2)\n",
+            e == 0 ? "explosion with yields and lead times, file" : "explosion with yields and lead times, server",
+            plain[e], inputs[e], inputs[e] / plain[e]);
 
     Admin(admin, "DROP DATABASE velmo_bench_" + std::to_string(getpid()) + " WITH (FORCE)");
     Admin(admin, "DROP DATABASE velmo_bench_copy_" + std::to_string(getpid()) + " WITH (FORCE)");

@@ -30,9 +30,16 @@ public:
     void AddProductOverYield(long long factor, long long value, int percent) {
         if (percent >= 100) return AddProduct(factor, value);
         if (over_) return;
-        __int128 p = static_cast<__int128>(factor) * value * 100;
-        __int128 q = p >= 0 ? (p + percent - 1) / percent : p / percent;
-        sum_ += q;
+        long long small = 0;
+        if (!__builtin_mul_overflow(factor, value, &small) && !__builtin_mul_overflow(small, 100LL, &small) &&
+            small < (1LL << 62) && small > -(1LL << 62)) {
+            // The product fits well within 64 bits, as nearly every one
+            // does: the division in 64 bits is several times cheaper.
+            sum_ += small >= 0 ? (small + percent - 1) / percent : small / percent;
+        } else {
+            __int128 p = static_cast<__int128>(factor) * value * 100;
+            sum_ += p >= 0 ? (p + percent - 1) / percent : p / percent;
+        }
         if (sum_ > kGuard || sum_ < -kGuard) {
             over_ = true;
             sum_ = 0;

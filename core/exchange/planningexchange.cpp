@@ -139,27 +139,56 @@ std::string ImportPlanning(Database& db, PlanningLayout layout, const std::strin
     }
     StructureWrite w(db);
     // The history compares the records the file names, one by one; a long
-    // file compares the whole table once instead.
+    // file compares the whole table once instead, and a long file into data
+    // with no value of its kind stored is one row with its count, as an
+    // import records a table filled from empty.
     const char* kind = layout == PlanningLayout::LeadTimes ? hist::kItem : hist::kLine;
-    if (records.size() > kWatchOneByOne)
-        HistoryOf(db).Watch(kind, {});
-    else
+    const char* table = layout == PlanningLayout::LeadTimes ? kItemLeadTable : kLineYieldTable;
+    const bool filling =
+        records.size() > kWatchOneByOne &&
+        (!HasAdditiveTable(db, table) || !db.Prepare(std::string("SELECT 1 FROM ") + table + " LIMIT 1")->Step());
+    if (records.size() > kWatchOneByOne) {
+        if (!filling) HistoryOf(db).Watch(kind, {});
+    } else {
         for (const auto& r : records) {
             if (layout == PlanningLayout::LeadTimes)
                 HistoryOf(db).Watch(kind, {{"CD", r.codes[0]}});
             else
                 HistoryOf(db).Watch(kind, {{"CD1", r.codes[0]}, {"CD2", r.codes[1]}});
         }
-    for (const auto& r : records) {
-        try {
-            if (layout == PlanningLayout::LeadTimes)
-                PutLeadTime(db, r.codes[0], r.value);
-            else
-                PutYield(db, r.codes[0], r.codes[1], r.value);
-        } catch (const PlanningInputError& e) {
-            // An unknown item or line: the whole import is undone.
-            return std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。[" + source->RowPlace(r.row) + "]\n" + e.what();
+    }
+    clsPlanningInputPuts puts(db);
+    auto refusal = [&](const Record& r, const std::string& why) {
+        return std::string(x.name) + "をｲﾝﾎﾟｰﾄできません。[" + source->RowPlace(r.row) + "]\n" + why;
+    };
+    try {
+        for (const auto& r : records) {
+            try {
+                if (layout == PlanningLayout::LeadTimes)
+                    puts.LeadTime(r.codes[0], r.value);
+                else
+                    puts.Yield(r.codes[0], r.codes[1], r.value);
+            } catch (const PlanningInputError& e) {
+                // An unknown item or line: the whole import is undone.
+                return refusal(r, e.what());
+            }
         }
+        db.FlushQueued();
+    } catch (const StaleRowError&) {
+        // A record found missing by a write sent without waiting.
+        const long long tag = db.FailedTag();
+        if (tag < 1 || tag > static_cast<long long>(records.size())) throw;
+        const Record& r = records[static_cast<size_t>(tag - 1)];
+        return refusal(r, layout == PlanningLayout::LeadTimes
+                              ? clsPlanningInputPuts::UnknownItem(r.codes[0])
+                              : clsPlanningInputPuts::UnknownLine(r.codes[0], r.codes[1]));
+    }
+    if (filling) {
+        const int fallback = layout == PlanningLayout::LeadTimes ? 0 : kMaxYield;
+        long long filled = 0;
+        for (const auto& r : records) filled += r.value != fallback ? 1 : 0;
+        if (filled > 0)
+            HistoryOf(db).Summary(kind, "", "", std::string(x.name) + " インポート " + std::to_string(filled) + "件");
     }
     w.Commit();
     if (count) *count = static_cast<long long>(records.size());

@@ -175,55 +175,6 @@ private:
     std::vector<Variant> others_;
 };
 
-// The yields below 100 of the lines, by (parent node, child node): open
-// addressing over a power-of-two table of keys, the per cent beside, so that
-// a million lines with a yield cost a lookup each and no allocation per line.
-class LineYields {
-public:
-    bool empty() const { return used_ == 0; }
-    void Put(int parent, int child, unsigned char percent) {
-        if ((used_ + 1) * 2 > keys_.size()) Grow();
-        size_t i = Slot(Key(parent, child));
-        if (keys_[i] == kEmpty) ++used_;
-        keys_[i] = Key(parent, child);
-        percent_[i] = percent;
-    }
-    // The per cent of the line, 100 when it has no row.
-    unsigned char Of(int parent, int child) const {
-        if (used_ == 0) return static_cast<unsigned char>(kMaxYield);
-        size_t i = Slot(Key(parent, child));
-        return keys_[i] == kEmpty ? static_cast<unsigned char>(kMaxYield) : percent_[i];
-    }
-
-private:
-    static constexpr uint64_t kEmpty = ~0ULL;
-    static uint64_t Key(int parent, int child) {
-        return static_cast<uint64_t>(static_cast<uint32_t>(parent)) << 32 | static_cast<uint32_t>(child);
-    }
-    // The slot holding key, or the empty one where it would go.
-    size_t Slot(uint64_t key) const {
-        const size_t mask = keys_.size() - 1;
-        uint64_t h = key * 0x9e3779b97f4a7c15ULL;
-        for (size_t i = static_cast<size_t>(h ^ (h >> 32)) & mask;; i = (i + 1) & mask)
-            if (keys_[i] == key || keys_[i] == kEmpty) return i;
-    }
-    void Grow() {
-        std::vector<uint64_t> keys(std::max<size_t>(1024, keys_.size() * 2), kEmpty);
-        std::vector<unsigned char> percent(keys.size());
-        keys.swap(keys_);
-        percent.swap(percent_);
-        for (size_t j = 0; j < keys.size(); ++j)
-            if (keys[j] != kEmpty) {
-                size_t i = Slot(keys[j]);
-                keys_[i] = keys[j];
-                percent_[i] = percent[j];
-            }
-    }
-    std::vector<uint64_t> keys_;
-    std::vector<unsigned char> percent_;
-    size_t used_ = 0;
-};
-
 long long IntOf(Statement& st, int col) { return st.ColumnIsNull(col) ? 0 : st.Column(col).AsInt(); }
 
 void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
@@ -289,55 +240,100 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
         }
     }
     // Items only matter as parents: codes that no line and no plan row names
-    // are not numbered.
+    // are not numbered. With lead times stored, the node of each item is
+    // kept in the order read (-1 for a code not numbered), for the lead
+    // times that follow that order.
+    const bool anyLead = HasAdditiveTable(db, kItemLeadTable) && db.Prepare("SELECT 1 FROM ItemLead LIMIT 1")->Step();
+    std::vector<int> itemNodes;
     {
         auto st = db.PrepareJet("SELECT CD,KBN FROM MasItem");
         int cd = StatementColumn(*st, "CD"), kbn = StatementColumn(*st, "KBN");
         while (st->Step()) {
             int n = g.Find(st->ColumnView(cd));
+            if (anyLead) itemNodes.push_back(n);
             if (n >= 0 && g.kbn[static_cast<size_t>(n)] < 0)
                 g.kbn[static_cast<size_t>(n)] = static_cast<int>(IntOf(*st, kbn));
         }
     }
     const size_t nodes = g.Nodes(), lines = parents.size();
     // Lead times of the codes met (a code no line and no plan row names does
-    // not matter).
-    if (HasAdditiveTable(db, kItemLeadTable)) {
+    // not matter). The rows mostly come in the order of the items, or in
+    // runs of it: each is looked for among the few items after the one
+    // matched last before its code is looked up, and a code looked up takes
+    // the search on from its item.
+    if (anyLead) {
         auto st = db.Prepare("SELECT CD, LEADDAYS FROM ItemLead");
+        constexpr size_t kAhead = 8;
+        size_t next = 0;              // the item after the one matched last
+        std::vector<int> itemOfNode;  // node -> its item read last; made at the first code looked up
         while (st->Step()) {
-            int n = g.Find(st->ColumnView(0));
+            std::string_view code = st->ColumnView(0);
+            size_t at = next;
+            const size_t end = std::min(itemNodes.size(), next + kAhead);
+            while (at < end && (itemNodes[at] < 0 || !FoldEqual(g.Text(itemNodes[at]), code))) ++at;
+            int n = -1;
+            if (at < end) {
+                n = itemNodes[at];
+                next = at + 1;
+            } else if ((n = g.Find(code)) >= 0) {
+                if (itemOfNode.empty()) {
+                    itemOfNode.assign(nodes, -1);
+                    for (size_t i = 0; i < itemNodes.size(); ++i)
+                        if (itemNodes[i] >= 0) itemOfNode[static_cast<size_t>(itemNodes[i])] = static_cast<int>(i);
+                }
+                if (itemOfNode[static_cast<size_t>(n)] >= 0)
+                    next = static_cast<size_t>(itemOfNode[static_cast<size_t>(n)]) + 1;
+            }
             long long days = IntOf(*st, 1);
             if (n < 0 || days <= 0) continue;
             if (g.lead.empty()) g.lead.assign(nodes, 0);
             g.lead[static_cast<size_t>(n)] = static_cast<int>(std::min<long long>(days, kMaxLeadDays));
         }
     }
-    // Yields of the lines, by the nodes of their two codes (rows naming no
-    // line's codes do not matter). The rows of a parent mostly follow one
-    // another: its node is looked up once per run of rows.
-    LineYields yields;
-    if (HasAdditiveTable(db, kLineYieldTable)) {
-        auto st = db.Prepare("SELECT CD1, CD2, YIELD FROM LineYield");
-        std::string lastParent;
-        int p = -1;
-        bool any = false;
-        while (st->Step()) {
-            std::string_view parent = st->ColumnView(0);
-            if (!any || parent != lastParent) {
-                lastParent.assign(parent);
-                p = g.Find(parent);
-                any = true;
-            }
-            if (p < 0) continue;
-            long long y = IntOf(*st, 2);
-            if (y >= kMaxYield) continue;
-            int c = g.Find(st->ColumnView(1));
-            if (c < 0) continue;
-            yields.Put(p, c, static_cast<unsigned char>(std::max<long long>(y, kMinYield)));
+    // Down: the lines of each parent, ordered by child code as the key
+    // column compares it (unique within a parent), as the per-parent
+    // statement answers from the key index. line: when given, the line read
+    // of each, in the same order.
+    auto layDown = [&](std::vector<int>* line) {
+        auto& start = g.down.start;
+        auto& items = g.down.items;
+        start.assign(nodes + 1, 0);
+        for (int p : parents) ++start[static_cast<size_t>(p) + 1];
+        for (size_t i = 1; i <= nodes; ++i) start[i] += start[i - 1];
+        items.resize(lines);
+        if (line) line->resize(lines);
+        std::vector<int> next(start.begin(), start.end() - 1);
+        size_t o = 0;
+        for (size_t i = 0; i < lines; ++i) {
+            int own = o < ownOf.size() && ownOf[o].first == i ? ownOf[o++].second : -1;
+            const auto at = static_cast<size_t>(next[static_cast<size_t>(parents[i])]++);
+            items[at] = Graph::Down{children[i], own};
+            if (line) (*line)[at] = static_cast<int>(i);
         }
-    }
-    // Up: the lines using each child whose parent has an item record.
-    {
+        auto byKey = [&](const Graph::Down& a, const Graph::Down& b) {
+            return FoldLess(g.Text(a.child), g.Text(b.child));
+        };
+        std::vector<std::pair<Graph::Down, int>> both;  // a parent's lines with their lines read, to sort
+        for (size_t n = 0; n < nodes; ++n) {
+            auto first = items.begin() + start[n], last = items.begin() + start[n + 1];
+            if (last - first <= 1 || std::is_sorted(first, last, byKey)) continue;
+            if (!line) {
+                std::sort(first, last, byKey);
+                continue;
+            }
+            both.clear();
+            for (auto it = first; it != last; ++it)
+                both.emplace_back(*it, (*line)[static_cast<size_t>(it - items.begin())]);
+            std::sort(both.begin(), both.end(), [&](const auto& a, const auto& b) { return byKey(a.first, b.first); });
+            for (size_t k = 0; k < both.size(); ++k) {
+                first[static_cast<std::ptrdiff_t>(k)] = both[k].first;
+                (*line)[static_cast<size_t>(start[n]) + k] = both[k].second;
+            }
+        }
+    };
+    // Up: the lines using each child whose parent has an item record, with
+    // the per cent of each when yield is not empty.
+    auto layUp = [&](const std::vector<unsigned char>& yield) {
         auto& start = g.upStart;
         start.assign(nodes + 1, 0);
         size_t used = 0;
@@ -349,44 +345,81 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
         for (size_t i = 1; i <= nodes; ++i) start[i] += start[i - 1];
         g.upParent.resize(used);
         g.upQty.resize(used);
-        if (!yields.empty()) g.upYield.resize(used, static_cast<unsigned char>(kMaxYield));
+        if (!yield.empty()) g.upYield.resize(used);
         std::vector<int> next(start.begin(), start.end() - 1);
         for (size_t i = 0; i < lines; ++i) {
             if (g.kbn[static_cast<size_t>(parents[i])] < 0) continue;
-            size_t at = static_cast<size_t>(next[static_cast<size_t>(children[i])]++);
+            const auto at = static_cast<size_t>(next[static_cast<size_t>(children[i])]++);
             g.upParent[at] = parents[i];
             g.upQty[at] = qtys[i];
-            if (!yields.empty()) g.upYield[at] = yields.Of(parents[i], children[i]);
+            if (!yield.empty()) g.upYield[at] = yield[i];
         }
-    }
-    // The quantities are in the lines up now: freed before the lines down
-    // are laid out (of the arrays read, only one is held at a time beside
-    // the two built).
-    std::vector<long long>().swap(qtys);
-    // Down: the lines of each parent in the order read.
-    {
-        auto& start = g.down.start;
-        start.assign(nodes + 1, 0);
-        for (int p : parents) ++start[static_cast<size_t>(p) + 1];
-        for (size_t i = 1; i <= nodes; ++i) start[i] += start[i - 1];
-        g.down.items.resize(lines);
-        std::vector<int> next(start.begin(), start.end() - 1);
-        size_t o = 0;
-        for (size_t i = 0; i < lines; ++i) {
-            int own = o < ownOf.size() && ownOf[o].first == i ? ownOf[o++].second : -1;
-            g.down.items[static_cast<size_t>(next[static_cast<size_t>(parents[i])]++)] = Graph::Down{children[i], own};
+    };
+    if (!HasAdditiveTable(db, kLineYieldTable) || !db.Prepare("SELECT 1 FROM LineYield LIMIT 1")->Step()) {
+        layUp({});
+        // The quantities are in the lines up now: freed before the lines
+        // down are laid out (of the arrays read, only one is held at a time
+        // beside the two built).
+        std::vector<long long>().swap(qtys);
+        layDown(nullptr);
+    } else {
+        // Yields of the lines: the lines down are laid out first, so that
+        // each row finds its line among its parent's lines by its child's
+        // text, without a lookup of the child: the next one after the row
+        // matched before when the rows follow the key order (as the table is
+        // written), else by a search in the parent's lines. Rows naming no
+        // line do not matter. The rows of a parent mostly follow one
+        // another: its node is looked up once per run of rows.
+        std::vector<int> lineOf;  // line down -> line read
+        layDown(&lineOf);
+        std::vector<unsigned char> yield(lines, static_cast<unsigned char>(kMaxYield));
+        bool below = false;  // a yield below 100 found
+        const auto& start = g.down.start;
+        const auto& items = g.down.items;
+        auto childIs = [&](size_t at, std::string_view child) { return FoldEqual(g.Text(items[at].child), child); };
+        auto st = db.Prepare("SELECT CD1, CD2, YIELD FROM LineYield");
+        std::string lastParent;
+        int p = -1;
+        bool any = false;
+        size_t at = 0;  // the line down after the one matched last
+        while (st->Step()) {
+            std::string_view parent = st->ColumnView(0);
+            if (!any || parent != lastParent) {
+                lastParent.assign(parent);
+                p = g.Find(parent);
+                any = true;
+                if (p >= 0) at = static_cast<size_t>(start[static_cast<size_t>(p)]);
+            }
+            if (p < 0) continue;
+            long long y = IntOf(*st, 2);
+            if (y >= kMaxYield) continue;
+            std::string_view child = st->ColumnView(1);
+            const auto lo = static_cast<size_t>(start[static_cast<size_t>(p)]),
+                       hi = static_cast<size_t>(start[static_cast<size_t>(p) + 1]);
+            if (at >= hi || !childIs(at, child)) {
+                at = static_cast<size_t>(std::lower_bound(items.begin() + static_cast<std::ptrdiff_t>(lo),
+                                                          items.begin() + static_cast<std::ptrdiff_t>(hi), child,
+                                                          [&](const Graph::Down& d, std::string_view c) {
+                                                              return FoldLess(g.Text(d.child), c);
+                                                          }) -
+                                         items.begin());
+                if (at >= hi || !childIs(at, child)) {
+                    at = lo;
+                    continue;
+                }
+            }
+            yield[static_cast<size_t>(lineOf[at])] = static_cast<unsigned char>(std::max<long long>(y, kMinYield));
+            below = true;
+            ++at;
         }
+        std::vector<int>().swap(lineOf);
+        if (!below) std::vector<unsigned char>().swap(yield);
+        layUp(yield);
+        std::vector<long long>().swap(qtys);
     }
     std::vector<int>().swap(parents);
     std::vector<int>().swap(children);
     std::vector<std::pair<size_t, int>>().swap(ownOf);
-    // The per-parent statement answers from the key index: its lines ordered
-    // by child code as the key column compares it (unique within a parent).
-    auto byKey = [&](const Graph::Down& a, const Graph::Down& b) { return FoldLess(g.Text(a.child), g.Text(b.child)); };
-    for (size_t n = 0; n < nodes; ++n) {
-        auto first = g.down.items.begin() + g.down.start[n], last = g.down.items.begin() + g.down.start[n + 1];
-        if (last - first > 1 && !std::is_sorted(first, last, byKey)) std::sort(first, last, byKey);
-    }
 }
 
 // The distinct children of the lines collected depth first below every

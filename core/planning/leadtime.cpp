@@ -33,19 +33,6 @@ void CheckRange(int value, const char* field, int low, int high) {
     if (value < low || value > high) throw PlanningInputError(RangeMessage(field, low, high));
 }
 
-bool HasItem(Database& db, const std::string& code) {
-    auto st = db.Prepare("SELECT CD FROM MasItem WHERE CD = ?", true);
-    st->BindText(1, code);
-    return st->Step();
-}
-
-bool HasLine(Database& db, const std::string& parent, const std::string& child) {
-    auto st = db.Prepare("SELECT CD1 FROM iStruct WHERE CD1 = ? AND CD2 = ?", true);
-    st->BindText(1, parent);
-    st->BindText(2, child);
-    return st->Step();
-}
-
 // Days of a whole number read from a row, the default when none is stored.
 int IntOr(Statement& st, int col, int fallback) {
     return st.ColumnIsNull(col) ? fallback : static_cast<int>(st.Column(col).AsInt());
@@ -157,42 +144,131 @@ std::vector<sLineYield> ReadYields(Database& db) {
     return out;
 }
 
-void PutLeadTime(Database& db, const std::string& code, int days) {
+// One additive table of values by key: whether it is there (asked once),
+// and its two writes.
+struct clsPlanningInputPuts::sTable {
+    const char* name;
+    std::vector<const char*> keys;
+    const char* column;
+    const char* source;  // the table whose record the key must name
+    std::unique_ptr<Statement> (*dropStatement)(Database&);
+    int state = 0;  // 0 not asked, 1 missing, 2 there
+    std::unique_ptr<Statement> exists, put, drop;
+};
+
+clsPlanningInputPuts::clsPlanningInputPuts(Database& db, bool queued)
+    : db_(db),
+      queued_(queued),
+      lead_(new sTable{kItemLeadTable, {"CD"}, "LEADDAYS", "MasItem", LeadDropStatement, 0, nullptr, nullptr, nullptr}),
+      yield_(new sTable{
+          kLineYieldTable, {"CD1", "CD2"}, "YIELD", "iStruct", YieldDropStatement, 0, nullptr, nullptr, nullptr}) {}
+
+clsPlanningInputPuts::~clsPlanningInputPuts() = default;
+
+bool clsPlanningInputPuts::Write(sTable& t, const std::vector<std::string_view>& key, int value, int fallback) {
+    if (t.state == 0) t.state = HasAdditiveTable(db_, t.name) ? 2 : 1;
+    Statement* st = nullptr;
+    if (value == fallback) {
+        // The default: the record is looked for, and its row removed.
+        std::string where;
+        for (const char* k : t.keys) where += std::string(where.empty() ? "" : " AND ") + k + " = ?";
+        if (!t.exists) t.exists = db_.Prepare(std::string("SELECT 1 FROM ") + t.source + " WHERE " + where);
+        t.exists->Reset();
+        for (size_t i = 0; i < key.size(); ++i) t.exists->BindText(static_cast<int>(i) + 1, key[i]);
+        const bool found = t.exists->Step();
+        t.exists->Reset();
+        if (!found) return false;
+        // On data without the table: nothing to store.
+        if (t.state == 1) return true;
+        if (!t.drop) t.drop = t.dropStatement(db_);
+        st = t.drop.get();
+    } else {
+        if (t.state == 1) {
+            AddAdditiveTable(db_, t.name);
+            t.state = 2;
+        }
+        if (!t.put) {
+            // The row written only when the record is there (one statement
+            // both looks for it and writes); a row there (its key spelt alike
+            // or otherwise) takes the key as spelt now and the value, as a
+            // removal and an insert would.
+            std::string columns, marks, set, where;
+            for (const char* k : t.keys) {
+                columns += std::string(k) + ", ";
+                marks += "?, ";
+                set += std::string(k) + " = excluded." + k + ", ";
+                where += std::string(where.empty() ? "" : " AND ") + k + " = ?";
+            }
+            std::string conflict = columns.substr(0, columns.size() - 2);
+            t.put = db_.Prepare(std::string("INSERT INTO ") + t.name + " (" + columns + t.column + ") SELECT " + marks +
+                                "? FROM " + t.source + " WHERE " + where + " ON CONFLICT (" + conflict +
+                                ") DO UPDATE SET " + set + t.column + " = excluded." + t.column);
+        }
+        st = t.put.get();
+        st->Reset();
+        for (size_t i = 0; i < key.size(); ++i) st->BindText(static_cast<int>(i) + 1, key[i]);
+        st->Bind(static_cast<int>(key.size()) + 1, static_cast<long long>(value));
+        for (size_t i = 0; i < key.size(); ++i) st->BindText(static_cast<int>(key.size() + i) + 2, key[i]);
+        st->ExpectChanges(1);
+        try {
+            Run(*st);
+        } catch (const StaleRowError&) {
+            // Not written: the record is not there, unless the refusal is
+            // that of an earlier value written without waiting.
+            if (db_.FailedTag() >= 0 && db_.FailedTag() != tag_) throw;
+            return false;
+        }
+        return true;
+    }
+    st->Reset();
+    for (size_t i = 0; i < key.size(); ++i) st->BindText(static_cast<int>(i) + 1, key[i]);
+    Run(*st);
+    return true;
+}
+
+void clsPlanningInputPuts::Run(Statement& st) {
+    if (queued_)
+        st.StepQueued(tag_);
+    else
+        st.Step();
+}
+
+std::string clsPlanningInputPuts::UnknownItem(const std::string& code) {
+    return "品番[" + code + "]は登録されていません。";
+}
+
+std::string clsPlanningInputPuts::UnknownLine(const std::string& parent, const std::string& child) {
+    return StructLineName(parent, child) + " は登録されていません。";
+}
+
+void clsPlanningInputPuts::LeadTime(const std::string& code, int days) {
+    ++tag_;
     CheckRange(days, "手配日数", 0, kMaxLeadDays);
-    if (!HasItem(db, code)) throw PlanningInputError("品番[" + code + "]は登録されていません。");
-    if (days == 0 && !HasAdditiveTable(db, kItemLeadTable)) return;
-    AddAdditiveTable(db, kItemLeadTable);
-    auto del = db.Prepare("DELETE FROM ItemLead WHERE CD = ?", true);
-    del->BindText(1, code);
-    del->Step();
-    if (days == 0) return;
-    auto ins = db.Prepare("INSERT INTO ItemLead (CD, LEADDAYS) VALUES (?, ?)", true);
-    ins->BindText(1, code);
-    ins->Bind(2, static_cast<long long>(days));
-    ins->Step();
+    if (!Write(*lead_, {code}, days, 0)) throw PlanningInputError(UnknownItem(code));
+}
+
+void clsPlanningInputPuts::Yield(const std::string& parent, const std::string& child, int percent) {
+    ++tag_;
+    CheckRange(percent, "歩留まり", kMinYield, kMaxYield);
+    if (!Write(*yield_, {parent, child}, percent, kMaxYield)) throw PlanningInputError(UnknownLine(parent, child));
+}
+
+// One value: its write done before the caller goes on.
+void PutLeadTime(Database& db, const std::string& code, int days) {
+    clsPlanningInputPuts(db, false).LeadTime(code, days);
 }
 
 void PutYield(Database& db, const std::string& parent, const std::string& child, int percent) {
-    CheckRange(percent, "歩留まり", kMinYield, kMaxYield);
-    if (!HasLine(db, parent, child))
-        throw PlanningInputError(StructLineName(parent, child) + " は登録されていません。");
-    if (percent == kMaxYield && !HasAdditiveTable(db, kLineYieldTable)) return;
-    AddAdditiveTable(db, kLineYieldTable);
-    auto del = db.Prepare("DELETE FROM LineYield WHERE CD1 = ? AND CD2 = ?", true);
-    del->BindText(1, parent);
-    del->BindText(2, child);
-    del->Step();
-    if (percent == kMaxYield) return;
-    auto ins = db.Prepare("INSERT INTO LineYield (CD1, CD2, YIELD) VALUES (?, ?, ?)", true);
-    ins->BindText(1, parent);
-    ins->BindText(2, child);
-    ins->Bind(3, static_cast<long long>(percent));
-    ins->Step();
+    clsPlanningInputPuts(db, false).Yield(parent, child, percent);
+}
+
+std::unique_ptr<Statement> LeadDropStatement(Database& db) {
+    return db.Prepare("DELETE FROM ItemLead WHERE CD = ?", true);
 }
 
 void DropLeadTime(Database& db, const std::string& code) {
     if (!HasAdditiveTable(db, kItemLeadTable)) return;
-    auto del = db.Prepare("DELETE FROM ItemLead WHERE CD = ?", true);
+    auto del = LeadDropStatement(db);
     del->BindText(1, code);
     del->Step();
 }

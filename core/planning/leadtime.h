@@ -23,6 +23,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -97,8 +98,10 @@ std::string StartDayWriteMessage(const std::string& reason);
 // drops many). The caller's write gives the structure its new version.
 void DropLeadTime(Database& db, const std::string& code);
 void DropYield(Database& db, const std::string& parent, const std::string& child);
-// The statement DropYield runs, bound (1) parent, (2) child: for a writer
-// that drops the yields of many lines without waiting for each (StepQueued).
+// The statements DropLeadTime and DropYield run, bound (1) code, or (1)
+// parent, (2) child: for a writer that drops the values of many items or
+// lines without waiting for each (StepQueued).
+std::unique_ptr<Statement> LeadDropStatement(Database& db);
 std::unique_ptr<Statement> YieldDropStatement(Database& db);
 // Inside the caller's write: the rows of every line of parent removed.
 void DropYieldsOf(Database& db, const std::string& parent);
@@ -106,6 +109,37 @@ void DropYieldsOf(Database& db, const std::string& parent);
 // and writes without a transaction of their own.
 void PutLeadTime(Database& db, const std::string& code, int days);
 void PutYield(Database& db, const std::string& parent, const std::string& child, int percent);
+
+// The same for many values inside one write (an import): the checks of
+// PutLeadTime and PutYield for each, the tables' presence asked once, the
+// statements prepared once, and each value other than the default looked
+// for and written by one statement sent without waiting for its outcome. A
+// value of an unknown item or line refused that way is raised at a later
+// call or at FlushQueued as StaleRowError, Database::FailedTag() being the
+// number of the call (1 for the first) whose record is not there.
+class clsPlanningInputPuts {
+public:
+    // queued: the writes sent without waiting (else each waits for its
+    // outcome, a refusal raised by the call that made it).
+    explicit clsPlanningInputPuts(Database& db, bool queued = true);
+    ~clsPlanningInputPuts();
+    void LeadTime(const std::string& code, int days);
+    void Yield(const std::string& parent, const std::string& child, int percent);
+    // The refusals of an unknown item and line.
+    static std::string UnknownItem(const std::string& code);
+    static std::string UnknownLine(const std::string& parent, const std::string& child);
+
+private:
+    struct sTable;
+    // Writes the value of the record of key (its row removed for the
+    // default); false when the record is not there.
+    bool Write(sTable& t, const std::vector<std::string_view>& key, int value, int fallback);
+    void Run(Statement& st);
+    Database& db_;
+    bool queued_;
+    std::unique_ptr<sTable> lead_, yield_;
+    long long tag_ = 0;
+};
 
 // The order-by dates the last explosion of a month gave, by code (as the
 // key columns compare codes). A month exploded without dates (data made

@@ -188,6 +188,77 @@ TEST_F(CliPlanningInputs, LeadTimesAndYieldsGoOutAndComeBackInTheirOwnLayouts) {
     }
 }
 
+// A long file (more records than the history compares one by one): the
+// first bad record refuses all of it; into data with no value of its kind
+// it is recorded as one row with its count, over stored values field by
+// field.
+TEST_F(CliPlanningInputs, ALongImportIsAllOrNothingAndItsHistoryFitsWhatItChanged) {
+    const int kLines = 2500;
+    {
+        clsDao dao;
+        ASSERT_EQ(dao.OpenDatabase(data), 0);
+        dao.GetDatabase()->BeginTrans();
+        for (int i = 1; i <= kLines; ++i) {
+            std::string code = "X" + std::to_string(10000 + i);
+            ASSERT_EQ(dao.Execute("INSERT INTO MasItem (CD, KBN, NAME) VALUES ('" + code + "', 0, 'x')"), 0);
+            ASSERT_EQ(
+                dao.Execute("INSERT INTO iStruct (CD1, CD2, INZU, KFLG, CFLG) VALUES ('S', '" + code + "', 1, 1, 0)"),
+                0);
+        }
+        dao.GetDatabase()->CommitTrans();
+        dao.Close();
+    }
+    auto file = [&](const char* option, int value, const std::string& last) {
+        std::string text;
+        for (int i = 1; i <= kLines; ++i)
+            text += std::string(option == std::string("--yields") ? "S," : "") + "X" + std::to_string(10000 + i) + "," +
+                    std::to_string(value) + "\r\n";
+        std::string path = dir.File("long.csv");
+        WriteText(path, text + last);
+        return path;
+    };
+    auto historyLines = [&](const std::string& part) {
+        std::string out = Run({"history", data}).out;
+        int n = 0;
+        for (size_t at = out.find(part); at != std::string::npos; at = out.find(part, at + 1)) ++n;
+        return n;
+    };
+    struct Case {
+        const char* option;
+        const char* bad;  // the last record, refused
+        std::string mustSay;
+        const char* value;  // of the last good record once written
+        const char* fill;   // the history row of the first import
+        const char* field;  // the history row of each record of the second
+    };
+    const Case cases[] = {
+        {"--yields", "S,ZZ,50\r\n", "2501行目]\n構成 (親 S → 子 ZZ) は登録されていません。", "S\tX12500\t90\n",
+         "歩留まり インポート 2500件", "\tYIELD\t90\t80"},
+        {"--lead-times", "X12500,366\r\n", "2501行目 2項目目 \"366\"]\n手配日数には 0 から 365", "X12500\t90\n",
+         "手配日数 インポート 2500件", "\tLEADDAYS\t90\t80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const bool yields = c.option == std::string("--yields");
+        auto shown = [&] {
+            return Run(yields ? std::vector<std::string>{"yield", data, "S", "X12500"}
+                              : std::vector<std::string>{"lead-time", data, "X12500"})
+                .out;
+        };
+        CliResult r = Run({"import", data, c.option, file(c.option, 90, c.bad)});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.mustSay), std::string::npos) << r.err;
+        EXPECT_EQ(shown(), yields ? "S\tX12500\t100\n" : "X12500\t0\n");
+        r = Run({"import", data, c.option, file(c.option, 90, "")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(shown(), c.value);
+        EXPECT_EQ(historyLines(c.fill), 1);
+        r = Run({"import", data, c.option, file(c.option, 80, "")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(historyLines(c.field), kLines);
+    }
+}
+
 }  // namespace
 
 // A yield belongs to its line: a line removed (line --remove, replace) and

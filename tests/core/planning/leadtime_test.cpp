@@ -3,10 +3,13 @@
 // of date; on a data file and on a server.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <map>
 
+#include "common/fileutil.h"
 #include "common/settings.h"
+#include "core/exchange/planningexchange.h"
 #include "core/planning/explosion.h"
 #include "core/planning/leadtime.h"
 #include "core/planning/orderschedule.h"
@@ -159,6 +162,77 @@ TEST_P(LeadTimes, TheExplosionAllowsForYieldsAndDatesOrdersByTheLongestPath) {
             back += (back.empty() ? "" : " ") + r.Code + ":" + std::to_string(r.Need) + "@" + stored.Of(r.Code);
         EXPECT_EQ(back, c.rows);
         other.Close();
+    }
+}
+
+// The stored rows of yields and lead times as another program or an import
+// may leave them: in any order, spelt in another case, among rows of lines
+// and items that are gone; the lines themselves stored out of key order.
+TEST_P(LeadTimes, YieldsAndLeadTimesCountWhateverTheOrderAndSpellingOfTheirRows) {
+    struct Case {
+        const char* what;
+        const char* yields;  // "P>C%Y" rows in the order stored
+        const char* leads;   // "CODE=DAYS" rows in the order stored
+    };
+    const Case cases[] = {
+        {"in key order", "A>P%95 S>A%90 S>B%80 S>C%70 S>D%60", "A=2 B=3 C=4 D=5 P=1 S=1"},
+        {"in reverse order, spelt otherwise", "s>d%60 S>c%70 s>B%80 S>a%90 a>p%95", "s=1 p=1 d=5 C=4 b=3 a=2"},
+        {"a parent's rows in another order than its lines", "S>D%61 S>A%91 C>P%7 S>C%71 S>B%81", "P=2 S=1 D=9"},
+        {"among rows of lines and items that are gone", "X>P%10 S>C%70 B>P%33 Y>Z%5 S>A%90 A>Q%20 S>Q%1",
+         "X=7 B=3 Q=9 A=2 Z=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model m =
+            Load("S:3 A:1 B:1 C:1 D:1 P:0", "A>P*5 S>D*4 S>B*2 D>P*8 S>A*1 C>P*7 S>C*3 B>P*6", "", "S=7", "202405");
+        auto upper = [](std::string t) {
+            for (char& ch : t) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            return t;
+        };
+        for (const auto& w : SpecWords(c.yields)) {
+            std::string pc = GetToken(w, 1, "%"), parent = GetToken(pc, 1, ">"), child = GetToken(pc, 2, ">");
+            Exec("INSERT INTO LineYield (CD1, CD2, YIELD) VALUES ('" + parent + "', '" + child + "', " +
+                 GetToken(w, 2, "%") + ")");
+            for (auto& l : m.lines)
+                if (l.parent == upper(parent) && l.child == upper(child)) l.yield = std::stoi(GetToken(w, 2, "%"));
+        }
+        for (const auto& w : SpecWords(c.leads)) {
+            std::string code = GetToken(w, 1, "=");
+            Exec("INSERT INTO ItemLead (CD, LEADDAYS) VALUES ('" + code + "', " + GetToken(w, 2, "=") + ")");
+            m.lead[upper(code)] = std::stoi(GetToken(w, 2, "="));
+        }
+        std::string got, model;
+        for (const auto& r : clsExplosion(&dao).Explode("202405", "20240101")) {
+            got += (got.empty() ? "" : " ") + r.Code + ":" + std::to_string(r.Need) + "@" + r.OrderBy;
+            model += (model.empty() ? "" : " ") + r.Code + ":" + std::to_string(std::max(0LL, m.Demand(r.Code))) + "@" +
+                     DateBefore("202405", 1, m.Offset(r.Code));
+        }
+        EXPECT_EQ(got, model);
+    }
+}
+
+// An import refused by a record of an unknown item or line in its middle
+// (on a server found by a write sent without waiting): named by its line,
+// and nothing of the file written.
+TEST_P(LeadTimes, AnImportNamesTheRecordOfAnUnknownItemOrLineAndWritesNothing) {
+    Load("S:3 A:1 B:1 P:0", "S>A*1 S>B*1 A>P*1", "", "S=1", "202405");
+    struct Case {
+        PlanningLayout layout;
+        const char* text;
+        const char* mustSay;
+    };
+    const Case cases[] = {
+        {PlanningLayout::Yields, "S,A,90\r\nS,Z,50\r\nA,P,80\r\n", "2行目]\n構成 (親 S → 子 Z) は登録されていません。"},
+        {PlanningLayout::LeadTimes, "A,3\r\nZ,4\r\nB,5\r\n", "2行目]\n品番[Z]は登録されていません。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string csv = dir.File("in.csv");
+        WriteText(csv, c.text);
+        std::string m = ImportPlanning(Db(), c.layout, csv, false, true);
+        EXPECT_NE(m.find(c.mustSay), std::string::npos) << m;
+        EXPECT_EQ(ReadYield(Db(), "S", "A"), 100);
+        EXPECT_EQ(ReadLeadTime(Db(), "A"), 0);
     }
 }
 
