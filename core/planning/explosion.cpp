@@ -390,7 +390,9 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
                 any = true;
                 if (p >= 0) at = static_cast<size_t>(start[static_cast<size_t>(p)]);
             }
-            if (p < 0) continue;
+            // A yield left empty (by another program) is the default 100, as
+            // everywhere else it is read.
+            if (p < 0 || st->ColumnIsNull(2)) continue;
             long long y = IntOf(*st, 2);
             if (y >= kMaxYield) continue;
             std::string_view child = st->ColumnView(1);

@@ -180,6 +180,7 @@ TEST_P(LeadTimes, YieldsAndLeadTimesCountWhateverTheOrderAndSpellingOfTheirRows)
         {"a parent's rows in another order than its lines", "S>D%61 S>A%91 C>P%7 S>C%71 S>B%81", "P=2 S=1 D=9"},
         {"among rows of lines and items that are gone", "X>P%10 S>C%70 B>P%33 Y>Z%5 S>A%90 A>Q%20 S>Q%1",
          "X=7 B=3 Q=9 A=2 Z=1"},
+        {"left empty by another program (the defaults)", "S>A%NULL S>B%80 A>P%NULL", "A=NULL B=3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,12 +195,13 @@ TEST_P(LeadTimes, YieldsAndLeadTimesCountWhateverTheOrderAndSpellingOfTheirRows)
             Exec("INSERT INTO LineYield (CD1, CD2, YIELD) VALUES ('" + parent + "', '" + child + "', " +
                  GetToken(w, 2, "%") + ")");
             for (auto& l : m.lines)
-                if (l.parent == upper(parent) && l.child == upper(child)) l.yield = std::stoi(GetToken(w, 2, "%"));
+                if (l.parent == upper(parent) && l.child == upper(child) && GetToken(w, 2, "%") != "NULL")
+                    l.yield = std::stoi(GetToken(w, 2, "%"));
         }
         for (const auto& w : SpecWords(c.leads)) {
             std::string code = GetToken(w, 1, "=");
             Exec("INSERT INTO ItemLead (CD, LEADDAYS) VALUES ('" + code + "', " + GetToken(w, 2, "=") + ")");
-            m.lead[upper(code)] = std::stoi(GetToken(w, 2, "="));
+            if (GetToken(w, 2, "=") != "NULL") m.lead[upper(code)] = std::stoi(GetToken(w, 2, "="));
         }
         std::string got, model;
         for (const auto& r : clsExplosion(&dao).Explode("202405", "20240101")) {
