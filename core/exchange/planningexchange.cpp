@@ -144,9 +144,7 @@ std::string ImportPlanning(Database& db, PlanningLayout layout, const std::strin
     // import records a table filled from empty.
     const char* kind = layout == PlanningLayout::LeadTimes ? hist::kItem : hist::kLine;
     const char* table = layout == PlanningLayout::LeadTimes ? kItemLeadTable : kLineYieldTable;
-    const bool filling =
-        records.size() > kWatchOneByOne &&
-        (!HasAdditiveTable(db, table) || !db.Prepare(std::string("SELECT 1 FROM ") + table + " LIMIT 1")->Step());
+    const bool filling = records.size() > kWatchOneByOne && !HasAdditiveRows(db, table);
     if (records.size() > kWatchOneByOne) {
         if (!filling) HistoryOf(db).Watch(kind, {});
     } else {

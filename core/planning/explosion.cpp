@@ -243,7 +243,7 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
     // are not numbered. With lead times stored, the node of each item is
     // kept in the order read (-1 for a code not numbered), for the lead
     // times that follow that order.
-    const bool anyLead = HasAdditiveTable(db, kItemLeadTable) && db.Prepare("SELECT 1 FROM ItemLead LIMIT 1")->Step();
+    const bool anyLead = HasAdditiveRows(db, kItemLeadTable);
     std::vector<int> itemNodes;
     {
         auto st = db.PrepareJet("SELECT CD,KBN FROM MasItem");
@@ -355,7 +355,7 @@ void ReadGraph(Database& db, const std::string& monthKey, Graph& g) {
             if (!yield.empty()) g.upYield[at] = yield[i];
         }
     };
-    if (!HasAdditiveTable(db, kLineYieldTable) || !db.Prepare("SELECT 1 FROM LineYield LIMIT 1")->Step()) {
+    if (!HasAdditiveRows(db, kLineYieldTable)) {
         layUp({});
         // The quantities are in the lines up now: freed before the lines
         // down are laid out (of the arrays read, only one is held at a time

@@ -262,6 +262,10 @@ void PutYield(Database& db, const std::string& parent, const std::string& child,
     clsPlanningInputPuts(db, false).Yield(parent, child, percent);
 }
 
+bool HasAdditiveRows(Database& db, const char* table) {
+    return HasAdditiveTable(db, table) && db.Prepare(std::string("SELECT 1 FROM ") + table + " LIMIT 1")->Step();
+}
+
 std::unique_ptr<Statement> LeadDropStatement(Database& db) {
     return db.Prepare("DELETE FROM ItemLead WHERE CD = ?", true);
 }

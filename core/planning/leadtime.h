@@ -102,6 +102,8 @@ void DropYield(Database& db, const std::string& parent, const std::string& child
 // parent, (2) child: for a writer that drops the values of many items or
 // lines without waiting for each (StepQueued).
 std::unique_ptr<Statement> LeadDropStatement(Database& db);
+// True when the data has the lead-time or yield table and it holds a row.
+bool HasAdditiveRows(Database& db, const char* table);
 std::unique_ptr<Statement> YieldDropStatement(Database& db);
 // Inside the caller's write: the rows of every line of parent removed.
 void DropYieldsOf(Database& db, const std::string& parent);
